@@ -117,8 +117,12 @@ void TableReport::build() {
         rule_ = &detail.addShape("shpTotalRule", {0, 0, w, 1}, ShapeKind::HorizontalLine);
         rule_->penWidth = 0.5;
     }
-    bool anyRotated = false;
-    for (const ColumnLook &l : options_.columnLooks) anyRotated = anyRotated || l.rotatedHeading;
+    bool anyRotated = false, anyOver = false;
+    for (const ColumnLook &l : options_.columnLooks) {
+        anyRotated = anyRotated || l.rotatedHeading;
+        anyOver = anyOver || l.overColumns > 0;
+    }
+    constexpr double kOverHeight = 32;  // two lines and the line under them
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const Column &c = t.columns[i];
         const std::string n = std::to_string(i + 1);
@@ -145,8 +149,25 @@ void TableReport::build() {
                 h.font.italic = look.italicHeading;
             }
         }
-        // Beside rotated headings the others stand at the foot of the band, two lines high.
-        const double top = anyRotated ? m.headingHeight - 2 * m.headingLineHeight - 2 : m.headingTop;
+        if (look.overColumns > 0) {
+            const std::size_t last = std::min(t.columns.size(), i + std::size_t(look.overColumns)) - 1;
+            const double span = lefts_[last] + widths_[last] - lefts_[i] - m.cellGap;
+            Control &o = head.addText("lblOver" + n, {lefts_[i], 2, std::max(1.0, span), 2 * m.headingLineHeight - 4},
+                                      look.over);
+            o.enabled = options_.columnHeadings;
+            o.font.pointSize = m.pointSize;
+            o.font.bold = true;
+            o.alignment = HAlign::Center;
+            o.wordWrap = true;
+            o.fit = TextFit::Fit;
+            head.addShape("shpOver" + n, {lefts_[i], kOverHeight - 2, std::max(1.0, span), 0}, ShapeKind::HorizontalLine)
+                .enabled = options_.columnHeadings;
+        }
+        // Beside rotated headings the others stand at the foot of the band, two lines high;
+        // under captions over columns, from below them.
+        const double top = anyRotated ? m.headingHeight - 2 * m.headingLineHeight - 2
+                           : anyOver  ? kOverHeight
+                                      : m.headingTop;
         Control &h = head.addText("lblHeading" + n, {lefts_[i], top, textWidth, m.headingLineHeight}, c.heading);
         h.enabled = options_.columnHeadings && !look.rotatedHeading;
         h.font.italic = look.italicHeading;

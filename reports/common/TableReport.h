@@ -60,6 +60,10 @@ struct ColumnLook {
     bool italicHeading = false;
     // A line under each empty cell of the detail rows (a place to write the value in).
     bool lineUnderEmptyCells = false;
+    // A caption over this column and the next (overColumns in all) with a line under it: the
+    // upper level of two-level headings. The other headings of the band then stand under it.
+    std::string over;
+    int overColumns = 0;
 };
 
 struct TableReportOptions {

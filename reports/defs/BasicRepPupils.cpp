@@ -7,6 +7,7 @@
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AutoTargets.h"
+#include "core/conversions/Calculate.h"
 #include "core/modules/PupilKey.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
@@ -153,6 +154,25 @@ void readAspects(core::AppContext &ctx, const BasicRepRequest &r, const BasicRep
     }
 }
 
+// The averages of the subject groups of the pupil the data set stands on.
+void readSubjectAverages(core::AppContext &ctx, const BasicRepData &d, BasicRepSubjectAverages &out) {
+    core::TableComponent &self = *d.dataSet;
+    const core::TableComponent *last = pupilIn(d.lastYear, self);
+    const auto &groups = ctx.lookups.SubjectGroupCodes;
+    using K = core::AspectValueKind;
+    for (std::size_t k = 0; k < 7; ++k) {
+        const std::string group = k < groups.size() ? groups[k] : std::string();
+        auto average = [&](const core::TableComponent *t, K kind) {
+            if (!t) return BasicRepAverage{};
+            const core::AspectScoreSum s = core::AverageAspectScore(ctx.lookups.Levels, ctx.lookups.Subjects, *t, kind, group);
+            return BasicRepAverage{s.count, s.average};
+        };
+        out.lastResult[k] = average(last, K::Result);
+        out.target[k] = average(&self, K::CurrentTarget);
+        out.result[k] = average(&self, K::Result);
+    }
+}
+
 }  // namespace
 
 bool isPLevelName(std::string_view n) {
@@ -181,7 +201,8 @@ std::vector<BasicRepPupil> readBasicRepPupils(core::AppContext &ctx, const Basic
     };
     const std::string grouping = r.groupField;
     std::optional<dbf::expr::Expression> compiled;
-    const bool pLevel = isPLevelName(r.name);
+    const bool pLevel = isPLevelName(r.name) || r.name == "TargetReport";
+    const bool subjectGroups = r.name == "SubjectTargetReport";
     Percentiles percentiles(ctx.dmComparative.taPercentiles);
     if (t.isEmpty()) return out;
     for (t.first(); !t.eof(); t.next()) {
@@ -197,7 +218,9 @@ std::vector<BasicRepPupil> readBasicRepPupils(core::AppContext &ctx, const Basic
         p.fullname = text("FULLNAME");
         p.listName = d.interim ? text("SURNAME") + ", " + text("FORENAME") : p.fullname;
         p.provision = text("PROVISION").substr(0, 1);
-        p.ncYear = d.interim ? text("NC_YEAR") : core::YearGroupToNcYear(ctx.lookups.NcYears, text("YEAR_GRP"));
+        // The analysis of subject groups reads an earlier year's own NC year.
+        const bool ownNcYear = subjectGroups ? !d.currentYearTable : d.interim;
+        p.ncYear = ownNcYear ? text("NC_YEAR") : core::YearGroupToNcYear(ctx.lookups.NcYears, text("YEAR_GRP"));
         p.cls = text("CLASS");
         p.adno = text("ADNO");
         p.sexCode = text("SEX");
@@ -217,6 +240,7 @@ std::vector<BasicRepPupil> readBasicRepPupils(core::AppContext &ctx, const Basic
         p.inCare = flag("IN_CARE");
         for (int i = 0; i < 4; ++i) p.premium[std::size_t(i)] = flag("PUPPREM" + std::to_string(i + 1));
         if (pLevel) readAspects(ctx, r, d, checks, percentiles, p.aspects);
+        if (subjectGroups) readSubjectAverages(ctx, d, p.subjects);
         out.push_back(std::move(p));
     }
     return out;

@@ -63,6 +63,16 @@ struct BasicRepAspects {
     core::PerAspect<std::optional<std::pair<double, double>>> percentiles{};
 };
 
+// A score averaged over the aspects of a subject group, and how many aspects counted.
+struct BasicRepAverage {
+    int count = 0;
+    double average = 0;  // 0 when nothing counts
+};
+// What the subject groups' analysis reads, by subject group (in the order of the group list).
+struct BasicRepSubjectAverages {
+    std::array<BasicRepAverage, 7> lastResult{}, target{}, result{};
+};
+
 struct BasicRepPupil {
     // Where the pupil stands in the report's groups.
     std::string sex;           // "M", "F" or blank
@@ -86,8 +96,10 @@ struct BasicRepPupil {
     bool freeSchoolMeals = false, inCare = false;
     std::array<bool, 4> premium{};  // the year's pupil premium kinds, in their order
 
-    // Read for the P-level layouts only.
+    // Read for the P-level layouts and the analysis of a subject group's aspects only.
     BasicRepAspects aspects;
+    // Read for the analysis of the subject groups only.
+    BasicRepSubjectAverages subjects;
 };
 
 // The pupils of the data set in its order and filter (the group report window's working index),

@@ -1,6 +1,8 @@
 #include "reports/defs/BasicRepTables.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <optional>
 
 namespace tarlo::reports {
@@ -38,7 +40,8 @@ std::string basicRepPageKey(const BasicRepRequest &r, const BasicRepPupil &p) {
 }
 
 void addGroupedPupils(ReportTable &t, const BasicRepRequest &r, const std::vector<BasicRepPupil> &pupils,
-                      const std::function<void(ReportTable &, const BasicRepPupil &)> &rowsOf) {
+                      const std::function<void(ReportTable &, const BasicRepPupil &)> &rowsOf,
+                      const std::function<void(ReportTable &, const BasicRepPupil &last)> &unitEnded) {
     const Levels use = levelsOf(r);
     t.levels.clear();
     if (use.pages)
@@ -50,7 +53,10 @@ void addGroupedPupils(ReportTable &t, const BasicRepRequest &r, const std::vecto
     // The keys of the open groups, by level; a change closes that group and those inside it.
     std::vector<std::optional<std::string>> open(t.levels.size());
     std::optional<std::string> school;
+    const BasicRepPupil *last = nullptr;
+    auto unitOf = [&r](const BasicRepPupil &p) { return (r.groupBySex ? p.sex : std::string()) + "\x1f" + p.groupKey; };
     for (const BasicRepPupil &p : pupils) {
+        if (unitEnded && last && unitOf(*last) != unitOf(p)) unitEnded(t, *last);
         std::vector<std::pair<std::string, std::string>> keys;  // key, caption
         if (use.pages) {
             const std::string heading = r.pageBreakPerGroup ? p.groupHeading : std::string();
@@ -81,7 +87,9 @@ void addGroupedPupils(ReportTable &t, const BasicRepRequest &r, const std::vecto
             t.addRow(std::move(line));
         }
         rowsOf(t, p);
+        last = &p;
     }
+    if (unitEnded && last) unitEnded(t, *last);
     t.finish();
 }
 
@@ -345,6 +353,159 @@ ReportTable pLevelTable(const BasicRepRequest &r, const std::vector<BasicRepPupi
     });
     kept.resize(t.rows().size(), 1);
     if (keptTogether) *keptTogether = std::move(kept);
+    return t;
+}
+
+// ---- the target analyses
+
+namespace {
+
+// The aspects and headings of a subject group of the analysis of one group's aspects.
+struct TargetColumns {
+    int first = 0;
+    std::vector<const char *> headings;
+};
+TargetColumns targetColumnsOf(std::string_view code) {
+    if (code == "LL") return {0, {"Reading", "Writing", "Speaking", "Listening"}};
+    if (code == "MA") return {4, {"Number", "Using", "Shape", "Data"}};
+    if (code == "SCI") return {8, {"Sci enqry", "Life procs", "Materials", "Phys procs"}};
+    if (code == "FOUND1") return {12, {"Art & design", "Citizenship", "Design & technology", "Geography", "History"}};
+    if (code == "FOUND2") return {17, {"Computing", "Modern foreign lang", "Music", "Physical education"}};
+    if (code == "OTHER") return {21, {"PSHE", "Religious education"}};
+    if (code == "PS") return {23, {"Interacting", "Independent", "Attention"}};
+    return {};
+}
+
+const char *const kSubjectHeadings[7] = {"Language and Literacy", "Mathematics", "Science", "Core subjects",
+                                         "Foundation subjects", "Personal and Social Development", "Overall"};
+
+// How a pupil's result compares with its target in one column.
+enum class Outcome { None, Achieving, Exceeding, NotMeeting };
+
+}  // namespace
+
+ReportTable targetTable(const BasicRepRequest &r, const std::vector<BasicRepPupil> &pupils, const TargetLayout &layout,
+                        std::vector<std::string> *subjectsOf) {
+    const bool groups = r.name == "SubjectTargetReport";
+    const TargetColumns aspects = targetColumnsOf(r.parameter);
+    const std::size_t subjects = groups ? 7 : aspects.headings.size();
+    ReportTable t;
+    t.columns = {Column::text("Name", 138), Column::text("Class", 38, false), Column::text("NC Year", 26, false),
+                 Column::text("Learn diff", 22, false), Column::text("Other need 1", 22, false),
+                 Column::text("Other need 2", 22, false)};
+    const std::size_t pupilColumns = t.columns.size();
+    const std::string &last = r.previousYear, &now = r.effectiveYear;
+    std::vector<std::string> captions;
+    for (std::size_t k = 0; k < subjects; ++k) {
+        captions.push_back(groups ? kSubjectHeadings[k] : aspects.headings[k]);
+        for (const std::string &h : {"Actual " + last, "Target " + now, "Actual " + now, std::string("Tgt met?")}) {
+            Column c = Column::text(h, 0, false);
+            c.alignment = Align::Center;
+            t.columns.push_back(std::move(c));
+        }
+    }
+    // The subject columns share the width the pupil's columns leave on a landscape page.
+    double fixed = 0;
+    for (std::size_t c = 0; c < pupilColumns; ++c) fixed += t.columns[c].width;
+    // Five columns' room for one group's aspects (two to five of them), seven for the groups.
+    const double sub = std::max(0.0, layout.width - fixed) / double(groups ? 7 : 5) / kTargetSubColumns;
+    for (std::size_t c = tgFirstSubject; c < t.columns.size(); ++c) t.columns[c].width = sub;
+
+    // The counts of the unit of pupils being listed, by subject column.
+    std::vector<std::array<int, 3>> counts(subjects, std::array<int, 3>{});
+    auto outcomeCells = [&](Outcome o, Cell progress) -> Cell {
+        switch (o) {
+        case Outcome::None: return {};
+        case Outcome::Achieving: return Cell::text(kBasicRepTick);
+        case Outcome::Exceeding: return progress.coloured(kGreen);
+        case Outcome::NotMeeting: return progress.coloured(kRed);
+        }
+        return {};
+    };
+    auto level = [&](int code) -> Cell {
+        if (code == 0) return {};
+        const std::string name = layout.levelName(code);
+        return name.empty() ? Cell() : Cell::level(code, name);
+    };
+    auto text = [](const std::string &s) { return s.empty() ? Cell() : Cell::text(s); };
+    auto styled = [](Cell c, bool italic) {
+        c.style.italic = italic;
+        return c;
+    };
+    addGroupedPupils(
+        t, r, pupils,
+        [&](ReportTable &table, const BasicRepPupil &p) {
+            std::vector<Cell> cells = {styled(text(p.fullname), layout.italics), styled(text(p.cls), layout.classInItalics),
+                                       styled(text(p.ncYear), layout.italics), text(p.learnDiff), text(p.otherNeed1),
+                                       text(p.otherNeed2)};
+            for (std::size_t k = 0; k < subjects; ++k) {
+                Outcome o = Outcome::None;
+                Cell progress;
+                if (groups) {
+                    const std::string scale = k == 5 ? "PS" : "NC";
+                    const BasicRepAverage a0 = p.subjects.lastResult[k], tg = p.subjects.target[k], a = p.subjects.result[k];
+                    cells.push_back(text(layout.levelOfScore(scale, a0.average)));
+                    cells.push_back(text(layout.levelOfScore(scale, tg.average)));
+                    cells.push_back(text(layout.levelOfScore(scale, a.average)));
+                    if (a.count > 0 && tg.average != 0) {
+                        if (std::abs(a.average - tg.average) < 0.01) {
+                            o = Outcome::Achieving;
+                        } else {
+                            o = a.average > tg.average ? Outcome::Exceeding : Outcome::NotMeeting;
+                            // Averages of scores above 0; an average of -1 (out of range) says so.
+                            progress = a.average > 0 && tg.average > 0 ? Cell::decimal(a.average - tg.average, 2).withSign()
+                                       : a.average == -1 || tg.average == -1 ? Cell::text("OOR")
+                                                                             : Cell();
+                        }
+                    }
+                } else {
+                    const std::size_t aspect = std::size_t(aspects.first) + k;
+                    const int res = p.aspects.result[aspect], t1 = p.aspects.target1[aspect];
+                    cells.push_back(level(p.aspects.lastResult[aspect]));
+                    cells.push_back(level(t1));
+                    cells.push_back(level(res));
+                    if (res != 0 && t1 != 0) {
+                        const double rs = layout.score(res), ts = layout.score(t1);
+                        // A result scoring the same as its target achieves it, whichever code it has.
+                        if (res == t1 || std::abs(rs - ts) < 0.005) {
+                            o = Outcome::Achieving;
+                        } else {
+                            o = ts > rs ? Outcome::NotMeeting : Outcome::Exceeding;
+                            progress = Cell::decimal(rs - ts, 2).withSign();
+                        }
+                    }
+                }
+                if (o != Outcome::None) ++counts[k][o == Outcome::Achieving ? 0 : o == Outcome::Exceeding ? 1 : 2];
+                cells.push_back(outcomeCells(o, progress));
+            }
+            table.addRow(std::move(cells));
+        },
+        [&](ReportTable &table, const BasicRepPupil &lastPupil) {
+            TableRow caption;
+            caption.kind = RowKind::Summary;
+            caption.cells = {Cell::text(r.groupField.empty() ? std::string("Summary:")
+                                                             : "Summary for " + lastPupil.groupHeading + ":")
+                                 .bold()
+                                 .spanning(tgFirstSubject)};
+            table.addRow(std::move(caption));
+            const char *words[3] = {"Achieving target:", "Exceeding target:", "Not meeting target:"};
+            for (std::size_t line = 0; line < 3; ++line) {
+                TableRow row;
+                row.kind = RowKind::Summary;
+                row.cells.resize(t.columns.size());
+                for (std::size_t k = 0; k < subjects; ++k) {
+                    const std::size_t first = tgFirstSubject + k * kTargetSubColumns;
+                    const int total = counts[k][0] + counts[k][1] + counts[k][2];
+                    row.cells[first] = Cell::text(words[line]).spanning(kTargetSubColumns - 1);
+                    // Nothing where nobody counts.
+                    if (total > 0 && counts[k][line] > 0)
+                        row.cells[first + kTargetSubColumns - 1] = Cell::percentage(counts[k][line] * 100.0 / total, 0);
+                }
+                table.addRow(std::move(row));
+            }
+            counts.assign(subjects, std::array<int, 3>{});
+        });
+    if (subjectsOf) *subjectsOf = std::move(captions);
     return t;
 }
 

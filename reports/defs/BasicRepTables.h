@@ -22,8 +22,12 @@ std::string basicRepPageKey(const BasicRepRequest &r, const BasicRepPupil &p);
 
 // The levels of the report's groups and each pupil's rows inside its groups: rowsOf adds the
 // pupil's rows to the table (none when the layout leaves the pupil out).
+// unitEnded, when given, closes each unit of the target analyses' summaries (a grouping value
+// within a sex; all pupils without grouping) while its groups are still open, with the unit's
+// last pupil.
 void addGroupedPupils(table::ReportTable &t, const BasicRepRequest &r, const std::vector<BasicRepPupil> &pupils,
-                      const std::function<void(table::ReportTable &, const BasicRepPupil &)> &rowsOf);
+                      const std::function<void(table::ReportTable &, const BasicRepPupil &)> &rowsOf,
+                      const std::function<void(table::ReportTable &, const BasicRepPupil &last)> &unitEnded = {});
 
 // What the basic pupil data layouts show beyond the request.
 struct BasicDataLayout {
@@ -78,6 +82,31 @@ table::ReportTable pLevelTable(const BasicRepRequest &r, const std::vector<Basic
                                const PLevelLayout &layout, std::vector<std::size_t> *keptTogether = nullptr);
 // Whether the pupil prints a row of the P-level layout under this name.
 bool pLevelRowPrints(const BasicRepRequest &r, const PLevelLayout &layout, const BasicRepPupil &p);
+
+// What the target analyses show beyond the request and the pupils.
+struct TargetLayout {
+    std::function<std::string(int code)> levelName;
+    std::function<double(int code)> score;
+    // An average score as the level it reaches on a scale ("NC", "PS").
+    std::function<std::string(const std::string &scale, double score)> levelOfScore;
+    // The width the columns share (the page's, between its margins; design units).
+    double width = 1040;
+    bool italics = false;
+    bool classInItalics = false;
+};
+
+// The columns of the target analysis tables: the pupil's, then four per subject column (last
+// year's result, this year's target, this year's result, whether the target was met).
+enum TargetColumn { tgName, tgClass, tgNcYear, tgLearnDiff, tgOtherNeed1, tgOtherNeed2, tgFirstSubject };
+inline constexpr int kTargetSubColumns = 4;
+
+// "TargetReport": the aspects of one subject group (the request's parameter, "LL" ... "PS"), a
+// column each; "SubjectTargetReport": the seven subject groups' averages. The outcome is a tick
+// where the result meets its target, else the difference in points (red below, green above);
+// each unit of pupils closes with the shares achieving, exceeding and not meeting each target.
+// subjectsOf receives each subject column's caption.
+table::ReportTable targetTable(const BasicRepRequest &r, const std::vector<BasicRepPupil> &pupils,
+                               const TargetLayout &layout, std::vector<std::string> *subjectsOf = nullptr);
 
 // The tick of a yes/no column.
 inline constexpr const char *kBasicRepTick = "\u2713";

@@ -8,9 +8,8 @@
 // The rows are the data set's as it stands (the group report window's temporary index decides
 // which pupils and their order); groups by sex, by the grouping field and by selection, each sex
 // group and, in page-break mode, each grouping group on pages of its own numbered from 1.
-// The basic pupil data and P-level layouts are tables (BasicRepTables) over the pupils read
-// once (BasicRepPupils), laid out by the one table layout under each group's heading; the
-// target analysis layouts are still placed band by band.
+// Each layout is a table (BasicRepTables) over the pupils read once (BasicRepPupils), laid out
+// by the one table layout under each group's heading.
 
 #include <array>
 #include <functional>
@@ -56,39 +55,15 @@ public:
     ~TfmBasicRep();
     Report &report();
     const BasicRepRequest &request() const { return r_; }
-    // The table of a layout laid out as a table (basic pupil data); null for the others.
-    const table::ReportTable *table() const;
-
-    // The per-column outcome counts of the target analysis layouts, for the group just printed.
-    struct Counts {
-        std::array<int, 7> achieving{}, exceeding{}, notMeeting{};
-    };
-    const Counts &counts() const { return counts_; }
+    // The table the layout prints (Excel and CSV write its typed cells).
+    const table::ReportTable &table() const;
 
 private:
     TableReportOptions tableOptions(const std::vector<BasicRepPupil> &pupils);
     void layOutTable(std::shared_ptr<table::ReportTable> table, TableReportOptions options);
     void buildBasicDataTable();
     void buildPLevelTable();
-    void buildHeaders(double w);
-    void buildGroups(double w);
-    void buildTargetLayouts(double w);
-    void buildFooter(double w);
-    void keepCellsInColumns();
-    void FormCreate();
-    void setUpTargetColumns();
-
-    void NewGroupPageHeaderBeforePrint(BandEvent &e);
-    void TargetDetailBeforePrint(BandEvent &e);
-    void SubjectDetailBeforePrint(BandEvent &e);
-    void SummaryBeforePrint(BandEvent &e, bool subjects);
-    void rowStarted();
-
-    std::string text(std::string_view field) const;
-    int code(const core::TableComponent *t, std::string_view field) const;
-    const core::TableComponent *pupilIn(core::TableComponent *t) const;
-    std::string groupHeading();
-    std::string sexOfRow() const;
+    void buildTargetTable();
 
     core::AppContext &ctx_;
     BasicRepRequest r_;
@@ -98,15 +73,7 @@ private:
     FooterClock clock_;
     // The data set opened for the report when the caller had not opened it.
     std::shared_ptr<void> opened_;
-    std::unique_ptr<Report> report_;
-    std::unique_ptr<TableReport> tableForm_;
-
-    std::string problemWord_;
-    std::string groupPhrase_;
-    bool newGroupStarted_ = true;
-    bool noRowsSinceBreak_ = true;
-    int groupPageNumber_ = 1;
-    Counts counts_;
+    std::unique_ptr<TableReport> form_;
 };
 
 }  // namespace tarlo::reports

@@ -218,7 +218,7 @@ TEST(BasicRep, MovementAndErrorListCellsOfFixtureB) {
     const core::AppContext &ctx = f.t.ctx;
     {
         auto form = f.form(f.request("PositiveMovement"));
-        const table::ReportTable &t = *form->table();
+        const table::ReportTable &t = form->table();
         const table::TableRow *ann = tableRow(t, "Able, Ann");
         ASSERT_TRUE(ann);
         EXPECT_EQ(aspectText(ctx, ann, "READING"), "+3.00");
@@ -229,7 +229,7 @@ TEST(BasicRep, MovementAndErrorListCellsOfFixtureB) {
     }
     {
         auto form = f.form(f.request("NegativeMovement"));
-        const table::ReportTable &t = *form->table();
+        const table::ReportTable &t = form->table();
         EXPECT_EQ(aspectText(ctx, tableRow(t, "Able, Ann"), "WRITING"), "-1.00");
         EXPECT_EQ(aspectText(ctx, tableRow(t, "Able, Ann"), "READING"), "");
         EXPECT_EQ(aspectText(ctx, tableRow(t, "Bell, Bo"), "WRITING"), "") << "no result this year is no movement";
@@ -238,7 +238,7 @@ TEST(BasicRep, MovementAndErrorListCellsOfFixtureB) {
         BasicRepRequest r = f.request("IncompleteScores");
         r.dataYear = "2011";
         auto form = f.form(r, {}, f.checks(f.t.ctx.dmPupilData.taMinus0));
-        const table::ReportTable &t = *form->table();
+        const table::ReportTable &t = form->table();
         EXPECT_FALSE(tableRow(t, "Able, Ann"));
         EXPECT_FALSE(tableRow(t, "Cole, Cy"));
         const table::TableRow *bo = tableRow(t, "Bell, Bo");
@@ -268,7 +268,7 @@ TEST(BasicRep, InvalidScoresPrintTheStoredCodeOnlyWhereItIsOffTheScale) {
     auto form = f.form(r, {}, f.checks(m));
     const auto ps = pages(form->report());
     EXPECT_EQ(form->report().title, "TARLO data export error report");
-    const table::ReportTable &t = *form->table();
+    const table::ReportTable &t = form->table();
     const table::TableRow *di = tableRow(t, "Dunn, Di");
     ASSERT_TRUE(di);
     EXPECT_EQ(aspectText(f.t.ctx, di, "READING"), "99");
@@ -323,7 +323,7 @@ TEST(BasicRep, UnverifiedTargetIsMarkedListedAndNeverExported) {
     for (const char *name : {"DataReport", "ClassList"}) {
         SCOPED_TRACE(name);
         auto form = f.form(f.request(name));
-        const table::ReportTable &t = *form->table();
+        const table::ReportTable &t = form->table();
         const table::TableRow *t1 = tableRow(t, "Able, Ann", 1);
         ASSERT_TRUE(t1);
         const table::Cell &w = aspectCell(ctx, *t1, "WRITING");
@@ -352,7 +352,7 @@ TEST(BasicRep, UnverifiedTargetIsMarkedListedAndNeverExported) {
     {
         f.t.ctx.settings.ExportTargetsSetting = true;
         auto form = f.form(f.request("ExportReport"));
-        const table::TableRow *t1 = tableRow(*form->table(), "Able, Ann", 1);
+        const table::TableRow *t1 = tableRow(form->table(), "Able, Ann", 1);
         ASSERT_TRUE(t1);
         EXPECT_EQ(t1->cell(plClass).display(), "Targets for Summer 2011");
         EXPECT_EQ(aspectText(ctx, t1, "WRITING"), "");
@@ -361,7 +361,7 @@ TEST(BasicRep, UnverifiedTargetIsMarkedListedAndNeverExported) {
     }
     {
         auto form = f.form(f.request("UnverifiedTargets"));
-        const table::ReportTable &t = *form->table();
+        const table::ReportTable &t = form->table();
         EXPECT_TRUE(tableRow(t, "Able, Ann"));
         for (const char *other : {"Bell, Bo", "Cole, Cy", "Dunn, Di"}) EXPECT_FALSE(tableRow(t, other)) << other;
     }
@@ -449,7 +449,7 @@ TEST(BasicRep, ClassGroupsInlineWithRunningPageNumbers) {
     f.t.ctx.reportParams.ReportGroupField = "CLASS";
     auto form = f.form(f.request("ClassList"));
     std::vector<std::string> captions;
-    for (const table::TableRow &row : form->table()->rows())
+    for (const table::TableRow &row : form->table().rows())
         if (row.kind == table::RowKind::GroupHeader) captions.push_back(row.caption);
     EXPECT_EQ(captions, (std::vector<std::string>{"Class 4A", "Class 4B"}));
     const auto ps = pages(form->report());
@@ -477,7 +477,7 @@ TEST(BasicRep, ClassGroupsInlineWithRunningPageNumbers) {
 TEST(BasicRep, InformationSystemDataInItalics) {
     FixtureB f;
     auto form = f.form(f.request("ClassList"));
-    const table::TableRow *ann = tableRow(*form->table(), "Able, Ann");
+    const table::TableRow *ann = tableRow(form->table(), "Able, Ann");
     ASSERT_TRUE(ann);
     for (std::size_t c : {std::size_t(plName), std::size_t(plNcYear), std::size_t(plClass), std::size_t(plProvision)})
         EXPECT_TRUE(ann->styleOf(c).italic) << c;
@@ -495,7 +495,7 @@ TEST(BasicRep, InformationSystemDataInItalics) {
     f.t.ctx.settings.MisSims = false;
     f.t.ctx.settings.MisCtf = true;
     auto ctf = f.form(f.request("ClassList"));
-    const table::TableRow *annCtf = tableRow(*ctf->table(), "Able, Ann");
+    const table::TableRow *annCtf = tableRow(ctf->table(), "Able, Ann");
     ASSERT_TRUE(annCtf);
     EXPECT_TRUE(annCtf->styleOf(plName).italic);
     EXPECT_FALSE(annCtf->styleOf(plClass).italic);
@@ -505,13 +505,13 @@ TEST(BasicRep, InformationSystemDataInItalics) {
 // italics too, as the P-level layout does.
 TEST(BasicRep, InformationSystemDataInItalicsOnTheTargetLayouts) {
     struct Case {
-        const char *name, *parameter, *suffix, *nameControl;
+        const char *name, *parameter;
         bool sims;
     } cases[] = {
-        {"TargetReport", "LL", "T", "dbFullnameT", true},
-        {"SubjectTargetReport", "", "S", "dbFullNameS", true},
-        {"TargetReport", "LL", "T", "dbFullnameT", false},
-        {"SubjectTargetReport", "", "S", "dbFullNameS", false},
+        {"TargetReport", "LL", true},
+        {"SubjectTargetReport", "", true},
+        {"TargetReport", "LL", false},
+        {"SubjectTargetReport", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.sims ? " SIMS" : " CTF"));
@@ -519,16 +519,17 @@ TEST(BasicRep, InformationSystemDataInItalicsOnTheTargetLayouts) {
         f.t.ctx.settings.MisSims = c.sims;
         f.t.ctx.settings.MisCtf = !c.sims;
         auto form = f.form(f.request(c.name, c.parameter));
-        const Cells ann = rowOf(pages(form->report()), "Able, Ann", c.nameControl);
-        const std::string s = c.suffix;
-        for (const std::string control : {std::string(c.nameControl), "lblNcYear" + s, "lblClass" + s}) {
-            ASSERT_TRUE(ann.count(control)) << control;
-            EXPECT_EQ(ann.at(control)->font.italic, c.sims || control != "lblClass" + s) << control;
-        }
+        const table::TableRow *ann = tableRow(form->table(), "Able, Ann");
+        ASSERT_TRUE(ann);
+        EXPECT_TRUE(ann->styleOf(tgName).italic);
+        EXPECT_TRUE(ann->styleOf(tgNcYear).italic);
+        EXPECT_EQ(ann->styleOf(tgClass).italic, c.sims);
         // The results and targets are the suite's own.
-        for (const auto &[control, run] : ann)
-            if (control.rfind("lblTargetCol", 0) == 0 || control.rfind("lblActualCol", 0) == 0)
-                EXPECT_FALSE(run->font.italic) << control;
+        for (std::size_t col = tgFirstSubject; col < form->table().columns.size(); ++col)
+            EXPECT_FALSE(ann->styleOf(col).italic) << col;
+        bool nameInItalics = false;
+        for (const TextRun &t : pages(form->report()).front().texts) nameInItalics |= t.text == "Able, Ann" && t.font.italic;
+        EXPECT_TRUE(nameInItalics);
     }
 }
 
@@ -538,68 +539,71 @@ TEST(BasicRep, TargetAnalysisOfLanguageAndLiteracy) {
     const auto ps = pages(form->report());
     ASSERT_EQ(ps.size(), 1u);
     EXPECT_EQ(form->report().title, "TARLO actual vs target analysis report for Language and Literacy");
-    const QColor red(255, 0, 0), green(0, 128, 0);
-    auto tickShown = [&](const std::string &name) {
-        const Cells row = rowOf(ps, name, "dbFullnameT");
-        const double top = row.at("dbFullnameT")->rect.top();
-        for (const ImageItem &i : ps[0].images)
-            if (std::abs(i.rect.top() - top - 1) < 1.5 && i.rect.left() < row.at("lblActualCol1")->rect.right() + 60 &&
-                i.rect.left() > row.at("lblActualCol1")->rect.right())
-                return true;
-        return false;
+    const table::ReportTable &t = form->table();
+    // Four columns a subject: last year's result, this year's target and result, the outcome.
+    ASSERT_EQ(t.columns.size(), std::size_t(tgFirstSubject + 4 * kTargetSubColumns)) << "LL has four aspects";
+    EXPECT_EQ(t.columns[tgFirstSubject].heading, "Actual 2010");
+    EXPECT_EQ(t.columns[tgFirstSubject + 1].heading, "Target 2011");
+    EXPECT_EQ(t.columns[tgFirstSubject + 2].heading, "Actual 2011");
+    EXPECT_EQ(t.columns[tgFirstSubject + 3].heading, "Tgt met?");
+    auto cellOf = [&](const std::string &name, int subject, int sub) {
+        const table::TableRow *row = tableRow(t, name);
+        return row ? row->cell(tgFirstSubject + std::size_t(subject * kTargetSubColumns + sub)) : table::Cell::text("<no row>");
     };
     // READING: ticks for 1 and 2, -1.00 red for 3, +1.00 green for 4.
-    EXPECT_TRUE(tickShown("Able, Ann"));
-    EXPECT_TRUE(tickShown("Bell, Bo"));
-    EXPECT_FALSE(tickShown("Cole, Cy"));
-    const Cells cy = rowOf(ps, "Cole, Cy", "dbFullnameT");
-    EXPECT_EQ(cell(cy, "lblOutcomeCol1"), "-1.00");
-    EXPECT_EQ(cy.at("lblOutcomeCol1")->color, red);
-    EXPECT_EQ(cell(cy, "lblActualMinus1Col1"), "P05");
-    EXPECT_EQ(cell(cy, "lblTargetCol1"), "P07");
-    EXPECT_EQ(cell(cy, "lblActualCol1"), "P06");
-    const Cells di = rowOf(ps, "Dunn, Di", "dbFullnameT");
-    EXPECT_EQ(cell(di, "lblOutcomeCol1"), "+1.00");
-    EXPECT_EQ(di.at("lblOutcomeCol1")->color, green);
+    EXPECT_EQ(cellOf("Able, Ann", 0, 3).display(), kBasicRepTick);
+    EXPECT_EQ(cellOf("Bell, Bo", 0, 3).display(), kBasicRepTick);
+    const table::Cell cy = cellOf("Cole, Cy", 0, 3);
+    EXPECT_EQ(cy.display(), "-1.00");
+    EXPECT_EQ(cy.type(), table::CellType::Decimal);
+    EXPECT_EQ(cy.style.colour, table::kRed);
+    EXPECT_EQ(cellOf("Cole, Cy", 0, 0).display(), "P05");
+    EXPECT_EQ(cellOf("Cole, Cy", 0, 1).display(), "P07");
+    EXPECT_EQ(cellOf("Cole, Cy", 0, 2).display(), "P06");
+    EXPECT_EQ(cellOf("Dunn, Di", 0, 3).display(), "+1.00");
+    EXPECT_EQ(cellOf("Dunn, Di", 0, 3).style.colour, table::kGreen);
     // WRITING: pupil 3's "2" scores as its 13 and achieves; pupil 1 misses by one; pupil 2 has no result.
-    EXPECT_EQ(cell(cy, "lblOutcomeCol2"), "");
-    EXPECT_EQ(cell(rowOf(ps, "Able, Ann", "dbFullnameT"), "lblOutcomeCol2"), "-1.00");
-    const Cells summary = rowOf(ps, "Summary:", "lblTargetGroupFooter");
-    ASSERT_FALSE(summary.empty());
-    auto texts = [&](const std::string &control) {
-        for (const TextRun &t : ps[0].texts)
-            if (t.control == control) return t.text;
-        return std::string("<none>");
+    EXPECT_EQ(cellOf("Cole, Cy", 1, 3).display(), kBasicRepTick);
+    EXPECT_EQ(cellOf("Able, Ann", 1, 3).display(), "-1.00");
+    EXPECT_TRUE(cellOf("Bell, Bo", 1, 3).isEmpty());
+    // The summary: the caption, then the shares achieving, exceeding and not meeting each target.
+    std::vector<const table::TableRow *> summary;
+    for (const table::TableRow &row : t.rows())
+        if (row.kind == table::RowKind::Summary) summary.push_back(&row);
+    ASSERT_EQ(summary.size(), 4u);
+    EXPECT_EQ(summary[0]->cell(tgName).display(), "Summary:");
+    auto share = [&](int line, int subject) {
+        return summary[std::size_t(line)]->cell(tgFirstSubject + std::size_t(subject * kTargetSubColumns + 3)).display();
     };
-    EXPECT_EQ(texts("lblPctAchievingCol1"), "50%");
-    EXPECT_EQ(texts("lblPctExceedingCol1"), "25%");
-    EXPECT_EQ(texts("lblPctNotMeetingCol1"), "25%");
-    EXPECT_EQ(texts("lblPctAchievingCol2"), "50%");
-    EXPECT_EQ(texts("lblPctExceedingCol2"), "<none>") << "nobody exceeds: nothing printed";
-    EXPECT_EQ(texts("lblPctNotMeetingCol2"), "50%");
-    EXPECT_EQ(texts("lblTgtSubjectCol4"), "Listening");
-    EXPECT_EQ(texts("lblTgtSubjectCol5"), "<none>") << "LL has four columns";
-    std::string subHeading;
-    for (const TextRun &t : ps[0].texts)
-        if (t.control == "lblActualYearMinus1Col1") subHeading += t.text + "|";
-    EXPECT_EQ(subHeading, " Actual|2010|") << "wrapped in its column";
+    EXPECT_EQ(summary[1]->cell(tgFirstSubject).display(), "Achieving target:");
+    EXPECT_EQ(share(1, 0), "50%");
+    EXPECT_EQ(share(2, 0), "25%");
+    EXPECT_EQ(share(3, 0), "25%");
+    EXPECT_EQ(share(1, 1), "50%");
+    EXPECT_EQ(share(2, 1), "") << "nobody exceeds: nothing printed";
+    EXPECT_EQ(share(3, 1), "50%");
+    // The aspects' names stand over their four columns on the page.
+    std::string over;
+    for (const TextRun &r : ps[0].texts)
+        if (r.control.rfind("lblOver", 0) == 0) over += (over.empty() ? "" : " ") + r.text;
+    EXPECT_EQ(over, "Reading Writing Speaking Listening");
 
-    // By subject group: pupil 3's language average (P06 + 13 + P05 + P05) / 4 against its targets.
+    // By subject group: the seven groups' averages, each group's name over its columns.
     auto subjects = f.form(f.request("SubjectTargetReport"));
+    const table::ReportTable &st = subjects->table();
+    EXPECT_EQ(st.columns.size(), std::size_t(tgFirstSubject + 7 * kTargetSubColumns));
+    ASSERT_TRUE(tableRow(st, "Able, Ann"));
+    bool summaryShown = false;
+    for (const table::TableRow &row : st.rows()) summaryShown |= row.cell(tgName).display() == "Summary:";
+    EXPECT_TRUE(summaryShown);
     const auto sp = pages(subjects->report());
     ASSERT_FALSE(sp.empty());
-    const Cells ann = rowOf(sp, "Able, Ann", "dbFullNameS");
-    ASSERT_FALSE(ann.empty());
-    bool summaryShown = false;
-    for (const TextRun &t : sp.back().texts) summaryShown |= t.control == "lblSubjectGroupFooter" && t.text == "Summary:";
-    EXPECT_TRUE(summaryShown);
     std::string headings;
-    for (const TextRun &t : sp[0].texts)
-        if (t.control.rfind("lblSubjectCol", 0) == 0) headings += t.text + "|";
-    EXPECT_NE(headings.find("Language and|Literacy|Mathematics|Science|Core subjects|Personal and Social|Development|"
-                           "Foundation|subjects|Overall|"),
-              std::string::npos)
-        << headings;
+    for (const TextRun &r : sp[0].texts)
+        if (r.control.rfind("lblOver", 0) == 0) headings += (headings.empty() ? "" : " ") + r.text;
+    // (A name wraps in its columns, between words.)
+    EXPECT_EQ(headings, "Language and Literacy Mathematics Science Core subjects Foundation subjects "
+                        "Personal and Social Development Overall");
 }
 
 // The category change report's rows: a pupil's cells as the table holds them (empty cells "").
@@ -785,9 +789,8 @@ TEST(BasicRep, AYearTableTheCallerLeftClosedIsOpenedForTheReportOnly) {
     m.close();
     {
         auto form = f.form(f.request("BasicRep"));
-        ASSERT_TRUE(form->table());
-        EXPECT_EQ(form->table()->detailCount(), 4u);
-        EXPECT_EQ(form->table()->rows().front().cell(bdName).display(), "Able, Ann");
+        EXPECT_EQ(form->table().detailCount(), 4u);
+        EXPECT_EQ(form->table().rows().front().cell(bdName).display(), "Able, Ann");
     }
     EXPECT_FALSE(m.isOpen());
 }
@@ -816,11 +819,10 @@ TEST(BasicRep, BasicPupilDataReportToPdf) {
     EXPECT_NE(text.find("Printed on 01 June 2011 at 09:30:00"), std::string::npos) << text;
     EXPECT_NE(runCommand("pdfinfo '" + pdf + "'").find("842 x 595 pts (A4)"), std::string::npos) << "A4 landscape";
     // Every row of the table, its cells apart and in order.
-    ASSERT_TRUE(form->table());
-    EXPECT_EQ(rowsMissingFromPdf(*form->table(), ::tarlo::test::pdfText(pdf)), std::vector<std::string>{});
+    EXPECT_EQ(rowsMissingFromPdf(form->table(), ::tarlo::test::pdfText(pdf)), std::vector<std::string>{});
     runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/basic-rep'");
 
-    // The P-level layouts' first pages, for the eye; the P-level tables' rows are all on their pages.
+    // The other layouts' first pages, for the eye; every row of their tables is on their pages.
     for (const std::string name : {"ClassList", "PositiveMovement", "TargetReport", "SubjectTargetReport"}) {
         SCOPED_TRACE(name);
         auto other = f.form(f.request(name, name == "TargetReport" ? "LL" : ""));
@@ -830,9 +832,7 @@ TEST(BasicRep, BasicPupilDataReportToPdf) {
             ASSERT_TRUE(layout.start());
             PdfExporter().write(layout, out, {other->report().title, {}});
         }
-        if (other->table()) {
-            EXPECT_EQ(rowsMissingFromPdf(*other->table(), ::tarlo::test::pdfText(out)), std::vector<std::string>{});
-        }
+        EXPECT_EQ(rowsMissingFromPdf(other->table(), ::tarlo::test::pdfText(out)), std::vector<std::string>{});
         runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + out + "' '" + outputFolder() + "/basic-rep-" + name + "'");
     }
 }
@@ -858,8 +858,7 @@ TEST(BasicRep, BasicPupilDataTableHoldsTypedValuesInTheReportsGroups) {
         f.t.ctx.settings.MisSims = c.sims;
         f.t.ctx.settings.MisCtf = c.ctf;
         auto form = f.form(f.request("BasicRep"));
-        ASSERT_TRUE(form->table());
-        const table::ReportTable &t = *form->table();
+        const table::ReportTable &t = form->table();
         ASSERT_EQ(t.detailCount(), 4u);
         std::vector<std::string> headings;
         for (const table::Column &col : t.columns) headings.push_back(col.heading);
@@ -900,7 +899,7 @@ TEST(BasicRep, BasicPupilDataTableHoldsTypedValuesInTheReportsGroups) {
             m.post();
         }
     auto form = f.form(f.request("BasicRep"));
-    const table::ReportTable &t = *form->table();
+    const table::ReportTable &t = form->table();
     ASSERT_EQ(t.levels.size(), 2u);
     EXPECT_TRUE(t.levels[0].newPage && t.levels[0].restartPageNumbers);
     std::vector<std::string> shape;
