@@ -238,16 +238,8 @@ AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &
     AssessmentResult result;
 
     ImportSteps steps;
-    steps.chooseFile = [&ui, &ctx](const ImportFormat &f) -> std::optional<std::string> {
-        ui::FileChoice choice;
-        choice.title = f.dialogTitle;
-        choice.filter = f.filter;
-        choice.defaultExtension = f.defaultExtension;
-        choice.folder = ctx.folders.ImportFolder;
-        choice.mustExist = false;
-        const auto answer = ui.chooseFile(choice);
-        if (!answer || answer->path.empty()) return std::nullopt;
-        return answer->path;
+    steps.chooseFile = [&ui, &ctx](const ImportFormat &f) {
+        return chooseFormatFile(ui, f, ctx.folders.ImportFolder);
     };
     steps.checkEarlierImports = [&](ImportRunState &run) {
         run.years = chosen;

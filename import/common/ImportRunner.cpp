@@ -16,6 +16,19 @@ bool step(const F &f, A &...args) {
 
 }  // namespace
 
+std::optional<std::string> chooseFormatFile(ui::UserInterface &ui, const ImportFormat &format,
+                                            const std::string &folder, bool mustExist) {
+    ui::FileChoice choice;
+    choice.title = format.dialogTitle;
+    choice.filter = format.filter;
+    choice.defaultExtension = format.defaultExtension;
+    choice.folder = folder;
+    choice.mustExist = mustExist;
+    const auto answer = ui.chooseFile(choice);
+    if (!answer || answer->path.empty()) return std::nullopt;
+    return answer->path;
+}
+
 ImportOutcome ImportRunner::failed(const ImportFormat &format, const std::string &text) {
     ui_.inform(ui::MessageKind::Error, text, format.helpContext);
     if (run_) counts_ = run_->counts;

@@ -17,6 +17,11 @@ class UserInterface;
 
 namespace tarlo::imports {
 
+// The open-file box for a format's file: its title, filter and extension, starting in `folder` (empty: the
+// box's own choice). Nothing chosen gives no path.
+std::optional<std::string> chooseFormatFile(ui::UserInterface &ui, const ImportFormat &format,
+                                            const std::string &folder = {}, bool mustExist = false);
+
 struct ImportSteps {
     // The file dialog of the format; nothing when cancelled.
     std::function<std::optional<std::string>(const ImportFormat &)> chooseFile;

@@ -68,15 +68,7 @@ bool laImportUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const Pupil
     std::unique_ptr<Importer> reader = makeLaReader(ctx, ui, today, s.validate);
 
     ImportSteps steps;
-    steps.chooseFile = [&ui](const ImportFormat &f) -> std::optional<std::string> {
-        ui::FileChoice choice;
-        choice.title = f.dialogTitle;
-        choice.filter = f.filter;
-        choice.defaultExtension = f.defaultExtension;
-        const auto answer = ui.chooseFile(choice);
-        if (!answer || answer->path.empty()) return std::nullopt;
-        return answer->path;
-    };
+    steps.chooseFile = [&ui](const ImportFormat &f) { return chooseFormatFile(ui, f); };
     steps.validate = [&](ImportRunState &state) { return finishLaInterimLoad(ctx, ui, today, state.years, s.validate); };
     steps.match = [&](ImportRunState &) {
         PupilMatchServices match{s.previewReport, s.confirmMatches};

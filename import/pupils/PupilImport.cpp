@@ -185,13 +185,7 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
                                         return s.chooseSimsFolder ? s.chooseSimsFolder(file) : std::nullopt;
                                     });
         }
-        ui::FileChoice choice;
-        choice.title = f.dialogTitle;
-        choice.filter = f.filter;
-        choice.defaultExtension = f.defaultExtension;
-        const auto answer = ui.chooseFile(choice);
-        if (!answer || answer->path.empty()) return std::nullopt;
-        return answer->path;
+        return chooseFormatFile(ui, f);
     };
     steps.validate = [&](ImportRunState &state) { return finishInterimLoad(ctx, ui, run, state.years, s.validate); };
     steps.match = [&](ImportRunState &) {

@@ -505,16 +505,8 @@ ImportFormat PupilTransferImport::format() {
 
 bool PupilTransferImport::run() {
     ImportSteps steps;
-    steps.chooseFile = [this](const ImportFormat &f) -> std::optional<std::string> {
-        ui::FileChoice choice;
-        choice.title = f.dialogTitle;
-        choice.defaultExtension = f.defaultExtension;
-        choice.filter = f.filter;
-        choice.folder = ctx_.folders.ImportFolder;
-        choice.mustExist = true;
-        const auto answer = ui_.chooseFile(choice);
-        if (!answer || answer->path.empty()) return std::nullopt;
-        return answer->path;
+    steps.chooseFile = [this](const ImportFormat &f) {
+        return chooseFormatFile(ui_, f, ctx_.folders.ImportFolder, true);
     };
     steps.validate = [this](ImportRunState &) { return validateUnpacked(); };
     steps.match = [this](ImportRunState &) { return matchYear(); };
