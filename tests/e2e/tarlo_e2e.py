@@ -2267,6 +2267,19 @@ def export_eoks_ctf(screen, args, work):
     if counter != "1" or stamp != time.strftime("%d/%m/%Y"):
         raise Failure(f"NEXT_CTF holds {counter!r}, CTF_EXPORT {stamp!r}")
     stages = sorted(set(re.findall(r"results for (KS\d)", report_text)))
+    # The report showed every pupil the file holds, each with the rows of P scales and teacher assessments
+    # under the levels.
+    flat = " ".join(report_text.split())
+    names = [f"{p.findtext('Surname')}, {p.findtext('Forename')}" for p in pupils]
+    unlisted = [n for n in names if " ".join(n.split()) not in flat]
+    if unlisted:
+        raise Failure(f"the report leaves out {unlisted}, whom the file holds")
+    for rows in ("TA results (P Scales)", "TA results (NC Levels)"):
+        if report_text.count(rows) < len(pupils):
+            raise Failure(f"the report has {report_text.count(rows)} rows {rows!r} for {len(pupils)} pupils")
+    for heading in ("Name", "NC Year", "Page 1"):
+        if heading not in report_text:
+            raise Failure(f"the report lacks {heading!r}:\n{report_text[:1500]}")
     print(f"  report over {stages}; {os.path.basename(path)}: {len(pupils)} pupils, {len(assessments)} assessments")
 
 
