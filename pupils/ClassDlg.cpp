@@ -8,9 +8,9 @@
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/lookups/ListLoaders.h"
-#include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TableFile.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::pupils {
@@ -29,10 +29,7 @@ constexpr const char *kRecordLocked = "Record is locked by another user.";
 class ClassPupils {
 public:
     ClassPupils(core::TableComponent &year, const std::string &school, const std::string &code) {
-        dbf::CursorOptions options;
-        options.password = year.password();
-        options.tags = core::engineTags(year.table());
-        cursor_.open(year.filePath(), options);
+        core::openTableFile(cursor_, year);
         cursor_.setOrder(Year::CLASS.name);
         // A typed seek on the code, padded as the key is; then the rows of the class in order.
         if (!cursor_.seek(dbf::Value::text(code))) return;

@@ -9,8 +9,8 @@
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/lookups/ContextYearView.h"
-#include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TableFile.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 
@@ -71,13 +71,10 @@ bool SetTarloYr::pupilsOnRoll(int year) {
                               "Please make a different year selection, or press Cancel to exit.";
     core::TableComponent &current = ctx_.dmPupilData.taMinus0;
     dbf::Cursor table;
-    dbf::CursorOptions options;
-    options.password = ctx_.tablePassword();
-    options.tags = core::engineTags(current.table());
-    options.tableName = yearText + ".DBF";
     bool found = false;
     try {
-        table.open(current.module().databasePath() + yearText + ".dbf", options);
+        core::openTableFile(table, current, current.module().databasePath() + yearText + ".dbf",
+                            {.tableName = yearText + ".DBF"});
         // A typed seek on the school's number, then its rows in turn.
         table.setOrder(Year::SCHOOL_NUM.name);
         if (table.seek(dbf::Value::text(ctx_.installation.SchoolNumber)))

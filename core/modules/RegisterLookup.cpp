@@ -1,8 +1,8 @@
 #include "core/modules/RegisterLookup.h"
 #include "core/modules/PupilKey.h"
 
-#include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TableFile.h"
 
 namespace tarlo::core {
 
@@ -10,12 +10,7 @@ dbf::Value RegisterLookup::value(double pupilId, std::string_view field) {
     const std::string path = pupils_.filePath();
     if (cursor_.isOpen() && cursor_.path() != path) cursor_.close();
     if (!cursor_.isOpen()) {
-        dbf::CursorOptions options;
-        options.readOnly = true;
-        options.password = pupils_.password();
-        options.tags = engineTags(pupils_.table());
-        options.tableName = pupils_.fileName();
-        cursor_.open(path, options);
+        openTableFile(cursor_, pupils_, path, {.readOnly = true, .tableName = pupils_.fileName()});
         cursor_.setOrder("PUPIL_ID");
     }
     const int index = cursor_.fieldIndex(field);

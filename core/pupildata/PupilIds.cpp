@@ -4,6 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/modules/CursorRecord.h"
+#include "core/modules/TableFile.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::core {
@@ -17,10 +18,7 @@ constexpr const char *kCounterLocked =
 int highestPupilId(AppContext &ctx) {
     TableComponent &pupils = ctx.dmPupilData.taPupils;
     dbf::Cursor c(pupils.name());
-    dbf::CursorOptions options;
-    options.password = pupils.password();
-    options.naturalOrder = true;
-    c.open(pupils.filePath(), options);
+    openTableFile(c, pupils, {.naturalOrder = true});
     c.setOrder("PUPIL_ID");
     const int highest = c.last() ? static_cast<int>(std::lround(c.field("PUPIL_ID").asNumber())) : 0;
     c.close();

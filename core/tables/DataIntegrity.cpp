@@ -9,7 +9,7 @@
 #include "core/ImportRun.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
-#include "core/modules/CatalogueSchema.h"
+#include "core/modules/TableFile.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "core/modules/PupilKey.h"
@@ -50,17 +50,12 @@ std::string blankOrInvalidLine(const std::string &table, const std::string &fiel
 }
 
 // Opens a table of the data tree for reading alone; nothing when its file does not exist.
-std::unique_ptr<dbf::Cursor> openForChecks(const AppContext &ctx, const TableComponent &component) {
+std::unique_ptr<dbf::Cursor> openForChecks(const TableComponent &component) {
     if (component.fileName().empty()) return nullptr;
     const auto path = dbf::os::resolveExisting(component.filePath());
     if (!path) return nullptr;
-    dbf::CursorOptions options;
-    options.readOnly = true;
-    options.password = ctx.tablePassword();
-    options.tags = engineTags(component.table());
-    options.tableName = component.fileName();
     auto cursor = std::make_unique<dbf::Cursor>(component.fileName());
-    cursor->open(*path, options);
+    openTableFile(*cursor, component, *path, {.readOnly = true, .tableName = component.fileName()});
     return cursor;
 }
 
@@ -161,7 +156,7 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
         progress.SetProgressPosition(0);  // the reindex left it full
         progress.setStatus("Verifying data integrity...");
         TdmPupilData &pd = ctx.dmPupilData;
-        auto pupils = openForChecks(ctx, pd.taPupils);
+        auto pupils = openForChecks(pd.taPupils);
         if (!pupils)
             throw dbf::DbfError(dbf::ErrorCode::NotFound, "Table " + pd.taPupils.filePath() + " does not exist");
         const std::string pupilsName = pd.taPupils.fileName();
@@ -172,7 +167,7 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
         if (!vorn) CheckDuplicateValues(*pupils, pupilsName, "UPN", checks);
         CheckDuplicateValues(*pupils, pupilsName, "PUPIL_ID", checks);
         if (!vorn) {
-            auto counterTable = openForChecks(ctx, pd.taPupilCounter);
+            auto counterTable = openForChecks(pd.taPupilCounter);
             const bool hasValue = counterTable && counterTable->first() && !counterTable->field("NXTPUPILID").isBlank();
             if (hasValue)
                 counter = counterTable->field("NXTPUPILID").asNumber();
@@ -193,9 +188,9 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
             anySelected = anySelected || (importRun && importRun->YearsSelectedForImport[std::size_t(slot)]);
         for (int slot = 0; slot <= years && slot < kSlotCount; ++slot) {
             if (!vorn && anySelected && !importRun->YearsSelectedForImport[std::size_t(slot)]) continue;
-            if (auto t = openForChecks(ctx, pd.taMinus(slot))) checkYearTable(*t, pd.taMinus(slot).fileName());
+            if (auto t = openForChecks(pd.taMinus(slot))) checkYearTable(*t, pd.taMinus(slot).fileName());
         }
-        if (auto gcse = openForChecks(ctx, pd.taGcse)) checkYearTable(*gcse, pd.taGcse.fileName());
+        if (auto gcse = openForChecks(pd.taGcse)) checkYearTable(*gcse, pd.taGcse.fileName());
     }
 
     if (checks.issues) {

@@ -15,9 +15,9 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/lock/SystemLock.h"
 #include "core/maintenance/RestorePoint.h"
-#include "core/modules/CatalogueSchema.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TableFile.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/Progress.h"
 #include "core/ui/UserInterface.h"
@@ -81,21 +81,16 @@ double numberOf(const dbf::Value &v) {
 
 bool logicalOf(const dbf::Value &v) { return !v.isBlank() && v.type() == dbf::ValueType::Logical && v.asLogical(); }
 
-// A table of the pupil data opened to itself, its index kept with it.
-void openExclusive(dbf::Cursor &c, const std::string &path, const core::TableDecl &table,
-                   const std::string &password) {
-    dbf::CursorOptions options;
-    options.mode = dbf::OpenMode::Exclusive;
-    options.password = password;
-    options.tags = core::engineTags(table);
-    options.tableName = fs::path(path).filename().string();
-    c.open(path, options);
+// A file of a pupil data table opened to itself, its index kept with it.
+void openExclusive(dbf::Cursor &c, const core::TableComponent &component, const std::string &path) {
+    core::openTableFile(c, component, path,
+                        {.mode = dbf::OpenMode::Exclusive, .tableName = fs::path(path).filename().string()});
     c.setOrder("");
 }
 
-void emptyTable(const std::string &path, const core::TableDecl &table, const std::string &password) {
+void emptyTable(const core::TableComponent &component, const std::string &path) {
     dbf::Cursor c(fs::path(path).filename().string());
-    openExclusive(c, path, table, password);
+    openExclusive(c, component, path);
     c.zap();
     c.close();
 }
@@ -106,13 +101,13 @@ void emptyPupilData(core::AppContext &ctx) {
     core::TdmPupilData &pd = ctx.dmPupilData;
     const std::string folder = pd.databasePath();
     const auto single = [](core::TableComponent &t) {
-        if (fs::exists(t.filePath())) emptyTable(t.filePath(), t.table(), t.password());
+        if (fs::exists(t.filePath())) emptyTable(t, t.filePath());
     };
     single(pd.taPupils);
     const core::TableComponent &years = pd.taMinus(0);
     for (int year = 1990; year <= ctx.years.CurrentYearNum + 1; ++year) {
         const std::string path = folder + years.table().fileNameFor(year);
-        if (fs::exists(path)) emptyTable(path, years.table(), years.password());
+        if (fs::exists(path)) emptyTable(years, path);
     }
     for (core::TableComponent *t : {&pd.taNotes, &pd.taEvidence, &pd.taAddQuals, &pd.taGcse}) single(*t);
 }
@@ -137,13 +132,13 @@ public:
     int run(dbf::Cursor &full, int rows) {
         core::TdmPupilData &pd = ctx_.dmPupilData;
         dbf::Cursor pupils(pd.taPupils.name());
-        openExclusive(pupils, pd.taPupils.filePath(), pd.taPupils.table(), pd.taPupils.password());
+        openExclusive(pupils, pd.taPupils, pd.taPupils.filePath());
         std::vector<YearTable> years(kFullReturnLastYear - kFullReturnFirstYear + 1);
         for (int slot = 0; slot < static_cast<int>(years.size()); ++slot) {
             YearTable &y = years[static_cast<std::size_t>(slot)];
             y.year = kFullReturnLastYear - slot;
             y.path = pd.taMinus(slot).filePath();
-            openExclusive(y.cursor, y.path, pd.taMinus(slot).table(), pd.taMinus(slot).password());
+            openExclusive(y.cursor, pd.taMinus(slot), y.path);
         }
         const std::vector<std::vector<AspectScore>> scores = scoreFields(full, years);
 
@@ -234,7 +229,7 @@ private:
         core::TableComponent &counter = ctx_.dmPupilData.taPupilCounter;
         if (highest <= 0 || !fs::exists(counter.filePath())) return;
         dbf::Cursor c(counter.name());
-        openExclusive(c, counter.filePath(), counter.table(), counter.password());
+        openExclusive(c, counter, counter.filePath());
         if (c.first()) {
             if (numberOf(c.field("NXTPUPILID")) >= highest) return;
             c.edit();
@@ -285,11 +280,8 @@ bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::st
     dbf::Cursor full("FULL");
     int rows = 0;
     try {
-        dbf::CursorOptions options;
-        options.readOnly = true;
-        options.naturalOrder = true;
-        options.password = ctx.tablePassword();
-        full.open(fullPath, options);
+        // An anonymised return's table, under the table password as the returns module's are.
+        core::openModuleFile(full, ctx.dmSchoolDataReturns, fullPath, {.readOnly = true, .naturalOrder = true});
         full.setOrder("");
         std::vector<std::string> missing;
         for (const char *name : kRequiredFields)

@@ -90,7 +90,7 @@ public:
                 const std::string file = unpacked_->file(returnYearFile(la_, year - n));
                 if (file.empty()) continue;
                 dbf::Cursor c;
-                openStagedReturnFile(c, file, ctx_.tablePassword());
+                openStagedReturnFile(c, ctx_.dmSchoolDataReturns, file);
                 for (bool on = c.first(); on && !c.eof(); on = c.next())
                     if (core::rightTrimmedText(c, "LEA_NUM") != la_) throw ImportError(refused);
             }
@@ -117,9 +117,9 @@ public:
         progress.SetProgressPosition(0);
         // Return ids are the Vorn ids themselves.
         std::map<double, double> ids;
-        const auto collect = [&ids, password = ctx_.tablePassword()](const std::string &file) {
+        const auto collect = [&ids, &staging = ctx_.dmSchoolDataReturns](const std::string &file) {
             dbf::Cursor c;
-            openStagedReturnFile(c, file, password);
+            openStagedReturnFile(c, staging, file);
             for (bool on = c.first(); on && !c.eof(); on = c.next()) {
                 const double id = c.field("PUPIL_ID").asNumber();
                 ids[id] = id;

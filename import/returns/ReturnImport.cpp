@@ -10,6 +10,7 @@
 #include "core/conversions/NcYears.h"
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TableFile.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ImpFiles.h"
@@ -77,8 +78,8 @@ std::vector<std::string> returnFileNames(const std::string &prefix, int effectiv
     return names;
 }
 
-void openStagedReturnFile(dbf::Cursor &cursor, const std::string &path, const std::string &tablePassword) {
-    cursor.open(path, {.readOnly = true, .password = tablePassword, .naturalOrder = true, .withoutIndex = true});
+void openStagedReturnFile(dbf::Cursor &cursor, const core::DataModule &staging, const std::string &path) {
+    core::openModuleFile(cursor, staging, path, {.readOnly = true, .naturalOrder = true, .withoutIndex = true});
 }
 
 bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &importer, ImportSteps steps,
@@ -104,12 +105,11 @@ ReturnTables::ReturnTables(core::AppContext &ctx, const exports::UnpackedReturn 
         for (int n = -1; n < kReturnSlots; ++n) {
             core::TableComponent &t = n < 0 ? r.taPupils : r.taMinus(n);
             if (t.isOpen()) t.close();
-            bound_.emplace_back(t.fileName(), t.password());
+            bound_.push_back(t.fileName());
             const std::string file =
                 unpacked.relative(n < 0 ? returnPupilFile(prefix) : returnYearFile(prefix, effectiveYear - n));
             // A year the return lacks is bound to no file: nothing reads it.
             t.setFileName(file.empty() ? std::string("missing-") + std::to_string(n) + ".dbf" : file);
-            t.setPassword(ctx.tablePassword());
             // The validation reads each earlier year whole, not only the current pupil's rows.
             if (n > 0) t.clearMaster();
         }
@@ -132,8 +132,7 @@ void ReturnTables::release() {
             if (t.isOpen()) t.close();
         } catch (...) {
         }
-        t.setFileName(bound_[i].first);
-        t.setPassword(bound_[i].second);
+        t.setFileName(bound_[i]);
     }
     bound_.clear();
 }

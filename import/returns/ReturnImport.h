@@ -22,6 +22,7 @@
 
 namespace tarlo::core {
 class AppContext;
+class DataModule;
 class TableComponent;
 }
 namespace tarlo::dbf {
@@ -80,9 +81,9 @@ std::vector<std::string> returnFileNames(const std::string &prefix, int effectiv
 inline constexpr int kReturnSlots = 17;
 
 // A staged return file as it lies: read-only, in record order, its index left unread. Returns
-// encrypt their tables with the table password; those of older versions are plain and open all
-// the same.
-void openStagedReturnFile(dbf::Cursor &cursor, const std::string &path, const std::string &tablePassword);
+// encrypt their tables with the table password, which the module they are staged in opens with;
+// those of older versions are plain and open all the same.
+void openStagedReturnFile(dbf::Cursor &cursor, const core::DataModule &staging, const std::string &path);
 
 // The run of either import over its own steps. The restore point is the services'; it is put back
 // only after every module has let go of the live tables, and every module is closed after the run.
@@ -116,7 +117,7 @@ private:
     void release();
 
     core::AppContext &ctx_;
-    std::vector<std::pair<std::string, std::string>> bound_;  // each slot's file name and password before
+    std::vector<std::string> bound_;  // each slot's file name before
 };
 
 }  // namespace tarlo::imports::returns

@@ -105,7 +105,7 @@ void MergeTables::release() {
 
 core::TableComponent &MergeTables::pupils() { return ctx_.dmPupilData.taPupils; }
 
-std::string MergeTables::stagedPassword() const { return ctx_.tablePassword(); }
+const core::DataModule &MergeTables::staging() const { return ctx_.dmSchoolDataReturns; }
 
 core::TableComponent *MergeTables::year(int slot) {
     if (slot == 0) return &ctx_.dmPupilData.taMinus0Edit;
@@ -145,7 +145,7 @@ bool ReturnMerge::findLive(core::TableComponent &target, double id) {
 void ReturnMerge::copy(const std::string &file, core::TableComponent &target, const std::set<std::string> &keepLive,
                        std::set<std::uint32_t> *written) {
     dbf::Cursor source;
-    openStagedReturnFile(source, file, tables_.stagedPassword());
+    openStagedReturnFile(source, tables_.staging(), file);
     // The fields both tables have, by the target's field and the source's index.
     std::vector<std::pair<std::string, int>> shared;
     for (const auto &f : target.fields())

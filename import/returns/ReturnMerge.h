@@ -11,6 +11,7 @@
 
 namespace tarlo::core {
 class AppContext;
+class DataModule;
 class TableComponent;
 }
 
@@ -32,8 +33,8 @@ public:
     core::TableComponent &pupils();
     // The table of a year slot (0 the current year); null when the LA has none for it.
     core::TableComponent *year(int slot);
-    // The password the return's staged tables are opened with.
-    std::string stagedPassword() const;
+    // The module the return's tables are staged in.
+    const core::DataModule &staging() const;
     // Writes everything the merge posted; throws the engine's error when it cannot. A merge that
     // ends without it is put back by the restore point.
     void commit();

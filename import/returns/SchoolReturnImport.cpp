@@ -114,7 +114,7 @@ public:
         if (unpacked_->file(pupils).empty()) throw ImportError(exports::notAReturnText(fileName_));
         try {
             dbf::Cursor alone;
-            openStagedReturnFile(alone, unpacked_->file(current), ctx_.tablePassword());
+            openStagedReturnFile(alone, ctx_.dmSchoolDataReturns, unpacked_->file(current));
             if (alone.schema().indexOf("PUPPREM1") < 0) throw ImportError(olderVersionText());
             alone.close();
             tables_ = std::make_unique<ReturnTables>(ctx_, *unpacked_, dfe_, year);

@@ -7,9 +7,9 @@
 #include "core/base/CursorReading.h"
 #include "core/conversions/NcYears.h"
 #include "core/dbf/DbfError.h"
-#include "core/modules/CatalogueSchema.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TableFile.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "core/ui/UserInterface.h"
 #include "pupils/EngineMessage.h"
@@ -34,11 +34,7 @@ bool before(dbf::Date a, dbf::Date b) { return a.julian < b.julian; }
 bool openYearFile(dbf::Cursor &c, const core::TableComponent &family, int year) {
     const std::string path = family.module().databasePath() + family.table().fileNameFor(year);
     if (!std::filesystem::exists(path)) return false;
-    dbf::CursorOptions options;
-    options.password = family.password();
-    options.tags = core::engineTags(family.table());
-    options.tableName = family.table().fileNameFor(year);
-    c.open(path, options);
+    core::openTableFile(c, family, path, {.tableName = family.table().fileNameFor(year)});
     c.setOrder("PUPIL_ID");
     return true;
 }

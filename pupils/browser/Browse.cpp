@@ -10,6 +10,7 @@
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TableFile.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::pupils {
@@ -42,15 +43,11 @@ std::string pupilTagOf(const core::TableDecl &table) {
     return {};
 }
 
-// Deletes every record of the pupil in the table at `path` (opened as `table` declares it).
-void deletePupilRows(const std::string &path, const core::TableDecl &table, const std::string &password,
-                     double pupilId) {
+// Deletes every record of the pupil in the file at `path` of the component's table.
+void deletePupilRows(const std::string &path, const core::TableComponent &component, double pupilId) {
+    const core::TableDecl &table = component.table();
     dbf::Cursor c;
-    dbf::CursorOptions options;
-    options.password = password;
-    options.tags = core::engineTags(table);
-    options.tableName = std::filesystem::path(path).filename().string();
-    c.open(path, options);
+    core::openTableFile(c, component, path, {.tableName = std::filesystem::path(path).filename().string()});
     const std::string tag = pupilTagOf(table);
     if (!tag.empty()) {
         c.setOrder(tag);
@@ -756,12 +753,12 @@ void Browse::deleteEverywhere(double pupilId) {
         const std::string folder = family.module().databasePath();
         for (int year = 1990; year <= ctx_.years.CurrentYearNum + 1; ++year) {
             const std::string path = folder + family.table().fileNameFor(year);
-            if (fs::exists(path)) deletePupilRows(path, family.table(), family.password(), pupilId);
+            if (fs::exists(path)) deletePupilRows(path, family, pupilId);
         }
     };
     auto single = [&](core::TableComponent &t) {
         const std::string path = t.filePath();
-        if (fs::exists(path)) deletePupilRows(path, t.table(), t.password(), pupilId);
+        if (fs::exists(path)) deletePupilRows(path, t, pupilId);
     };
     // Cursors of this window on the year table would hold stale rows: the editing copy closes.
     if (pd.taMinus0Edit.isOpen()) pd.taMinus0Edit.close();

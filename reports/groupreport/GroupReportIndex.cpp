@@ -14,6 +14,7 @@
 #include "core/conversions/NcYears.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
+#include "core/modules/TableFile.h"
 #include "core/ui/UserInterface.h"
 #include "reports/groupreport/RecordTests.h"
 #include "reports/groupreport/RepSpec.h"
@@ -76,10 +77,7 @@ private:
         }
         if (!std::filesystem::exists(path)) return;
         previous_ = std::make_unique<dbf::Cursor>(t.name());
-        dbf::CursorOptions o;
-        o.readOnly = true;
-        o.password = t.password().empty() ? ctx_.tablePassword() : t.password();
-        previous_->open(path, o);
+        core::openTableFile(*previous_, t, path, {.readOnly = true});
         previous_->setOrder("PUPIL_ID");
     }
 
