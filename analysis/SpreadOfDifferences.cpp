@@ -6,6 +6,7 @@
 
 #include "core/base/Format.h"
 #include "core/base/Text.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/TableComponent.h"
 #include "core/conversions/Calculate.h"
 
@@ -40,7 +41,7 @@ void loadSpreadData(core::TableComponent &data, core::TableComponent &spread, bo
             spread.setField(f, data.field(f));
         const double difference = percentiles ? static_cast<double>(endPctl - startPctl)
                                               : data.field("END").asNumber() - data.field("EXPECTED").asNumber();
-        spread.setField("DIFFERENCE", dbf::Value::number(difference));
+        core::CursorRecord(spread).set(fields::SpreadData::DIFFERENCE, difference);
         spread.post();
     }
     data.first();
@@ -122,10 +123,12 @@ SpreadOfDifferences BuildSpreadOfDifferences(const SpreadTablesIn &tables, const
             b.lines.insert(b.lines.end(), lines[k].begin(), lines[k].end());
         }
         bandTable.append();
-        bandTable.setField("BAND_NUM", dbf::Value::number(i));
-        bandTable.setField("BAND_LOW", dbf::Value::text(b.low));
-        bandTable.setField("BAND_HIGH", dbf::Value::text(b.high));
-        bandTable.setField("BAND_COUNT", dbf::Value::number(b.count));
+        namespace B = fields::SpreadBands;
+        core::CursorRecord row(bandTable);
+        row.set(B::BAND_NUM, i);
+        row.set(B::BAND_LOW, b.low);
+        row.set(B::BAND_HIGH, b.high);
+        row.set(B::BAND_COUNT, b.count);
         bandTable.post();
     }
     spread.first();

@@ -9,6 +9,7 @@
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/Subjects.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 
 namespace tarlo::analysis {
@@ -103,14 +104,16 @@ void loadPupilResults(core::AppContext &ctx, const ValueAddedRequest &r, ValueAd
             core::trimmed(m.field("SURNAME").asText()) + ", " + core::trimmed(m.field("FORENAME").asText());
         if (data.isOpen()) {
             data.append();
-            data.setField("SCHOOL_NUM", dbf::Value::text(school));
+            namespace V = fields::ValueAddedData;
+            core::CursorRecord row(data);
+            row.set(V::SCHOOL_NUM, school);
             // The working table's width in characters: a name in any script fits, a long one is cut.
-            data.setField("FULLNAME", dbf::Value::text(core::cutCharacters(name, 50)));
+            row.set(V::FULLNAME, core::cutCharacters(name, 50));
             for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"}) data.setField(f, m.field(f));
-            data.setField("START_VAL", dbf::Value::number(value[0]));
-            data.setField("START_TXT", dbf::Value::text(text[0]));
-            data.setField("END_VAL", dbf::Value::number(value[1]));
-            data.setField("END_TXT", dbf::Value::text(text[1]));
+            row.set(V::START_VAL, value[0]);
+            row.set(V::START_TXT, text[0]);
+            row.set(V::END_VAL, value[1]);
+            row.set(V::END_TXT, text[1]);
             data.post();
         }
         if (value[0] <= 0 || value[1] <= 0) continue;

@@ -6,6 +6,7 @@
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/BrowseForFolder.h"
 #include "core/ui/UserInterface.h"
@@ -67,7 +68,7 @@ bool Backup::storeFolder(bool write) {
                 site.append();
             else
                 site.edit();
-            site.setField("BACKUP_DIR", dbf::Value::text(folder));
+            core::CursorRecord(site).set(fields::SiteSettings::BACKUP_DIR, folder);
             site.post();
         }
     } catch (const dbf::DbfError &) {

@@ -5,6 +5,7 @@
 #include "pupils/EngineMessage.h"
 #include "core/AppContext.h"
 #include "core/base/Text.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/TableComponent.h"
 #include "core/ui/UserInterface.h"
 
@@ -86,7 +87,7 @@ bool KeyStage4Data::choose(GcseBox box, const std::string &typed) {
             } else {
                 // The pupil's first grade: the pupil's row, written by the window's Save.
                 t.append();
-                t.setField("PUPIL_ID", pupil.field("PUPIL_ID"));
+                core::CursorRecord(t).setValue(fields::Gcse::PUPIL_ID, pupil.field("PUPIL_ID"));
             }
         }
         t.setField(gcseBoxInfo(box).field, dbf::Value::text(grade));

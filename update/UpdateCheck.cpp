@@ -6,6 +6,7 @@
 #include "core/IniFile.h"
 #include "core/dbf/DbfError.h"
 #include "core/desktop/DesktopOpener.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/TableComponent.h"
 #include "core/ui/MyDialogs.h"
 #include "core/ui/UserInterface.h"
@@ -52,6 +53,7 @@ public:
         } catch (...) {}
     }
     core::TableComponent *operator->() { return &t_; }
+    core::TableComponent &operator*() { return t_; }
 
 private:
     core::TableComponent &t_;
@@ -116,7 +118,7 @@ bool UpdateCheck::serverAddressUsable() {
 void UpdateCheck::recordCheckDate() {
     try {
         LocalSettingsEdit local(s_.localSettings);
-        local->setField("LASTUPDATE", dbf::Value::date(s_.today()));
+        core::CursorRecord(*local).set(fields::LocalSettings::LASTUPDATE, s_.today());
         local->post();
     } catch (const dbf::DbfError &e) {
         s_.ui.inform(MessageKind::Error, "Cannot open local settings table to record the date of this check for "
@@ -226,9 +228,11 @@ UpdateOutcome UpdateCheck::manualUpdate() {
         return UpdateOutcome::Close;
     try {
         LocalSettingsEdit local(s_.localSettings);
-        local->setField("UPDATING", dbf::Value::logical(true));
-        local->setField("UPDSTARTED", dbf::Value::date(s_.today()));
-        local->setField("LAST_VER", dbf::Value::text(settings_.version));
+        namespace L = fields::LocalSettings;
+        core::CursorRecord row(*local);
+        row.set(L::UPDATING, true);
+        row.set(L::UPDSTARTED, s_.today());
+        row.set(L::LAST_VER, settings_.version);
         local->post();
     } catch (const dbf::DbfError &) {
         s_.ui.inform(MessageKind::Error,

@@ -9,6 +9,7 @@
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
 
@@ -117,7 +118,7 @@ bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServ
             for (pupils.first(); !pupils.eof(); pupils.next()) {
                 if (!core::logicalField(pupils, "TO_PRINT")) continue;
                 pupils.edit();
-                pupils.setField("TO_PRINT", dbf::Value::logical(false));
+                core::CursorRecord(pupils).set(fields::Pupils::TO_PRINT, false);
                 pupils.post();
             }
             pupils.setOrder(order);
@@ -163,7 +164,7 @@ bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServ
                 staging.post();
                 core::EditGuard pupilGuard(pupils);
                 pupils.edit();
-                pupils.setField("TO_PRINT", dbf::Value::logical(true));
+                core::CursorRecord(pupils).set(fields::Pupils::TO_PRINT, true);
                 pupils.post();
             } else {
                 staging.setField("STATUS", dbf::Value::number(kUnmatchedStatus));

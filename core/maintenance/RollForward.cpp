@@ -9,6 +9,7 @@
 #include "core/base/Text.h"
 #include "core/lock/SystemLock.h"
 #include "core/maintenance/RestorePoint.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr int kHelpContext = 5230;
 constexpr TDataAreas kCheckedAreas = daImport | daPupilData | daAudit;
 
-dbf::Value logical(bool b) { return dbf::Value::logical(b); }
-
 // The need carried into the new year: "BESD" is now "SEMH".
 dbf::Value carriedNeed(const dbf::Value &need) {
     return trimmedRight(need.asText()) == "BESD" ? dbf::Value::text("SEMH") : need;
@@ -41,20 +40,22 @@ bool seekPupil(TableComponent &pupils, double pupilId) {
 
 // Fills the new year's record of one pupil from last year's.
 void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, TableComponent &history) {
+    namespace Y = fields::Year;
     const YearGlobals &y = ctx.years;
-    record.setField("ON_ROLL", logical(true));
+    CursorRecord row(record);
+    row.set(Y::ON_ROLL, true);
     for (const char *f : {"SELECTED", "TO_PRINT"}) record.setField(f, last.field(f));
-    record.setField("YEAR_GRP", dbf::Value::number(integerField(last, "YEAR_GRP") + 1));
-    record.setField("LEA_NUM", dbf::Value::text(ctx.installation.LaNumber));
-    record.setField("SCHOOL_NUM", dbf::Value::text(ctx.installation.SchoolNumber));
-    record.setField("PUPIL_ID", last.field("PUPIL_ID"));
-    record.setField("CLASS", dbf::Value::text(""));
+    row.set(Y::YEAR_GRP, integerField(last, "YEAR_GRP") + 1);
+    row.set(Y::LEA_NUM, ctx.installation.LaNumber);
+    row.set(Y::SCHOOL_NUM, ctx.installation.SchoolNumber);
+    row.setValue(Y::PUPIL_ID, last.field("PUPIL_ID"));
+    row.set(Y::CLASS, "");
     for (const char *f : {"SURNAME", "FORENAME", "SEN_STATUS", "FSM", "IN_CARE"}) record.setField(f, last.field(f));
     for (const char *f : {"PLASCNEED1", "PLASCNEED2", "PLASCNEED3"}) record.setField(f, carriedNeed(last.field(f)));
     for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "PROVISION"}) record.setField(f, last.field(f));
-    record.setField("ASSESSED", dbf::Value::date(dbf::Date::fromYmd(y.CurrentYearNum, 6, 1)));
-    record.setField("TGT1_VERFD", logical(true));
-    record.setField("TGT2_VERFD", logical(true));
+    row.set(Y::ASSESSED, dbf::Date::fromYmd(y.CurrentYearNum, 6, 1));
+    row.set(Y::TGT1_VERFD, true);
+    row.set(Y::TGT2_VERFD, true);
 
     const double pupilId = last.field("PUPIL_ID").asNumber();
     const auto &results = ctx.aspects.AspectResultFields;
@@ -169,7 +170,7 @@ void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds) 
         if (ticked == hasDate) continue;
         pupils->edit();
         EditGuard unfinished(*pupils);
-        pupils->setField("DOL", dbf::Value::date(ticked ? leaving : dbf::Date{}));
+        CursorRecord(*pupils).set(fields::Pupils::DOL, ticked ? leaving : dbf::Date{});
         pupils->post();
     }
 }

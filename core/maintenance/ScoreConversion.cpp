@@ -11,6 +11,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/lock/SystemLock.h"
 #include "core/maintenance/RestorePoint.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "core/pupildata/AuditMethods.h"
@@ -93,14 +94,16 @@ void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history,
         for (const Change &c : changes) {
             audit->append();
             EditGuard unfinished(*audit);
-            audit->setField("PUPIL_ID", dbf::Value::number(pupilId));
-            audit->setField("SUBJECT", dbf::Value::text(c.field));
-            audit->setField("OLD_VALUE", dbf::Value::number(c.oldCode));
-            audit->setField("NEW_VALUE", dbf::Value::number(c.newCode));
-            audit->setField("TIMESTAMP", dbf::Value::number(stamp));
-            audit->setField("USER_ID", dbf::Value::number(ctx.user.CurrentUserId));
-            audit->setField("METHOD_ID", dbf::Value::number(methodId));
-            audit->setField("COMP_ID", dbf::Value::number(ctx.computer.ComputerId));
+            namespace H = fields::History;
+            CursorRecord row(*audit);
+            row.set(H::PUPIL_ID, pupilId);
+            row.set(H::SUBJECT, c.field);
+            row.set(H::OLD_VALUE, c.oldCode);
+            row.set(H::NEW_VALUE, c.newCode);
+            row.set(H::TIMESTAMP, stamp);
+            row.set(H::USER_ID, ctx.user.CurrentUserId);
+            row.set(H::METHOD_ID, methodId);
+            row.set(H::COMP_ID, ctx.computer.ComputerId);
             audit->post();
         }
     }
@@ -111,7 +114,7 @@ void recordSchemeConverted(AppContext &ctx) {
     if (!local->first()) throw std::runtime_error("LocalSettings.dbf holds no record");
     local->edit();
     EditGuard unfinished(*local);
-    local->setField("OLD_SCHNUM", dbf::Value::number(std::stoi(ctx.installation.SchemeNumber)));
+    CursorRecord(*local).set(fields::LocalSettings::OLD_SCHNUM, std::stoi(ctx.installation.SchemeNumber));
     local->post();
     ctx.settings.OldSchemeNumber = ctx.installation.SchemeNumber;
 }

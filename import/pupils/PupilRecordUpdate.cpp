@@ -199,9 +199,11 @@ private:
         core::AuditMethodScope method(ctx_.audit, core::auditMethodId(ctx_.audit, "AUD_RollForward"));
         year.edit();
         core::EditGuard unfinished(year);
-        if (!text(last, "LEARN_DIFF").empty()) year.setField("LEARN_DIFF", last.field("LEARN_DIFF"));
-        year.setField("OTHERNEED1", last.field("OTHERNEED1"));
-        year.setField("OTHERNEED2", last.field("OTHERNEED2"));
+        namespace Y = fields::Year;
+        core::CursorRecord row(year);
+        if (!text(last, "LEARN_DIFF").empty()) row.setValue(Y::LEARN_DIFF, last.field("LEARN_DIFF"));
+        row.setValue(Y::OTHERNEED1, last.field("OTHERNEED1"));
+        row.setValue(Y::OTHERNEED2, last.field("OTHERNEED2"));
         const auto &results = ctx_.aspects.AspectResultFields;
         const auto &stems = ctx_.aspects.AspectTargetPrefixes;
         for (std::size_t a = 0; a < results.size() && a < stems.size(); ++a) {

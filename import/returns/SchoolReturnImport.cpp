@@ -12,6 +12,7 @@
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
@@ -238,7 +239,7 @@ private:
                      core::rightTrimmedText(year, "LEARN_DIFF") + ")";
             year.edit();
             core::EditGuard unfinished(year);
-            year.setField("LEARN_DIFF", dbf::Value::text(""));
+            core::CursorRecord(year).set(fields::Year::LEARN_DIFF, "");
             year.post();
         }
         if (!names.empty())
@@ -275,9 +276,11 @@ private:
         for (const std::string &name : names) {
             classes.append();
             core::EditGuard unfinished(classes);
-            classes.setField("SCHOOL_NUM", dbf::Value::text(dfe_));
-            classes.setField("CLASS", dbf::Value::text(name));
-            classes.setField("YEAR", dbf::Value::text(ctx_.years.EffectiveYear));
+            namespace C = fields::ClassList;
+            core::CursorRecord row(classes);
+            row.set(C::SCHOOL_NUM, dfe_);
+            row.set(C::CLASS, name);
+            row.set(C::YEAR, ctx_.years.EffectiveYear);
             classes.post();
         }
     }

@@ -7,6 +7,7 @@
 #include "core/base/CursorReading.h"
 #include "core/conversions/NcYears.h"
 #include "core/dbf/DbfError.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableFile.h"
@@ -19,6 +20,8 @@ namespace tarlo::pupils {
 namespace {
 
 using core::trimmedText;
+namespace P = fields::Pupils;
+namespace Y = fields::Year;
 
 dbf::Value text(std::string s) { return dbf::Value::text(std::move(s)); }
 
@@ -138,27 +141,28 @@ void BasicData::start() {
     const auto &inst = ctx_.installation;
     if (mode_ == BasicDataMode::Add) {
         p.append();
-        p.setField("LEA_NUM", text(inst.LaNumber));
-        p.setField("SCHOOL_NUM", text(inst.SchoolNumber));
+        core::CursorRecord pupil(p);
+        pupil.set(P::LEA_NUM, inst.LaNumber);
+        pupil.set(P::SCHOOL_NUM, inst.SchoolNumber);
         rememberPupil();
         y.append();
-        y.setField("ON_ROLL", dbf::Value::logical(true));
-        y.setField("SELECTED", dbf::Value::logical(true));
-        y.setField("LEA_NUM", text(inst.LaNumber));
-        y.setField("SCHOOL_NUM", text(inst.SchoolNumber));
-        y.setField("PROVISION", text(inst.SchoolType));
-        y.setField("OTHERNEED1", text("None"));
-        y.setField("OTHERNEED2", text("None"));
-        y.setField("TGT1_VERFD", dbf::Value::logical(true));
-        y.setField("TGT2_VERFD", dbf::Value::logical(true));
+        core::CursorRecord row(y);
+        row.set(Y::ON_ROLL, true);
+        row.set(Y::SELECTED, true);
+        row.set(Y::LEA_NUM, inst.LaNumber);
+        row.set(Y::SCHOOL_NUM, inst.SchoolNumber);
+        row.set(Y::PROVISION, inst.SchoolType);
+        row.set(Y::OTHERNEED1, "None");
+        row.set(Y::OTHERNEED2, "None");
+        row.set(Y::TGT1_VERFD, true);
+        row.set(Y::TGT2_VERFD, true);
         const auto &s = ctx_.pupilSelection;
         if (s.BrowseFilterCaption == "NC Year equals")
-            y.setField("YEAR_GRP", dbf::Value::number(
-                                       std::stod(core::NcYearToYearGroup(ctx_.lookups.NcYears, s.BrowseFilterValue))));
+            row.set(Y::YEAR_GRP, std::stod(core::NcYearToYearGroup(ctx_.lookups.NcYears, s.BrowseFilterValue)));
         else if (s.BrowseFilterCaption == "Class equals")
-            y.setField("CLASS", text(s.BrowseFilterValue));
+            row.set(Y::CLASS, s.BrowseFilterValue);
         else if (s.BrowseFilterCaption == "Degree of learning difficulty is")
-            y.setField("LEARN_DIFF", text(s.BrowseFilterValue));
+            row.set(Y::LEARN_DIFF, s.BrowseFilterValue);
         return;
     }
     if (mode_ == BasicDataMode::Edit || mode_ == BasicDataMode::Display) showPupil();
@@ -240,7 +244,8 @@ bool BasicData::setPupilField(const std::string &field, const dbf::Value &value)
         // A new UPN keeps the old one as the former UPN; typing the old one back restores it.
         if (field == "UPN" && mode_ != BasicDataMode::EditUpn && p.state() == dbf::CursorState::Edit && remembered_) {
             const std::string typed = trimmedText(p, "UPN");
-            p.setField("FORMER_UPN", text(typed == remembered_->upn ? remembered_->formerUpn : remembered_->upn));
+            core::CursorRecord(p).set(P::FORMER_UPN,
+                                      typed == remembered_->upn ? remembered_->formerUpn : remembered_->upn);
         }
     } catch (const dbf::DbfError &e) {
         tell(e);
@@ -347,17 +352,18 @@ void BasicData::keepEarlierYears() {
             bool changed = false;
             c.edit();
             core::EditGuard unfinished(c);
+            core::CursorRecord row(c, Y::Table{});
             if (trimmedText(c, "SURNAME") != core::fieldText(surname) ||
                 trimmedText(c, "FORENAME") != core::fieldText(forename)) {
-                c.setField("SURNAME", surname);
-                c.setField("FORENAME", forename);
+                row.setValue(Y::SURNAME, surname);
+                row.setValue(Y::FORENAME, forename);
                 changed = true;
             }
             if (y - ctx_.settings.YearOfFirstUse >= n) {
                 const bool onRoll = !doa.isBlank() && !before(august15(y - n), doa) &&
                                     (dol.isBlank() || !before(dol, august15(y - 1 - n)));
                 if (c.field("ON_ROLL").asLogical() != onRoll) {
-                    c.setField("ON_ROLL", dbf::Value::logical(onRoll));
+                    row.set(Y::ON_ROLL, onRoll);
                     changed = true;
                 }
             }
@@ -372,9 +378,10 @@ void BasicData::keepEarlierYears() {
         if (!(arrived && stillHere && yearGroup - n >= -2)) break;
         c.append();
         core::EditGuard unfinished(c);
-        c.setField("PUPIL_ID", dbf::Value::number(pupilId));
-        c.setField("SURNAME", surname);
-        c.setField("FORENAME", forename);
+        core::CursorRecord row(c, Y::Table{});
+        row.set(Y::PUPIL_ID, pupilId);
+        row.setValue(Y::SURNAME, surname);
+        row.setValue(Y::FORENAME, forename);
         c.post();
     }
 }
@@ -391,7 +398,7 @@ void BasicData::keepGcseRow() {
     if (gcse->seek(core::pupilKey(pupilId))) return;
     gcse->append();
     core::EditGuard unfinished(*gcse);
-    gcse->setField("PUPIL_ID", dbf::Value::number(pupilId));
+    core::CursorRecord(*gcse).set(fields::Gcse::PUPIL_ID, pupilId);
     gcse->post();
 }
 

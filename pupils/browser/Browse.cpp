@@ -8,6 +8,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/modules/CatalogueSchema.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableFile.h"
@@ -394,13 +395,15 @@ void Browse::refillToPrint() {
             try {
                 p.append();
                 core::EditGuard unfinished(p);
-                p.setField("RECORD_NUM", dbf::Value::number(m.recno()));
-                p.setField("PUPIL_ID", m.field("PUPIL_ID"));
-                p.setField("SURNAME", dbf::Value::text(surname));
-                p.setField("FULLNAME", dbf::Value::text(fullName));
-                p.setField("NC_YEAR", browseColumnValue(m, "NC_YEAR"));
-                p.setField("CLASS", m.field("CLASS"));
-                p.setField(kTick, dbf::Value::logical(chosen && chosen->contains(m.recno())));
+                namespace T = fields::ToPrint;
+                core::CursorRecord row(p);
+                row.set(T::RECORD_NUM, m.recno());
+                row.setValue(T::PUPIL_ID, m.field("PUPIL_ID"));
+                row.set(T::SURNAME, surname);
+                row.set(T::FULLNAME, fullName);
+                row.setValue(T::NC_YEAR, browseColumnValue(m, "NC_YEAR"));
+                row.setValue(T::CLASS, m.field("CLASS"));
+                row.set(T::TO_PRINT, chosen && chosen->contains(m.recno()));
                 p.post();
             } catch (const dbf::DbfError &) {
                 // The working list is this computer's own copy, made afresh at every start.

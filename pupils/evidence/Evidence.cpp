@@ -4,11 +4,14 @@
 #include "core/base/DayNumber.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
+#include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::pupils::evidence {
 
 namespace {
+
+namespace E = fields::Evidence;
 
 // The kept values of an item that AddMultiple writes for every pupil.
 const char *const kKeptFields[] = {"FILENAME", "THUMBNAIL", "SRC_FNAME", "SRC_FPATH", "SRC_FSTAMP",
@@ -95,9 +98,9 @@ std::string Evidence::summary() const { return core::rightTrimmedText(evidence_,
 std::string Evidence::details() const { return core::rightTrimmedText(evidence_, "DETAILS"); }
 dbf::Date Evidence::evidenceDate() const { return evidence_.field("EVID_DATE").asDate(); }
 
-void Evidence::setSummary(const std::string &t) { evidence_.setField("SUMMARY", dbf::Value::text(t)); }
-void Evidence::setDetails(const std::string &t) { evidence_.setField("DETAILS", dbf::Value::text(t)); }
-void Evidence::setEvidenceDate(dbf::Date d) { evidence_.setField("EVID_DATE", dbf::Value::date(d)); }
+void Evidence::setSummary(const std::string &t) { core::CursorRecord(evidence_).set(E::SUMMARY, t); }
+void Evidence::setDetails(const std::string &t) { core::CursorRecord(evidence_).set(E::DETAILS, t); }
+void Evidence::setEvidenceDate(dbf::Date d) { core::CursorRecord(evidence_).set(E::EVID_DATE, d); }
 
 int Evidence::summaryWidth() const { return evidence_.fields()[evidence_.fieldIndex("SUMMARY")].width; }
 int Evidence::detailsWidth() const { return evidence_.fields()[evidence_.fieldIndex("DETAILS")].width; }
@@ -194,8 +197,9 @@ bool Evidence::storeNew() {
     storedId_ = id;
     int posted = 0;
     try {
-        evidence_.setField("FILENAME", dbf::Value::text(stored.fileName));
-        evidence_.setField("THUMBNAIL", dbf::Value::text(stored.thumbnail));
+        core::CursorRecord row(evidence_);
+        row.set(E::FILENAME, stored.fileName);
+        row.set(E::THUMBNAIL, stored.thumbnail);
         if (mode_ == EvidenceMode::Add) {
             evidence_.post();
             return true;
@@ -207,8 +211,8 @@ bool Evidence::storeNew() {
         core::TableComponent &pupils = ctx_.dmPupilData.taMinus0;
         for (bool on = pupils.first(); on && !pupils.eof(); on = pupils.next()) {
             evidence_.append();
-            evidence_.setField("YEAR", dbf::Value::text(ctx_.years.EffectiveYear));
-            evidence_.setField("PUPIL_ID", pupils.field("PUPIL_ID"));
+            row.set(E::YEAR, ctx_.years.EffectiveYear);
+            row.setValue(E::PUPIL_ID, pupils.field("PUPIL_ID"));
             for (const auto &[field, value] : kept) evidence_.setField(field, value);
             evidence_.post();
             ++posted;

@@ -17,6 +17,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/CounterValue.h"
+#include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::pupils::evidence {
@@ -204,15 +205,17 @@ SourceFileFacts sourceFileFacts(const std::string &sourcePath) {
 
 void fillNewEvidenceRow(dbf::Cursor &evidence, const std::vector<std::string> &aspectFields, const std::string &year,
                         double pupilId, const SourceFileFacts &source, dbf::Date today) {
-    evidence.setField("YEAR", dbf::Value::text(year));
-    evidence.setField("PUPIL_ID", dbf::Value::number(pupilId));
-    evidence.setField("SRC_FNAME", dbf::Value::text(source.name));
-    evidence.setField("SRC_FPATH", dbf::Value::text(source.folder));
-    evidence.setField("SRC_FSTAMP", dbf::Value::text(source.stamp));
+    namespace E = fields::Evidence;
+    core::CursorRecord row(evidence, E::Table{});
+    row.set(E::YEAR, year);
+    row.set(E::PUPIL_ID, pupilId);
+    row.set(E::SRC_FNAME, source.name);
+    row.set(E::SRC_FPATH, source.folder);
+    row.set(E::SRC_FSTAMP, source.stamp);
     // Only a proposal, which the user may change: cut to the field, never inside a character.
-    evidence.setField("SUMMARY", dbf::Value::text(core::cutUtf8(fileStem(source.name), 50)));
-    evidence.setField("EVID_DATE", dbf::Value::date(source.date));
-    evidence.setField("IMPORTED", dbf::Value::date(today));
+    row.set(E::SUMMARY, core::cutUtf8(fileStem(source.name), 50));
+    row.set(E::EVID_DATE, source.date);
+    row.set(E::IMPORTED, today);
     for (const std::string &field : aspectFields) evidence.setField(field, dbf::Value::logical(false));
 }
 
