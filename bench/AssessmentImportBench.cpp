@@ -1,9 +1,10 @@
-// The assessment imports at a large school's size, each phase timed by the progress texts the
-// import shows, the median and the spread (min-max) of the repetitions printed per phase:
-//  - a Common Transfer File of 1,500 pupils with key stage teacher assessments of five years
+// The assessment imports at a large school's size and at a quarter of it, each phase timed by the
+// progress texts the import shows, the median and the spread (min-max) of the repetitions printed
+// per phase, and the whole import's wall and CPU time and own memory (bench::WorkMeter):
+//  - a Common Transfer File of 1,500 (375) pupils with key stage teacher assessments of five years
 //    (40 results a pupil, 60,000 in all) read and staged (target < 3 s), then written to the five
 //    year tables, each year apart;
-//  - a B Squared export of 500 pupils with six assessment dates each, from the file to the log
+//  - a B Squared export of 500 (125) pupils with six assessment dates each, from the file to the log
 //    (no validation, matching or restore point: the reader, the conversion and the write).
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 
 #include "BenchSupport.h"
 #include "BenchTree.h"
+#include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/pupildata/AuditMethods.h"
@@ -136,17 +138,19 @@ std::string ctfOf(const std::vector<std::array<std::string, 4>> &pupils, int eff
     return s.str();
 }
 
-void CtfOf1500PupilsReadStagedAndWrittenToFiveYears(benchmark::State &state) {
+void CtfReadStagedAndWrittenToFiveYears(benchmark::State &state) {
+    const int pupils = static_cast<int>(state.range(0));
     std::vector<std::map<std::string, double>> runs;
+    bench::WorkMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         Timing ui;
         bench::ScratchDir dir;
-        mkdemo::DemoOptions options = schoolOf(1500);
+        mkdemo::DemoOptions options = schoolOf(pupils);
         core::AppContext ctx(bench::writeTree(dir, options));
         auto startup = bench::startTree(dir, ctx, ui);
         ui.file = dir.file("results.xml");
-        std::ofstream(ui.file, std::ios::binary) << ctfOf(pupilsOf(ctx, 1500), options.year);
+        std::ofstream(ui.file, std::ios::binary) << ctfOf(pupilsOf(ctx, static_cast<std::size_t>(pupils)), options.year);
         ctx.dmPupilData.taPupils.close();
         imports::ImportRunState run(ctx.folders.TempFolder, 64);
         run.path = ui.file;
@@ -158,6 +162,7 @@ void CtfOf1500PupilsReadStagedAndWrittenToFiveYears(benchmark::State &state) {
         ui.phases.clear();
         const ui::ProgressHandle shown = ui.progress().ShowProgress({.caption = importer.texts().progressCaption});
         state.ResumeTiming();
+        meter.start();
         importer.read(run);
         ui.mark("Opening the tables exclusively");
         if (!imports::assessment::openImportTables(ctx, importer.staging())) {
@@ -166,6 +171,7 @@ void CtfOf1500PupilsReadStagedAndWrittenToFiveYears(benchmark::State &state) {
         }
         importer.write(ctx, run, nullptr, {}, ui);
         const Clock::time_point end = Clock::now();
+        meter.stop();
         state.PauseTiming();
         runs.push_back(durations(ui, end));
         state.counters["staged"] = static_cast<double>(run.counts.staged);
@@ -174,7 +180,8 @@ void CtfOf1500PupilsReadStagedAndWrittenToFiveYears(benchmark::State &state) {
         ui.progress().HideProgress(shown);
         state.ResumeTiming();
     }
-    printPhases("CTF of 1,500 pupils, 60,000 teacher assessments", runs);
+    meter.report(state);
+    printPhases(("CTF of " + std::to_string(pupils) + " pupils, 40 teacher assessments each").c_str(), runs);
 }
 
 // ---- B Squared ---------------------------------------------------------------------------------
@@ -208,17 +215,19 @@ std::string bSquaredOf(const std::vector<std::array<std::string, 4>> &pupils, in
     return s.str();
 }
 
-void BSquaredOf500PupilsBySixDatesToTheLog(benchmark::State &state) {
+void BSquaredBySixDatesToTheLog(benchmark::State &state) {
+    const int pupils = static_cast<int>(state.range(0));
     std::vector<std::map<std::string, double>> runs;
+    bench::WorkMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         Timing ui;
         bench::ScratchDir dir;
-        mkdemo::DemoOptions options = schoolOf(500);
+        mkdemo::DemoOptions options = schoolOf(pupils);
         core::AppContext ctx(bench::writeTree(dir, options));
         auto startup = bench::startTree(dir, ctx, ui);
         ui.file = dir.file("bsquared.xml");
-        std::ofstream(ui.file, std::ios::binary) << bSquaredOf(pupilsOf(ctx, 500), options.year);
+        std::ofstream(ui.file, std::ios::binary) << bSquaredOf(pupilsOf(ctx, static_cast<std::size_t>(pupils)), options.year);
         ctx.dmPupilData.taPupils.close();
         core::ImportRun chosen;
         chosen.YearsSelectedForImport[0] = true;
@@ -231,8 +240,10 @@ void BSquaredOf500PupilsBySixDatesToTheLog(benchmark::State &state) {
         s.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
         ui.phases.clear();
         state.ResumeTiming();
+        meter.start();
         const auto result = imports::assessment::ImportAssessmentData(ctx, ui, importer, chosen, s);
         const Clock::time_point end = Clock::now();
+        meter.stop();
         state.PauseTiming();
         if (result.outcome != imports::ImportOutcome::Imported) {
             state.SkipWithError("the import did not finish");
@@ -242,10 +253,11 @@ void BSquaredOf500PupilsBySixDatesToTheLog(benchmark::State &state) {
         state.counters["written"] = static_cast<double>(result.written);
         state.ResumeTiming();
     }
-    printPhases("B Squared export of 500 pupils x 6 dates", runs);
+    meter.report(state);
+    printPhases(("B Squared export of " + std::to_string(pupils) + " pupils x 6 dates").c_str(), runs);
 }
 
 }  // namespace
 
-BENCHMARK(CtfOf1500PupilsReadStagedAndWrittenToFiveYears)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BSquaredOf500PupilsBySixDatesToTheLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CtfReadStagedAndWrittenToFiveYears)->Arg(375)->Arg(1500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BSquaredBySixDatesToTheLog)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
