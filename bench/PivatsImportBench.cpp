@@ -2,7 +2,8 @@
 // assessment in March of each of five academic years (2,500 lines), all five years chosen, from
 // the file dialog to the import log with every question answered Yes. Each phase timed: reading
 // and staging, the validation, conversion and UPN matching, the restore point, and the write
-// with its History rows and log. Repetitions give the median and the spread.
+// with its History rows and log; the whole import's wall and CPU time and own memory
+// (bench::WorkMeter). Repetitions give the median and the spread.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "BenchSupport.h"
 #include "BenchTree.h"
+#include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "core/audit/AuditTrail.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -145,6 +147,7 @@ std::uint64_t historyRows(PivatsRun &run) {
 void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
     double readS = 0, checkS = 0, restoreS = 0, writeS = 0, written = 0, history = 0;
     std::unique_ptr<PivatsRun> run;
+    bench::WorkMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
@@ -186,10 +189,12 @@ void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
         s.editCapture = [&run] { return &run->startup->auditTrail()->editCapture(); };
         state.ResumeTiming();
 
+        meter.start();
         start = Clock::now();
         const imports::assessment::AssessmentResult r =
             imports::assessment::ImportAssessmentData(ctx, ui, importer, chosen, s);
         const auto end = Clock::now();
+        meter.stop();
         state.PauseTiming();
         if (r.outcome != imports::ImportOutcome::Imported) throw std::runtime_error("the import stopped");
         const auto seconds = [](Clock::time_point a, Clock::time_point b) {
@@ -204,6 +209,7 @@ void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
         state.ResumeTiming();
     }
     run.reset();
+    meter.report(state);
     using benchmark::Counter;
     state.counters["read s"] = Counter(readS, Counter::kAvgIterations);
     state.counters["check+match s"] = Counter(checkS, Counter::kAvgIterations);
