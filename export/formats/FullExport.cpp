@@ -9,6 +9,7 @@
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
+#include "core/conversions/NumberText.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/PupilKey.h"
@@ -33,13 +34,6 @@ using ui::MessageKind;
 const char *const kPLevelsCaption = "Include scores as P levels";
 const char *const kScoresCaption = "Include scores as TARLO scores";
 
-// A field's value as a workbook cell shows it: text without trailing blanks, numbers with their
-// decimals, dates as dd/MM/yyyy, logical values as "True" or "False".
-std::string excelCellText(const dbf::Cursor &table, int field) {
-    const auto &def = table.fields()[static_cast<std::size_t>(field)];
-    return core::valueText(table.field(field), def.decimals, core::LogicalText::Word);
-}
-
 // The messages after the export: the completion box, or the problem box naming the file and its
 // folder.
 void ShowExcelExportOutcome(ui::UserInterface &ui, bool written, const std::string &file) {
@@ -56,22 +50,26 @@ void ShowExcelExportOutcome(ui::UserInterface &ui, bool written, const std::stri
 }
 
 // A value of the current-year record: its own field, or the register's value it looks up, or
-// a calculated one; as a workbook cell shows it.
-std::string pupilCell(const core::TableComponent &t, std::string_view field) {
-    if (const int i = t.schema().indexOf(field); i >= 0) return excelCellText(t, i);
+// a calculated one. The workbook writes it by its type: texts without trailing blanks, dates as
+// dates, logical values as TRUE or FALSE.
+dbf::Value pupilValue(const core::TableComponent &t, std::string_view field) {
+    if (const int i = t.schema().indexOf(field); i >= 0) return t.field(i);
     for (const core::DerivedFieldDecl &d : t.decl().derived) {
         if (!core::equalsAsciiNoCase(d.name, field)) continue;
-        if (d.kind == core::DerivedKind::Lookup)
-            return core::valueText(t.lookupField(d.name), 0, core::LogicalText::Word);
-        return core::trimmedRight(t.calcField(d.name));
+        if (d.kind == core::DerivedKind::Lookup) return t.lookupField(d.name);
+        return dbf::Value::text(core::trimmedRight(t.calcField(d.name)));
     }
-    return {};
+    return dbf::Value::text({});
 }
 
-std::string twoDecimals(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
+table::Cell textCell(const core::TableComponent &t, std::string_view field) {
+    return table::Cell::fromValue(pupilValue(t, field));
+}
+
+// A score as its _Score column holds it: a number with two places (the places kept, not only
+// shown, so that a sum in the spreadsheet adds what the sheet shows).
+table::Cell scoreCell(double score) {
+    return table::Cell::decimal(static_cast<double>(core::RoundHalfAway(score * 100)) / 100, 2);
 }
 
 int codeIn(const dbf::Cursor &t, std::string_view field) {
@@ -138,16 +136,16 @@ std::string groupStem(const core::SubjectTable &subjects, std::size_t i) {
 }
 
 void addAspectCells(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind, bool pLevels, bool scores,
-                    std::vector<std::string> &row) {
+                    std::vector<table::Cell> &row) {
     for (const core::AspectRow &a : ctx.lookups.Subjects.aspects) {
         const int c = r.code(core::aspectFieldName(a, kind));
-        if (pLevels) row.push_back(c > 0 ? core::LevelNameOfCode(ctx.lookups.Levels, c) : "");
-        if (scores) row.push_back(c > 0 ? twoDecimals(core::ScoreOfCode(ctx.lookups.Levels, c)) : "");
+        if (pLevels) row.push_back(c > 0 ? table::Cell::level(c, core::LevelNameOfCode(ctx.lookups.Levels, c)) : table::Cell());
+        if (scores) row.push_back(c > 0 ? scoreCell(core::ScoreOfCode(ctx.lookups.Levels, c)) : table::Cell());
     }
 }
 
 void addAverageCells(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind,
-                     std::vector<std::string> &row) {
+                     std::vector<table::Cell> &row) {
     const core::SubjectTable &subjects = ctx.lookups.Subjects;
     for (const core::SubjectGroupRow &g : subjects.groups) {
         double average = 0;
@@ -161,8 +159,9 @@ void addAverageCells(const core::AppContext &ctx, const YearRecord &r, AspectVal
         } else {
             average = groupSum(ctx, r, kind, g.code).average;
         }
-        row.push_back(average > 0 ? core::ScoreToLevelText(ctx.lookups.Levels, scale, average) : "");
-        row.push_back(average > 0 ? twoDecimals(average) : "");
+        row.push_back(average > 0 ? table::Cell::text(core::ScoreToLevelText(ctx.lookups.Levels, scale, average))
+                                  : table::Cell());
+        row.push_back(average > 0 ? scoreCell(average) : table::Cell());
     }
 }
 
@@ -423,10 +422,10 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
         book.addTextRow(kPupilColumns);
         std::uint32_t done = 0;
         for (bool on = current.first(); on && !current.eof(); on = current.next()) {
-            std::vector<std::string> row;
-            for (const std::string &c : kPupilColumns)
-                row.push_back(pupilCell(current, c == "DfE_NUM" ? "SCHOOL_NUM" : c));
-            book.addTextRow(row);
+            for (std::size_t c = 0; c < kPupilColumns.size(); ++c)
+                book.writeValue(unsigned(c),
+                                pupilValue(current, kPupilColumns[c] == "DfE_NUM" ? "SCHOOL_NUM" : kPupilColumns[c]));
+            book.endRow();
             progress.SetProgressPosition(static_cast<int>(++done * 100 / total));
         }
 
@@ -452,9 +451,9 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
                 core::TableComponent &table = pd.taMinus(slot);
                 done = 0;
                 for (bool on = current.first(); on && !current.eof(); on = current.next()) {
-                    std::vector<std::string> row = {pupilCell(current, "SCHOOL_NUM"), pupilCell(current, "UPN"),
-                                                    pupilCell(current, "ADNO"),       pupilCell(current, "SURNAME"),
-                                                    pupilCell(current, "FORENAME"),   ""};
+                    std::vector<table::Cell> row = {textCell(current, "SCHOOL_NUM"), textCell(current, "UPN"),
+                                                    textCell(current, "ADNO"),       textCell(current, "SURNAME"),
+                                                    textCell(current, "FORENAME"),   table::Cell()};
                     const double pupilId = current.field("PUPIL_ID").asNumber();
                     const dbf::Cursor *record = nullptr;
                     if (slot == 0)
@@ -469,22 +468,22 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
                             };
                         addAspectCells(ctx_, r, AspectValueKind::Result, o.pLevels, o.scores, row);
                         if (o.averages) {
-                            row.push_back("");
+                            row.emplace_back();
                             addAverageCells(ctx_, r, AspectValueKind::Result, row);
                         }
                         for (int kind : {1, 2}) {
                             if (!(kind == 1 ? o.targets1 : o.targets2)) continue;
                             const auto k =
                                 kind == 1 ? AspectValueKind::CurrentTarget : AspectValueKind::YearAheadTarget;
-                            row.push_back("");
+                            row.emplace_back();
                             addAspectCells(ctx_, r, k, true, true, row);
                             if (o.averages) {
-                                row.push_back("");
+                                row.emplace_back();
                                 addAverageCells(ctx_, r, k, row);
                             }
                         }
                     }
-                    book.addTextRow(row);
+                    book.addRow(row);
                     progress.SetProgressPosition(static_cast<int>(++done * 100 / total));
                 }
             }

@@ -1,8 +1,10 @@
 #pragma once
 // `TfmFullExport` without its controls: the Excel export of historic data. The school's pupil
 // details go into the sheet "Pupil_Data" and, for each academic year chosen, every pupil's
-// results, targets and subject-group averages into a sheet named by the year (newest first), all
-// as text cells of one workbook (reports/render/Workbook.h) written straight from the tables.
+// results, targets and subject-group averages into a sheet named by the year (newest first), in
+// one workbook (reports/render/Workbook.h) written straight from the tables. Cells are typed so
+// that a spreadsheet computes with them: scores and averages are numbers with two places, dates
+// are dates, FSM and IN_CARE are TRUE or FALSE, level names and codes stay texts.
 //
 // Targets generated automatically and never verified (above 0, the newest current-year History
 // row of the field written by AUD_AutoTargets) are left out of the current year's sheet, and its

@@ -179,6 +179,11 @@ void Workbook::writeValue(unsigned column, const dbf::Value &v) {
     case dbf::ValueType::Date: {
         int y = 0, m = 0, d = 0;
         v.asDate().toYmd(y, m, d);
+        // Excel counts days from 1900: an earlier date stays a text, as in addRow.
+        if (y < 1900) {
+            putText(column, table::Cell::date(v.asDate()).display(), nullptr);
+            break;
+        }
         lxw_datetime when{y, m, d, 0, 0, 0};
         Look look;
         look.numberFormat = "dd/mm/yyyy";

@@ -8,7 +8,7 @@
 // Who writes with it: the Excel export of a report (XlsxExporter: a report table's typed cells,
 // or a free-form report's band texts), a working table's one-sheet export (writeTableWorkbook:
 // the comparison graph's and the progression guidance's "Sheet1") and the export of TARLO data
-// to Excel (exports::FullExport: a sheet of text cells per year).
+// to Excel (exports::FullExport: a sheet a year of typed cells).
 //
 //   Workbook book(path);
 //   book.addSheet("Pupil_Data");

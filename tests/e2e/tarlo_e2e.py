@@ -62,6 +62,7 @@ import hashlib
 import html
 import xml.etree.ElementTree as ET
 import io
+import json
 import os
 import re
 import shutil
@@ -2342,22 +2343,41 @@ def export_historic_excel(screen, args, work):
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
-    script = ("import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
-              "for ws in wb.worksheets:\n  rows=list(ws.iter_rows(values_only=True))\n"
-              "  bad=[v for r in rows for v in r if v is not None and not isinstance(v,str)]\n"
-              "  print(ws.title, len(rows), len(bad), '|'.join(rows[0][:8]))\n")
+    # Each column by the kinds of value it holds: scores numbers shown with two places, levels and codes texts,
+    # dates dates, the flags TRUE/FALSE.
+    script = ("import openpyxl,sys,datetime,json\nwb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
+              "def kind(c):\n  v=c.value\n  if v is None: return None\n  if isinstance(v,str): return 'str'\n"
+              "  if isinstance(v,bool): return 'bool'\n"
+              "  if isinstance(v,datetime.datetime): return 'date'\n  return 'num:'+c.number_format\n"
+              "out={}\nfor ws in wb.worksheets:\n  rows=list(ws.iter_rows())\n  head=[c.value for c in rows[0]]\n"
+              "  kinds={h:sorted({kind(r[i]) for r in rows[1:] if i<len(r) and r[i].value is not None})"
+              " for i,h in enumerate(head)}\n"
+              "  out[ws.title]={'rows':len(rows),'head':head,'kinds':kinds,"
+              "'sample':[c.value for c in rows[1]][:8] if len(rows)>1 else []}\n"
+              "print(json.dumps(out,default=str))\n")
     done = subprocess.run([sys.executable, "-c", script, out], capture_output=True, text=True)
     if done.returncode != 0:
         raise Failure(f"openpyxl cannot read {out}: {done.stderr.strip()[-400:]}")
+    book = json.loads(done.stdout)
     live = len(table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf")))
-    sheets = [line.split(" ", 3) for line in done.stdout.splitlines()]
-    if [s[0] for s in sheets] != ["Pupil_Data", "2011"]:
-        raise Failure(f"the workbook holds the sheets {[s[0] for s in sheets]}")
-    if any(int(s[1]) != live + 1 or s[2] != "0" for s in sheets):
-        raise Failure(f"the workbook's sheets: {done.stdout} for {live} pupils")
-    if not sheets[1][3].startswith("DfE_NUM|UPN|ADNO|SURNAME|FORENAME|SPACER|READING_PLevel|READING_Score"):
-        raise Failure(f"the 2011 sheet's columns begin {sheets[1][3]}")
-    print(f"  {os.path.basename(out)}: Pupil_Data and 2011, {live} pupils each, every cell text")
+    if list(book) != ["Pupil_Data", "2011"]:
+        raise Failure(f"the workbook holds the sheets {list(book)}")
+    if any(sheet["rows"] != live + 1 for sheet in book.values()):
+        raise Failure(f"the workbook's sheets: {[(n, s['rows']) for n, s in book.items()]} for {live} pupils")
+    year = book["2011"]
+    if year["head"][:8] != ["DfE_NUM", "UPN", "ADNO", "SURNAME", "FORENAME", "SPACER", "READING_PLevel",
+                            "READING_Score"]:
+        raise Failure(f"the 2011 sheet's columns begin {year['head'][:8]}")
+    expected = [("Pupil_Data", "DfE_NUM", ["str"]), ("Pupil_Data", "UPN", ["str"]), ("Pupil_Data", "SURNAME", ["str"]),
+                ("Pupil_Data", "DOB", ["date"]), ("Pupil_Data", "FSM", ["bool"]),
+                ("2011", "READING_PLevel", ["str"]), ("2011", "READING_Score", ["num:0.00"]),
+                ("2011", "Lang_and_lit_Average_PLevel", ["str"]), ("2011", "Lang_and_lit_Average_Score", ["num:0.00"])]
+    for sheet, column, kinds in expected:
+        found = book[sheet]["kinds"].get(column)
+        if found != kinds:
+            raise Failure(f"{sheet} {column} holds {found}, not {kinds}")
+    print(f"  {os.path.basename(out)}: Pupil_Data and 2011, {live} pupils each; scores numbers, dates dates, "
+          f"levels texts; first 2011 row {year['sample']}")
 
 
 def table_dumps(args, tree, folders):

@@ -1,10 +1,12 @@
 // The Excel export of historic data over a started school demo tree, each workbook read back by
-// Debian's python3-openpyxl: the sheets and their columns as the options choose them, every cell
-// text, the refusals and failures that leave no file, the unverified generated targets left out;
+// Debian's python3-openpyxl: the sheets and their columns as the options choose them, each cell
+// by its type (scores numbers with two places, dates dates, level names texts), the refusals and failures that leave no file, the unverified generated targets left out;
 // and ExportTableToExcel over a small working table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "core/catalogue/TableCatalogue.h"
@@ -25,35 +27,67 @@ using shell::test::number;
 using shell::test::text;
 
 // A workbook as openpyxl reads it: sheets in order, each a list of rows of cell texts (a blank
-// cell is ""), and whether any cell held something other than text.
+// cell is "", a number or date as Python writes it) and of the cells' kinds: "str", "bool",
+// "num:<number format>", "date:<number format>", "" for a blank cell.
 struct Workbook {
     std::vector<std::string> sheets;
-    std::map<std::string, std::vector<std::vector<std::string>>> rows;
-    bool onlyText = true;
+    std::map<std::string, std::vector<std::vector<std::string>>> rows, kinds;
 
     const std::vector<std::string> &header(const std::string &sheet) const { return rows.at(sheet).at(0); }
-    // The cell of a row under a column heading.
-    std::string cell(const std::string &sheet, std::size_t row, const std::string &column) const {
+    std::size_t columnOf(const std::string &sheet, const std::string &column) const {
         const auto &h = header(sheet);
         const auto at = std::find(h.begin(), h.end(), column);
         EXPECT_NE(at, h.end()) << column;
+        return static_cast<std::size_t>(at - h.begin());
+    }
+    // The cell of a row under a column heading, and its kind.
+    std::string cell(const std::string &sheet, std::size_t row, const std::string &column) const {
         const auto &r = rows.at(sheet).at(row);
-        const auto i = static_cast<std::size_t>(at - h.begin());
+        const std::size_t i = columnOf(sheet, column);
         return i < r.size() ? r[i] : "";
+    }
+    std::string kind(const std::string &sheet, std::size_t row, const std::string &column) const {
+        const auto &r = kinds.at(sheet).at(row);
+        const std::size_t i = columnOf(sheet, column);
+        return i < r.size() ? r[i] : "";
+    }
+    // Every kind found in a column below its heading.
+    std::set<std::string> kindsOf(const std::string &sheet, const std::string &column) const {
+        std::set<std::string> out;
+        for (std::size_t r = 1; r < rows.at(sheet).size(); ++r) out.insert(kind(sheet, r, column));
+        return out;
     }
 };
 
+std::vector<std::string> tabbed(const std::string &line, std::size_t from) {
+    std::vector<std::string> cells;
+    while (true) {
+        const std::size_t tab = line.find('\t', from);
+        cells.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+    }
+    while (!cells.empty() && cells.back().empty()) cells.pop_back();
+    return cells;
+}
+
 Workbook readWorkbook(const std::string &path) {
     const std::string script =
-        "import openpyxl,sys\n"
+        "import openpyxl,sys,datetime\n"
         "wb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
+        "def kind(c):\n"
+        "  v=c.value\n"
+        "  if v is None: return ''\n"
+        "  if isinstance(v,str): return 'str'\n"
+        "  if isinstance(v,bool): return 'bool'\n"
+        "  if isinstance(v,datetime.datetime): return 'date:'+c.number_format\n"
+        "  return 'num:'+c.number_format\n"
         "for ws in wb.worksheets:\n"
         "  print('SHEET\\t'+ws.title)\n"
-        "  for row in ws.iter_rows(values_only=True):\n"
-        "    for v in row:\n"
-        "      if v is not None and not isinstance(v,str): print('NOTTEXT\\t'+repr(v))\n"
-        "    print('ROW\\t'+'\\t'.join('' if v is None else v.replace('\\t',' ') if isinstance(v,str) else repr(v)"
-        " for v in row))\n";
+        "  for row in ws.iter_rows():\n"
+        "    print('ROW\\t'+'\\t'.join('' if c.value is None else c.value.replace('\\t',' ') if isinstance(c.value,str)"
+        " else repr(c.value) for c in row))\n"
+        "    print('KIND\\t'+'\\t'.join(kind(c) for c in row))\n";
     const std::string file = path + ".py";
     shell::test::writeBytes(file, script);
     int status = -1;
@@ -72,19 +106,11 @@ Workbook readWorkbook(const std::string &path) {
             sheet = line.substr(6);
             w.sheets.push_back(sheet);
             w.rows[sheet];
-        } else if (line.rfind("NOTTEXT\t", 0) == 0) {
-            w.onlyText = false;
+            w.kinds[sheet];
         } else if (line.rfind("ROW\t", 0) == 0) {
-            std::vector<std::string> cells;
-            std::size_t from = 4;
-            while (true) {
-                const std::size_t tab = line.find('\t', from);
-                cells.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-                if (tab == std::string::npos) break;
-                from = tab + 1;
-            }
-            while (!cells.empty() && cells.back().empty()) cells.pop_back();
-            w.rows[sheet].push_back(cells);
+            w.rows[sheet].push_back(tabbed(line, 4));
+        } else if (line.rfind("KIND\t", 0) == 0) {
+            w.kinds[sheet].push_back(tabbed(line, 5));
         }
     }
     return w;
@@ -152,8 +178,23 @@ TEST(FullExport, YearsNewestFirstWithTheColumnsTheOptionsChoose) {
 
     const Workbook w = readWorkbook(t.output());
     EXPECT_EQ(w.sheets, (std::vector<std::string>{"Pupil_Data", "2011", "2009"}));
-    EXPECT_TRUE(w.onlyText);
     EXPECT_EQ(w.header("Pupil_Data"), pupilSheetColumns());
+    // Each column of the pupils' sheet by its type: dates as dates, the two flags as TRUE/FALSE,
+    // codes (the school's number, the UPN, the admission number) as texts.
+    const struct {
+        const char *column;
+        std::set<std::string> kinds;
+    } pupilKinds[] = {{"DfE_NUM", {"str"}},           {"UPN", {"str"}},
+                      {"ADNO", {"str"}},              {"SURNAME", {"str"}},
+                      {"DOB", {"date:dd/mm/yyyy"}},   {"FSM", {"bool"}},
+                      {"IN_CARE", {"bool"}},          {"NC_YEAR", {"str"}}};
+    for (const auto &c : pupilKinds) {
+        std::set<std::string> found = w.kindsOf("Pupil_Data", c.column);
+        found.erase("");  // a pupil without the value
+        EXPECT_EQ(found, c.kinds) << c.column;
+    }
+    for (std::size_t i = 1; i < w.rows.at("Pupil_Data").size(); ++i)
+        EXPECT_EQ(w.cell("Pupil_Data", i, "DfE_NUM"), "9991234");
     const auto &h = w.header("2011");
     ASSERT_GE(h.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(h.begin(), h.begin() + 8),
@@ -165,7 +206,7 @@ TEST(FullExport, YearsNewestFirstWithTheColumnsTheOptionsChoose) {
     // One row per pupil of the current year, in every sheet.
     for (const std::string &s : w.sheets) EXPECT_EQ(w.rows.at(s).size(), live2011.size() + 1) << s;
 
-    // Each 2011 row carries its pupil's levels and scores as text.
+    // Each 2011 row carries its pupil's levels as texts and scores as numbers shown with two places.
     const core::LevelTable &levels = t.ctx.lookups.Levels;
     const auto &rows = w.rows.at("2011");
     int withReading = 0;
@@ -179,15 +220,30 @@ TEST(FullExport, YearsNewestFirstWithTheColumnsTheOptionsChoose) {
         EXPECT_EQ(w.cell("2011", i, "READING_PLevel"), code > 0 ? core::LevelNameOfCode(levels, code) : "");
         if (code > 0) {
             ++withReading;
-            char score[32];
-            std::snprintf(score, sizeof score, "%.2f", core::ScoreOfCode(levels, code));
-            EXPECT_EQ(w.cell("2011", i, "READING_Score"), score);
+            EXPECT_EQ(w.kind("2011", i, "READING_PLevel"), "str");
+            EXPECT_EQ(w.kind("2011", i, "READING_Score"), "num:0.00");
+            EXPECT_NEAR(std::stod(w.cell("2011", i, "READING_Score")), core::ScoreOfCode(levels, code), 0.005);
+        } else {
+            EXPECT_EQ(w.kind("2011", i, "READING_Score"), "");
         }
         EXPECT_EQ(w.cell("2011", i, "DfE_NUM"), "9991234");
         EXPECT_EQ(w.cell("2011", i, "UPN").size(), 13u);
         EXPECT_EQ(w.cell("Pupil_Data", i, "SURNAME"), surname);  // the same order in every sheet
     }
     EXPECT_GT(withReading, 0);
+    // The averages: the level as text beside the score as a number; no text that reads as a number.
+    for (const std::string &sheet : {"2011", "2009"}) {
+        EXPECT_TRUE(w.kindsOf(sheet, "Lang_and_lit_Average_Score").count("num:0.00")) << sheet;
+        EXPECT_FALSE(w.kindsOf(sheet, "Lang_and_lit_Average_Score").count("str")) << sheet;
+        EXPECT_TRUE(w.kindsOf(sheet, "Lang_and_lit_Average_PLevel").count("str")) << sheet;
+        for (std::size_t i = 1; i < w.rows.at(sheet).size(); ++i) {
+            const std::string score = w.cell(sheet, i, "Lang_and_lit_Average_Score");
+            if (score.empty()) continue;
+            // Kept to two places, as the sheet shows it.
+            const double v = std::stod(score);
+            EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6) << score;
+        }
+    }
     // The pupil without a 2009 record: the identity cells only.
     std::size_t absentRow = 0;
     for (std::size_t i = 1; i < rows.size(); ++i)
@@ -386,6 +442,11 @@ TEST(TableWorkbook, OneSheetWithTheTablesRows) {
         other.setValue(1, dbf::Value::number(-3));
         other.setValue(3, dbf::Value::logical(false));
         table.append(other);
+        // Excel has no day before 1900: such a date stays a text rather than failing the file.
+        dbf::store::Record early = table.newRecord();
+        early.setValue(0, dbf::Value::text("Ada"));
+        early.setValue(2, dbf::Value::date(dbf::Date::fromYmd(1850, 3, 1)));
+        table.append(early);
     }
     dbf::Cursor c;
     dbf::CursorOptions o;
@@ -396,11 +457,13 @@ TEST(TableWorkbook, OneSheetWithTheTablesRows) {
     const Workbook w = readWorkbook(file);
     EXPECT_EQ(w.sheets, std::vector<std::string>{"Sheet1"});
     const auto &rows = w.rows.at("Sheet1");
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"PUPIL", "SCORE", "ASSESSED", "ON_ROLL"}));
     EXPECT_EQ(rows[1],
               (std::vector<std::string>{"Łucja Nowak", "12.5", "datetime.datetime(2011, 7, 14, 0, 0)", "True"}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"Nguyễn Văn An", "-3", "", "False"}));
+    EXPECT_EQ(w.kinds.at("Sheet1")[2], (std::vector<std::string>{"str", "num:General", "", "bool"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"Ada", "", "01/03/1850"}));
 
     // A folder that is not there: the user's message, no file.
     EXPECT_THROW(reports::writeTableWorkbook(c, t.work("missing") + "/graph.xlsx", "Sheet1"), std::exception);
