@@ -20,6 +20,7 @@
 #include "core/modules/PupilKey.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
+#include "core/table/ReportTable.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::analysis {
@@ -37,6 +38,11 @@ std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
 std::string aspectLine(const std::string &field, const std::string &message) {
     return quoted("") + "|" + quoted(field) + "|" + quoted(message);
+}
+
+// "Expected level for 2011 set as 2a", "Expected level for 2012 not set - no basis need".
+std::string logMessage(const std::string &year, const ExpectedLevelOutcome &o) {
+    return "Expected level for " + year + (o.code > 0 ? " set as " + o.level : " not set - " + o.reason);
 }
 
 // The refusal when the user in hand may not write targets.
@@ -84,6 +90,10 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
         return out;
     }
     const bool gen1 = options.GenerateCurrentTargets, gen2 = options.GenerateYearAheadTargets;
+    out.currentYear = ctx.years.CurrentYear;
+    out.nextYear = ctx.years.NextYear;
+    out.currentGenerated = gen1;
+    out.yearAheadGenerated = gen2;
     const bool overwrite = options.OverwriteAllTargets;
     const std::string &currentYear = ctx.years.CurrentYear;
     const std::string &nextYear = ctx.years.NextYear;
@@ -124,8 +134,10 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
             const int yearGroup = codeOf(m, "YEAR_GRP");
             const std::string &needKey = core::SetBasisNeed(ctx.analysis, ctx.pupilSelection.BasisNeedChoice, m);
             const std::string k = core::trimmed(needKey);
-            out.ExpectedLevelLog.push_back("\"" + pupilName + "  (Basis need: " + k + ", NC Year: " +
-                                           core::YearGroupToNcYear(ctx.lookups.NcYears, std::to_string(yearGroup)) + ")");
+            out.pupilLogs.push_back({pupilName + "  (Basis need: " + k + ", NC Year: " +
+                                         core::YearGroupToNcYear(ctx.lookups.NcYears, std::to_string(yearGroup)) + ")",
+                                     {}});
+            out.ExpectedLevelLog.push_back("\"" + out.pupilLogs.back().heading);
             const double pupilId = m.field("PUPIL_ID").asNumber();
             const bool lastYear = last.seek(core::pupilKey(pupilId));
             const bool verified1 = m.field("TGT1_VERFD").asLogical();
@@ -176,44 +188,44 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
                 }
 
                 const int t1Now = codeOf(m, f1), t2Now = codeOf(m, f2);
+                ExpectedLevelAspectLog &aspect = out.pupilLogs.back().aspects.emplace_back();
+                aspect.aspect = r;
                 if (gen1) {
-                    std::string message = "Expected level for " + currentYear;
-                    if (code1 > 0)
-                        message += " set as " + core::LevelNameOfCode(levels, code1);
-                    else {
-                        message += " not set - ";
-                        if (e1 == -1)
-                            message += "result for Summer " + previousYear + " out of range";
-                        else if (e1 == 0 && lastCode != 0 && !k.empty())
-                            message += (t1Now < 1 || overwrite || flag1) ? "comparative data not available"
-                                                                         : "manually-set target not overwritten";
-                        else if (e1 == 0 && lastCode == 0)
-                            message += "no result for Summer " + previousYear + (k.empty() ? ", no basis need" : "");
-                        else if (e1 == 0)
-                            message += "no basis need";
-                    }
-                    out.ExpectedLevelLog.push_back(aspectLine(r, message));
+                    ExpectedLevelOutcome o;
+                    if (code1 > 0) {
+                        o.code = code1;
+                        o.level = core::LevelNameOfCode(levels, code1);
+                    } else if (e1 == -1)
+                        o.reason = "result for Summer " + previousYear + " out of range";
+                    else if (e1 == 0 && lastCode != 0 && !k.empty())
+                        o.reason = (t1Now < 1 || overwrite || flag1) ? "comparative data not available"
+                                                                     : "manually-set target not overwritten";
+                    else if (e1 == 0 && lastCode == 0)
+                        o.reason = "no result for Summer " + previousYear + (k.empty() ? ", no basis need" : "");
+                    else if (e1 == 0)
+                        o.reason = "no basis need";
+                    out.ExpectedLevelLog.push_back(aspectLine(r, logMessage(currentYear, o)));
+                    aspect.current = std::move(o);
                 }
                 if (gen2) {
-                    std::string message = "Expected level for " + nextYear;
-                    if (code2 > 0)
-                        message += " set as " + core::LevelNameOfCode(levels, code2);
-                    else {
-                        message += " not set - ";
-                        const bool source = lastCode != 0 || (t1Now != 0 && !flag1);
-                        if (e2 == -1)
-                            message += (t1Now < 1 || flag1) ? "result for Summer " + previousYear + " out of range"
-                                                            : "target for Summer " + currentYear + " out of range";
-                        else if (e2 == 0 && source && !k.empty())
-                            message += (t2Now < 1 || overwrite || flag2) ? "comparative data not available"
-                                                                         : "manually-set target not overwritten";
-                        else if (e2 == 0 && !source)
-                            message += "no target for Summer " + currentYear + " or result for Summer " + previousYear +
-                                       (k.empty() ? ", no basis need" : "");
-                        else if (e2 == 0)
-                            message += "no basis need";
-                    }
-                    out.ExpectedLevelLog.push_back(aspectLine(r, message));
+                    ExpectedLevelOutcome o;
+                    const bool source = lastCode != 0 || (t1Now != 0 && !flag1);
+                    if (code2 > 0) {
+                        o.code = code2;
+                        o.level = core::LevelNameOfCode(levels, code2);
+                    } else if (e2 == -1)
+                        o.reason = (t1Now < 1 || flag1) ? "result for Summer " + previousYear + " out of range"
+                                                        : "target for Summer " + currentYear + " out of range";
+                    else if (e2 == 0 && source && !k.empty())
+                        o.reason = (t2Now < 1 || overwrite || flag2) ? "comparative data not available"
+                                                                     : "manually-set target not overwritten";
+                    else if (e2 == 0 && !source)
+                        o.reason = "no target for Summer " + currentYear + " or result for Summer " + previousYear +
+                                   (k.empty() ? ", no basis need" : "");
+                    else if (e2 == 0)
+                        o.reason = "no basis need";
+                    out.ExpectedLevelLog.push_back(aspectLine(r, logMessage(nextYear, o)));
+                    aspect.yearAhead = std::move(o);
                 }
             }
             if (set1) core::CursorRecord(m).set(fields::Year::TGT1_VERFD, false);
@@ -262,6 +274,38 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
         "Number of expected levels for Summer " + currentYear + " set: " + std::to_string(out.currentLevels),
         "Number of expected levels for Summer " + nextYear + " set: " + std::to_string(out.yearAheadLevels)};
     return out;
+}
+
+table::ReportTable expectedLevelLogTable(const ExpectedLevelResult &result) {
+    using table::Cell;
+    using table::Column;
+    table::ReportTable t;
+    t.title = "Log report for generation of expected outcome levels";
+    t.columns.push_back(Column::text("Aspect", 90));
+    const std::pair<bool, std::string> years[] = {{result.currentGenerated, result.currentYear},
+                                                  {result.yearAheadGenerated, result.nextYear}};
+    for (const auto &[generated, year] : years) {
+        if (!generated) continue;
+        t.columns.push_back(Column::level("Summer " + year + ": expected level", 120));
+        t.columns.push_back(Column::text("Summer " + year + ": not set because", 300));
+    }
+    t.levels = {table::GroupLevel{.name = "Pupil", .footer = false}};
+    for (const ExpectedLevelPupilLog &pupil : result.pupilLogs) {
+        t.beginGroup(pupil.heading);
+        for (const ExpectedLevelAspectLog &a : pupil.aspects) {
+            std::vector<Cell> cells{Cell::text(a.aspect)};
+            for (const std::optional<ExpectedLevelOutcome> *o : {&a.current, &a.yearAhead}) {
+                if (!o->has_value()) continue;
+                const ExpectedLevelOutcome &outcome = **o;
+                cells.push_back(outcome.code > 0 ? Cell::level(outcome.code, outcome.level) : Cell());
+                cells.push_back(outcome.code > 0 ? Cell() : Cell::text(outcome.reason.empty() ? "not set" : outcome.reason));
+            }
+            t.addRow(std::move(cells));
+        }
+        t.endGroup();
+    }
+    t.finish();
+    return t;
 }
 
 }  // namespace tarlo::analysis

@@ -12,6 +12,7 @@
 // SiteSettings.dbf and PercentilesFITTED.DBF.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ enum class LevelType;
 namespace tarlo::ui {
 class UserInterface;
 }
+namespace tarlo::table {
+class ReportTable;
+}
 
 namespace tarlo::analysis {
 
@@ -33,9 +37,32 @@ struct ExpectedLevelOptions {
     bool OverwriteAllTargets = false;
 };
 
+// What the run did with one target of an aspect.
+struct ExpectedLevelOutcome {
+    int code = 0;        // the level set; 0 when none was
+    std::string level;   // its name
+    std::string reason;  // why none was set ("no basis need"); may be empty
+};
+
+// One aspect of a pupil: the current-year and the year-ahead outcome, for the years generated.
+struct ExpectedLevelAspectLog {
+    std::string aspect;  // the aspect's result field ("READING")
+    std::optional<ExpectedLevelOutcome> current, yearAhead;
+};
+
+struct ExpectedLevelPupilLog {
+    std::string heading;  // "Avon, Al  (Basis need: ANY, NC Year: Y06)"
+    std::vector<ExpectedLevelAspectLog> aspects;
+};
+
 struct ExpectedLevelResult {
     // One line per pupil, then one per aspect and year (three quoted columns, "|" between).
     std::vector<std::string> ExpectedLevelLog;
+    // The same log as typed rows, a pupil at a time (the log report's table).
+    std::vector<ExpectedLevelPupilLog> pupilLogs;
+    // The summers of the current-year and the year-ahead targets, and which were generated.
+    std::string currentYear, nextYear;
+    bool currentGenerated = false, yearAheadGenerated = false;
     std::vector<std::string> ExpectedLevelSummary;
     int pupils = 0, pupilsSet = 0, currentLevels = 0, yearAheadLevels = 0;
     // The run stopped on an error: the restore point was put back (the user has been told).
@@ -58,6 +85,11 @@ inline constexpr const char *kExpectedLevelsRole = "Administrator";
 ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui,
                                            const ExpectedLevelOptions &options,
                                            const ExpectedLevelServices &services);
+
+// The log as the log report prints it and Excel gets it: a group per pupil headed by the pupil's
+// line, a row per aspect, and for each summer generated the level set (a level cell) or why none
+// was (a text).
+table::ReportTable expectedLevelLogTable(const ExpectedLevelResult &result);
 
 // The code of the point of `scale` nearest to `score` (a tie goes to the higher point); 0 for a
 // score of 0 or a scale without points.

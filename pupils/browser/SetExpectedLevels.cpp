@@ -12,7 +12,8 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
-#include "reports/defs/TfmMemoReport.h"
+#include "core/table/ReportTable.h"
+#include "reports/defs/TfmExpectedLevelLogReport.h"
 #include "reports/qt/PreviewedReportForm.h"
 
 namespace tarlo::pupils {
@@ -72,14 +73,14 @@ void openTables(core::AppContext &ctx) {
 }  // namespace
 
 void GenerateLogReport(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
-                       const std::vector<std::string> &log, const std::string &mode) {
-    reports::MemoReportRequest q;
-    q.title = "Log report for generation of expected outcome levels";
-    q.mode = "SetTargets";
-    q.lines = log;
+                       const analysis::ExpectedLevelResult &result, const std::string &mode) {
+    reports::ExpectedLevelLogRequest q;
     q.fullSystemTitle = ctx.years.FullSystemTitle;
     q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-    auto definition = std::make_shared<reports::TfmMemoReport>(std::move(q));
+    auto definition = std::make_shared<reports::TfmExpectedLevelLogReport>(
+        std::make_shared<table::ReportTable>(analysis::expectedLevelLogTable(result)), q);
+    // No pupil: nothing to show or print.
+    if (!definition->hasLines()) return;
     std::unique_ptr<reports::ReportForm> form =
         reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent, std::move(definition));
     if (mode == "Print")
@@ -122,7 +123,7 @@ void runSetExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui, const st
             analysis::GenerateExpectedLevels(ctx, ui, options.options(), run);
         if (result.refused || result.failed) return true;
         analysis::ExpectedLevelsReportDlg summary(ui, result, [&ctx, &ui, window, &result](const std::string &mode) {
-            GenerateLogReport(ctx, ui, window(), result.ExpectedLevelLog, mode);
+            GenerateLogReport(ctx, ui, window(), result, mode);
         });
         // "Generate more expected levels" keeps the browser open.
         return !analysis::showExpectedLevelsReportDlg(summary, window());

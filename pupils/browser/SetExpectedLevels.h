@@ -13,6 +13,9 @@ class QWidget;
 namespace tarlo::core {
 class AppContext;
 }
+namespace tarlo::analysis {
+struct ExpectedLevelResult;
+}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -26,8 +29,8 @@ using ShowBrowser = std::function<int(BrowseMode, BrowseServices)>;
 void runSetExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui, const std::function<QWidget *()> &parent,
                           const ShowBrowser &showBrowser);
 
-// The log of a generation as the memo report in its mode "SetTargets", previewed or printed.
+// The log of a generation as its log report ("Preview" or "Print").
 void GenerateLogReport(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
-                       const std::vector<std::string> &log, const std::string &mode);
+                       const analysis::ExpectedLevelResult &result, const std::string &mode);
 
 }  // namespace tarlo::pupils

@@ -236,7 +236,7 @@ void TableReport::fillRow(BandEvent &e) {
         e.printBand = false;
         return;
     }
-    if (options_.rowsKeptTogether && row.kind == RowKind::Detail) {
+    if (options_.rowsKeptTogether && (row.kind == RowKind::Detail || row.kind == RowKind::GroupHeader)) {
         const std::size_t kept = options_.rowsKeptTogether(row_);
         if (kept > 1 && double(kept) * options_.metrics.rowHeight > e.spaceLeft()) e.newPage();
     }

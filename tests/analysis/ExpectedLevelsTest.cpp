@@ -11,6 +11,7 @@
 
 #include "analysis/ExpectedLevelDialog.h"
 #include "analysis/ExpectedLevels.h"
+#include "core/table/ReportTable.h"
 #include "core/audit/AuditTrail.h"
 #include "core/conversions/LevelTable.h"
 #include "core/maintenance/RestorePoint.h"
@@ -86,6 +87,89 @@ TEST(ExpectedLevels, F7SetsWhatIsReplaceableAndSaysWhyNotElsewhere) {
     core::TableComponent &site = f.t.ctx.dmSettings.taSiteSettings;
     site.first();
     EXPECT_EQ(core::trimmedRight(site.field("ATGT2_STMP").asText()), "2011-10-03T14:05:09");
+}
+
+// The log table holds what the log says, typed: a group per pupil headed by the pupil's line, a row
+// per aspect, and per summer generated the level set as a level cell or why none was as a text.
+TEST(ExpectedLevels, TheLogTableHoldsEveryOutcomeTyped) {
+    using table::CellType;
+    using table::RowKind;
+    struct Case {
+        const char *what;
+        ExpectedLevelOptions options;
+    };
+    const Case cases[] = {
+        {"both summers", kBoth}, {"this summer only", {true, false, false}}, {"next summer only", {false, true, false}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        F7 f;
+        std::vector<std::string> summers;
+        if (c.options.GenerateCurrentTargets) summers.push_back(f.t.ctx.years.CurrentYear);
+        if (c.options.GenerateYearAheadTargets) summers.push_back(f.t.ctx.years.NextYear);
+        const ExpectedLevelResult r = f.run(c.options);
+        ASSERT_FALSE(r.failed);
+        const table::ReportTable t = expectedLevelLogTable(r);
+        std::vector<std::string> headings{"Aspect"};
+        for (const std::string &summer : summers) {
+            headings.push_back("Summer " + summer + ": expected level");
+            headings.push_back("Summer " + summer + ": not set because");
+        }
+        std::vector<std::string> got;
+        for (const table::Column &col : t.columns) got.push_back(col.heading);
+        EXPECT_EQ(got, headings);
+        EXPECT_EQ(t.columns[1].type, CellType::Level);
+
+        // Walk the table beside the log's lines: the same pupils, aspects and outcomes in order.
+        std::size_t line = 0;
+        int pupils = 0, levelsSet = 0;
+        for (const table::TableRow &row : t.rows()) {
+            ASSERT_LT(line, r.ExpectedLevelLog.size());
+            if (row.kind == RowKind::GroupHeader) {
+                ++pupils;
+                EXPECT_EQ("\"" + row.caption, r.ExpectedLevelLog[line++]);
+                continue;
+            }
+            ASSERT_EQ(row.kind, RowKind::Detail);
+            for (std::size_t s = 0; s < summers.size(); ++s) {
+                const table::Cell &level = row.cell(1 + 2 * s), &reason = row.cell(2 + 2 * s);
+                std::string message = "Expected level for " + summers[s];
+                if (!level.isEmpty()) {
+                    ++levelsSet;
+                    EXPECT_EQ(level.type(), CellType::Level);
+                    EXPECT_TRUE(reason.isEmpty());
+                    message += " set as " + level.display();
+                } else {
+                    EXPECT_EQ(reason.type(), CellType::Text);
+                    // A level not set for no reason the run can name reads "not set" in the table.
+                    message += " not set - " + (reason.display() == "not set" ? std::string() : reason.display());
+                }
+                EXPECT_EQ(r.ExpectedLevelLog[line++],
+                          "\"\"|\"" + row.cell(0).textValue() + "\"|\"" + message + "\"");
+            }
+        }
+        EXPECT_EQ(line, r.ExpectedLevelLog.size());
+        EXPECT_EQ(pupils, r.pupils);
+        EXPECT_EQ(levelsSet, r.currentLevels + r.yearAheadLevels);
+        EXPECT_EQ(t.detailCount(), std::size_t(r.pupils * core::kAspectCount));
+    }
+
+    // The first pupil's reading, as the report shows it.
+    F7 f;
+    const table::ReportTable t = expectedLevelLogTable(f.run(kBoth));
+    ASSERT_GE(t.rows().size(), 2u);
+    EXPECT_EQ(t.rows()[0].caption, "Avon, Al  (Basis need: ANY, NC Year: Y06)");
+    const table::TableRow &reading = t.rows()[1];
+    EXPECT_EQ(reading.cell(0).textValue(), "READING");
+    EXPECT_EQ(reading.cell(1).number(), 13);
+    EXPECT_EQ(reading.cell(3).number(), 16);
+    // The second pupil: a hand-set target kept this summer, a level next summer.
+    const auto second = std::find_if(t.rows().begin() + 1, t.rows().end(),
+                                     [](const table::TableRow &row) { return row.kind == RowKind::GroupHeader; });
+    ASSERT_NE(second, t.rows().end());
+    const table::TableRow &kept = *(second + 1);
+    EXPECT_TRUE(kept.cell(1).isEmpty());
+    EXPECT_EQ(kept.cell(2).textValue(), "manually-set target not overwritten");
+    EXPECT_EQ(kept.cell(3).number(), 15);
 }
 
 TEST(ExpectedLevels, OverwritingAllReplacesHandSetAndVerifiedTargets) {

@@ -1047,8 +1047,12 @@ def expected_levels(screen, args, work):
                                      lambda w, n: w not in known and n not in ("", title, done), tarlo.process)
         screen.shot("expected-levels-log-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, pdf)
-        if "Expected level for 2011 set as" not in text:
-            raise Failure(f"the saved log sets no level: {text[:600]!r}")
+        # The log's table: a pupil's line ("name  (Basis need: ..., NC Year: ...)") over a row per aspect with
+        # the level set or why not, for each summer.
+        if "Summer 2011: expected" not in text or "Summer 2011: not set because" not in text or \
+                not re.search(r"\(Basis need: [^,]*, NC Year: [^)]*\)", text) or \
+                not re.search(r"^\s*READING\s+\S", text, re.M):
+            raise Failure(f"the saved log is not the table of levels: {text[:600]!r}")
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the preview")
