@@ -32,7 +32,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ExportDirDlg.h"
-#include "export/common/ImportDirDlg.h"
+#include "import/returns/ImportDirDlg.h"
 #include "export/returns/VornExport.h"
 #include "import/returns/LaReturnImport.h"
 #include "import/returns/SchoolReturnImport.h"
@@ -145,7 +145,7 @@ struct Phases {
 imports::returns::ReturnImportServices importServices(StartedCopy &run, const std::string &folder, Phases &phases) {
     imports::returns::ReturnImportServices s;
     run.ui.folder = folder;
-    s.importFolderDialog = [](exports::ImportDirDlg &dlg) {
+    s.importFolderDialog = [](imports::returns::ImportDirDlg &dlg) {
         dlg.btBrowseClick();
         return dlg.bbOKClick();
     };
@@ -286,7 +286,7 @@ void SchoolReturnOf5000PupilsIntoLaTree(benchmark::State &state) {
         const imports::returns::ReturnImportServices s = importServices(*run, folder, phases);
         core::AuditMethodScope method(run->ctx->audit, core::auditMethodId(run->ctx->audit, "AUD_ImportSchool"));
         const double historyBefore = historyRows(*run);
-        exports::ImportDirDlg folders(*run->ctx, run->ui);
+        imports::returns::ImportDirDlg folders(*run->ctx, run->ui);
         state.ResumeTiming();
 
         phases.start = Clock::now();
@@ -339,7 +339,7 @@ void LaReturnIntoVornTreeOf30000Pupils(benchmark::State &state) {
         const std::string folder = fs::path(archive).parent_path().string();
         Phases phases;
         const imports::returns::ReturnImportServices s = importServices(*run, folder, phases);
-        exports::ImportDirDlg folders(*run->ctx, run->ui);
+        imports::returns::ImportDirDlg folders(*run->ctx, run->ui);
         state.ResumeTiming();
 
         phases.start = Clock::now();

@@ -19,9 +19,9 @@
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/YearTables.h"
-#include "export/common/ImportDirDlg.h"
-#include "export/common/TfmImpFiles.h"
-#include "export/common/TfmImportDirDlg.h"
+#include "import/returns/ImportDirDlg.h"
+#include "import/returns/TfmImpFiles.h"
+#include "import/returns/TfmImportDirDlg.h"
 #include "import/returns/FullReturnSplit.h"
 #include "import/returns/LaReturnImport.h"
 #include "import/returns/SchoolReturnImport.h"
@@ -147,12 +147,12 @@ pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserI
 returns::ReturnImportServices returnImportServices(core::AppContext &ctx, ui::UserInterface &ui,
                                                    const ImportWindows &windows) {
     returns::ReturnImportServices s;
-    s.importFolderDialog = [parent = windows.parent](exports::ImportDirDlg &folders) {
-        exports::TfmImportDirDlg dialog(folders, parent ? parent() : nullptr);
+    s.importFolderDialog = [parent = windows.parent](returns::ImportDirDlg &folders) {
+        returns::TfmImportDirDlg dialog(folders, parent ? parent() : nullptr);
         return dialog.exec() == QDialog::Accepted;
     };
-    s.pickFile = [parent = windows.parent](exports::ImpFiles &files) -> std::optional<std::string> {
-        exports::TfmImpFiles dialog(files, parent ? parent() : nullptr);
+    s.pickFile = [parent = windows.parent](returns::ImpFiles &files) -> std::optional<std::string> {
+        returns::TfmImpFiles dialog(files, parent ? parent() : nullptr);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return files.selected();
     };
@@ -228,7 +228,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
     // The import folder dialog keeps its SIMS folder while the program runs.
-    auto folders = std::make_shared<exports::ImportDirDlg>(ctx, ui);
+    auto folders = std::make_shared<returns::ImportDirDlg>(ctx, ui);
     actions.setHandler("acSimsData", [&ctx, &ui, windows, running, folders] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstSIMSUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "SimsData", ctx.years.AcademicYearLabels[0], guidance, [windows] {
@@ -238,10 +238,10 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
         s.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
         s.chooseSimsFolder = [folders, parent = windows.parent](const std::string &file) -> std::optional<std::string> {
-            folders->ImportDirMode = std::string(exports::kSimsDataMode);
+            folders->ImportDirMode = std::string(returns::kSimsDataMode);
             folders->SimsExportFileName = file;
             folders->FormShow();
-            exports::TfmImportDirDlg dialog(*folders, parent ? parent() : nullptr);
+            returns::TfmImportDirDlg dialog(*folders, parent ? parent() : nullptr);
             if (dialog.exec() != QDialog::Accepted) return std::nullopt;
             return folders->folders().SimsImportFolder;
         };

@@ -4,7 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/catalogue/TableFields.h"
-#include "export/common/SiteFolders.h"
+#include "settings/SiteFolders.h"
 #include "core/modules/TableAccess.h"
 #include "core/settings/SettingsTables.h"
 #include "core/ui/UserInterface.h"
@@ -80,7 +80,7 @@ std::string_view ExportDirDlg::defaultField() const {
 
 void ExportDirDlg::FormShow() {
     const Kind &kind = kindOf(mode_);
-    const std::string stored = readSiteFolder(ctx_, defaultField());
+    const std::string stored = settings::readSiteFolder(ctx_, defaultField());
     default_ = kind.laDefault   ? core::laExportFolderOf(ctx_, stored)
                : stored.empty() ? ctx_.folders.OutboxFolder
                                 : stored;
@@ -93,7 +93,7 @@ void ExportDirDlg::FormShow() {
 void ExportDirDlg::btBrowseClick() {
     ui::FolderChoice choice;
     choice.title = "Please select the directory to which you wish to export " + kindText_;
-    choice.folder = isFolder(edit_) ? edit_ : ctx_.folders.AppDirectory;
+    choice.folder = settings::isFolder(edit_) ? edit_ : ctx_.folders.AppDirectory;
     choice.allowNewFolders = true;
     edit_ = ui_.chooseFolder(choice);
 }
@@ -106,7 +106,7 @@ bool ExportDirDlg::bbOKClick() {
                    kExportDirHelpContext);
         return false;
     }
-    if (!isFolder(edit_)) {
+    if (!settings::isFolder(edit_)) {
         ui_.inform(MessageKind::Information,
                    "The directory to which you have selected to export " + kindText_ +
                        " does not exist; please enter a valid directory or click the Browse button to select or "
@@ -120,7 +120,7 @@ bool ExportDirDlg::bbOKClick() {
         ui_.ask(MessageKind::Confirmation,
                 "Do you wish to save this directory as your default directory for future exports of " + kindText_ + "?",
                 Button::Yes | Button::No, Button::None, kExportDirHelpContext) == Button::Yes) {
-        saveSiteFolder(ctx_, defaultField(), edit_);
+        settings::saveSiteFolder(ctx_, defaultField(), edit_);
         // The exporters read the default from memory; the next export starts from the new one.
         if (kindOf(mode_).laDefault)
             ctx_.folders.LaExportFolder = edit_;

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "export/common/QtDialogParts.h"
+#include "platform/qt/QtDialogParts.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::exports {
@@ -47,7 +47,7 @@ TfmExportAnonEmailDlg::TfmExportAnonEmailDlg(AnonEmailDlg &logic, QWidget *paren
         text->setContentsMargins(alone ? 0 : 20, 0, 0, 0);
         layout->addWidget(text);
     }
-    const OkCancel buttons = okCancelButtons(this);
+    const qt::OkCancel buttons = qt::okCancelButtons(this);
     ok_ = buttons.ok;
     ok_->setObjectName(QStringLiteral("btOK"));
     buttons.cancel->setObjectName(QStringLiteral("btCancel"));

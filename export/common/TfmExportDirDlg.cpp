@@ -5,7 +5,7 @@
 namespace tarlo::exports {
 
 TfmExportDirDlg::TfmExportDirDlg(ExportDirDlg &logic, QWidget *parent)
-    : QtFolderDialog(qt::toQString(logic.caption()), kExportDirHelpContext, tr("Export files to:"),
+    : qt::QtFolderDialog(qt::toQString(logic.caption()), kExportDirHelpContext, tr("Export files to:"),
                      QStringLiteral("edExportDir"),
                      {[&logic] { return logic.folder(); }, [&logic] { logic.btBrowseClick(); },
                       [&logic] { return logic.bbOKClick(); }},

@@ -3,11 +3,11 @@
 // browsing changes it. What the buttons do is ExportDirDlg's.
 
 #include "export/common/ExportDirDlg.h"
-#include "export/common/QtDialogParts.h"
+#include "platform/qt/QtDialogParts.h"
 
 namespace tarlo::exports {
 
-class TfmExportDirDlg : public QtFolderDialog {
+class TfmExportDirDlg : public qt::QtFolderDialog {
 public:
     // The logic has been through FormShow.
     explicit TfmExportDirDlg(ExportDirDlg &logic, QWidget *parent = nullptr);

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "export/common/QtDialogParts.h"
+#include "platform/qt/QtDialogParts.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::exports {
@@ -42,7 +42,7 @@ TfmUnverifiedTargetsDialog::TfmUnverifiedTargetsDialog(const std::string &introd
                                     "exporting again, click 'Cancel'"),
                                  "Label3");
 
-    const OkCancel buttons = okCancelButtons(this, tr("Continue"));
+    const qt::OkCancel buttons = qt::okCancelButtons(this, tr("Continue"));
     buttons.ok->setToolTip(tr("Continue with export"));
     buttons.cancel->setToolTip(tr("Cancel export"));
     auto *layout = new QVBoxLayout(this);

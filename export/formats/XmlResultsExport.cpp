@@ -18,7 +18,7 @@
 #include "core/modules/CounterValue.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ExportPreparation.h"
-#include "export/common/SiteFolders.h"
+#include "settings/SiteFolders.h"
 #include "export/formats/EoksResults.h"
 #include "export/formats/XmlResultsWriter.h"
 #include "export/returns/ReturnExport.h"
@@ -327,7 +327,7 @@ void XmlResultsExport::stampSiteSettings(std::string_view kind) {
                                    : kind == kExportEoksAM7 ? "AM7_EXPORT"
                                                             : "CTF_EXPORT";
     try {
-        saveSiteFolder(ctx_, field, core::ukDateText(today()));
+        settings::saveSiteFolder(ctx_, field, core::ukDateText(today()));
     } catch (const dbf::DbfError &e) {
         ui_.inform(MessageKind::Error, "The export file has been created, but TARLO could not record the date of the "
                                        "export in its settings:\r\r" +

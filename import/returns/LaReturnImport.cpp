@@ -15,7 +15,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
-#include "export/common/ImportDirDlg.h"
+#include "import/returns/ImportDirDlg.h"
 #include "import/common/ImportRunner.h"
 #include "import/returns/ReturnMerge.h"
 
@@ -36,7 +36,7 @@ public:
         format_.backupType = "BCK_LA_RETURN";
         format_.auditMethod = "AUD_ImportLA";
         format_.helpContext = kLaReturnHelpContext;
-        texts_.folderMode = exports::kLaReturnMode;
+        texts_.folderMode = kLaReturnMode;
         texts_.noFile = "There are no TARLO LA data return files in this directory";
         texts_.severalFiles = "There is more than one TARLO LA data return file in this directory - please choose "
                               "the file that you wish to import";
@@ -74,9 +74,9 @@ public:
         progress.setStatus("Unpacking TARLO LA data return for " + laName_);
         const int year = ctx_.years.CurrentYearNum;
         std::string why;
-        unpacked_ = exports::unpackReturnArchive(run.path, ctx_.dmSchoolDataReturns.databasePath(),
+        unpacked_ = unpackReturnArchive(run.path, ctx_.dmSchoolDataReturns.databasePath(),
                                                  {returnFileNames(la_, year), ctx_.archivePassword}, why);
-        const std::string refused = exports::notAReturnText(fileName_);
+        const std::string refused = notAReturnText(fileName_);
         if (!unpacked_) throw ImportError(refused);
         progress.setStatus("Creating index files for school data return");
         const std::string current = returnYearFile(la_, year), pupils = returnPupilFile(la_);
@@ -195,7 +195,7 @@ private:
     ImportFormat format_;
     ReturnKindTexts texts_;
     std::string fileName_, la_, laName_;
-    std::unique_ptr<exports::UnpackedReturn> unpacked_;
+    std::unique_ptr<UnpackedReturn> unpacked_;
     std::unique_ptr<ReturnTables> tables_;
 };
 
@@ -203,7 +203,7 @@ private:
 
 std::string laReturnMask(int effectiveYear) { return "*_VORN_TARLODATA" + std::to_string(effectiveYear) + ".zip"; }
 
-bool ImportLaDataReturn(core::AppContext &ctx, ui::UserInterface &ui, exports::ImportDirDlg &folders,
+bool ImportLaDataReturn(core::AppContext &ctx, ui::UserInterface &ui, ImportDirDlg &folders,
                         const ReturnImportServices &services) {
     LaReturnImporter importer(ctx, ui, services);
     ImportSteps steps;

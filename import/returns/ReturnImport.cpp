@@ -13,15 +13,15 @@
 #include "core/modules/TableFile.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
-#include "export/common/ImpFiles.h"
-#include "export/common/ImportDirDlg.h"
+#include "import/returns/ImpFiles.h"
+#include "import/returns/ImportDirDlg.h"
 
 namespace tarlo::imports::returns {
 
 using ui::Button;
 using ui::MessageKind;
 
-std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, exports::ImportDirDlg &folders,
+std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg &folders,
                                             const ReturnImportServices &services, const ReturnKindTexts &texts,
                                             const std::string &mask) {
     for (;;) {
@@ -29,10 +29,10 @@ std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, exports::Impo
         folders.helpContext = texts.helpContext;
         folders.FormShow();
         if (!services.importFolderDialog || !services.importFolderDialog(folders)) return std::nullopt;
-        const std::string folder = texts.folderMode == exports::kLaReturnMode
+        const std::string folder = texts.folderMode == kLaReturnMode
                                        ? folders.folders().LaReturnImportFolder
                                        : folders.folders().SchoolReturnImportFolder;
-        exports::ImpFiles files(ui, folder, mask);
+        ImpFiles files(ui, folder, mask);
         if (files.itemCount() == 0) {
             ui.inform(MessageKind::Warning, texts.noFile, texts.helpContext);
             continue;
@@ -97,7 +97,7 @@ bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &imp
     return outcome == ImportOutcome::Imported;
 }
 
-ReturnTables::ReturnTables(core::AppContext &ctx, const exports::UnpackedReturn &unpacked, const std::string &prefix,
+ReturnTables::ReturnTables(core::AppContext &ctx, const UnpackedReturn &unpacked, const std::string &prefix,
                            int effectiveYear)
     : ctx_(ctx) {
     core::TdmSchoolDataReturns &r = ctx.dmSchoolDataReturns;

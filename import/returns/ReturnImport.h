@@ -16,7 +16,7 @@
 #include "core/audit/ImportLog.h"
 #include "core/base/DayNumber.h"
 #include "core/maintenance/BulkWriteSteps.h"
-#include "export/common/ReturnArchive.h"
+#include "import/returns/ReturnArchive.h"
 #include "import/common/ImportRunner.h"
 #include "validation/ValidationDataSet.h"
 
@@ -31,18 +31,16 @@ class Cursor;
 namespace tarlo::ui {
 class UserInterface;
 }
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
+
 class ImportDirDlg;
 class ImpFiles;
-}
-
-namespace tarlo::imports::returns {
 
 struct ReturnImportServices {
     // The import folder dialog, its mode set: true when it closed with OK.
-    std::function<bool(exports::ImportDirDlg &)> importFolderDialog;
+    std::function<bool(ImportDirDlg &)> importFolderDialog;
     // The file picker over several candidates: the file chosen, nothing when cancelled.
-    std::function<std::optional<std::string>(exports::ImpFiles &)> pickFile;
+    std::function<std::optional<std::string>(ImpFiles &)> pickFile;
     // ValidatePupilData over the return's current year in a mode; false when refused.
     std::function<bool(validation::ValidationDataSet &, std::string_view mode)> validate;
     // The restore point before the write and its putting back; a test's failure before a record.
@@ -64,7 +62,7 @@ struct ReturnKindTexts {
 
 // Step 1 of both imports: the folder, then the one matching file or the user's pick; the full
 // path, nothing when the user cancelled.
-std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, exports::ImportDirDlg &folders,
+std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg &folders,
                                             const ReturnImportServices &services, const ReturnKindTexts &texts,
                                             const std::string &mask);
 
@@ -98,7 +96,7 @@ bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &imp
 // bound as they were afterwards.
 class ReturnTables {
 public:
-    ReturnTables(core::AppContext &ctx, const exports::UnpackedReturn &unpacked, const std::string &prefix,
+    ReturnTables(core::AppContext &ctx, const UnpackedReturn &unpacked, const std::string &prefix,
                  int effectiveYear);
     ~ReturnTables();
     ReturnTables(const ReturnTables &) = delete;

@@ -20,7 +20,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
-#include "export/common/ImportDirDlg.h"
+#include "import/returns/ImportDirDlg.h"
 #include "import/common/ImportRunner.h"
 #include "import/returns/ReturnMerge.h"
 #include "validation/ValidationChecks.h"
@@ -70,7 +70,7 @@ public:
         format_.backupType = "BCK_SCHL_RETURN";
         format_.auditMethod = "AUD_ImportSchool";
         format_.helpContext = kSchoolReturnHelpContext;
-        texts_.folderMode = exports::kSchoolReturnMode;
+        texts_.folderMode = kSchoolReturnMode;
         texts_.noFile = "There are no TARLO data return files in this directory";
         texts_.severalFiles = "There is more than one TARLO data return file in this directory - please choose the "
                               "file that you wish to import";
@@ -107,12 +107,12 @@ public:
         progress.setStatus("Unpacking TARLO data return for " + schoolName_);
         const int year = ctx_.years.CurrentYearNum;
         std::string why;
-        unpacked_ = exports::unpackReturnArchive(run.path, ctx_.dmSchoolDataReturns.databasePath(),
+        unpacked_ = unpackReturnArchive(run.path, ctx_.dmSchoolDataReturns.databasePath(),
                                                  {returnFileNames(dfe_, year), ctx_.archivePassword}, why);
-        if (!unpacked_) throw ImportError(exports::notAReturnText(fileName_));
+        if (!unpacked_) throw ImportError(notAReturnText(fileName_));
         const std::string current = returnYearFile(dfe_, year), pupils = returnPupilFile(dfe_);
         if (unpacked_->file(current).empty()) throw ImportError(contentsText());
-        if (unpacked_->file(pupils).empty()) throw ImportError(exports::notAReturnText(fileName_));
+        if (unpacked_->file(pupils).empty()) throw ImportError(notAReturnText(fileName_));
         try {
             dbf::Cursor alone;
             openStagedReturnFile(alone, ctx_.dmSchoolDataReturns, unpacked_->file(current));
@@ -120,10 +120,10 @@ public:
             alone.close();
             tables_ = std::make_unique<ReturnTables>(ctx_, *unpacked_, dfe_, year);
         } catch (const dbf::DbfError &) {
-            throw ImportError(exports::notAReturnText(fileName_));
+            throw ImportError(notAReturnText(fileName_));
         }
         // Every pupil of the return and every current-year row is of the school the name gives.
-        if (!tables_->rowsAllOf("SCHOOL_NUM", dfe_, run.counts.read)) throw ImportError(exports::notAReturnText(fileName_));
+        if (!tables_->rowsAllOf("SCHOOL_NUM", dfe_, run.counts.read)) throw ImportError(notAReturnText(fileName_));
         blankUnknownLearningDifficulties();
         run.counts.staged = tables_->pupils().count();
     }
@@ -337,7 +337,7 @@ private:
     ImportFormat format_;
     ReturnKindTexts texts_;
     std::string fileName_, dfe_, schoolName_;
-    std::unique_ptr<exports::UnpackedReturn> unpacked_;
+    std::unique_ptr<UnpackedReturn> unpacked_;
     std::unique_ptr<ReturnTables> tables_;
     std::vector<MatchedReturnPupil> matched_;
 };
@@ -417,7 +417,7 @@ std::string schoolReturnMask(const std::string &laNumber, int effectiveYear) {
                                 : prefix + "*_TARLODATA" + std::to_string(effectiveYear) + ".zip";
 }
 
-bool ImportSchoolDataReturn(core::AppContext &ctx, ui::UserInterface &ui, exports::ImportDirDlg &folders,
+bool ImportSchoolDataReturn(core::AppContext &ctx, ui::UserInterface &ui, ImportDirDlg &folders,
                             const ReturnImportServices &services) {
     SchoolReturnImporter importer(ctx, ui, services);
     ImportSteps steps;

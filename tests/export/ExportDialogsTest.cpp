@@ -12,8 +12,8 @@
 
 #include "QtTestSupport.h"
 #include "export/common/TfmExportDirDlg.h"
-#include "export/common/TfmImpFiles.h"
-#include "export/common/TfmImportDirDlg.h"
+#include "import/returns/TfmImpFiles.h"
+#include "import/returns/TfmImportDirDlg.h"
 #include "export/common/TfmUnverifiedTargetsDialog.h"
 #include "export/formats/FullExport.h"
 #include "export/formats/TfmFullExport.h"
@@ -21,6 +21,12 @@
 
 namespace tarlo::exports::test {
 namespace {
+
+using imports::returns::ImportDirDlg;
+using imports::returns::ImpFiles;
+using imports::returns::TfmImportDirDlg;
+using imports::returns::TfmImpFiles;
+using imports::returns::kSchoolReturnMode;
 
 TEST(TfmExportDirDlg, ShowsTheProposedFolderReadOnly) {
     ExportTree t(2);

@@ -10,14 +10,21 @@
 
 #include "core/audit/ExportLog.h"
 #include "export/common/ExportDirDlg.h"
-#include "export/common/ImpFiles.h"
-#include "export/common/ImportDirDlg.h"
+#include "import/returns/ImpFiles.h"
+#include "import/returns/ImportDirDlg.h"
 #include "export/common/PendingArchive.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/settings/SettingsFixture.h"
 
 namespace tarlo::exports::test {
 namespace {
+
+using imports::returns::ImportDirDlg;
+using imports::returns::ImpFiles;
+using imports::returns::kImpFilesHelpContext;
+using imports::returns::kLaReturnMode;
+using imports::returns::kSchoolReturnMode;
+using imports::returns::kSimsDataMode;
 
 using ui::Button;
 

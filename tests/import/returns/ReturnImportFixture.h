@@ -15,8 +15,8 @@
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/tables/TableUtilities.h"
-#include "export/common/ImpFiles.h"
-#include "export/common/ImportDirDlg.h"
+#include "import/returns/ImpFiles.h"
+#include "import/returns/ImportDirDlg.h"
 #include "import/returns/ReturnImport.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/import/pupils/PupilImportFixture.h"
@@ -92,7 +92,7 @@ struct LaTree : imports::pupils::test::PupilImportTree {
     // picker with `picked` (empty: Cancel).
     ReturnImportServices services() {
         ReturnImportServices s;
-        s.importFolderDialog = [this](exports::ImportDirDlg &dlg) {
+        s.importFolderDialog = [this](imports::returns::ImportDirDlg &dlg) {
             folderModes.push_back(dlg.ImportDirMode);
             if (folders.empty()) return false;
             ui.answerFolder(folders.front());
@@ -100,7 +100,7 @@ struct LaTree : imports::pupils::test::PupilImportTree {
             dlg.btBrowseClick();
             return dlg.bbOKClick();
         };
-        s.pickFile = [this](exports::ImpFiles &files) -> std::optional<std::string> {
+        s.pickFile = [this](imports::returns::ImpFiles &files) -> std::optional<std::string> {
             pickerItems.push_back(files.items());
             if (picked.empty()) return std::nullopt;
             files.select(picked);

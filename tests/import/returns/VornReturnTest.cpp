@@ -123,7 +123,7 @@ protected:
 
     bool import() {
         ReturnImportServices s = vorn.services();
-        exports::ImportDirDlg folders(vorn.ctx, vorn.ui);
+        imports::returns::ImportDirDlg folders(vorn.ctx, vorn.ui);
         return ImportLaDataReturn(vorn.ctx, vorn.ui, folders, s);
     }
     std::map<std::string, std::string> liveData() {

@@ -10,7 +10,7 @@ namespace tarlo::ui {
 class UserInterface;
 }
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 inline constexpr int kImpFilesHelpContext = 4130;
 inline constexpr const char *kImpFilesCaption = "Select file to import";
@@ -41,4 +41,4 @@ private:
     std::string selected_;
 };
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

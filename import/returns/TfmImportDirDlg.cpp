@@ -1,11 +1,11 @@
-#include "export/common/TfmImportDirDlg.h"
+#include "import/returns/TfmImportDirDlg.h"
 
 #include "platform/qt/QtText.h"
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 TfmImportDirDlg::TfmImportDirDlg(ImportDirDlg &logic, QWidget *parent)
-    : QtFolderDialog(qt::toQString(logic.caption()), logic.helpTopic(), tr("Import files from:"),
+    : qt::QtFolderDialog(qt::toQString(logic.caption()), logic.helpTopic(), tr("Import files from:"),
                      QStringLiteral("edImportDir"),
                      {[&logic] { return logic.folder(); }, [&logic] { logic.btBrowseClick(); },
                       [&logic] { return logic.bbOKClick(); }},
@@ -13,4 +13,4 @@ TfmImportDirDlg::TfmImportDirDlg(ImportDirDlg &logic, QWidget *parent)
     setObjectName(QStringLiteral("TfmImportDirDlg"));
 }
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

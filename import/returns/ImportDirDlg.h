@@ -16,7 +16,7 @@ namespace tarlo::ui {
 class UserInterface;
 }
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 inline constexpr std::string_view kSimsDataMode = "SimsData";
 inline constexpr std::string_view kSchoolReturnMode = "ImpSchl";
@@ -64,4 +64,4 @@ private:
     std::string edit_;
 };
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

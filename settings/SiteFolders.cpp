@@ -1,11 +1,11 @@
-#include "export/common/SiteFolders.h"
+#include "settings/SiteFolders.h"
 
 #include <filesystem>
 
 #include "core/AppContext.h"
 #include "core/modules/TableAccess.h"
 
-namespace tarlo::exports {
+namespace tarlo::settings {
 
 bool isFolder(const std::string &path) {
     std::error_code ec;
@@ -26,4 +26,4 @@ void saveSiteFolder(core::AppContext &ctx, std::string_view field, const std::st
     site->post();
 }
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::settings

@@ -1,9 +1,9 @@
-#include "export/common/ImpFiles.h"
+#include "import/returns/ImpFiles.h"
 
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 ImpFiles::ImpFiles(ui::UserInterface &ui, std::string folder, std::string mask)
     : ui_(ui), folder_(std::move(folder)), mask_(std::move(mask)) {
@@ -16,4 +16,4 @@ bool ImpFiles::bbOKClick() {
     return false;
 }
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

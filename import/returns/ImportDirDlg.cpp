@@ -1,14 +1,14 @@
-#include "export/common/ImportDirDlg.h"
+#include "import/returns/ImportDirDlg.h"
 
 #include <filesystem>
 
 #include "core/AppContext.h"
 #include "core/catalogue/TableFields.h"
-#include "export/common/SiteFolders.h"
+#include "settings/SiteFolders.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 namespace {
 
@@ -42,9 +42,9 @@ void ImportDirDlg::FormShow() {
     default_.clear();
     edit_.clear();
     if (!knownMode()) return;
-    default_ = readSiteFolder(ctx_, defaultField());
+    default_ = settings::readSiteFolder(ctx_, defaultField());
     if (default_.empty()) return;
-    if (isFolder(default_)) {
+    if (settings::isFolder(default_)) {
         edit_ = default_;
         return;
     }
@@ -70,7 +70,7 @@ void ImportDirDlg::btBrowseClick() {
     choice.showPathInStatusArea = true;
     const std::string chosen = ui_.chooseFolder(choice);
     if (chosen.empty()) return;
-    edit_ = isFolder(chosen) ? chosen : std::filesystem::path(chosen).parent_path().string();
+    edit_ = settings::isFolder(chosen) ? chosen : std::filesystem::path(chosen).parent_path().string();
 }
 
 bool ImportDirDlg::bbOKClick() {
@@ -111,11 +111,11 @@ bool ImportDirDlg::bbOKClick() {
         if (ui_.ask(MessageKind::Confirmation,
                     "Do you wish to save this directory as your default directory for future imports of " + what + "?",
                     Button::Yes | Button::No, Button::None, helpTopic()) == Button::Yes) {
-            saveSiteFolder(ctx_, defaultField(), edit_);
+            settings::saveSiteFolder(ctx_, defaultField(), edit_);
             if (ImportDirMode != kSimsDataMode) ctx_.folders.ImportFolder = edit_;
         }
     }
     return true;
 }
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

@@ -9,7 +9,7 @@ namespace tarlo::core {
 class AppContext;
 }
 
-namespace tarlo::exports {
+namespace tarlo::settings {
 
 // An existing folder (not a file); false for empty text.
 bool isFolder(const std::string &path);
@@ -18,4 +18,4 @@ std::string readSiteFolder(core::AppContext &ctx, std::string_view field);
 // Writes the field of the settings row in one edit.
 void saveSiteFolder(core::AppContext &ctx, std::string_view field, const std::string &folder);
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::settings

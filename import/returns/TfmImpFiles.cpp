@@ -1,4 +1,4 @@
-#include "export/common/TfmImpFiles.h"
+#include "import/returns/TfmImpFiles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "backup/FolderFileList.h"
-#include "export/common/QtDialogParts.h"
+#include "platform/qt/QtDialogParts.h"
 #include "platform/qt/QtText.h"
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 TfmImpFiles::TfmImpFiles(ImpFiles &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmImpFiles"));
@@ -27,7 +27,7 @@ TfmImpFiles::TfmImpFiles(ImpFiles &logic, QWidget *parent) : QDialog(parent), lo
     list_->setObjectName(QStringLiteral("FileListBox1"));
     list_->setModel(files_);
     list_->setRootIndex(files_->list(qt::toQString(logic.folder()), {qt::toQString(logic.mask())}));
-    const OkCancel buttons = okCancelButtons(this);
+    const qt::OkCancel buttons = qt::okCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(edit_);
@@ -50,4 +50,4 @@ void TfmImpFiles::accept() {
     if (logic_.bbOKClick()) QDialog::accept();
 }
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

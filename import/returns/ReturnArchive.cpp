@@ -1,4 +1,4 @@
-#include "export/common/ReturnArchive.h"
+#include "import/returns/ReturnArchive.h"
 
 #include <filesystem>
 #include <set>
@@ -7,7 +7,7 @@
 #include "core/archive/ReplaceLiveFiles.h"
 #include "core/base/Text.h"
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 namespace fs = std::filesystem;
 
@@ -109,4 +109,4 @@ std::unique_ptr<UnpackedReturn> unpackReturnArchive(const std::string &archive, 
     return std::make_unique<UnpackedReturn>(std::move(folder), std::move(files));
 }
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

@@ -12,7 +12,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
-namespace tarlo::exports {
+namespace tarlo::qt {
 
 struct OkCancel {
     QPushButton *ok = nullptr;      // the default button, "bbOK"
@@ -44,4 +44,4 @@ private:
     QPushButton *browse_ = nullptr;
 };
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::qt

@@ -2,12 +2,12 @@
 // `TfmImportDirDlg`: the import folder dialog. The folder edit is read-only (blue text): only
 // browsing changes it. What the buttons do is ImportDirDlg's.
 
-#include "export/common/ImportDirDlg.h"
-#include "export/common/QtDialogParts.h"
+#include "import/returns/ImportDirDlg.h"
+#include "platform/qt/QtDialogParts.h"
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
-class TfmImportDirDlg : public QtFolderDialog {
+class TfmImportDirDlg : public qt::QtFolderDialog {
 public:
     // The logic has been through FormShow.
     explicit TfmImportDirDlg(ImportDirDlg &logic, QWidget *parent = nullptr);
@@ -16,4 +16,4 @@ public:
     QPushButton *btBrowse() const { return browseButton(); }
 };
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

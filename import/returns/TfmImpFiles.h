@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "export/common/ImpFiles.h"
+#include "import/returns/ImpFiles.h"
 
 class QLineEdit;
 class QListView;
@@ -12,7 +12,7 @@ namespace tarlo::backup {
 class FolderFileList;
 }
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 class TfmImpFiles : public QDialog {
     Q_OBJECT
@@ -31,4 +31,4 @@ private:
     QLineEdit *edit_ = nullptr;
 };
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns

@@ -1,4 +1,4 @@
-#include "export/common/QtDialogParts.h"
+#include "platform/qt/QtDialogParts.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 
 #include "platform/qt/QtText.h"
 
-namespace tarlo::exports {
+namespace tarlo::qt {
 
 OkCancel okCancelButtons(QDialog *dialog, const QString &okText) {
     OkCancel b;
@@ -64,4 +64,4 @@ void QtFolderDialog::accept() {
     if (logic_.ok()) QDialog::accept();
 }
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::qt

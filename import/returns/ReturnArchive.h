@@ -17,7 +17,7 @@
 
 #include "core/base/RunFolder.h"
 
-namespace tarlo::exports {
+namespace tarlo::imports::returns {
 
 // What a return may hold and how it is opened.
 struct ReturnArchiveCheck {
@@ -52,4 +52,4 @@ std::string notAReturnText(const std::string &fileName);
 std::unique_ptr<UnpackedReturn> unpackReturnArchive(const std::string &archive, const std::string &stagingParent,
                                                     const ReturnArchiveCheck &check, std::string &why);
 
-}  // namespace tarlo::exports
+}  // namespace tarlo::imports::returns
