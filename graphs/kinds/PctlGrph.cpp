@@ -1,5 +1,7 @@
 #include "graphs/kinds/PctlGrph.h"
 
+#include "analysis/PercentileCurves.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -294,18 +296,11 @@ void PercentileChart::ClearPercentileSeries() {
 
 void PercentileChart::PlotPercentileSeries(bool trend, bool smoothed, bool points) {
     ClearPercentileSeries();
-    const char *raw[5] = {"PCT_5D", "PCT_25D", "PCT_50D", "PCT_75D", "PCT_95D"};
-    const char *fitted[5] = {"PCT_5", "PCT_25", "PCT_50", "PCT_75", "PCT_95"};
-    for (bool more = src_.percentiles.first(); more && !src_.percentiles.eof(); more = src_.percentiles.next()) {
-        const double year = core::numberField(src_.percentiles, "YEAR");
-        for (int i = 0; i < 5; ++i)
-            chart.at(SeriesPercentileRaw05 + i).add(year, core::numberField(src_.percentiles, raw[i]));
-    }
-    dbf::Cursor &f = src_.fittedPercentiles;
-    for (bool more = f.first(); more && !f.eof(); more = f.next()) {
-        const double year = core::numberField(f, "YEAR");
-        for (int i = 0; i < 5; ++i) chart.at(SeriesPercentileFitted05 + i).add(year, core::numberField(f, fitted[i]));
-    }
+    for (const analysis::PercentileYear &y : analysis::readPercentileYears(src_.percentiles, analysis::PercentileKind::Raw))
+        for (int i = 0; i < 5; ++i) chart.at(SeriesPercentileRaw05 + i).add(y.year, y.score[std::size_t(i)]);
+    for (const analysis::PercentileYear &y :
+         analysis::readPercentileYears(src_.fittedPercentiles, analysis::PercentileKind::Fitted))
+        for (int i = 0; i < 5; ++i) chart.at(SeriesPercentileFitted05 + i).add(y.year, y.score[std::size_t(i)]);
     ShowPercentilePoints(points);
     for (int i = 0; i < 5; ++i) {
         recomputeFunction(chart, SeriesLineRaw05 + i);
@@ -339,8 +334,6 @@ void PercentileChart::SetPercentileGraphTitles(std::string_view subjectCode, std
 
 void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bool trend, bool smoothed, bool points,
                                                 bool pupil, bool current) {
-    const core::YearGlobals &years = src_.years;
-    const std::string nowLabel = years.SystemYear == years.CurrentYear ? "Now" : years.CurrentYear;
     dbf::Cursor *current0 = src_.yearTable ? src_.yearTable(0) : nullptr;
     if (!core::onRecord(current0)) {
         ClearPercentileSeries();
@@ -348,7 +341,6 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
         return;
     }
     const dbf::Cursor &t0 = *current0;
-    const int g = core::codeField(t0, "YEAR_GRP");
     if (src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(t0), 5);
     PercentileTitlePupil = "Progress compared to TARLO percentiles 2015-2019 for " + core::trimmedText(t0, "FORENAME") +
                            " " + core::trimmedText(t0, "SURNAME");
@@ -362,68 +354,20 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
     PlotPercentileSeries(trend, smoothed, points);
     ClearFittedPercentileFilter();
 
-    const core::SubjectGroupRow *group = src_.subjects.groupByCode(subjectCode);
-    const core::AspectRow *aspect = nullptr;
-    if (!group)
-        for (const core::AspectRow &a : src_.subjects.aspects)
-            if (a.resultField == subjectCode) aspect = &a;
-    const double pupilId = core::numberField(t0, "PUPIL_ID");
-
-    double currentValue = 0;
-    int currentCode = 0;
-    for (int i = 0; i <= std::min(years.HistoryYearCount, core::kSlotCount - 1); ++i) {
-        dbf::Cursor *t = src_.yearTable(i);
-        // A year table that does not show this pupil (no record that year) adds nothing.
-        if (!core::onRecord(t) || core::numberField(*t, "PUPIL_ID") != pupilId) continue;
-        const std::string label = years.YearsBack[static_cast<std::size_t>(i)];
-        if (group) {
-            const core::AspectScoreSum s =
-                core::AverageAspectScore(src_.levels, src_.subjects, *t, core::AspectValueKind::Result, subjectCode);
-            if (i == 0 && s.count > 0) {
-                chart.at(SeriesCurrentPupil).add(g, s.average, nowLabel);
-                currentValue = s.average;
-            } else if (s.average > 0) {
-                chart.at(SeriesPupil).add(g - i, s.average, label);
-            }
-        } else if (aspect) {
-            const int code = core::codeField(*t, aspect->resultField);
-            if (code <= 0) continue;
-            const double score = core::ScoreOfCode(src_.levels, code);
-            if (i == 0) {
-                chart.at(SeriesCurrentPupil).add(g, score, nowLabel);
-                currentCode = code;
-                currentValue = score;
-            } else {
-                chart.at(SeriesPupil).add(g - i, score, label);
-            }
-        }
-    }
+    const analysis::PupilPercentileHistory h = analysis::readPupilPercentileHistory(
+        {src_.years, src_.targets, src_.levels, src_.subjects, src_.yearTable}, subjectCode);
+    auto add = [this](int series, const analysis::PupilChartPoint &p) { chart.at(series).add(p.x, p.y, p.label); };
+    if (h.current) add(SeriesCurrentPupil, *h.current);
+    for (const analysis::PupilChartPoint &p : h.earlier) add(SeriesPupil, p);
     Series &trendLine = chart.at(SeriesPupilLine);
     trendLine.function = LineFunction::Trend;
     trendLine.source = SeriesPupil;
     recomputeFunction(chart, SeriesPupilLine);
 
-    double lastTarget = 0;
-    int t1Code = 0;
-    auto targetPoint = [&](int series, core::AspectValueKind kind, double x, const std::string &year) {
-        if (group) {
-            const core::AspectScoreSum s = core::AverageAspectScore(src_.levels, src_.subjects, t0, kind, subjectCode);
-            if (s.count > 0) chart.at(series).add(x, s.average, "Tgt\r" + year);
-            lastTarget = s.average;
-        } else if (aspect) {
-            const int code = core::codeField(t0, core::aspectFieldName(*aspect, kind));
-            if (code > 0) chart.at(series).add(x, core::ScoreOfCode(src_.levels, code), "Tgt\r" + year);
-        }
-    };
-    if (src_.targets.YearAheadTargetsOn)
-        targetPoint(SeriesTarget2, core::AspectValueKind::YearAheadTarget, g + 1.1, years.NextYear);
-    if (src_.targets.CurrentTargetsOn)
-        targetPoint(SeriesTarget, core::AspectValueKind::CurrentTarget, g, years.CurrentYear);
-    if (aspect) t1Code = core::codeField(t0, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget));
-
-    const bool targetAbove = group ? lastTarget > currentValue : t1Code > currentCode;
-    chart.at(SeriesTarget).marks.arrowLength = targetAbove ? 16 : -44;
-    chart.at(SeriesCurrentPupil).marks.arrowLength = targetAbove ? -26 : 12;
+    if (h.yearAheadTarget) add(SeriesTarget2, *h.yearAheadTarget);
+    if (h.currentTarget) add(SeriesTarget, *h.currentTarget);
+    chart.at(SeriesTarget).marks.arrowLength = h.targetAbove ? 16 : -44;
+    chart.at(SeriesCurrentPupil).marks.arrowLength = h.targetAbove ? -26 : 12;
 }
 
 void PercentileChart::ClearFittedPercentileFilter() { src_.fittedPercentiles.clearFilter(); }

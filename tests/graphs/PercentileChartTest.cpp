@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/PercentileCurves.h"
+#include "core/base/CursorReading.h"
+#include "core/conversions/LevelTable.h"
 #include "core/dbf/expr/Expression.h"
 #include "graphs/kinds/PctlGrph.h"
 #include "tests/graphs/GraphTables.h"
@@ -121,6 +124,74 @@ TEST(PercentileChart, PupilPointsNowAndTargets) {
     // The fitted filter is gone, the raw one stays.
     EXPECT_TRUE(f.tables.fitted.filter().empty());
     EXPECT_FALSE(f.tables.percentiles.filter().empty());
+}
+
+// What the chart draws, read by the analysis directly: the percentile rows of the filtered tables and
+// the pupil's results and targets, for an aspect with and without targets shown, an unknown subject
+// and a pupil the current year does not show.
+TEST(PercentileCurves, RowsOfThePercentileTablesAndOfThePupil) {
+    PercentileFixture f;
+    f.chart.FilterPercentiles("READING");
+    const auto raw = analysis::readPercentileYears(f.tables.percentiles, analysis::PercentileKind::Raw);
+    const auto fitted = analysis::readPercentileYears(f.tables.fitted, analysis::PercentileKind::Fitted);
+    ASSERT_EQ(raw.size(), 11u);
+    ASSERT_EQ(fitted.size(), 11u);
+    f.tables.percentiles.first();
+    EXPECT_EQ(raw[0].year, core::numberField(f.tables.percentiles, "YEAR"));
+    EXPECT_EQ(raw[0].score[4], core::numberField(f.tables.percentiles, "PCT_95D"));
+    f.tables.fitted.first();
+    EXPECT_EQ(fitted[0].score[2], core::numberField(f.tables.fitted, "PCT_50"));
+    for (const analysis::PercentileYear &y : raw) EXPECT_LE(y.score[0], y.score[4]) << y.year;
+
+    f.addYearGroupTwoPupil();
+    const auto score = [&f](int code) { return core::ScoreOfCode(f.tables.levels, code); };
+    struct Case {
+        const char *what;
+        std::string subject;
+        bool targetsOn;
+        bool pupilShown;
+        std::size_t earlier;
+        bool current, targets;
+    };
+    const Case cases[] = {
+        {"aspect with targets", "READING", true, true, 3, true, true},
+        {"aspect without targets", "READING", false, true, 3, true, false},
+        {"unknown subject", "NOPE", true, true, 0, false, false},
+        {"no pupil on the current year", "READING", true, false, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        core::TargetFlags targets = f.tables.targets;
+        targets.CurrentTargetsOn = targets.YearAheadTargetsOn = c.targetsOn;
+        const analysis::PupilHistorySources sources{
+            f.tables.years, targets, f.tables.levels, f.tables.subjects,
+            [&f, &c](int slot) { return c.pupilShown ? f.tables.yearTable(slot) : nullptr; }};
+        const analysis::PupilPercentileHistory h = analysis::readPupilPercentileHistory(sources, c.subject);
+        EXPECT_EQ(h.earlier.size(), c.earlier);
+        EXPECT_EQ(h.current.has_value(), c.current);
+        EXPECT_EQ(h.currentTarget.has_value(), c.targets);
+        EXPECT_EQ(h.yearAheadTarget.has_value(), c.targets);
+        if (c.earlier == 3) {
+            EXPECT_EQ(h.earlier[0].x, 1);
+            EXPECT_EQ(h.earlier[0].y, score(8));
+            EXPECT_EQ(h.earlier[0].label, "2015");
+            EXPECT_EQ(h.earlier[2].x, -1);
+            EXPECT_EQ(h.earlier[2].y, score(5));
+        }
+        if (c.current) {
+            EXPECT_EQ(h.current->x, 2);
+            EXPECT_EQ(h.current->y, score(10));
+            EXPECT_EQ(h.current->label, "Now");
+            // P8 set for this year lies above P7: the marks point apart, whether targets show or not.
+            EXPECT_TRUE(h.targetAbove);
+        }
+        if (c.targets) {
+            EXPECT_EQ(h.currentTarget->y, score(11));
+            EXPECT_EQ(h.currentTarget->label, "Tgt\r2016");
+            EXPECT_DOUBLE_EQ(h.yearAheadTarget->x, 3.1);
+            EXPECT_EQ(h.yearAheadTarget->y, score(21));
+        }
+    }
 }
 
 TEST(PercentileChart, EarlierYearLabelsTheCurrentPointWithTheYear) {
