@@ -57,6 +57,8 @@ ExpectedLevelsReportDlg::ExpectedLevelsReportDlg(ui::UserInterface &ui, Expected
     : ui_(ui), result_(std::move(result)), logReport_(std::move(logReport)) {}
 
 int ExpectedLevelsReportDlg::estimatedPages() const {
+    // The log report keeps a pupil's line with its aspects on one page, a pupil a page.
+    if (!result_.pupilLogs.empty()) return static_cast<int>(result_.pupilLogs.size());
     const int lines = static_cast<int>(result_.ExpectedLevelLog.size());
     return (lines + kLogLinesPerPage - 1) / kLogLinesPerPage;
 }

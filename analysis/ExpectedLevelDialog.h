@@ -69,7 +69,7 @@ public:
     const std::vector<std::string> &summary() const { return result_.ExpectedLevelSummary; }
     const std::vector<std::string> &log() const { return result_.ExpectedLevelLog; }
 
-    // The pages the log will print.
+    // The pages the log will print: a pupil a page (without typed rows, 52 lines a page).
     int estimatedPages() const;
     void btViewLogClick();
     // Above 25 pages the user is asked first; No explains how to save or print some pages instead.

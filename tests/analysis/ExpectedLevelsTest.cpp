@@ -318,23 +318,29 @@ TEST(ExpectedLevelDialog, YearsByTheTargetKindsOnAndTheOverwriteQuestion) {
 }
 
 TEST(ExpectedLevelsReportDlg, APrintOfMoreThan25PagesIsAskedFirst) {
+    // A pupil a page (the log report keeps each pupil's aspects on one page); a log of lines alone at
+    // 52 a page.
     struct Case {
         int lines;
+        int pupils;
         int pages;
         bool asked;
         ui::Button answer;
         bool printed;
     };
-    const Case cases[] = {{52, 1, false, ui::Button::None, true},
-                          {25 * 52, 25, false, ui::Button::None, true},
-                          {25 * 52 + 1, 26, true, ui::Button::No, false},
-                          {25 * 52 + 1, 26, true, ui::Button::Yes, true}};
+    const Case cases[] = {{52, 0, 1, false, ui::Button::None, true},
+                          {25 * 52, 0, 25, false, ui::Button::None, true},
+                          {25 * 52 + 1, 0, 26, true, ui::Button::No, false},
+                          {25 * 52 + 1, 0, 26, true, ui::Button::Yes, true},
+                          {25 * 27, 25, 25, false, ui::Button::None, true},
+                          {26 * 27, 26, 26, true, ui::Button::Yes, true}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.lines);
+        SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.pupils) + " pupils");
         ::tarlo::test::ScriptedUserInterface ui;
         if (c.asked) ui.answer(c.answer);
         ExpectedLevelResult r;
         r.ExpectedLevelLog.assign(static_cast<std::size_t>(c.lines), "x");
+        r.pupilLogs.resize(static_cast<std::size_t>(c.pupils));
         std::string printed;
         ExpectedLevelsReportDlg d(ui, r, [&](const std::string &mode) { printed = mode; });
         EXPECT_EQ(d.estimatedPages(), c.pages);
