@@ -8,6 +8,7 @@
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
 #include "core/ui/UserInterface.h"
+#include "reports/defs/TfmMemoReport.h"
 
 namespace tarlo::imports::assessment {
 

@@ -14,13 +14,15 @@
 
 #include "core/ImportRun.h"
 #include "core/audit/ImportLog.h"
-#include "reports/defs/TfmMemoReport.h"
 
 namespace tarlo::core {
 struct YearGlobals;
 }
 namespace tarlo::ui {
 class UserInterface;
+}
+namespace tarlo::reports {
+struct MemoReportRequest;
 }
 
 namespace tarlo::imports::assessment {

@@ -23,6 +23,7 @@
 #include "import/assessment/TfmModifySelectYears.h"
 #include "import/assessment/TfmPivatsDialog.h"
 #include "import/assessment/TfmSelectYears.h"
+#include "reports/defs/TfmMemoReport.h"
 #include "reports/dispatch/ProgramReports.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tests/support/QtTestKit.h"
