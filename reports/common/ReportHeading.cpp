@@ -27,39 +27,57 @@ Control &boldLine(Band &band, const char *name, QRectF rect, double points, cons
 
 namespace {
 
-// The first page's lines: system title, title, scope, subtitle, introduction, and the key in a
-// band of its own (so that a long introduction pushes it down). Returns the last band.
+// The bands from `from` down to `to` print only when `when()` holds (and each line's band only
+// while its line has text).
+void onlyWhen(Band &from, Band &to, const std::function<bool()> &when) {
+    for (Band *b = &from; b; b = b->child()) {
+        b->beforePrint = [when, own = std::move(b->beforePrint)](BandEvent &e) {
+            e.printBand = when();
+            if (e.printBand && own) own(e);
+        };
+        if (b == &to) break;
+    }
+}
+
+// A control that keeps every line of its text, pushing the bands under it down.
+Control &stretching(Control &c) {
+    c.wordWrap = true;
+    c.autoStretch = true;
+    return c;
+}
+
+// A plain line in a band of its own under `parent`, printed only while it has text; returns
+// that band.
+Band &plainLine(Band &parent, const std::string &band, const char *name, QRectF rect, double height,
+                const std::string &text, Control **made = nullptr) {
+    Band &b = parent.addChild(band, height);
+    Control &c = stretching(b.addText(name, rect, text));
+    c.font.pointSize = 9;
+    b.beforePrint = [&c](BandEvent &e) { e.printBand = !c.text.empty(); };
+    if (made) *made = &c;
+    return b;
+}
+
+// The first page's lines: system title, title, then (each in a band of its own, so that a long
+// one pushes the rest down and an empty one takes no room) scope, subtitle, warning,
+// introduction, and the key. Returns the last band.
 Band &fillFirstPage(Band &first, const ReportHeading &heading, double w) {
     systemLine(first, "lblTitleSysName", w, heading.systemTitle);
-    // A long title wraps rather than being cut; the lines under it are a band of their own, so
-    // that its second line pushes them down.
-    Control &title = boldLine(first, "qrlblTitleTitle", {0, kTitleTop, w, 24}, 14, heading.title);
-    title.wordWrap = true;
-    title.autoStretch = true;
-    constexpr double kTitleBottom = kTitleTop + 24;
-    first.height = kTitleBottom;
-    Band &lines = first.addChild("TitleLinesBand", 0);
-    double bottom = 0;  // in the lines' band, whose top is the title's bottom
-    if (!heading.scope.empty()) {
-        boldLine(lines, "lblTitleScope", {0, 46 - kTitleBottom, w, 16}, 10, heading.scope);
-        bottom = 62 - kTitleBottom;
-    }
-    if (!heading.subtitle.empty()) {
-        lines.addText("lblTitleSubtitle", {0, bottom + 2, w, 15}, heading.subtitle).font.pointSize = 9;
-        bottom += 18;
-    }
-    if (!heading.intro.empty()) {
-        const double top = bottom + 6;
-        Control &intro = lines.addText("qrmeIntro", {0, top, w, 30}, heading.intro);
-        intro.wordWrap = true;
-        intro.autoStretch = true;
-        intro.font.pointSize = 9;
-        bottom = top + 30;
-    }
-    lines.height = bottom + kGap;
-    if (heading.key.empty()) return lines;
+    stretching(boldLine(first, "qrlblTitleTitle", {0, kTitleTop, w, 24}, 14, heading.title));
+    first.height = kTitleTop + 24;
+    Band &scope = first.addChild("TitleScopeBand", 20);
+    scope.beforePrint = [&c = boldLine(scope, "lblTitleScope", {0, 4, w, 16}, 10, heading.scope)](BandEvent &e) {
+        e.printBand = !c.text.empty();
+    };
+    Band *last = &plainLine(scope, "TitleSubtitleBand", "lblTitleSubtitle", {0, 2, w, 15}, 18, heading.subtitle);
+    Control *warning = nullptr;
+    last = &plainLine(*last, "TitleWarningBand", "lblTitleWarning", {0, 2, w, 15}, 18, heading.warning, &warning);
+    warning->color = QColor(255, 0, 0);
+    last = &plainLine(*last, "TitleIntroBand", "qrmeIntro", {0, 6, w, 30}, 36, heading.intro);
+    last = &last->addChild("TitleLinesBand", kGap);
+    if (heading.key.empty()) return *last;
     constexpr double kKeyWidth = 260, kKeyLine = 15;
-    Band &key = lines.addChild("KeyBand", 0);
+    Band &key = last->addChild("KeyBand", 0);
     const double left = w - kKeyWidth;
     key.addShape("shpKey", {left, 2, kKeyWidth, 4 + kKeyLine * double(heading.key.size())});
     for (std::size_t i = 0; i < heading.key.size(); ++i) {
@@ -80,26 +98,17 @@ const std::string &continuationTitleOf(const ReportHeading &h) {
 }
 
 // The continuation header's lines in `next` and, under a title that may wrap, a band of its own
-// for the scope and subtitle; returns the last band.
+// for each of the scope and the subtitle; returns the last band.
 Band &fillContinuation(Band &next, const ReportHeading &heading, double w) {
     systemLine(next, "lblContinuationSysName", w, heading.systemTitle);
-    Control &title = boldLine(next, "qrlblContinuationTitle", {0, kTitleTop, w, 22}, 12, continuationTitleOf(heading));
-    title.wordWrap = true;
-    title.autoStretch = true;
-    constexpr double kTitleBottom = kTitleTop + 22;
-    next.height = kTitleBottom;
-    Band &lines = next.addChild("ContinuationLinesBand", 0);
-    double bottom = 0;
-    if (!heading.scope.empty() || !heading.continuationScope.empty()) {
-        boldLine(lines, "lblContinuationScope", {0, 42 - kTitleBottom, w, 16}, 10, heading.continuationScope);
-        bottom = 58 - kTitleBottom;
-    }
-    if (!heading.subtitle.empty()) {
-        lines.addText("lblContinuationSubtitle", {0, bottom, w, 15}, heading.subtitle).font.pointSize = 9;
-        bottom += 16;
-    }
-    lines.height = bottom + 4;
-    return lines;
+    stretching(boldLine(next, "qrlblContinuationTitle", {0, kTitleTop, w, 22}, 12, continuationTitleOf(heading)));
+    next.height = kTitleTop + 22;
+    Band &scope = next.addChild("ContinuationScopeBand", 18);
+    scope.beforePrint = [&c = boldLine(scope, "lblContinuationScope", {0, 2, w, 16}, 10, heading.continuationScope)](
+                            BandEvent &e) { e.printBand = !c.text.empty(); };
+    Band &subtitle = plainLine(scope, "ContinuationSubtitleBand", "lblContinuationSubtitle", {0, 0, w, 15}, 16,
+                               heading.subtitle);
+    return subtitle.addChild("ContinuationLinesBand", 4);
 }
 
 }  // namespace
@@ -124,14 +133,9 @@ Band &addGroupReportHeading(Report &report, const ReportHeading &heading, std::f
     };
     Band &title = page.addChild("GroupTitleBand", 0);
     Band &last = fillFirstPage(title, heading, w);
-    for (Band *b = &title;; b = b->child()) {
-        b->beforePrint = [first](BandEvent &e) { e.printBand = *first; };
-        if (b == &last) break;
-    }
+    onlyWhen(title, last, [first] { return *first; });
     Band &next = last.addChild("ContinuationBand", 0);
-    Band &end = fillContinuation(next, heading, w);
-    next.beforePrint = [first](BandEvent &e) { e.printBand = !*first; };
-    end.beforePrint = next.beforePrint;
+    onlyWhen(next, fillContinuation(next, heading, w), [first] { return !*first; });
     return title;
 }
 
@@ -147,6 +151,7 @@ void setReportHeading(Report &report, const ReportHeading &heading) {
     set("lblContinuationScope", heading.continuationScope);
     set("lblTitleSubtitle", heading.subtitle);
     set("lblContinuationSubtitle", heading.subtitle);
+    set("lblTitleWarning", heading.warning);
     set("qrmeIntro", heading.intro);
 }
 

@@ -8,7 +8,9 @@
 // Control names are fixed, so that hooks and tests find them in every report:
 //   first page    lblTitleSysName, qrlblTitleTitle, lblTitleScope, qrmeIntro
 //   continuation  lblContinuationSysName, qrlblContinuationTitle, lblContinuationScope
-//   either        lblTitleSubtitle, lblContinuationSubtitle (when there is a subtitle)
+//   either        lblTitleSubtitle, lblContinuationSubtitle, lblTitleWarning
+// Each line under the title takes room only while it has text, so that setReportHeading may
+// give a group's pages lines the first group's pages did not have.
 //   pupil page    qrlblPRepTitleBanner, lblPRepNameClass
 //   page footer   qrsysPageNo and the footer lines of ReportFooter.h
 
@@ -31,8 +33,12 @@ struct ReportHeading {
     // when empty. The continuation header prints continuationScope in its place.
     std::string scope;
     std::string continuationScope;
-    // A plain line under the scope on every page ("Basis need for comparison ..."); none when empty.
+    // Plain lines under the scope on every page ("Basis need for comparison ..."; a "\r" starts
+    // another line); none when empty.
     std::string subtitle;
+    // A line in red over the introduction on the first page (what the figures cannot show);
+    // none when empty.
+    std::string warning;
     // Paragraphs under the title on the first page (a "\r" breaks the line); none when empty.
     std::string intro;
     // A framed key at the right under the introduction on the first page: captions and their

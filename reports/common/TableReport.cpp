@@ -139,9 +139,12 @@ void TableReport::build() {
                 from = nl + 1;
             }
             const double across = textWidth / double(lines.size());
+            // Under captions over columns, from below them.
+            const double top = anyOver ? kOverHeight : 2;
             for (std::size_t k = 0; k < lines.size(); ++k) {
                 Control &h = head.addText("lblHeading" + n + (k ? "_" + std::to_string(k + 1) : std::string()),
-                                          {lefts_[i] + across * double(k), 2, across, m.headingHeight - 4}, lines[k]);
+                                          {lefts_[i] + across * double(k), top, across, m.headingHeight - top - 2},
+                                          lines[k]);
                 h.enabled = options_.columnHeadings;
                 h.rotated = true;
                 h.font.pointSize = m.pointSize;
@@ -236,7 +239,8 @@ void TableReport::fillRow(BandEvent &e) {
         e.printBand = false;
         return;
     }
-    if (options_.rowsKeptTogether && (row.kind == RowKind::Detail || row.kind == RowKind::GroupHeader)) {
+    if (options_.rowsKeptTogether &&
+        (row.kind == RowKind::Detail || row.kind == RowKind::GroupHeader || row.kind == RowKind::Summary)) {
         const std::size_t kept = options_.rowsKeptTogether(row_);
         if (kept > 1 && double(kept) * options_.metrics.rowHeight > e.spaceLeft()) e.newPage();
     }
@@ -260,7 +264,10 @@ void TableReport::fillRow(BandEvent &e) {
         const std::size_t span = std::min<std::size_t>(std::size_t(cell.span()), cells_.size() - i);
         const double width = std::accumulate(widths_.begin() + long(i), widths_.begin() + long(i + span), 0.0);
         const Column &col = table_->columns[i];
-        const double pad = col.alignment == Align::Right ? m.numberPad : 0.0;
+        const std::optional<Align> summaryAlignment = lookOf(i).summaryAlignment;
+        const Align align = row.kind == RowKind::Summary && summaryAlignment ? *summaryAlignment : col.alignment;
+        c.alignment = alignmentOf(align);
+        const double pad = align == Align::Right ? m.numberPad : 0.0;
         c.rect.setWidth(std::max(1.0, width - m.cellGap - pad));
         bg.rect.setWidth(width);
         if (i < covered) {

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "reports/common/ReportHeading.h"
@@ -54,8 +55,8 @@ struct TableDrawing {
 // How a column looks beyond its table column (TableReportOptions::columnLooks).
 struct ColumnLook {
     // The heading on its side, reading upwards, over the whole height of the headings' band (set
-    // metrics.headingHeight); a "\n" puts its second line beside the first. The other headings
-    // then stand at the foot of the band.
+    // metrics.headingHeight), or from under the captions over columns; a "\n" puts its second
+    // line beside the first. The other headings then stand at the foot of the band.
     bool rotatedHeading = false;
     bool italicHeading = false;
     // A line under each empty cell of the detail rows (a place to write the value in).
@@ -64,6 +65,9 @@ struct ColumnLook {
     // upper level of two-level headings. The other headings of the band then stand under it.
     std::string over;
     int overColumns = 0;
+    // How the cells of summary rows align in this column when not as its other cells do (a
+    // caption across centred columns reads from its left edge).
+    std::optional<table::Align> summaryAlignment;
 };
 
 struct TableReportOptions {
@@ -89,8 +93,9 @@ struct TableReportOptions {
     bool centred = false;
     TableDrawing drawing;
     TableMetrics metrics;
-    // How many rows from a row (by its index in the table) stay on one page: the page ends before
-    // the row when they would not all fit (a pupil's row with the target rows under it).
+    // How many rows from a detail, group header or summary row (by its index in the table) stay on
+    // one page: the page ends before the row when they would not all fit (a pupil's row with the
+    // target rows under it, a group's summary).
     std::function<std::size_t(std::size_t row)> rowsKeptTogether;
     // By column; columns without an entry look plain.
     std::vector<ColumnLook> columnLooks;

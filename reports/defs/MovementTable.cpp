@@ -24,14 +24,6 @@ const char *const kSummaryCaptions[] = {"Number of pupils in group",
 std::string text(const dbf::Cursor &c, std::string_view field) { return core::trimmedRight(c.field(field).asText()); }
 double number(const dbf::Cursor &c, std::string_view field) { return c.field(field).asNumber(); }
 
-// Progress from one score to another in points: blank when a score is missing, "OOR" when one is
-// out of range (-1).
-Cell progress(double startScore, double endScore) {
-    if (startScore > 0 && endScore > 0) return Cell::decimal(endScore - startScore, 2).withSign();
-    if (startScore != -1 && endScore != -1) return {};
-    return Cell::text("OOR");
-}
-
 // A percentile as printed: blank without a result, "OOR" outside 3 to 97.
 Cell percentile(const dbf::Cursor &c, std::string_view result, std::string_view field) {
     if (core::trimmed(c.field(result).asText()).empty()) return {};
@@ -134,11 +126,11 @@ private:
         for (Cell &cell : cells)
             if (cell.type() == CellType::Text && cell.textValue().empty()) cell = {};
 
-        if (pctl != "Z" && res != "Z") cells[mcActual] = progress(start, end);
+        if (pctl != "Z" && res != "Z") cells[mcActual] = progressCell(start, end);
         if (res != "Z" && res != "X") {
             const auto known = [](Cell c) { return c.type() == CellType::Text ? Cell() : c; };
-            cells[mcExpected] = known(progress(start, expected));
-            cells[mcDifference] = known(progress(expected, end));
+            cells[mcExpected] = known(progressCell(start, expected));
+            cells[mcDifference] = known(progressCell(expected, end));
             if (res == "A") cells[mcDifference] = cells[mcDifference].coloured(kGreen);
             if (res == "B") cells[mcDifference] = cells[mcDifference].coloured(kRed);
         }
@@ -209,6 +201,12 @@ void MovementGroupCounts::count(const std::string &pctl, const std::string &res)
     if (pctl == "A") ++percentileAbove;
     if (pctl == "B") ++percentileWithin;
     if (pctl == "C") ++percentileBelow;
+}
+
+Cell progressCell(double startScore, double endScore) {
+    if (startScore > 0 && endScore > 0) return Cell::decimal(endScore - startScore, 2).withSign();
+    if (startScore != -1 && endScore != -1) return {};
+    return Cell::text("OOR");
 }
 
 Cell movementShare(int count, int comparable) {

@@ -52,6 +52,10 @@ struct MovementGroupCounts {
 // is comparable.
 table::Cell movementShare(int count, int comparable);
 
+// Progress from one score to another in points, signed with two places: empty when a score is
+// missing, "OOR" when one is out of range (-1).
+table::Cell progressCell(double startScore, double endScore);
+
 // The caption of a comparison band ("Percentile change above high threshold").
 std::string movementBandCaption(char status, bool byPercentile);
 

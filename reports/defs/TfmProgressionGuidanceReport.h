@@ -4,7 +4,8 @@
 // pupil's start and the quartile band reached, and optionally the TARLO comparison; each group on
 // pages of its own, numbered from 1, with its introduction and a summary of counts and
 // percentages. The rows are CompData.dbf's as the caller left the cursor (order GROUP_NAME or a
-// band order, a filter for one group).
+// band order, a filter for one group): the guidance table (GuidanceTable.h) laid out by the one
+// table report under each group's heading.
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "reports/common/ReportFooter.h"
+#include "reports/defs/GuidanceTable.h"
 #include "reports/document/Report.h"
 
 namespace tarlo::dbf {
@@ -20,7 +22,7 @@ class Cursor;
 
 namespace tarlo::reports {
 
-enum class GuidanceBand { None, Progress, Quartile, Percentile, Points };
+class TableReport;
 
 // Everything the report is given before it is created.
 struct GuidanceReportInputs {
@@ -53,43 +55,18 @@ struct GuidanceReportInputs {
     FooterClock clock = localFooterTime;
 };
 
-// count * 100 / base, no decimals, "%"; "N/A" for a zero base.
-std::string guidancePercentage(int count, int base);
-std::string guidanceBandCaption(GuidanceBand band, char status, bool ks2ToKs4, const std::string &startKeyStage);
-
-// The counts of one group.
-struct GuidanceGroupCounts {
-    int pupils = 0, missing = 0, progress = 0, quartiles = 0, outOfRange = 0, comparable = 0;
-    int resultAbove = 0, resultBelow = 0, pctlAbove = 0, pctlWithin = 0, pctlBelow = 0;
-    int progressBands[5] = {};  // A .. E
-    int quartileBands[4] = {};  // A .. D
-    void count(const std::string &prog, const std::string &qtl, const std::string &pctl, const std::string &res,
-               bool showTarlo);
-};
-
 class TfmProgressionGuidanceReport {
 public:
     static constexpr const char *kReportTitle = "Key Stage transition progress analysis report";
 
     TfmProgressionGuidanceReport(GuidanceReportInputs inputs, dbf::Cursor &compData);
-    Report &report() { return *report_; }
+    ~TfmProgressionGuidanceReport();
+    Report &report();
+    const table::ReportTable &table() const;
 
 private:
-    void buildHeaders(double width);
-    void buildDetail();
-    void buildFooter(double width);
-    void FormCreate();
-    std::string title(RowSource &row) const;
-    std::string groupName(RowSource &row) const;
-    void DetailBand1BeforePrint(BandEvent &e);
-    void GroupFooterBeforePrint(BandEvent &e);
-
     GuidanceReportInputs in_;
-    std::unique_ptr<Report> report_;
-    bool groupStart_ = true;
-    bool firstGroup_ = true;
-    std::string newGroupName_;
-    GuidanceGroupCounts counts_;
+    std::unique_ptr<TableReport> form_;
 };
 
 }  // namespace tarlo::reports

@@ -4021,6 +4021,11 @@ def check_guidance_summary(args, tree, text):
     if not found or int(found[1]) != len(rows):
         raise Failure(f"the report counts {found[1] if found else None} pupils, the year table selects {len(rows)} "
                       f"in NC year {nc[1] if nc else None}")
+    # Each of them has a row of the report's table, listed by "surname, forename".
+    names = [f"{r['SURNAME'].strip()}, {r['FORENAME'].strip()}" for r in rows]
+    unlisted = [n for n in names if n not in text]
+    if unlisted:
+        raise Failure(f"the report lists no row for {unlisted}: {text[:2000]!r}")
     checked = 0
     for base_caption, bands in (
             ("Pupils for whom progress can be calculated", ("3 (?:or more )?levels", "(?<!\\d )2 levels", "(?<!than )1 levels",
@@ -4045,7 +4050,8 @@ def check_guidance_summary(args, tree, text):
             checked += 1
     if not checked:
         raise Failure(f"the report's summary has no bands: {text[-1500:]!r}")
-    print(f"  the report's {checked} band percentages agree with their counts; {len(rows)} pupils as in the table")
+    print(f"  the report's {checked} band percentages agree with their counts; {len(rows)} pupils as in the table, "
+          "each listed by name")
 
 
 def progression_guidance(screen, args, work):

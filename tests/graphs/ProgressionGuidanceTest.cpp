@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
+#include <sstream>
 
 #include "core/AppContext.h"
 #include "core/conversions/NcYears.h"
@@ -18,8 +22,13 @@
 #include "graphs/qt/TfmProgressionGuidance.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/Command.h"
+#include "reports/defs/MovementTable.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/render/CsvExporter.h"
 #include "reports/render/PdfExporter.h"
+#include "reports/render/XlsxExporter.h"
+#include "tests/reports/TablePdf.h"
+#include "TarloTestPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -703,6 +712,163 @@ TEST(TfmProgressionGuidanceReport, F5WithTarlo) {
     EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "");
 }
 
+// The report's table of the F5 cohort with the TARLO comparison: each pupil's values as typed
+// cells on their colours, the summary's counts and shares beside their captions; the saved PDF
+// shows every row of it, the workbook holds the numbers as numbers and the CSV gives the values
+// back.
+TEST(TfmProgressionGuidanceReport, TheTableHoldsEachPupilAndTheSummary) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    w.acShowTarloExecute();
+    using namespace reports;
+    using table::Cell;
+    using table::CellType;
+    using table::RowKind;
+    namespace mc = analysis::matrix_colours;
+    const auto rgb = [](analysis::Rgb24 c) { return table::Rgb{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)}; };
+    w.DisplayProgressionGuidanceReport(0, false, [&](const GuidanceReportInputs &in) {
+        TfmProgressionGuidanceReport form(in, g->tree->ctx.dmTemporary.taCompData);
+        const table::ReportTable &t = form.table();
+        ASSERT_EQ(t.columns.size(), std::size_t(gcPercentileChange + 1));
+        std::vector<const table::TableRow *> pupils, summary;
+        for (const table::TableRow &r : t.rows()) {
+            if (r.kind == RowKind::Detail) pupils.push_back(&r);
+            if (r.kind == RowKind::Summary) summary.push_back(&r);
+        }
+        // From the start level on: whole levels, quartiles and band, then the TARLO columns.
+        struct Pupil {
+            const char *name;
+            const char *values;
+            std::optional<table::Rgb> nameColour, levelsFill, bandFill, differenceColour, changeColour;
+        } expected[] = {
+            {"Able, Ann", "P03|14|+11|P05|P07|P09|UQ|P03|14|+11.00|+5.00|+6.00|7|50|+43", {}, rgb(mc::kLevel3),
+             rgb(mc::kUq), table::kGreen, table::kGreen},
+            {"Bell, Bo", "13|15|+2|14|15|17|MED|13|15|+2.00|||OOR|60|", table::kRed, rgb(mc::kLevel2), rgb(mc::kMed), {}, {}},
+            {"Case, Cy", "|15|||||||15|||||60|", reports::kMovementBlue, {}, {}, {}, {}},
+            {"Dale, Di", "P05|P06|+1|||||P05|P06|+1.00|||31|OOR|", table::kRed, rgb(mc::kLevel1), {}, {}, {}},
+            {"Eyre, Ed", "P04|12|+8|P08|P10|13|MED|P04|12|+8.00|+6.00|+2.00|16|31|+15", {}, rgb(mc::kLevel3),
+             rgb(mc::kMed), table::kGreen, table::kGreen},
+            {"Ford, Fay", "P06|P07|+1|||||P06|P07|+1.00|+8.00|-7.00|50|4|-46", {}, rgb(mc::kLevel1), {},
+             table::kRed, table::kRed},
+        };
+        ASSERT_EQ(pupils.size(), std::size(expected));
+        for (std::size_t i = 0; i < pupils.size(); ++i) {
+            const table::TableRow &r = *pupils[i];
+            const Pupil &e = expected[i];
+            SCOPED_TRACE(e.name);
+            EXPECT_EQ(r.cell(gcName).display(), e.name);
+            std::string values;
+            for (std::size_t c = gcStartLevel; c <= gcPercentileChange; ++c)
+                values += (c > gcStartLevel ? "|" : "") + r.cell(c).display();
+            EXPECT_EQ(values, e.values);
+            EXPECT_EQ(r.cell(gcName).style.colour, e.nameColour);
+            EXPECT_EQ(r.cell(gcLevelsProgress).style.background, e.levelsFill);
+            EXPECT_EQ(r.cell(gcQuartileBand).style.background, e.bandFill);
+            EXPECT_EQ(r.cell(gcDifference).style.colour, e.differenceColour);
+            EXPECT_EQ(r.cell(gcPercentileChange).style.colour, e.changeColour);
+            EXPECT_EQ(r.cell(gcNcYear).display(), nc(*g->tree, 6));
+            // Numbers stay numbers; "OOR" is a text.
+            for (std::size_t c : {gcLevelsProgress, gcActual, gcExpected, gcDifference, gcStartPercentile,
+                                  gcEndPercentile, gcPercentileChange})
+                if (const Cell &cell = r.cell(c); !cell.isEmpty() && cell.display() != "OOR")
+                    EXPECT_TRUE(cell.isNumber()) << c << " " << cell.display();
+        }
+        EXPECT_EQ(pupils[0]->cell(gcActual).type(), CellType::Decimal);
+        EXPECT_DOUBLE_EQ(pupils[5]->cell(gcDifference).number(), -7);
+        EXPECT_EQ(pupils[1]->cell(gcStartPercentile).type(), CellType::Text);
+
+        // Each summary line: caption, count and share at the left, the TARLO line at the right.
+        std::map<std::string, std::string> lines;
+        for (const table::TableRow *r : summary)
+            for (std::size_t side : {std::size_t(gcName), std::size_t(gcMedian)}) {
+                const Cell &caption = r->cell(side);
+                if (caption.isEmpty()) continue;
+                const std::size_t count = side + std::size_t(caption.span());
+                lines[caption.display()] = r->cell(count).display() + "|" + r->cell(count + 1).display();
+                if (!r->cell(count).isEmpty()) EXPECT_EQ(r->cell(count).type(), CellType::Integer) << caption.display();
+            }
+        const std::pair<const char *, const char *> counts[] = {
+            {"Summary for All pupils", "|"},
+            {"Number of pupils in group", "6|"},
+            {"Pupils missing specific start and/or end result", "1|"},
+            {"Pupils for whom progress can be calculated", "5|"},
+            {"Pupils for whom PM quartiles exist", "3|"},
+            {"Pupils with one or more results out of range", "2|"},
+            {"Pupils for whom TARLO comparison possible", "3|"},
+            {"Number of levels of progress", "|"},
+            {"3 or more levels", "2|40%"},
+            {"2 levels", "1|20%"},
+            {"1 levels", "2|40%"},
+            {"less than 1 levels", "0|0%"},
+            {"Progression Materials quartiles", "|"},
+            {"Upper quartile", "1|33%"},
+            {"Median", "2|67%"},
+            {"Lower quartile", "0|0%"},
+            {"Below lower quartile", "0|0%"},
+            {"TARLO points and percentiles", "|"},
+            {"Actual progress matches or exceeds expectations", "2|67%"},
+            {"Actual progress is below expectations", "1|33%"},
+            {"Percentile change above high threshold", "2|67%"},
+            {"Percentile change within thresholds", "0|0%"},
+            {"Percentile change below low threshold", "1|33%"},
+        };
+        EXPECT_EQ(lines.size(), std::size(counts));
+        for (const auto &[caption, value] : counts) EXPECT_EQ(lines[caption], value) << caption;
+        EXPECT_EQ(lines.count("4 or more levels"), 0u) << "Key Stage 1 to 2 has no fourth band";
+
+        // The saved PDF shows every row of the table, cells apart and in order.
+        const std::string dir = ::tarlo::test::testOutputFolder("graphs");
+        auto save = [&form](ReportExporter &e, const std::string &path) {
+            std::filesystem::remove(path);
+            ReportPages pages(form.report(), RenderTarget::File);
+            e.write(pages, path, {form.report().title, {}, form.report().table.get()});
+        };
+        PdfExporter pdf;
+        save(pdf, dir + "/progression-guidance-report-table.pdf");
+        const std::string text = ::tarlo::test::pdfText(dir + "/progression-guidance-report-table.pdf");
+        EXPECT_EQ(reports::test::rowsMissingFromPdf(t, text), std::vector<std::string>{}) << text;
+        for (const char *heading : {"Whole levels", "PM Quartiles", "TARLO points and percentiles", "Levels progress",
+                                    "High percentile movement threshold", "All pupils"})
+            EXPECT_TRUE(has(text, heading)) << heading;
+
+        // The workbook: Able's whole levels, progress and change as numbers (columns I, P, U), the
+        // share of the upper quartile as the fraction Excel computes with.
+        XlsxExporter xlsx;
+        save(xlsx, dir + "/progression-guidance-report.xlsx");
+        const std::string sheet =
+            ::tarlo::test::runCommand("unzip -p '" + dir + "/progression-guidance-report.xlsx' xl/worksheets/sheet1.xml");
+        std::smatch row;
+        ASSERT_TRUE(std::regex_search(sheet, row, std::regex(R"re(<c r="A(\d+)"[^>]*><is><t>Able, Ann</t>)re"))) << sheet;
+        auto value = [&sheet](const std::string &ref) {
+            std::smatch m;
+            return std::regex_search(sheet, m, std::regex("<c r=\"" + ref + "\"([^>]*)>(.*?)</c>"))
+                       ? (m[1].str().find(" t=") == std::string::npos ? "number " : "text ") + m[2].str()
+                       : std::string();
+        };
+        EXPECT_EQ(value("I" + row[1].str()), "number <v>11</v>");
+        EXPECT_EQ(value("P" + row[1].str()), "number <v>11</v>");
+        EXPECT_EQ(value("U" + row[1].str()), "number <v>43</v>");
+        EXPECT_EQ(value("G" + row[1].str()), "text <is><t>P03</t></is>");
+        ASSERT_TRUE(std::regex_search(sheet, row, std::regex(R"re(<c r="A(\d+)"[^>]*><is><t>Upper quartile</t>)re")));
+        EXPECT_EQ(value("E" + row[1].str()), "number <v>1</v>");
+        EXPECT_TRUE(value("F" + row[1].str()).starts_with("number <v>0.333")) << value("F" + row[1].str());
+
+        // The CSV read back by Python's csv module: Ford's row as the table holds it.
+        CsvExporter csv;
+        save(csv, dir + "/progression-guidance-report.csv");
+        std::ofstream(dir + "/read-guidance.py") << "import csv,sys\n"
+                                                    "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
+                                                    "    print('|'.join(r))\n";
+        const std::string parsed = ::tarlo::test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " '" + dir +
+                                                             "/read-guidance.py' '" + dir + "/progression-guidance-report.csv'");
+        std::istringstream lines2(parsed);
+        std::string ford;
+        for (std::string l; std::getline(lines2, l);)
+            if (l.starts_with("Ford, Fay|")) ford = l;
+        EXPECT_TRUE(ford.ends_with("|P06|P07|1|||||P06|P07|1.00|8.00|-7.00|50|4|-46")) << ford;
+    });
+}
+
 int occurrences(const std::string &text, const std::string &what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -776,8 +942,6 @@ TEST(TfmProgressionGuidanceReport, TextsOfTheInputs) {
     EXPECT_EQ(in.band, reports::GuidanceBand::Percentile);
     EXPECT_EQ(in.reportGroupField, "");
     EXPECT_EQ(in.quartileWarning, "PM quartiles published only for KS1 results between P03 and L13");
-    EXPECT_EQ(reports::guidancePercentage(0, 0), "N/A");
-    EXPECT_EQ(reports::guidancePercentage(2, 3), "67%");
     EXPECT_EQ(reports::guidanceBandCaption(reports::GuidanceBand::Progress, 'B', false, "KS1"),
               "Three or more whole levels of progress");
     EXPECT_EQ(reports::guidanceBandCaption(reports::GuidanceBand::Quartile, 'X', false, "KS2"),

@@ -254,10 +254,11 @@ TEST(MovementReport, PercentagesRoundHalvesUp) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + "/" + std::to_string(c.of));
         EXPECT_EQ(movementShare(c.count, c.of).display(), c.text);
-        EXPECT_EQ(reports::guidancePercentage(c.count, c.of), c.text);
+        EXPECT_EQ(reports::guidanceShare(c.count, c.of).display(), c.text);
+        EXPECT_EQ(reports::guidanceShare(c.count, c.of).type(), table::CellType::Percentage);
     }
     EXPECT_TRUE(movementShare(1, 0).isEmpty());
-    EXPECT_EQ(reports::guidancePercentage(1, 0), "N/A");
+    EXPECT_EQ(reports::guidanceShare(1, 0).display(), "N/A");
 }
 
 // The detail row of a pupil, by name.
