@@ -25,13 +25,15 @@ namespace {
 using Matrix = analysis::TransitionMatrix;
 
 QColor colourOf(analysis::Rgb24 rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+QColor colourOf(table::Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- the grids
 
-TransitionGrid::TransitionGrid(const Matrix &matrix, Matrix::Grid grid, QWidget *parent)
-    : QWidget(parent), matrix_(matrix), grid_(grid) {
+TransitionGrid::TransitionGrid(const Matrix &matrix, const table::ReportTable &table, Matrix::Grid grid,
+                               QWidget *parent)
+    : QWidget(parent), matrix_(matrix), table_(table), grid_(grid) {
     setObjectName(grid == Matrix::P ? "StringGrid1" : "StringGrid2");
     setMouseTracking(true);
     setFixedSize(sizeHint());
@@ -62,8 +64,16 @@ QPoint TransitionGrid::cellAt(const QPoint &pos) const {
     return {-1, -1};
 }
 
+// The NC grid's rows follow the P grid's in the table; its levels 1 and 2 each span three columns.
+const table::Cell &TransitionGrid::cell(int column, int row) const {
+    static const table::Cell none;
+    const std::size_t at = std::size_t(grid_ == Matrix::P ? row : matrix_.rowCount(Matrix::P) + row);
+    if (column < 0 || row < 0 || at >= table_.rows().size()) return none;
+    return table_.rows()[at].cell(std::size_t(grid_ == Matrix::P ? column : Matrix::ncTableColumn(column)));
+}
+
 bool TransitionGrid::selectCell(int column, int row) {
-    if (column <= 0 || row <= 0 || !matrix_.hasPupils(grid_, column, row)) return false;
+    if (column <= 0 || row <= 0 || cell(column, row).isEmpty()) return false;
     selected_ = {column, row};
     update();
     return true;
@@ -76,16 +86,15 @@ void TransitionGrid::paintEvent(QPaintEvent *) {
     bold.setBold(true);
     for (int r = 0; r < matrix_.rowCount(grid_); ++r)
         for (int c = 0; c < matrix_.columnCount(grid_); ++c) {
-            const QRect cell = cellRect(c, r);
-            p.fillRect(cell, colourOf(matrix_.colour(grid_, c, r)));
-            const bool caption = matrix_.isCaption(c, r);
-            p.setFont(caption ? bold : font());
-            p.setPen(caption ? QColor(Qt::white) : palette().color(QPalette::WindowText));
-            p.drawText(cell.adjusted(0, 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                       q(matrix_.cellText(grid_, c, r)));
+            const QRect box = cellRect(c, r);
+            const table::Cell &shown = cell(c, r);
+            p.fillRect(box, shown.style.background ? colourOf(*shown.style.background) : QColor(Qt::white));
+            p.setFont(shown.style.bold ? bold : font());
+            p.setPen(shown.style.colour ? colourOf(*shown.style.colour) : palette().color(QPalette::WindowText));
+            p.drawText(box.adjusted(0, 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop, q(shown.display()));
             if (selected_ == QPoint(c, r)) {
                 p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-                p.drawRect(cell.adjusted(0, 0, -1, -1));
+                p.drawRect(box.adjusted(0, 0, -1, -1));
             }
         }
 }
@@ -123,7 +132,7 @@ void RotatedLabel::paintEvent(QPaintEvent *) {
 // ---------------------------------------------------------------- the window
 
 TfmTransitionMatrix::TfmTransitionMatrix(Matrix &matrix, MatrixWindowServices services, QWidget *parent)
-    : QDialog(parent), matrix_(matrix), services_(std::move(services)) {
+    : QDialog(parent), matrix_(matrix), table_(matrix.table(matrix.quartileMode())), services_(std::move(services)) {
     setObjectName("TfmTransitionMatrix");
     setProperty("helpContext", 3650);
     const analysis::TransitionParams &params = matrix_.params();
@@ -194,7 +203,7 @@ TfmTransitionMatrix::TfmTransitionMatrix(Matrix &matrix, MatrixWindowServices se
 
     hint_ = new ChartHintWindow(this);
     for (int i = 0; i < 2; ++i) {
-        auto *g = new TransitionGrid(matrix_, i == 0 ? Matrix::P : Matrix::Nc, paMain_);
+        auto *g = new TransitionGrid(matrix_, table_, i == 0 ? Matrix::P : Matrix::Nc, paMain_);
         grids_[static_cast<std::size_t>(i)] = g;
         connect(g, &TransitionGrid::cellHovered, this, [this, i](int c, int r) { cellHovered(i, c, r); });
         connect(g, &TransitionGrid::cellDoubleClicked, this, [this, i](int c, int r) { cellDblClick(i, c, r); });
@@ -306,6 +315,7 @@ void TfmTransitionMatrix::applyMode() {
     legends_[1]->setVisible(quartiles);
     lblColourCoding_->setText(q(matrix_.colourCodingText()));
     lblQuartileWarning_->setText(q(matrix_.quartileWarningText()));
+    table_ = matrix_.table(quartiles);
     for (TransitionGrid *g : grids_) g->update();
     placeGrids();
 }

@@ -21,15 +21,17 @@ namespace tarlo::graphs::qt {
 
 class ChartHintWindow;
 
-// One of the two grids, painted: captions white bold on teal, counts centred on the cell's
-// colour; only a data cell with pupils can be selected.
+// One of the two grids, painted from the matrix's report table (the one the printed matrix lays
+// out): captions white bold on teal, counts centred on the cell's colour; only a data cell with
+// pupils can be selected.
 class TransitionGrid : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kColumnWidth = 28, kRowHeight = 16, kLine = 1;
 
-    TransitionGrid(const analysis::TransitionMatrix &matrix, analysis::TransitionMatrix::Grid grid,
-                   QWidget *parent = nullptr);
+    // `table` is the matrix's table of the colouring shown; the grid reads it while it paints.
+    TransitionGrid(const analysis::TransitionMatrix &matrix, const table::ReportTable &table,
+                   analysis::TransitionMatrix::Grid grid, QWidget *parent = nullptr);
 
     analysis::TransitionMatrix::Grid grid() const { return grid_; }
     int columnWidth(int column) const;
@@ -40,6 +42,8 @@ public:
     // StringGridSelectCell: only a data cell with text.
     bool selectCell(int column, int row);
     QSize sizeHint() const override;
+    // The table's cell shown at a grid cell.
+    const table::Cell &cell(int column, int row) const;
 
 signals:
     void cellHovered(int column, int row);
@@ -54,6 +58,7 @@ protected:
 
 private:
     const analysis::TransitionMatrix &matrix_;
+    const table::ReportTable &table_;
     analysis::TransitionMatrix::Grid grid_;
     QPoint selected_{-1, -1};
 };
@@ -109,6 +114,8 @@ private:
     void cellHovered(int gridIndex, int column, int row);
 
     analysis::TransitionMatrix &matrix_;
+    // Both grids as the matrix returns them for the colouring shown.
+    table::ReportTable table_;
     MatrixWindowServices services_;
     bool changed_ = false;
     QList<QAction *> actions_;

@@ -376,9 +376,33 @@ TEST(TfmTransitionMatrix, DrawsBothModesAndDrillsDown) {
     EXPECT_EQ(window.property("helpContext").toInt(), 3650);
     EXPECT_EQ(window.windowTitle().toStdString(), "Transition matrix for Key Stage 1 to Key Stage 2 for " +
                                                       g.window->subjectText());
+    // Every cell of both grids shows the matrix's table of the colouring shown: a caption or a
+    // count (nothing for none) on the colour the matrix gives it.
+    auto cellsNotAsTheMatrixHasThem = [&](bool quartiles) {
+        std::vector<std::string> wrong;
+        for (int gi = 0; gi < 2; ++gi) {
+            const G grid = gi == 0 ? G::P : G::Nc;
+            for (int r = 0; r < m.matrix->rowCount(grid); ++r)
+                for (int c = 0; c < m.matrix->columnCount(grid); ++c) {
+                    const table::Cell &cell = window.grid(gi)->cell(c, r);
+                    const auto bg = cell.style.background;
+                    const analysis::Rgb24 shown =
+                        bg ? analysis::Rgb24(bg->r) << 16 | analysis::Rgb24(bg->g) << 8 | bg->b : 0xFFFFFFu;
+                    if (cell.display() != m.matrix->cellText(grid, c, r) ||
+                        shown != m.matrix->colour(grid, c, r, quartiles) ||
+                        cell.style.bold != m.matrix->isCaption(c, r))
+                        wrong.push_back(std::to_string(gi) + ":" + std::to_string(c) + "," + std::to_string(r) + " " +
+                                        cell.display());
+                }
+        }
+        return wrong;
+    };
+    EXPECT_EQ(cellsNotAsTheMatrixHasThem(false), std::vector<std::string>{});
+    EXPECT_EQ(window.grid(1)->cell(12, 0).span(), 3) << "NC level 1 spans the three sub-levels above it";
     ::tarlo::test::saveShot(window, "graphs", "transition-matrix-progress");
     window.acQuartilesExecute();
     EXPECT_TRUE(window.action("acQuartiles")->isChecked());
+    EXPECT_EQ(cellsNotAsTheMatrixHasThem(true), std::vector<std::string>{});
     ::tarlo::test::saveShot(window, "graphs", "transition-matrix-quartiles");
 
     // Empty cells: no selection, no hint, no drill-down.
