@@ -1,4 +1,5 @@
 #include "core/lock/SystemLock.h"
+#include "core/base/PendingFile.h"
 #include "core/base/Text.h"
 
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "core/AppContext.h"
 #include "core/IniFile.h"
@@ -104,30 +105,21 @@ bool TarloLockExclusive(AppContext &ctx, ui::UserInterface &ui, std::string_view
 bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view reason) {
     const std::string path = dbf::os::resolveForCreate(lockInfoPath(ctx));
     // Written beside the file and renamed over it, so that a waiting user never reads half of it.
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    try {
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << "[LOCKINFORMATION]\n"
-                << "LockReason=" << iniValue(reason) << "\n"
-                << "[USERINFORMATION]\n"
-                << "Computer=" << iniValue(ctx.computer.ComputerName) << "\n"
-                << "Forename=" << iniValue(ctx.user.CurrentUserForename) << "\n"
-                << "Surname=" << iniValue(ctx.user.CurrentUserSurname) << "\n"
-                << "Telephone=" << iniValue(ctx.user.CurrentUserTelephone) << "\n"
-                << "Email=" << iniValue(ctx.user.CurrentUserEmail) << "\n";
-            out.close();
-            if (!out) throw std::runtime_error("cannot write " + temporary);
-        }
-        fs::rename(temporary, path);
-        return true;
-    } catch (const std::exception &) {
-        std::error_code ec;
-        fs::remove(temporary, ec);
-        ui.inform(MessageKind::Error, "Unable to access TARLO lock file to write lock record:\r    " + path + "\r" +
-                                          kCannotComplete + "\r\r" + kContactSupport);
-        return false;
-    }
+    core::PendingFile out(path);
+    std::string error;
+    std::ostringstream text;
+    text << "[LOCKINFORMATION]\n"
+         << "LockReason=" << iniValue(reason) << "\n"
+         << "[USERINFORMATION]\n"
+         << "Computer=" << iniValue(ctx.computer.ComputerName) << "\n"
+         << "Forename=" << iniValue(ctx.user.CurrentUserForename) << "\n"
+         << "Surname=" << iniValue(ctx.user.CurrentUserSurname) << "\n"
+         << "Telephone=" << iniValue(ctx.user.CurrentUserTelephone) << "\n"
+         << "Email=" << iniValue(ctx.user.CurrentUserEmail) << "\n";
+    if (out.create(error) && out.write(text.str(), error) && out.commit(error)) return true;
+    ui.inform(MessageKind::Error, "Unable to access TARLO lock file to write lock record:\r    " + path + "\r" +
+                                      kCannotComplete + "\r\r" + kContactSupport);
+    return false;
 }
 
 void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui) {

@@ -1,33 +1,22 @@
 #include "export/common/PendingArchive.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "core/base/DayNumber.h"
 
 namespace tarlo::exports {
 
-namespace fs = std::filesystem;
+PendingArchive::PendingArchive(std::string target) : file_(std::move(target)) {}
 
-PendingArchive::PendingArchive(std::string target) : target_(std::move(target)) {}
+PendingArchive::~PendingArchive() = default;
 
-PendingArchive::~PendingArchive() { discard(); }
-
-void PendingArchive::discard() {
-    if (temporary_.empty()) return;
-    std::error_code ec;
-    fs::remove(temporary_, ec);
-    temporary_.clear();
-}
+void PendingArchive::discard() { file_.discard(); }
 
 bool PendingArchive::write(const std::string &folder, const std::vector<std::string> &entries,
                            const std::string &password, const core::ArchiveEvents &events, std::string &error) {
@@ -36,26 +25,24 @@ bool PendingArchive::write(const std::string &folder, const std::vector<std::str
         error = "This computer's ZIP library cannot encrypt archives.";
         return false;
     }
-    // A free name beside the target, hidden from the folder's usual listing; the writer refuses
-    // a name that exists, so the placeholder goes again before it starts.
-    const fs::path target(target_);
-    std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = "Cannot create " + target_ + ": " + std::strerror(errno);
+    // The ZIP writer makes the file itself and refuses a name that exists: a free name only.
+    if (!file_.reserve(error)) {
+        error = "Cannot create " + target() + ": " + error;
         return false;
     }
-    ::close(fd);
-    ::unlink(name.c_str());
-
+    const std::string &name = file_.tempPath();
     core::ZipWriter writer;
-    if (!writer.create(name, error)) return false;
+    if (!writer.create(name, error)) {
+        discard();
+        return false;
+    }
     writer.setPassword(password);
     writer.setComment(comment_);
     if (opener_) writer.setOpener(opener_);
     for (const std::string &entry : entries)
         if (!writer.addFile(folder, entry, error)) {
             writer.discard();
+            discard();
             return false;
         }
     bool failed = false;
@@ -65,35 +52,32 @@ bool PendingArchive::write(const std::string &folder, const std::vector<std::str
         if (events.fileFailure) events.fileFailure(file, message);
     };
     if (!writer.close(watched, error) || failed) {
-        std::error_code ec;
-        fs::remove(name, ec);
+        discard();
         return false;
     }
-    temporary_ = name;
     return true;
 }
 
 bool PendingArchive::setFinalComment(std::string_view comment, std::string &error) {
-    if (temporary_.empty()) {
-        error = "No archive was written for " + target_;
+    if (!written()) {
+        error = "No archive was written for " + target();
         return false;
     }
-    return core::setArchiveCommentInPlace(temporary_, comment, error);
+    return core::setArchiveCommentInPlace(file_.tempPath(), comment, error);
 }
 
 bool PendingArchive::commit(double stamp, std::string &error) {
-    if (temporary_.empty()) {
-        error = "No archive was written for " + target_;
+    if (!written()) {
+        error = "No archive was written for " + target();
         return false;
     }
     // The date first: once renamed the archive is the user's, and a failure must not leave a
     // new archive with no log row behind.
-    if (!setFileDate(temporary_, stamp, error)) return false;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error = "Cannot write " + target_ + ": " + std::strerror(errno);
+    if (!setFileDate(file_.tempPath(), stamp, error)) return false;
+    if (!file_.commit(error)) {
+        error = "Cannot write " + target() + ": " + error;
         return false;
     }
-    temporary_.clear();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/archive/Archiver.h"
+#include "core/base/PendingFile.h"
 
 namespace tarlo::exports {
 
@@ -26,8 +27,8 @@ public:
     PendingArchive &operator=(const PendingArchive &) = delete;
 
     // The final path.
-    const std::string &target() const { return target_; }
-    bool written() const { return !temporary_.empty(); }
+    const std::string &target() const { return file_.target(); }
+    bool written() const { return !file_.tempPath().empty(); }
     // How the files are opened while they are added (a test's opener makes one fail).
     void setOpener(core::ArchiveFileOpener opener) { opener_ = std::move(opener); }
     // The comment the archive is written with (before write()).
@@ -47,8 +48,7 @@ public:
     void discard();
 
 private:
-    std::string target_;
-    std::string temporary_;
+    core::PendingFile file_;
     core::ArchiveFileOpener opener_;
     std::string comment_;
 };

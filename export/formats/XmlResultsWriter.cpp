@@ -1,5 +1,6 @@
 #include "export/formats/XmlResultsWriter.h"
 
+#include <QList>
 #include <QString>
 
 #include "core/base/Text.h"
@@ -10,7 +11,9 @@ namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-bool droppedControl(char32_t c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0xFFFE || c == 0xFFFF; }
+bool droppedControl(char32_t c) {
+    return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0xFFFE || c == 0xFFFF;
+}
 
 void appendEscaped(std::string &out, char32_t c, XmlFileEncoding encoding) {
     switch (c) {
@@ -50,25 +53,18 @@ std::string xmlCharacterData(std::string_view utf8, XmlFileEncoding encoding) {
 }
 
 XmlResultsWriter::XmlResultsWriter(const std::string &target, XmlFileEncoding encoding)
-    : file_(QString::fromStdString(target)), encoding_(encoding) {
+    : file_(target), encoding_(encoding) {
     buffer_.reserve(kBlock * 2);
 }
 
 XmlResultsWriter::~XmlResultsWriter() { discard(); }
 
-bool XmlResultsWriter::open(std::string &error) {
-    // The directory must hold the temporary file: no fallback to writing the target in place.
-    file_.setDirectWriteFallback(false);
-    if (!file_.open(QIODevice::WriteOnly)) {
-        error = file_.errorString().toStdString();
-        return false;
-    }
-    open_ = true;
-    return true;
-}
+bool XmlResultsWriter::open(std::string &error) { return file_.create(error); }
+
+bool XmlResultsWriter::isOpen() const { return !file_.tempPath().empty(); }
 
 void XmlResultsWriter::put(std::string_view bytes) {
-    if (failed_ || !open_) return;
+    if (failed_ || !isOpen()) return;
     buffer_.append(bytes);
     if (buffer_.size() >= kBlock) flush();
 }
@@ -93,43 +89,36 @@ void XmlResultsWriter::element(std::string_view name, std::string_view utf8) {
 }
 
 void XmlResultsWriter::flush() {
-    if (failed_ || !open_ || buffer_.empty()) return;
+    if (failed_ || !isOpen() || buffer_.empty()) return;
     if (beforeWrite && !beforeWrite(written_)) {
         failed_ = true;
         error_ = "No space left on device";
         buffer_.clear();
         return;
     }
-    const qint64 n = file_.write(buffer_.data(), static_cast<qint64>(buffer_.size()));
-    if (n != static_cast<qint64>(buffer_.size())) {
+    if (!file_.write(buffer_, error_))
         failed_ = true;
-        error_ = file_.errorString().toStdString();
-    } else {
-        written_ += static_cast<std::uint64_t>(n);
-    }
+    else
+        written_ += buffer_.size();
     buffer_.clear();
 }
 
 bool XmlResultsWriter::commit(std::string &error) {
     flush();
-    if (failed_ || !open_) {
+    if (failed_ || !isOpen()) {
         error = error_.empty() ? "the file was not written" : error_;
         discard();
         return false;
     }
-    if (!file_.commit()) {
-        error = file_.errorString().toStdString();
-        open_ = false;
+    if (!file_.commit(error)) {
+        discard();
         return false;
     }
-    open_ = false;
     return true;
 }
 
 void XmlResultsWriter::discard() {
-    if (open_) file_.cancelWriting();
-    if (file_.isOpen()) file_.commit();  // after cancelWriting, commit only removes the temporary file
-    open_ = false;
+    file_.discard();
     buffer_.clear();
 }
 

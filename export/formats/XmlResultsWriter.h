@@ -8,11 +8,12 @@
 // Latin-1 file a character outside Latin-1 is written as a numeric character reference
 // ("&#321;" for Ł), so names outside Western European alphabets survive the file's encoding.
 
-#include <QSaveFile>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "core/base/PendingFile.h"
 
 namespace tarlo::exports {
 
@@ -51,15 +52,15 @@ public:
     std::function<bool(std::uint64_t written)> beforeWrite;
 
 private:
+    bool isOpen() const;
     void flush();
     void put(std::string_view bytes);
 
-    QSaveFile file_;
+    core::PendingFile file_;
     XmlFileEncoding encoding_;
     std::string buffer_;
     std::uint64_t written_ = 0;
     bool failed_ = false;
-    bool open_ = false;
     std::string error_;
 };
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/AppContext.h"
+#include "core/base/PendingFile.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -28,6 +29,32 @@ namespace fs = std::filesystem;
 
 std::string systemError(int err) { return std::strerror(err); }
 
+// Writes a file of the data tree under a temporary name in its folder and renames it into place
+// once complete, read-only for everyone, never over a file already there. `fill` writes the
+// content through the pending file.
+template <class Fill>
+void writeStoredFile(const std::string &folder, const std::string &name, Fill fill) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string target = folder + "/" + name;
+    if (dbf::os::resolveExisting(target))
+        throw EvidenceStoreError("Cannot store evidence as '" + target + "': a file of that name exists already");
+    core::PendingFile out(target);
+    std::string error;
+    if (!out.create(error)) throw EvidenceStoreError("Cannot write to the folder '" + folder + "': " + error);
+    fill(out, target);
+    if (!out.finish(error, 0444)) throw EvidenceStoreError("Cannot write '" + target + "': " + error);
+    if (!out.commit(error, core::PendingFile::Replace::Never))
+        throw EvidenceStoreError("Cannot store evidence as '" + target + "': " + error);
+}
+
+void writeBytes(const std::string &folder, const std::string &name, const std::string &bytes) {
+    writeStoredFile(folder, name, [&](core::PendingFile &out, const std::string &target) {
+        std::string error;
+        if (!out.write(bytes, error)) throw EvidenceStoreError("Cannot write '" + target + "': " + error);
+    });
+}
+
 // A file descriptor closed on every path out.
 struct Fd {
     int fd = -1;
@@ -36,75 +63,13 @@ struct Fd {
     }
 };
 
-void writeAll(int fd, const char *data, std::size_t size, const std::string &what) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw EvidenceStoreError("Cannot write " + what + ": " + systemError(errno));
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-// Moves `from` to `to` unless `to` exists already.
-bool renameNoReplace(const std::string &from, const std::string &to, int &err) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        err = errno;
-        return false;
-    }
-    // A file system without the flag: a hard link fails on an existing name as well.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        err = errno;
-        return false;
-    }
-    ::unlink(from.c_str());
-    return true;
-}
-
-// Writes a file of the data tree under a temporary name in its folder and renames it into place
-// once complete, read-only for everyone. `fill` writes the content to the descriptor.
-template <class Fill>
-void writeStoredFile(const std::string &folder, const std::string &name, Fill fill) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const std::string target = folder + "/" + name;
-    if (dbf::os::resolveExisting(target))
-        throw EvidenceStoreError("Cannot store evidence as '" + target + "': a file of that name exists already");
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    Fd out;
-    out.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out.fd < 0) throw EvidenceStoreError("Cannot write to the folder '" + folder + "': " + systemError(errno));
-    try {
-        fill(out.fd, target);
-        if (::fsync(out.fd) != 0 || ::fchmod(out.fd, 0444) != 0)
-            throw EvidenceStoreError("Cannot write '" + target + "': " + systemError(errno));
-        const int fd = out.fd;
-        out.fd = -1;
-        if (::close(fd) != 0) throw EvidenceStoreError("Cannot write '" + target + "': " + systemError(errno));
-        int err = 0;
-        if (!renameNoReplace(temp, target, err))
-            throw EvidenceStoreError("Cannot store evidence as '" + target + "': " + systemError(err));
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-}
-
-void writeBytes(const std::string &folder, const std::string &name, const std::string &bytes) {
-    writeStoredFile(folder, name, [&](int fd, const std::string &target) {
-        writeAll(fd, bytes.data(), bytes.size(), "'" + target + "'");
-    });
-}
-
 void copyFile(const std::string &folder, const std::string &name, const std::string &source) {
     Fd in;
     in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) throw EvidenceStoreError("Cannot read '" + source + "': " + systemError(errno));
-    writeStoredFile(folder, name, [&](int fd, const std::string &target) {
+    writeStoredFile(folder, name, [&](core::PendingFile &out, const std::string &target) {
         char buf[1 << 16];
+        std::string error;
         for (;;) {
             const ssize_t n = ::read(in.fd, buf, sizeof buf);
             if (n < 0) {
@@ -112,7 +77,8 @@ void copyFile(const std::string &folder, const std::string &name, const std::str
                 throw EvidenceStoreError("Cannot read '" + source + "': " + systemError(errno));
             }
             if (n == 0) break;
-            writeAll(fd, buf, static_cast<std::size_t>(n), "'" + target + "'");
+            if (!out.write(std::string_view(buf, static_cast<std::size_t>(n)), error))
+                throw EvidenceStoreError("Cannot write '" + target + "': " + error);
         }
     });
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/base/Format.h"
+#include "core/base/PendingFile.h"
 #include "reports/render/TextLines.h"
 #include "core/table/ReportTable.h"
 
@@ -76,9 +77,9 @@ std::string csvField(const std::string &text) {
 }
 
 void CsvExporter::write(PageStream &pages, const std::string &path, const ExportInfo &info) {
-    PendingFile out(path);
+    const auto out = pendingExportFile(path);
     {
-        std::ofstream f(out.tempPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream f(out->tempPath(), std::ios::binary | std::ios::trunc);
         if (!f) throw ExportError(exportFailureText(path, "the file could not be opened"));
         f << "\xEF\xBB\xBF";
         if (const ReportTable *t = info.table) {
@@ -112,7 +113,7 @@ void CsvExporter::write(PageStream &pages, const std::string &path, const Export
         f.flush();
         if (!f) throw ExportError(exportFailureText(path, "the file could not be written"));
     }
-    out.commit();
+    commitExportFile(*out);
 }
 
 }  // namespace tarlo::reports

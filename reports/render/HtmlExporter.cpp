@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/base/PendingFile.h"
 #include "reports/render/TextLines.h"
 
 namespace tarlo::reports {
@@ -117,9 +118,9 @@ void writePage(std::ostream &f, const Page &page) {
 }  // namespace
 
 void HtmlExporter::write(PageStream &pages, const std::string &path, const ExportInfo &info) {
-    PendingFile out(path);
+    const auto out = pendingExportFile(path);
     {
-        std::ofstream f(out.tempPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream f(out->tempPath(), std::ios::binary | std::ios::trunc);
         if (!f) throw ExportError(exportFailureText(path, "the file could not be opened"));
         f << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << htmlEscape(info.title)
           << "</title>\n<style>\nbody{background:#808080;margin:0;padding:8px}\n"
@@ -138,7 +139,7 @@ void HtmlExporter::write(PageStream &pages, const std::string &path, const Expor
         f.flush();
         if (!f) throw ExportError(exportFailureText(path, "the file could not be written"));
     }
-    out.commit();
+    commitExportFile(*out);
 }
 
 }  // namespace tarlo::reports

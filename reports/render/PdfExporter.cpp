@@ -6,13 +6,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "core/base/PendingFile.h"
 #include "reports/render/PagePainter.h"
 
 namespace tarlo::reports {
 
 void PdfExporter::write(PageStream &pages, const std::string &path, const ExportInfo &info) {
-    PendingFile out(path);
-    QFile file(QString::fromStdString(out.tempPath()));
+    const auto out = pendingExportFile(path);
+    QFile file(QString::fromStdString(out->tempPath()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw ExportError(exportFailureText(path, file.errorString().toStdString()));
     Page page;
@@ -42,7 +43,7 @@ void PdfExporter::write(PageStream &pages, const std::string &path, const Export
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw ExportError(exportFailureText(path, file.errorString().toStdString()));
-    out.commit();
+    commitExportFile(*out);
 }
 
 }  // namespace tarlo::reports

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "core/base/PendingFile.h"
 #include "reports/render/PagePainter.h"
 
 namespace tarlo::reports {
@@ -23,13 +24,13 @@ QImage renderPageImage(const Page &page, double zoom) {
 }
 
 void PictureExporter::write(PageStream &pages, const std::string &path, const ExportInfo &info) {
-    std::vector<std::unique_ptr<PendingFile>> files;
+    std::vector<std::unique_ptr<core::PendingFile>> files;
     Page page;
     int n = 0;
     while (pages.next(page)) {
         ++n;
         const std::string target = pageFileName(path, n);
-        files.push_back(std::make_unique<PendingFile>(target));
+        files.push_back(pendingExportFile(target));
         const QString temp = QString::fromStdString(files.back()->tempPath());
         if (format_ == Format::Png) {
             QImage img = renderPageImage(page, pngDpi_ / kUnitsPerInch);
@@ -58,7 +59,8 @@ void PictureExporter::write(PageStream &pages, const std::string &path, const Ex
         }
         if (info.pageWritten) info.pageWritten(n);
     }
-    commitAll(files);
+    // The pages replace their earlier files only once every one of them is written.
+    for (const auto &file : files) commitExportFile(*file);
 }
 
 }  // namespace tarlo::reports

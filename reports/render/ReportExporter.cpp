@@ -1,13 +1,8 @@
 #include "reports/render/ReportExporter.h"
 
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "core/base/PendingFile.h"
 #include "reports/render/CsvExporter.h"
 #include "reports/render/HtmlExporter.h"
 #include "reports/render/PdfExporter.h"
@@ -60,33 +55,16 @@ std::vector<std::unique_ptr<ReportExporter>> pageSaveExporters() {
     return v;
 }
 
-PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
-    const QFileInfo fi(QString::fromStdString(target_));
-    std::string pattern = (fi.path() + "/." + fi.fileName() + ".XXXXXX").toStdString();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
-    if (fd < 0) throw ExportError(exportFailureText(target_, std::strerror(errno)));
-    ::close(fd);
-    temp_ = buf.data();
+std::unique_ptr<core::PendingFile> pendingExportFile(const std::string &target) {
+    auto file = std::make_unique<core::PendingFile>(target);
+    std::string error;
+    if (!file->create(error)) throw ExportError(exportFailureText(target, error));
+    return file;
 }
 
-PendingFile::~PendingFile() {
-    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
-}
-
-void PendingFile::commit() {
-    // mkstemp makes the file private; a saved report gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp_.c_str(), 0666 & ~mask);
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0)
-        throw ExportError(exportFailureText(target_, std::strerror(errno)));
-    committed_ = true;
-}
-
-void commitAll(std::vector<std::unique_ptr<PendingFile>> &files) {
-    for (auto &f : files) f->commit();
+void commitExportFile(core::PendingFile &file) {
+    std::string error;
+    if (!file.commit(error)) throw ExportError(exportFailureText(file.target(), error));
 }
 
 }  // namespace tarlo::reports

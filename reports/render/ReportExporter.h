@@ -11,6 +11,9 @@
 
 #include "reports/document/PageModel.h"
 
+namespace tarlo::core {
+class PendingFile;
+}  // namespace tarlo::core
 namespace tarlo::table {
 class ReportTable;
 }  // namespace tarlo::table
@@ -60,25 +63,10 @@ std::vector<std::unique_ptr<ReportExporter>> allExporters();
 // of the Windows metafile), RTF.
 std::vector<std::unique_ptr<ReportExporter>> pageSaveExporters();
 
-// A file written under a temporary name beside its target and moved over it on commit();
-// removed if never committed.
-class PendingFile {
-public:
-    explicit PendingFile(std::string target);
-    ~PendingFile();
-    PendingFile(const PendingFile &) = delete;
-    PendingFile &operator=(const PendingFile &) = delete;
-    const std::string &tempPath() const { return temp_; }
-    const std::string &target() const { return target_; }
-    void commit();
-
-private:
-    std::string target_;
-    std::string temp_;
-    bool committed_ = false;
-};
-
-// Several pending files that replace their targets together, or not at all.
-void commitAll(std::vector<std::unique_ptr<PendingFile>> &files);
+// The file an export writes, made under a temporary name beside `target` (see
+// core::PendingFile) and removed unless committed; throws ExportError when it cannot be made.
+std::unique_ptr<core::PendingFile> pendingExportFile(const std::string &target);
+// Moves a written export file over its target; throws ExportError when it cannot.
+void commitExportFile(core::PendingFile &file);
 
 }  // namespace tarlo::reports

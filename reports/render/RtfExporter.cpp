@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/PendingFile.h"
 #include "reports/render/PictureExporter.h"
 #include "reports/render/RtfWriter.h"
 #include "reports/render/TextLines.h"
@@ -57,7 +58,8 @@ std::string drawingObjects(const Page &page) {
     for (const LineItem &l : page.lines) {
         const double left = std::min(l.line.x1(), l.line.x2()), top = std::min(l.line.y1(), l.line.y2());
         out << "{\\*\\do\\dobxpage\\dobypage\\dpline\\dpptx" << twips(l.line.x1() - left) << "\\dppty"
-            << twips(l.line.y1() - top) << "\\dpptx" << twips(l.line.x2() - left) << "\\dppty" << twips(l.line.y2() - top);
+            << twips(l.line.y1() - top) << "\\dpptx" << twips(l.line.x2() - left) << "\\dppty"
+            << twips(l.line.y2() - top);
         place(left, top, std::fabs(l.line.dx()), std::fabs(l.line.dy()));
         out << penWords(l.color.isValid() ? l.color : QColor(Qt::black), l.width) << "}";
     }
@@ -146,7 +148,7 @@ void writePageBody(std::ostream &body, RtfWriter &rtf, const Page &page, double 
 }  // namespace
 
 void RtfExporter::write(PageStream &pages, const std::string &path, const ExportInfo &info) {
-    PendingFile out(path);
+    const auto out = pendingExportFile(path);
     RtfWriter rtf;
     rtf.font("Arial");
     std::ostringstream body;
@@ -170,13 +172,13 @@ void RtfExporter::write(PageStream &pages, const std::string &path, const Export
         if (info.pageWritten) info.pageWritten(n);
     }
     {
-        std::ofstream f(out.tempPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream f(out->tempPath(), std::ios::binary | std::ios::trunc);
         if (!f) throw ExportError(exportFailureText(path, "the file could not be opened"));
         rtf.writeDocument(f, setup, body.str());
         f.flush();
         if (!f) throw ExportError(exportFailureText(path, "the file could not be written"));
     }
-    out.commit();
+    commitExportFile(*out);
 }
 
 }  // namespace tarlo::reports

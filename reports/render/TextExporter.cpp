@@ -3,6 +3,7 @@
 #include <QString>
 #include <fstream>
 
+#include "core/base/PendingFile.h"
 #include "reports/render/TextLines.h"
 
 namespace tarlo::reports {
@@ -31,9 +32,9 @@ std::string pageAsText(const Page &page) {
 }
 
 void TextExporter::write(PageStream &pages, const std::string &path, const ExportInfo &info) {
-    PendingFile out(path);
+    const auto out = pendingExportFile(path);
     {
-        std::ofstream f(out.tempPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream f(out->tempPath(), std::ios::binary | std::ios::trunc);
         if (!f) throw ExportError(exportFailureText(path, "the file could not be opened"));
         Page page;
         int n = 0;
@@ -46,7 +47,7 @@ void TextExporter::write(PageStream &pages, const std::string &path, const Expor
         f.flush();
         if (!f) throw ExportError(exportFailureText(path, "the file could not be written"));
     }
-    out.commit();
+    commitExportFile(*out);
 }
 
 }  // namespace tarlo::reports

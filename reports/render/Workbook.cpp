@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/base/PendingFile.h"
 #include "core/base/Text.h"
 #include "core/dbf/Value.h"
 #include "reports/render/ReportExporter.h"
@@ -33,26 +34,26 @@ std::string placesFormat(int places, bool percent, int sign) {
 }  // namespace
 
 struct Workbook::State {
-    PendingFile out;
+    std::unique_ptr<core::PendingFile> out;
     std::string tmpdir;
     std::string title;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     std::map<Look, lxw_format *> formats;
-    explicit State(std::string target) : out(std::move(target)) {}
+    explicit State(const std::string &target) : out(pendingExportFile(target)) {}
     ~State() {
         if (book) workbook_close(book);  // frees the library's state; the temporary file goes with `out`
     }
 };
 
-Workbook::Workbook(std::string target, const std::string &title) : s_(std::make_unique<State>(std::move(target))) {
+Workbook::Workbook(std::string target, const std::string &title) : s_(std::make_unique<State>(target)) {
     // The rows wait on disk beside the target until the workbook is closed.
-    s_->tmpdir = QFileInfo(QString::fromStdString(s_->out.target())).path().toStdString();
+    s_->tmpdir = QFileInfo(QString::fromStdString(s_->out->target())).path().toStdString();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = s_->tmpdir.data();
-    s_->book = workbook_new_opt(s_->out.tempPath().c_str(), &options);
-    if (!s_->book) throw ExportError(exportFailureText(s_->out.target(), "the workbook could not be created"));
+    s_->book = workbook_new_opt(s_->out->tempPath().c_str(), &options);
+    if (!s_->book) throw ExportError(exportFailureText(s_->out->target(), "the workbook could not be created"));
     if (!title.empty()) {
         s_->title = title;
         lxw_doc_properties properties{};
@@ -63,7 +64,7 @@ Workbook::Workbook(std::string target, const std::string &title) : s_(std::make_
 
 Workbook::~Workbook() = default;
 
-const std::string &Workbook::target() const { return s_->out.target(); }
+const std::string &Workbook::target() const { return s_->out->target(); }
 
 void Workbook::check(int error) const {
     if (error != LXW_NO_ERROR) throw ExportError(exportFailureText(target(), lxw_strerror(lxw_error(error))));
@@ -210,7 +211,7 @@ void Workbook::commit() {
     s_->book = nullptr;
     s_->sheet = nullptr;
     check(e);
-    s_->out.commit();
+    commitExportFile(*s_->out);
 }
 
 }  // namespace tarlo::reports

@@ -32,8 +32,6 @@ class Value;
 
 namespace tarlo::reports {
 
-class PendingFile;
-
 class Workbook {
 public:
     // Throws ExportError when the temporary file or the workbook cannot be made.
