@@ -22,13 +22,13 @@
 #include "core/ui/UserInterface.h"
 #include "import/pupils/PupilRows.h"
 #include "import/pupils/PupilUpdateTables.h"
+#include "import/pupils/StagedPupilUpdate.h"
 
 namespace tarlo::imports::pupils {
 
 namespace {
 
 namespace I = fields::Interim;
-namespace P = fields::Pupils;
 namespace Y = fields::Year;
 using ui::Button;
 using ui::MessageKind;
@@ -37,21 +37,13 @@ bool listed(const std::vector<std::string> &list, const std::string &code) {
     return !code.empty() && std::find(list.begin(), list.end(), code) != list.end();
 }
 
-struct Staged {
-    double id = 0;
-    int status = 0;
-    dbf::Date doa, dol;
-    int yearGroup = 0;
-    bool onRoll = false;
-};
-
 class PupilWriter {
 public:
     PupilWriter(core::AppContext &ctx, const PupilImportRun &run, PupilUpdateTables &tables)
         : ctx_(ctx), run_(run), tables_(tables), interim_(ctx.dmImport.taInterim), pd_(ctx.dmPupilData) {}
 
     void apply() {
-        const Staged s = readStaged();
+        const PupilToWrite s = readPupilToWrite(interim_, run_.today);
         const bool rollForward = run_.mode == PupilImportMode::RollForward;
         if (rollForward && s.status == -1) {
             // A pupil of last year that the file no longer holds left at the end of last year.
@@ -59,15 +51,15 @@ public:
                 pd_.taPupils.edit();
                 core::EditGuard unfinished(pd_.taPupils);
                 core::CursorRecord(pd_.taPupils)
-                    .set(P::DOL, dbf::Date::fromYmd(ctx_.years.CurrentYearNum - 1, 7, 31));
+                    .set(fields::Pupils::DOL, dbf::Date::fromYmd(ctx_.years.CurrentYearNum - 1, 7, 31));
                 pd_.taPupils.post();
             }
             return;
         }
-        writePupil(s);
+        writePupilRow(ctx_, s, ctx_.installation.SchoolNumber);
         const bool hasRow = writeCurrentYear(s);
         if (rollForward && hasRow) carryForward(s);
-        writeEarlierYears(s);
+        writeEarlierYearNames(ctx_, s, tables_.earlier);
         if (s.onRoll && !seekPupil(pd_.taGcse, s.id)) {
             pd_.taGcse.append();
             core::EditGuard unfinished(pd_.taGcse);
@@ -77,48 +69,8 @@ public:
     }
 
 private:
-    Staged readStaged() const {
-        Staged s;
-        s.id = interim_.field(I::PUPIL_ID.name).asNumber();
-        s.status = core::integerField(interim_, I::STATUS.name);
-        s.doa = interim_.field(I::DOA.name).asDate();
-        s.dol = interim_.field(I::DOL.name).asDate();
-        s.yearGroup = core::integerField(interim_, I::YEAR_GRP.name);
-        s.onRoll = !s.doa.isBlank() && s.doa.toDtos() <= run_.today.toDtos() && s.dol.isBlank();
-        return s;
-    }
-
-    void writePupil(const Staged &s) {
-        if (s.doa.isBlank() || s.doa.toDtos() > run_.today.toDtos()) return;
-        core::TableComponent &pupils = pd_.taPupils;
-        const bool found = seekPupil(pupils, s.id);
-        if (!found && !s.dol.isBlank()) return;
-        if (found)
-            pupils.edit();
-        else
-            pupils.append();
-        core::EditGuard unfinished(pupils);
-        core::CursorRecord r(pupils);
-        if (!found) r.set(P::PUPIL_ID, s.id);
-        r.set(P::UPN, text(interim_, I::UPN.name));
-        r.set(P::FORMER_UPN, text(interim_, I::FORMER_UPN.name));
-        r.set(P::ADNO, text(interim_, I::ADNO.name));
-        r.set(P::SURNAME, text(interim_, I::SURNAME.name));
-        r.set(P::FORENAME, text(interim_, I::FORENAME.name));
-        r.set(P::SEX, text(interim_, I::SEX.name));
-        r.set(P::DOB, interim_.field(I::DOB.name).asDate());
-        r.set(P::DOA, s.doa);
-        r.set(P::DOL, s.dol);
-        r.set(P::LEA_NUM, ctx_.installation.LaNumber);
-        r.set(P::SCHOOL_NUM, ctx_.installation.SchoolNumber);
-        // Codes the maps do not list are left blank.
-        r.set(P::ETHNICITY, core::listValue(ctx_.lookups.EthnicityCodeMap, text(interim_, I::ETHNICITY.name)));
-        r.set(P::FIRST_LANG, core::listValue(ctx_.lookups.LanguageCodeMap, text(interim_, I::FIRST_LANG.name)));
-        pupils.post();
-    }
-
     // The current year's row; false when the pupil has none and is not on roll.
-    bool writeCurrentYear(const Staged &s) {
+    bool writeCurrentYear(const PupilToWrite &s) {
         core::TableComponent &year = pd_.taMinus0Edit;
         const bool found = seekPupil(year, s.id);
         if (!found && !s.onRoll) return false;
@@ -179,9 +131,9 @@ private:
             r.set(Y::OTHERNEED2, other2);
         }
         if (virtualSchool) {
-            for (const auto &[from, to] : {std::pair{I::LEARN_DIFF.name, Y::LEARN_DIFF.name},
-                                           std::pair{I::OTHERNEED1.name, Y::OTHERNEED1.name},
-                                           std::pair{I::OTHERNEED2.name, Y::OTHERNEED2.name}}) {
+            for (const auto &[from, to] :
+                 {std::pair{I::LEARN_DIFF.name, Y::LEARN_DIFF.name}, std::pair{I::OTHERNEED1.name, Y::OTHERNEED1.name},
+                  std::pair{I::OTHERNEED2.name, Y::OTHERNEED2.name}}) {
                 const std::string v = text(interim_, from);
                 if (!v.empty()) year.setField(to, dbf::Value::text(v));
             }
@@ -192,7 +144,7 @@ private:
     }
 
     // Last year's results, carried targets and needs, audited as a roll forward.
-    void carryForward(const Staged &s) {
+    void carryForward(const PupilToWrite &s) {
         core::TableComponent &last = pd_.taMinus(1);
         if (!last.isOpen() || !seekPupil(last, s.id)) return;
         core::TableComponent &year = pd_.taMinus0Edit;
@@ -214,32 +166,6 @@ private:
         year.post();
     }
 
-    void writeEarlierYears(const Staged &s) {
-        const std::string surname = text(interim_, I::SURNAME.name), forename = text(interim_, I::FORENAME.name);
-        for (int n = 1; n <= tables_.earlier; ++n) {
-            core::TableComponent &t = pd_.taMinus(n);
-            if (!t.isOpen()) break;
-            if (seekPupil(t, s.id)) {
-                if (text(t, "SURNAME") == surname && text(t, "FORENAME") == forename) continue;
-                t.edit();
-                core::EditGuard unfinished(t);
-                core::CursorRecord r(t);
-                r.set(Y::SURNAME, surname);
-                r.set(Y::FORENAME, forename);
-                t.post();
-                continue;
-            }
-            if (!s.onRoll || s.yearGroup - n < -2) break;
-            t.append();
-            core::EditGuard unfinished(t);
-            core::CursorRecord r(t);
-            r.set(Y::PUPIL_ID, s.id);
-            r.set(Y::SURNAME, surname);
-            r.set(Y::FORENAME, forename);
-            t.post();
-        }
-    }
-
     core::AppContext &ctx_;
     const PupilImportRun &run_;
     PupilUpdateTables &tables_;
@@ -251,44 +177,12 @@ private:
 
 bool UpdatePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
                         const core::TLogImportRecord &log, const std::function<void(int)> &beforeRecord) {
-    ui::Progress &progress = ui.progress();
     PupilUpdateTables tables(
         ctx, {.pupilCounter = true, .gcse = true, .rollForwardHistory = run.mode == PupilImportMode::RollForward});
-    core::TableComponent &interim = ctx.dmImport.taInterim;
-    interim.clearFilter();
-    interim.setOrder("NAME");
-
-    // New numbers, in name order, for the new pupils still on roll.
-    progress.setStatus("Assigning unique ids");
-    std::vector<std::uint32_t> fresh;
-    for (bool on = interim.first(); on; on = interim.next())
-        if (interim.field(I::PUPIL_ID.name).asNumber() == 0 && core::integerField(interim, I::STATUS.name) == 0 &&
-            interim.field(I::DOL.name).asDate().isBlank())
-            fresh.push_back(interim.recno());
-    int first = 0;
-    if (!core::AllocatePupilIdBlock(ctx, ui, static_cast<int>(fresh.size()), first)) return false;
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-        interim.goTo(fresh[i]);
-        interim.edit();
-        core::EditGuard unfinished(interim);
-        core::CursorRecord(interim).set(I::PUPIL_ID, first + static_cast<int>(i));
-        interim.post();
-    }
-
-    progress.SetProgressPosition(0);
-    progress.setStatus("Updating pupil records");
-    std::vector<std::uint32_t> staged;
-    for (bool on = interim.first(); on; on = interim.next())
-        if (interim.field(I::PUPIL_ID.name).asNumber() > 0) staged.push_back(interim.recno());
     PupilWriter writer(ctx, run, tables);
-    int done = 0;
-    for (std::uint32_t recno : staged) {
-        if (beforeRecord) beforeRecord(done + 1);
-        interim.goTo(recno);
-        writer.apply();
-        progress.SetProgressPosition(static_cast<int>(++done * 100 / static_cast<int>(staged.size())));
-    }
+    if (!walkStagedPupils(ctx, ui, tables, {.beforeRecord = beforeRecord}, [&writer] { writer.apply(); })) return false;
 
+    ui::Progress &progress = ui.progress();
     progress.SetProgressPosition(0);
     progress.setStatus("Logging import");
     {
@@ -335,8 +229,10 @@ void offerPupilImportFollowUps(core::AppContext &ctx, ui::UserInterface &ui, con
                 "/" + Y + "." + "\r\r" + "   - Results for Summer " + P + " have been carried forward as " +
                 "the current result for " + P + "/" + Y + "\r\r" + "   - Targets for Summer " + Y +
                 " in place at Summer " + P + " have been carried forward as the current target for Summer " + Y +
-                " where the target for Summer " + Y + " in place at Summer " + P + " was a verified target; targets "
-                "based on unverified " + "TARLO" + "-generated expected outcome levels are not carried forward " +
+                " where the target for Summer " + Y + " in place at Summer " + P +
+                " was a verified target; targets "
+                "based on unverified " +
+                "TARLO" + "-generated expected outcome levels are not carried forward " +
                 "and should be re-generated in " + "TARLO" + " " + Y + " if desired." + "\r\r" +
                 "   - TARLO categories of need in place at Summer " + P +
                 " have been carried forward as the TARLO categories of need " + "for " + P + "/" + Y + "\r\r" +

@@ -1,0 +1,152 @@
+#include "import/pupils/StagedPupilUpdate.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
+#include "core/lookups/LookupLists.h"
+#include "core/modules/CursorRecord.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/pupildata/PupilIds.h"
+#include "core/ui/UserInterface.h"
+#include "import/pupils/PupilRows.h"
+#include "import/pupils/PupilUpdateTables.h"
+
+namespace tarlo::imports::pupils {
+
+namespace {
+
+namespace SI = fields::Interim;
+namespace SP = fields::Pupils;
+namespace SY = fields::Year;
+
+// Numbers the new pupils on roll, in the staged table's name order.
+bool numberNewPupils(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &interim) {
+    ui::Progress &progress = ui.progress();
+    progress.setStatus("Assigning unique ids");
+    progress.setBarVisible(true);
+    std::vector<std::uint32_t> fresh;
+    for (bool on = interim.first(); on; on = interim.next())
+        if (interim.field(SI::PUPIL_ID.name).asNumber() == 0 && core::integerField(interim, SI::STATUS.name) == 0 &&
+            interim.field(SI::DOL.name).asDate().isBlank())
+            fresh.push_back(interim.recno());
+    int first = 0;
+    if (!core::AllocatePupilIdBlock(ctx, ui, static_cast<int>(fresh.size()), first)) return false;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        interim.goTo(fresh[i]);
+        interim.edit();
+        core::EditGuard unfinished(interim);
+        core::CursorRecord(interim).set(SI::PUPIL_ID, first + static_cast<int>(i));
+        interim.post();
+        progress.SetProgressPosition(static_cast<int>((i + 1) * 100 / fresh.size()));
+    }
+    return true;
+}
+
+}  // namespace
+
+PupilToWrite readPupilToWrite(const dbf::Cursor &interim, const dbf::Date &today) {
+    PupilToWrite s;
+    s.id = interim.field(SI::PUPIL_ID.name).asNumber();
+    s.status = core::integerField(interim, SI::STATUS.name);
+    s.doa = interim.field(SI::DOA.name).asDate();
+    s.dol = interim.field(SI::DOL.name).asDate();
+    s.yearGroup = core::integerField(interim, SI::YEAR_GRP.name);
+    s.admitted = !s.doa.isBlank() && s.doa.toDtos() <= today.toDtos();
+    s.onRoll = s.admitted && s.dol.isBlank();
+    return s;
+}
+
+bool walkStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, const PupilUpdateTables &tables,
+                      const StagedPupilWalk &how, const std::function<void()> &apply) {
+    core::TableComponent &interim = ctx.dmImport.taInterim;
+    interim.clearFilter();
+    interim.setOrder("NAME");
+    if (!numberNewPupils(ctx, ui, interim)) return false;
+
+    ui::Progress &progress = ui.progress();
+    progress.SetProgressPosition(0);
+    progress.setStatus("Updating pupil records");
+    if (!how.nameOrder) interim.setOrder("");
+    std::vector<std::uint32_t> staged;
+    for (bool on = interim.first(); on; on = interim.next())
+        if (interim.field(SI::PUPIL_ID.name).asNumber() > 0) staged.push_back(interim.recno());
+    std::vector<std::unique_ptr<dbf::BulkWrite>> gathered;
+    if (how.gatherWrites) {
+        core::TdmPupilData &pd = ctx.dmPupilData;
+        gathered.push_back(std::make_unique<dbf::BulkWrite>(pd.taPupils));
+        gathered.push_back(std::make_unique<dbf::BulkWrite>(pd.taMinus0Edit));
+        for (int n = 1; n <= tables.earlier; ++n)
+            if (pd.taMinus(n).isOpen()) gathered.push_back(std::make_unique<dbf::BulkWrite>(pd.taMinus(n)));
+    }
+    int done = 0;
+    for (std::uint32_t recno : staged) {
+        if (how.beforeRecord) how.beforeRecord(done + 1);
+        interim.goTo(recno);
+        apply();
+        progress.SetProgressPosition(static_cast<int>(++done * 100 / static_cast<int>(staged.size())));
+    }
+    for (const auto &b : gathered) b->commit();
+    return true;
+}
+
+void writePupilRow(core::AppContext &ctx, const PupilToWrite &s, const std::string &schoolNumber) {
+    if (!s.admitted) return;
+    const core::TableComponent &interim = ctx.dmImport.taInterim;
+    core::TableComponent &pupils = ctx.dmPupilData.taPupils;
+    const bool found = seekPupil(pupils, s.id);
+    if (!found && !s.dol.isBlank()) return;
+    if (found)
+        pupils.edit();
+    else
+        pupils.append();
+    core::EditGuard unfinished(pupils);
+    core::CursorRecord r(pupils);
+    if (!found) r.set(SP::PUPIL_ID, s.id);
+    r.set(SP::UPN, text(interim, SI::UPN.name));
+    r.set(SP::FORMER_UPN, text(interim, SI::FORMER_UPN.name));
+    r.set(SP::SCHOOL_NUM, schoolNumber);
+    r.set(SP::ADNO, text(interim, SI::ADNO.name));
+    r.set(SP::SURNAME, text(interim, SI::SURNAME.name));
+    r.set(SP::FORENAME, text(interim, SI::FORENAME.name));
+    r.set(SP::SEX, text(interim, SI::SEX.name));
+    r.set(SP::DOB, interim.field(SI::DOB.name).asDate());
+    r.set(SP::DOA, s.doa);
+    r.set(SP::DOL, s.dol);
+    r.set(SP::LEA_NUM, ctx.installation.LaNumber);
+    r.set(SP::ETHNICITY, core::listValue(ctx.lookups.EthnicityCodeMap, text(interim, SI::ETHNICITY.name)));
+    r.set(SP::FIRST_LANG, core::listValue(ctx.lookups.LanguageCodeMap, text(interim, SI::FIRST_LANG.name)));
+    pupils.post();
+}
+
+void writeEarlierYearNames(core::AppContext &ctx, const PupilToWrite &s, int earlier) {
+    const core::TableComponent &interim = ctx.dmImport.taInterim;
+    const std::string surname = text(interim, SI::SURNAME.name), forename = text(interim, SI::FORENAME.name);
+    for (int n = 1; n <= earlier; ++n) {
+        core::TableComponent &t = ctx.dmPupilData.taMinus(n);
+        if (!t.isOpen()) break;
+        if (seekPupil(t, s.id)) {
+            if (text(t, SY::SURNAME.name) == surname && text(t, SY::FORENAME.name) == forename) continue;
+            t.edit();
+            core::EditGuard unfinished(t);
+            core::CursorRecord r(t);
+            r.set(SY::SURNAME, surname);
+            r.set(SY::FORENAME, forename);
+            t.post();
+            continue;
+        }
+        if (!s.onRoll || s.yearGroup - n < -2) break;
+        t.append();
+        core::EditGuard unfinished(t);
+        core::CursorRecord r(t);
+        r.set(SY::PUPIL_ID, s.id);
+        r.set(SY::SURNAME, surname);
+        r.set(SY::FORENAME, forename);
+        t.post();
+    }
+}
+
+}  // namespace tarlo::imports::pupils

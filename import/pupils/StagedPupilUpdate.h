@@ -1,0 +1,64 @@
+#pragma once
+// What the record updates of the school's and the LA's pupil imports share: a staged pupil as
+// the update reads it, the numbering of the new pupils, the walk over the staged pupils with its
+// progress, the Pupils.dbf row and the names carried into the earlier years. Each import writes
+// its own current-year row.
+
+#include <functional>
+#include <string>
+
+#include "core/dbf/Value.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::dbf {
+class Cursor;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::imports::pupils {
+
+class PupilUpdateTables;
+
+// The staged pupil INTERIM.DBF's cursor stands on, as the update writes it.
+struct PupilToWrite {
+    double id = 0;
+    int status = 0;
+    dbf::Date doa, dol;
+    int yearGroup = 0;
+    bool admitted = false;  // admitted on or before today
+    bool onRoll = false;    // admitted and not left
+};
+PupilToWrite readPupilToWrite(const dbf::Cursor &interim, const dbf::Date &today);
+
+struct StagedPupilWalk {
+    // The numbered pupils are written in name order; otherwise in the order they were staged.
+    bool nameOrder = true;
+    // The posts to Pupils.dbf and the year tables are gathered and written together when the
+    // walk ends (the tables are held exclusively under the import's restore point): a failure to
+    // write them fails the walk.
+    bool gatherWrites = false;
+    // Called before each staged pupil with its number in the walk (tests make the write fail).
+    std::function<void(int)> beforeRecord;
+};
+
+// Numbers the new pupils on roll (no number, matched to nobody, no leaving date) in name order
+// from the pupil counter, then calls `apply` with each numbered staged pupil current, showing the
+// progress of both. False when the counter could not be taken (the user was told); errors of the
+// data engine pass on.
+bool walkStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, const PupilUpdateTables &tables,
+                      const StagedPupilWalk &how, const std::function<void()> &apply);
+
+// Pupils.dbf's row of an admitted pupil, added only for a pupil on roll, with the staged
+// details, the LA's number and `schoolNumber`; ethnicity and language codes the maps do not list
+// are left blank.
+void writePupilRow(core::AppContext &ctx, const PupilToWrite &pupil, const std::string &schoolNumber);
+
+// The staged names carried into the earlier years' rows the pupil has (the first `earlier`
+// year tables); a pupil on roll gets rows back to two years before reception.
+void writeEarlierYearNames(core::AppContext &ctx, const PupilToWrite &pupil, int earlier);
+
+}  // namespace tarlo::imports::pupils
