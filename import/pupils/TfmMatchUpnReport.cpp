@@ -63,17 +63,17 @@ std::string matchUpnSectionTitle(int status, const MatchUpnReportRequest &r) {
                            : "Section 1 - Pupils in TARLO with no match in " + S;
     case 0: return "Section 2 - Pupils in " + S + " with no match in " + "TARLO";
     case 1:
-        return rollForward ? "Section 3 - Pupils in " + S + " who were not on roll in " + "TARLO" + " during " + Y2 +
-                                 "/" + P + ", but whose UPN or Former UPN matches a pupil previously on roll in " +
-                                 "TARLO"
-                           : "Section 3 - Pupils in " + S + " who are not currently on roll in " + "TARLO" +
-                                 ", but whose UPN or " + "Former UPN matches a pupil previously on roll in " + "TARLO";
+        return rollForward
+                   ? "Section 3 - Pupils in " + S + " who were not on roll in " + "TARLO" + " during " + Y2 + "/" + P +
+                         ", but whose UPN or Former UPN matches a pupil previously on roll in " + "TARLO"
+                   : "Section 3 - Pupils in " + S + " who are not currently on roll in " + "TARLO" +
+                         ", but whose UPN or " + "Former UPN matches a pupil previously on roll in " + "TARLO";
     case 2:
-        return "Section 4 - Pupils in " + S + " whose Former UPN matches a UPN in " + "TARLO" + " but where there is not " +
-               "a complete match on Surname, Forename, Gender and Date of Birth";
+        return "Section 4 - Pupils in " + S + " whose Former UPN matches a UPN in " + "TARLO" +
+               " but where there is not " + "a complete match on Surname, Forename, Gender and Date of Birth";
     case 3:
-        return "Section 5 - Pupils in " + S + " whose Former UPN matches a UPN in " + "TARLO" + " and where there is a " +
-               "complete match on Surname, Forename, Gender and Date of Birth";
+        return "Section 5 - Pupils in " + S + " whose Former UPN matches a UPN in " + "TARLO" +
+               " and where there is a " + "complete match on Surname, Forename, Gender and Date of Birth";
     case 4:
         return "Section 6 - Pupils in " + S + " whose UPN matches a UPN in " + "TARLO" + " but where there is not " +
                "a complete match on Former UPN, Surname, Forename, Gender and Date of Birth";
@@ -127,14 +127,17 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
     case -1:
         if (r.mode == "Extract") return {};
         if (!rollForward)
-            lines = {"Section 1 of this report lists existing pupil records in TARLO that cannot definitively be "
-                     "matched, based on either UPN or Former UPN, against pupil records in the data exported from " +
-                         S + ".  Section 1 " + "should be read in conjunction with Section 2 of this report, which lists " +
-                         "pupil records in the data exported from " + S + " that cannot be " +
-                         "definitively matched, based on either UPN or Former UPN, against pupil " + "records in " +
-                         "TARLO",
-                     "", "Pupils may appear in Section 1 of this report for a number of reasons, as follows:",
-                     upnChanged(2), gone, ""};
+            lines = {
+                "Section 1 of this report lists existing pupil records in TARLO that cannot definitively be "
+                "matched, based on either UPN or Former UPN, against pupil records in the data exported from " +
+                    S + ".  Section 1 " + "should be read in conjunction with Section 2 of this report, which lists " +
+                    "pupil records in the data exported from " + S + " that cannot be " +
+                    "definitively matched, based on either UPN or Former UPN, against pupil " + "records in " + "TARLO",
+                "",
+                "Pupils may appear in Section 1 of this report for a number of reasons, as follows:",
+                upnChanged(2),
+                gone,
+                ""};
         else
             lines = {"Section 1 of this report lists pupil records in TARLO for the academic year " + Y2 + "/" + P +
                          " that cannot definitively be matched, based on either UPN or Former UPN, " +
@@ -180,9 +183,10 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
         const std::string intro =
             "Section 3 of this report lists records where a UPN or Former UPN in the data exported from " + S +
             " does not match " + "the UPN of any pupil " + (rollForward ? "on roll in " : "currently on roll in ") +
-            "TARLO" + (rollForward ? " during the academic year " + Y2 + "/" + P : std::string()) + ", but does match " +
-            "the UPN of a pupil previously on roll in " + "TARLO" + ".  Where there " + "are differences in " +
-            "Surname, Forename, Gender or Date of Birth between the two systems, these " + "are highlighted in red.";
+            "TARLO" + (rollForward ? " during the academic year " + Y2 + "/" + P : std::string()) +
+            ", but does match " + "the UPN of a pupil previously on roll in " + "TARLO" + ".  Where there " +
+            "are differences in " + "Surname, Forename, Gender or Date of Birth between the two systems, these " +
+            "are highlighted in red.";
         lines = {intro, "", "Pupils may appear in Section 3 of this report for a number of reasons,as follows:"};
         if (rollForward)
             lines.push_back(kMatchReportBullet +
@@ -200,7 +204,8 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
                             "year, the pupil is being identified as a new "
                             "admission");
         }
-        for (const std::string &l : {taken, formerTaken, std::string(), section("3"), std::string()}) lines.push_back(l);
+        for (const std::string &l : {taken, formerTaken, std::string(), section("3"), std::string()})
+            lines.push_back(l);
         break;
     }
     case 2:
@@ -306,62 +311,100 @@ reports::TableReportOptions matchUpnReportOptions(const MatchUpnReportRequest &r
     return o;
 }
 
+MatchUpnLayout schoolMatchUpnLayout(const std::string &sourceText) {
+    return {.title = matchUpnReportTitle(sourceText),
+            .side = {{MatchDetail::Upn, "UPN", 95},
+                     {MatchDetail::FormerUpn, "Former UPN", 95},
+                     {MatchDetail::Surname, "Surname", 100},
+                     {MatchDetail::Forename, "Forename", 90},
+                     {MatchDetail::Dob, "DoB", 62},
+                     {MatchDetail::Gender, "Gender", 50}},
+            .lowestStatus = -1,
+            .sectionTitle = matchUpnSectionTitle,
+            .sectionText = matchUpnSectionText};
+}
+
 std::shared_ptr<table::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
-                                                    const MatchUpnReportRequest &request) {
+                                                  const MatchUpnReportRequest &request, const MatchUpnLayout &layout) {
     auto t = std::make_shared<table::ReportTable>();
-    t->title = matchUpnReportTitle(request.sourceText);
-    // Imported details on the left, those held in TARLO on the right; a pupil of TARLO with no
-    // match shows only the right, a new pupil only the left.
-    t->columns = {table::Column::text("UPN", 95),         table::Column::text("Former UPN", 95),
-                  table::Column::text("Surname", 100, true), table::Column::text("Forename", 90, true),
-                  table::Column::date("DoB", 62),         table::Column::text("Gender", 50),
-                  table::Column::text("TARLO UPN", 95),   table::Column::text("TARLO Former UPN", 95),
-                  table::Column::text("TARLO Surname", 100, true), table::Column::text("TARLO Forename", 90, true),
-                  table::Column::date("TARLO DoB", 62),   table::Column::text("TARLO Gender", 50)};
+    t->title = layout.title;
+    for (const char *side : {"", "TARLO "})
+        for (const MatchColumn &c : layout.side)
+            t->columns.push_back(c.detail == MatchDetail::Dob ? table::Column::date(side + c.heading, c.width)
+                                                              : table::Column::text(side + c.heading, c.width));
     t->levels = {matchUpnSectionLevel()};
 
+    const auto cell = [](const std::string &s) { return table::Cell::text(s); };
+    const auto day = [](const dbf::Date &d) { return d.isBlank() ? table::Cell() : table::Cell::date(d); };
+    const auto fileValue = [&](const MatchedPupil &p, MatchDetail d) {
+        switch (d) {
+        case MatchDetail::Upn: return cell(p.upn);
+        case MatchDetail::FormerUpn: return cell(p.formerUpn);
+        case MatchDetail::School: return cell(p.schoolNumber);
+        case MatchDetail::Surname: return cell(p.surname);
+        case MatchDetail::Forename: return cell(p.forename);
+        case MatchDetail::Dob: return day(p.dob);
+        case MatchDetail::Gender: return cell(p.sex);
+        }
+        return table::Cell();
+    };
+    const auto tarloValue = [&](const MatchedPupil &p, MatchDetail d) {
+        switch (d) {
+        case MatchDetail::Upn: return cell(p.tarloUpn);
+        case MatchDetail::FormerUpn: return cell(p.tarloFormerUpn);
+        case MatchDetail::School: return cell(p.tarloSchool);
+        case MatchDetail::Surname: return cell(p.tarloSurname);
+        case MatchDetail::Forename: return cell(p.tarloForename);
+        case MatchDetail::Dob: return day(p.tarloDob);
+        case MatchDetail::Gender: return cell(p.tarloSex);
+        }
+        return table::Cell();
+    };
+    // Exact comparison: a surname that differs only in letter case is shown.
+    const auto differ = [](const MatchedPupil &p, MatchDetail d) {
+        switch (d) {
+        case MatchDetail::Upn: return false;
+        case MatchDetail::FormerUpn: return p.formerUpn != p.tarloFormerUpn;
+        case MatchDetail::School: return p.schoolNumber != p.tarloSchool;
+        case MatchDetail::Surname: return p.surname != p.tarloSurname;
+        case MatchDetail::Forename: return p.forename != p.tarloForename;
+        case MatchDetail::Dob: return p.dob.toDtos() != p.tarloDob.toDtos();
+        case MatchDetail::Gender: return p.sex != p.tarloSex;
+        }
+        return false;
+    };
+
     std::map<int, std::vector<const MatchedPupil *>> sections;
-    for (const MatchedPupil &p : pupils) sections[p.status].push_back(&p);
+    for (const MatchedPupil &p : pupils) sections[std::clamp(p.status, layout.lowestStatus, 5)].push_back(&p);
+    const std::size_t n = layout.side.size();
     for (const auto &[status, members] : sections) {
-        beginMatchUpnSection(*t, status, matchUpnSectionTitle(status, request), matchUpnSectionText(status, request));
+        beginMatchUpnSection(*t, status, layout.sectionTitle(status, request), layout.sectionText(status, request));
         for (const MatchedPupil *p : members) {
-            const auto cell = [](const std::string &s) { return table::Cell::text(s); };
-            const auto day = [](const dbf::Date &d) { return d.isBlank() ? table::Cell() : table::Cell::date(d); };
-            std::vector<table::Cell> cells(12);
-            if (status != -1) {
-                cells[0] = cell(p->upn);
-                cells[1] = cell(p->formerUpn);
-                cells[2] = cell(p->surname);
-                cells[3] = cell(p->forename);
-                cells[4] = day(p->dob);
-                cells[5] = cell(p->sex);
-            }
-            if (status != 0) {
-                cells[6] = cell(p->tarloUpn);
-                cells[7] = cell(p->tarloFormerUpn);
-                cells[8] = cell(p->tarloSurname);
-                cells[9] = cell(p->tarloForename);
-                cells[10] = day(p->tarloDob);
-                cells[11] = cell(p->tarloSex);
-            }
-            if (status > 0) {
-                cells[6] = cells[6].bold();
-                const auto redPair = [&](std::size_t i, bool differ) {
-                    if (!differ) return;
+            if (layout.unmatchedLeaversLeftOut && status == 0 && !p->dol.isBlank()) continue;
+            std::vector<table::Cell> cells(2 * n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const MatchDetail d = layout.side[i].detail;
+                if (status != -1) cells[i] = fileValue(*p, d);
+                if (status != 0) cells[n + i] = tarloValue(*p, d);
+                if (status <= 0) continue;
+                // The value that matched is bold: the UPN held always; the file's former UPN in
+                // the sections matched by it and its UPN in those matched by UPN where every match
+                // is bold; in the section of pupils not on roll whichever equals the UPN held.
+                const bool matched = d == MatchDetail::Upn ? (status == 1 && p->upn == p->tarloUpn) ||
+                                                                 (layout.boldEveryMatch && status >= 4)
+                                     : d == MatchDetail::FormerUpn
+                                         ? (status == 1 && !p->formerUpn.empty() && p->formerUpn == p->tarloUpn) ||
+                                               (layout.boldEveryMatch && (status == 2 || status == 3))
+                                         : false;
+                if (d == MatchDetail::Upn) cells[n + i] = cells[n + i].bold();
+                if (matched) cells[i] = cells[i].bold();
+                // Both sides of a pair that differs are red: the former UPN where the UPN matched
+                // but not all else, every other detail where the match is not complete.
+                const bool checked =
+                    d == MatchDetail::FormerUpn ? status == 4 : status == 1 || status == 2 || status == 4;
+                if (checked && differ(*p, d)) {
                     cells[i] = cells[i].coloured(kMatchReportRed);
-                    cells[i + 6] = cells[i + 6].coloured(kMatchReportRed);
-                };
-                // Exact comparison: a surname that differs only in case is shown.
-                if (status == 1 || status == 2 || status == 4) {
-                    redPair(2, p->surname != p->tarloSurname);
-                    redPair(3, p->forename != p->tarloForename);
-                    redPair(4, p->dob.toDtos() != p->tarloDob.toDtos());
-                    redPair(5, p->sex != p->tarloSex);
-                }
-                if (status == 4) redPair(1, p->formerUpn != p->tarloFormerUpn);
-                if (status == 1) {
-                    if (p->upn == p->tarloUpn) cells[0] = cells[0].bold();
-                    if (!p->formerUpn.empty() && p->formerUpn == p->tarloUpn) cells[1] = cells[1].bold();
+                    cells[n + i] = cells[n + i].coloured(kMatchReportRed);
                 }
             }
             t->addRow(std::move(cells));
@@ -372,16 +415,24 @@ std::shared_ptr<table::ReportTable> matchUpnTable(const std::vector<MatchedPupil
     return t;
 }
 
+std::unique_ptr<reports::TableReport> matchUpnReportForm(std::shared_ptr<table::ReportTable> table,
+                                                         const MatchUpnReportRequest &request,
+                                                         const std::string &headingTitle, const std::string &held) {
+    const std::string title = table->title;
+    auto form = std::make_unique<reports::TableReport>(
+        std::move(table),
+        matchUpnReportOptions(request, headingTitle,
+                              "Pupil information recorded in " + held + " (left) and in TARLO (right)"));
+    form->report().title = title;
+    return form;
+}
+
 TfmMatchUpnReport::TfmMatchUpnReport(MatchUpnReportRequest request, const std::vector<MatchedPupil> &pupils) {
-    auto table = matchUpnTable(pupils, request);
     const std::string held = request.sourceText == "SIMS .net" || request.sourceText == "your CSV file"
                                  ? request.sourceText
                                  : std::string("your school MIS");
-    form_ = std::make_unique<reports::TableReport>(
-        std::move(table),
-        matchUpnReportOptions(request, matchUpnHeadingTitle(request.sourceText),
-                              "Pupil information recorded in " + held + " (left) and in TARLO (right)"));
-    form_->report().title = matchUpnReportTitle(request.sourceText);
+    form_ = matchUpnReportForm(matchUpnTable(pupils, request, schoolMatchUpnLayout(request.sourceText)), request,
+                               matchUpnHeadingTitle(request.sourceText), held);
 }
 
 }  // namespace tarlo::imports::pupils

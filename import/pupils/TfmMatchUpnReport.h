@@ -61,8 +61,38 @@ void beginMatchUpnSection(table::ReportTable &table, int status, const std::stri
 reports::TableReportOptions matchUpnReportOptions(const MatchUpnReportRequest &request, const std::string &title,
                                                   const std::string &scope);
 
+// A detail of a pupil that both sides of a matching report show.
+enum class MatchDetail { Upn, FormerUpn, School, Surname, Forename, Dob, Gender };
+struct MatchColumn {
+    MatchDetail detail;
+    std::string heading;  // the left side's; the right side's is "TARLO " + heading
+    double width;
+};
+
+// What the school's and the LA's matching reports differ in.
+struct MatchUpnLayout {
+    std::string title;
+    std::vector<MatchColumn> side;  // the columns of one side, the same on both
+    int lowestStatus = -1;          // lower statuses are shown in this one's section
+    // The file's value that matched (the former UPN, the UPN) is bold in every section of matched
+    // pupils, not only in the section of those not on roll.
+    bool boldEveryMatch = false;
+    // A pupil with no match who has already left prints no line.
+    bool unmatchedLeaversLeftOut = false;
+    std::string (*sectionTitle)(int status, const MatchUpnReportRequest &request) = nullptr;
+    std::vector<std::string> (*sectionText)(int status, const MatchUpnReportRequest &request) = nullptr;
+};
+MatchUpnLayout schoolMatchUpnLayout(const std::string &sourceText);
+
+// The staged pupils in a section a status: the file's details on the left (not for a pupil of
+// TARLO with no match, status -1), TARLO's on the right (not for a pupil with no match, status
+// 0), the TARLO UPN in bold and both sides of a pair that differs in red.
 std::shared_ptr<table::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
-                                                    const MatchUpnReportRequest &request);
+                                                  const MatchUpnReportRequest &request, const MatchUpnLayout &layout);
+// A matching report's form: its table under the heading's title and the scope line.
+std::unique_ptr<reports::TableReport> matchUpnReportForm(std::shared_ptr<table::ReportTable> table,
+                                                         const MatchUpnReportRequest &request,
+                                                         const std::string &headingTitle, const std::string &held);
 
 class TfmMatchUpnReport {
 public:

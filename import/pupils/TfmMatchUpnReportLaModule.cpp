@@ -1,15 +1,6 @@
 #include "import/pupils/TfmMatchUpnReportLaModule.h"
 
-#include <algorithm>
-#include <map>
-
 namespace tarlo::imports::pupils {
-
-namespace {
-
-constexpr std::size_t kSide = 7;  // UPN, former UPN, school, surname, forename, date of birth, gender
-
-}  // namespace
 
 std::string laMatchUpnSectionTitle(int status, const MatchUpnReportRequest &r) {
     const std::string &S = r.sourceText;
@@ -19,10 +10,11 @@ std::string laMatchUpnSectionTitle(int status, const MatchUpnReportRequest &r) {
         return "Section 2 - Pupils in " + S + " who are not currently on roll in " + "TARLO" + ", but whose UPN or " +
                "Former UPN matches a pupil previously on roll in " + "TARLO";
     case 2:
-        return "Section 3 - Pupils in " + S + " whose Former UPN matches a UPN in " + "TARLO" + " but where there is not " +
-               "a complete match on Surname, Forename, Gender and Date of Birth";
+        return "Section 3 - Pupils in " + S + " whose Former UPN matches a UPN in " + "TARLO" +
+               " but where there is not " + "a complete match on Surname, Forename, Gender and Date of Birth";
     case 3:
-        return "Section 4 - Pupils in " + S + " whose Former UPN matches a UPN in " + "TARLO" + " and where there is a " +
+        return "Section 4 - Pupils in " + S + " whose Former UPN matches a UPN in " + "TARLO" +
+               " and where there is a " +
                "complete match on School Number, Surname, Forename, Gender and Date of Birth";
     case 4:
         return "Section 5 - Pupils in " + S + " whose UPN matches a UPN in " + "TARLO" + " but where there is not " +
@@ -164,85 +156,26 @@ std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportR
     return lines;
 }
 
-std::shared_ptr<table::ReportTable> laMatchUpnTable(const std::vector<MatchedPupil> &pupils,
-                                                      const MatchUpnReportRequest &request) {
-    auto t = std::make_shared<table::ReportTable>();
-    t->title = "CSV import UPN matching report";
-    // The pupil in the file on the left, the pupil held in TARLO on the right.
-    for (const char *side : {"", "TARLO "}) {
-        const std::string s = side;
-        for (table::Column c : {table::Column::text(s + "UPN", 82), table::Column::text(s + "Former UPN", 82),
-                                  table::Column::text(s + "School", 52), table::Column::text(s + "Surname", 88, true),
-                                  table::Column::text(s + "Forename", 78, true), table::Column::date(s + "DoB", 62),
-                                  table::Column::text(s + "Gender", 46)})
-            t->columns.push_back(std::move(c));
-    }
-    t->levels = {matchUpnSectionLevel()};
-
-    std::map<int, std::vector<const MatchedPupil *>> sections;
-    for (const MatchedPupil &p : pupils) sections[std::clamp(p.status, 0, 5)].push_back(&p);
-    for (const auto &[status, members] : sections) {
-        beginMatchUpnSection(*t, status, laMatchUpnSectionTitle(status, request),
-                             laMatchUpnSectionText(status, request));
-        for (const MatchedPupil *p : members) {
-            // A new pupil who has already left is of no concern to the import.
-            if (status == 0 && !p->dol.isBlank()) continue;
-            const auto cell = [](const std::string &s) { return table::Cell::text(s); };
-            const auto day = [](const dbf::Date &d) { return d.isBlank() ? table::Cell() : table::Cell::date(d); };
-            std::vector<table::Cell> cells(2 * kSide);
-            cells[0] = cell(p->upn);
-            cells[1] = cell(p->formerUpn);
-            cells[2] = cell(p->schoolNumber);
-            cells[3] = cell(p->surname);
-            cells[4] = cell(p->forename);
-            cells[5] = day(p->dob);
-            cells[6] = cell(p->sex);
-            if (status > 0) {
-                cells[7] = cell(p->tarloUpn).bold();
-                cells[8] = cell(p->tarloFormerUpn);
-                cells[9] = cell(p->tarloSchool);
-                cells[10] = cell(p->tarloSurname);
-                cells[11] = cell(p->tarloForename);
-                cells[12] = day(p->tarloDob);
-                cells[13] = cell(p->tarloSex);
-                // The value that matched is bold: the former UPN in Sections 3 and 4, the UPN in 5 and 6;
-                // in Section 2 whichever of the two equals the UPN held.
-                const bool upnBold = status >= 4 || (status == 1 && p->upn == p->tarloUpn);
-                const bool formerBold = status == 2 || status == 3 ||
-                                        (status == 1 && !p->formerUpn.empty() && p->formerUpn == p->tarloUpn);
-                if (upnBold) cells[0] = cells[0].bold();
-                if (formerBold) cells[1] = cells[1].bold();
-                // Both sides of a pair that differs (letter case included) are red.
-                const auto redPair = [&](std::size_t i, bool differ) {
-                    if (!differ) return;
-                    cells[i] = cells[i].coloured(kMatchReportRed);
-                    cells[i + kSide] = cells[i + kSide].coloured(kMatchReportRed);
-                };
-                if (status == 4) redPair(1, p->formerUpn != p->tarloFormerUpn);
-                if (status == 1 || status == 2 || status == 4) {
-                    redPair(2, p->schoolNumber != p->tarloSchool);
-                    redPair(3, p->surname != p->tarloSurname);
-                    redPair(4, p->forename != p->tarloForename);
-                    redPair(5, p->dob.toDtos() != p->tarloDob.toDtos());
-                    redPair(6, p->sex != p->tarloSex);
-                }
-            }
-            t->addRow(std::move(cells));
-        }
-        t->endGroup();
-    }
-    t->finish();
-    return t;
+MatchUpnLayout laMatchUpnLayout() {
+    return {.title = "CSV import UPN matching report",
+            .side = {{MatchDetail::Upn, "UPN", 82},
+                     {MatchDetail::FormerUpn, "Former UPN", 82},
+                     {MatchDetail::School, "School", 52},
+                     {MatchDetail::Surname, "Surname", 88},
+                     {MatchDetail::Forename, "Forename", 78},
+                     {MatchDetail::Dob, "DoB", 62},
+                     {MatchDetail::Gender, "Gender", 46}},
+            .lowestStatus = 0,
+            .boldEveryMatch = true,
+            .unmatchedLeaversLeftOut = true,
+            .sectionTitle = laMatchUpnSectionTitle,
+            .sectionText = laMatchUpnSectionText};
 }
 
 TfmMatchUpnReportLaModule::TfmMatchUpnReportLaModule(MatchUpnReportRequest request,
                                                      const std::vector<MatchedPupil> &pupils) {
-    auto table = laMatchUpnTable(pupils, request);
-    form_ = std::make_unique<reports::TableReport>(
-        std::move(table),
-        matchUpnReportOptions(request, "CSV pupil data import UPN matching report",
-                              "Pupil information recorded in " + request.sourceText + " (left) and in TARLO (right)"));
-    form_->report().title = "CSV import UPN matching report";
+    form_ = matchUpnReportForm(matchUpnTable(pupils, request, laMatchUpnLayout()), request,
+                               "CSV pupil data import UPN matching report", request.sourceText);
 }
 
 }  // namespace tarlo::imports::pupils

@@ -17,8 +17,9 @@ namespace tarlo::imports::pupils {
 std::string laMatchUpnSectionTitle(int status, const MatchUpnReportRequest &request);
 std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportRequest &request);
 
-std::shared_ptr<table::ReportTable> laMatchUpnTable(const std::vector<MatchedPupil> &pupils,
-                                                      const MatchUpnReportRequest &request);
+// Six sections (a status below 0 is shown with 0), the school number on both sides, the file's
+// value that matched in bold in every section.
+MatchUpnLayout laMatchUpnLayout();
 
 class TfmMatchUpnReportLaModule {
 public:

@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "TarloTestPaths.h"
+#include "core/table/ReportTable.h"
 #include "import/pupils/TfmMatchUpnReport.h"
+#include "import/pupils/TfmMatchUpnReportLaModule.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "reports/render/PictureExporter.h"
@@ -85,6 +87,64 @@ TEST(TfmMatchUpnReport, ASectionAStatusEachFromPageOne) {
     EXPECT_TRUE(boldUpn);
     for (const auto &run : pages[2].texts) EXPECT_NE(run.color, QColor(255, 0, 0)) << run.text;
     EXPECT_NE(pages[0].plainText().find("\xE2\x80\xA2 the pupil is a new admission"), std::string::npos);
+}
+
+// The styles of a pupil's row by section, in the school's and the LA's layouts: which of the
+// file's values are bold (the TARLO UPN always is, once matched) and which details are red on
+// both sides.
+TEST(TfmMatchUpnReport, BoldAndRedBySectionInBothLayouts) {
+    struct Case {
+        const char *name;
+        bool la;
+        int status;
+        bool fileUpnBold, fileFormerBold;
+        std::vector<std::string> red;  // headings of the left side's red cells
+    };
+    const Case cases[] = {
+        {"school, not on roll, matched by UPN", false, 1, true, false, {"Surname"}},
+        {"school, former UPN, details differ", false, 2, false, false, {"Surname"}},
+        {"school, former UPN, all equal", false, 3, false, false, {}},
+        {"school, UPN, details differ", false, 4, false, false, {"Former UPN", "Surname"}},
+        {"school, complete match", false, 5, false, false, {}},
+        {"LA, not on roll, matched by UPN", true, 1, true, false, {"School", "Surname"}},
+        {"LA, former UPN, details differ", true, 2, false, true, {"School", "Surname"}},
+        {"LA, former UPN, all equal", true, 3, false, true, {}},
+        {"LA, UPN, details differ", true, 4, true, false, {"Former UPN", "School", "Surname"}},
+        {"LA, complete match", true, 5, true, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchedPupil p = pupil(c.status, "Smith", c.status == 3 || c.status == 5 ? "Smith" : "SMITH");
+        p.formerUpn = "B123456789010";
+        p.tarloFormerUpn = c.status == 4 ? "" : p.formerUpn;
+        p.schoolNumber = "9992001";
+        p.tarloSchool = c.status == 3 || c.status == 5 ? "9992001" : "9992002";
+        if (c.status == 2 || c.status == 3) p.tarloUpn = p.formerUpn;
+        const MatchUpnLayout layout = c.la ? laMatchUpnLayout() : schoolMatchUpnLayout("your CSV file");
+        const auto table = matchUpnTable({p}, request(), layout);
+        const table::TableRow *row = nullptr;
+        for (const table::TableRow &r : table->rows())
+            if (r.kind == table::RowKind::Detail) row = &r;
+        ASSERT_NE(row, nullptr);
+        const std::size_t side = layout.side.size();
+        ASSERT_EQ(table->columns.size(), 2 * side);
+        std::vector<std::string> red;
+        for (std::size_t i = 0; i < side; ++i) {
+            const std::string &heading = table->columns[i].heading;
+            const bool leftRed = row->cell(i).style.colour == kMatchReportRed;
+            EXPECT_EQ(row->cell(side + i).style.colour == kMatchReportRed, leftRed) << heading;
+            if (leftRed) red.push_back(heading);
+            if (heading == "UPN") {
+                EXPECT_EQ(row->cell(i).style.bold, c.fileUpnBold);
+                EXPECT_TRUE(row->cell(side + i).style.bold) << "the TARLO UPN";
+            } else if (heading == "Former UPN") {
+                EXPECT_EQ(row->cell(i).style.bold, c.fileFormerBold);
+            } else {
+                EXPECT_FALSE(row->cell(i).style.bold) << heading;
+            }
+        }
+        EXPECT_EQ(red, c.red);
+    }
 }
 
 TEST(TfmMatchUpnReport, SectionOneTextsByMode) {
