@@ -15,8 +15,11 @@
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
+#include "core/catalogue/TableFields.h"
 #include "core/modules/CatalogueSchema.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
+#include "core/modules/TableFile.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/YearTables.h"
 #include "core/archive/ReplaceLiveFiles.h"
@@ -31,6 +34,8 @@ namespace fs = std::filesystem;
 using ui::MessageKind;
 
 namespace {
+
+namespace Y = fields::Year;
 
 // A pupil's table of one year is a few kilobytes; an entry declaring more is no transfer file.
 constexpr std::uint64_t kMaxTransferEntryBytes = std::uint64_t(16) << 20;
@@ -205,10 +210,9 @@ void PupilTransferImport::openTransfer(dbf::Cursor &c, const std::string &path) 
     o.readOnly = true;
     o.withoutIndex = true;
     o.naturalOrder = true;
-    // Tables of the transfer are plain; an encrypted one reads with the table password.
-    o.password = ctx_.tablePassword();
     o.tableName = fileNameOf(path);
-    c.open(path, o);
+    // Tables of the transfer are plain; an encrypted one reads with the table password.
+    core::openModuleFile(c, ctx_.dmPupilData, path, o);
 }
 
 bool PupilTransferImport::unpack(const std::string &upn) {
@@ -370,17 +374,15 @@ void PupilTransferImport::mergeCurrentYear(dbf::Cursor &transfer, const std::str
     const TransferChoices &c = choices_;
     current.edit();
     core::EditGuard unfinished(current);
+    core::CursorRecord row(current);
     if (c.IncludeNeeds) {
-        if (c.IncludeLearnDiff)
-            current.setField("LEARN_DIFF", dbf::Value::text(core::trimmedText(transfer, "LEARN_DIFF")));
-        if (c.IncludeOtherNeed1)
-            current.setField("OTHERNEED1", dbf::Value::text(core::trimmedText(transfer, "OTHERNEED1")));
-        if (c.IncludeOtherNeed2)
-            current.setField("OTHERNEED2", dbf::Value::text(core::trimmedText(transfer, "OTHERNEED2")));
+        if (c.IncludeLearnDiff) row.set(Y::LEARN_DIFF, core::trimmedText(transfer, Y::LEARN_DIFF.name));
+        if (c.IncludeOtherNeed1) row.set(Y::OTHERNEED1, core::trimmedText(transfer, Y::OTHERNEED1.name));
+        if (c.IncludeOtherNeed2) row.set(Y::OTHERNEED2, core::trimmedText(transfer, Y::OTHERNEED2.name));
     }
     if (c.IncludeResults || c.IncludeTargets) {
-        const dbf::Value assessed = transfer.field("ASSESSED");
-        if (!assessed.isBlank()) current.setField("ASSESSED", assessed);
+        const dbf::Value assessed = transfer.field(Y::ASSESSED.name);
+        if (!assessed.isBlank()) row.setValue(Y::ASSESSED, assessed);
         const bool verified1 = core::logicalField(transfer, "TGT1_VERFD");
         const bool verified2 = core::logicalField(transfer, "TGT2_VERFD");
         const auto copy = [&](const std::string &from, const std::string &to, bool wanted) {
@@ -417,7 +419,7 @@ void PupilTransferImport::mergePreviousYear(dbf::Cursor &transfer, const std::st
                 current.setField(t1[i], dbf::Value::number(codeOf(transfer, t2[i])));
     }
     // The current targets are marked verified only when the verified ones were taken over them.
-    if (c.OverwriteCurrent && c.IncludeTargets && verified2) current.setField("TGT1_VERFD", dbf::Value::logical(true));
+    if (c.OverwriteCurrent && c.IncludeTargets && verified2) core::CursorRecord(current).set(Y::TGT1_VERFD, true);
     current.post();
 }
 
@@ -455,10 +457,11 @@ void PupilTransferImport::mergeHistoricYears(double pupilId, std::string &failed
                 local->edit();
                 core::EditGuard unfinished(*local);
                 // A blank in the transfer never replaces a value held here.
-                const dbf::Value assessed = transfer.field("ASSESSED");
-                if (!assessed.isBlank()) local->setField("ASSESSED", assessed);
-                const std::string school = core::trimmedText(transfer, "SCHOOL_NUM");
-                if (!school.empty()) local->setField("SCHOOL_NUM", dbf::Value::text(school));
+                core::CursorRecord row(*local);
+                const dbf::Value assessed = transfer.field(Y::ASSESSED.name);
+                if (!assessed.isBlank()) row.setValue(Y::ASSESSED, assessed);
+                const std::string school = core::trimmedText(transfer, Y::SCHOOL_NUM.name);
+                if (!school.empty()) row.set(Y::SCHOOL_NUM, school);
                 const auto copy = [&](const std::string &from, const std::string &to) {
                     if (const int v = codeOf(transfer, from); v != 0) local->setField(to, dbf::Value::number(v));
                 };
@@ -482,7 +485,7 @@ void PupilTransferImport::mergeHistoricYears(double pupilId, std::string &failed
                     const std::string &name = transfer.fields()[static_cast<std::size_t>(i)].name;
                     if (!core::equalsAsciiNoCase(name, "PUPIL_ID")) pd.taNotes.setField(name, transfer.field(i));
                 }
-                pd.taNotes.setField("PUPIL_ID", dbf::Value::number(pupilId));
+                core::CursorRecord(pd.taNotes).set(fields::Notes::PUPIL_ID, pupilId);
                 pd.taNotes.post();
             }
         }
