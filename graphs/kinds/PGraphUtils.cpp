@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/GlobalVariables.h"
 #include "core/conversions/Calculate.h"
@@ -27,6 +29,15 @@ namespace {
 std::string yearGroupKey(int yearGroup) { return core::padLeft(std::to_string(yearGroup), 3); }
 
 core::AspectValueKind kindOf(int kind) { return static_cast<core::AspectValueKind>(kind); }
+
+namespace P6 = fields::P6Data;
+// P6Data.dbf's columns of the (at most five) year series.
+constexpr core::Field<P6::Table, dbf::FieldType::Float> kP6Scores[] = {P6::SCORE1, P6::SCORE2, P6::SCORE3, P6::SCORE4,
+                                                                       P6::SCORE5};
+constexpr core::Field<P6::Table, dbf::FieldType::Numeric> kP6Counts[] = {P6::COUNT1, P6::COUNT2, P6::COUNT3, P6::COUNT4,
+                                                                         P6::COUNT5};
+constexpr core::Field<P6::Table, dbf::FieldType::Float> kP6Expected[] = {P6::EXPECTED1, P6::EXPECTED2, P6::EXPECTED3,
+                                                                         P6::EXPECTED4, P6::EXPECTED5};
 
 }  // namespace
 
@@ -393,7 +404,8 @@ ResultsChartInput LevelGraphs::aspectResults(const std::string &mode, bool scale
     const bool onPupil = core::onRecord(pupil);
     bool averageRowFound = false;
     if (mode == "Comparison" && onPupil && src_.averages && src_.averages->isOpen())
-        averageRowFound = src_.averages->seek(basisNeedKeyOf(*pupil) + yearGroupKey(core::codeField(*pupil, "YEAR_GRP")));
+        averageRowFound =
+            src_.averages->seek(basisNeedKeyOf(*pupil) + yearGroupKey(core::codeField(*pupil, "YEAR_GRP")));
     const auto &aspects = src_.subjects.aspects;
     for (std::size_t i = 0; i < 26 && i < aspects.size(); ++i) {
         const core::AspectRow &row = aspects[i];
@@ -407,7 +419,8 @@ ResultsChartInput LevelGraphs::aspectResults(const std::string &mode, bool scale
             a.currentTarget = core::ScoreOfCode(
                 src_.levels, core::codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::CurrentTarget)));
             a.yearAheadTarget = core::ScoreOfCode(
-                src_.levels, core::codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::YearAheadTarget)));
+                src_.levels,
+                core::codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::YearAheadTarget)));
         }
         if (averageRowFound) {
             a.average = core::numberField(*src_.averages, row.resultField);
@@ -559,64 +572,63 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
                            core::YearGroupToNcYear(src_.ncYears, std::to_string(yearGroup)) + " " +
                            core::DescribePupilNeeds(currentYear);
         t.append();
-        t.setField("FULLNAME", dbf::Value::text(core::cutCharacters(name, 63)));
-        t.setField("YEAR", dbf::Value::number(yearGroup));
+        core::CursorRecord row(t, P6::Table{});
+        row.set(P6::FULLNAME, core::cutCharacters(name, 63));
+        row.set(P6::YEAR, yearGroup);
         std::string groupKey;
         if (grouping.splitBySex) {
             const std::string sex = grouping.sexOf ? grouping.sexOf(currentYear) : std::string();
             groupKey = sex;
-            t.setField("SEX", dbf::Value::text(core::cutUtf8(sex, 1)));
+            row.set(P6::SEX, core::cutUtf8(sex, 1));
         }
         if (!grouping.reportGroupField.empty()) {
             std::string value = premium ? currentYear.evaluate(*premium).asText()
                                         : core::trimmed(currentYear.field(grouping.reportGroupField).asText());
             value = core::cutUtf8(value, 20);
             groupKey += value;
-            t.setField("GROUP_VAL", dbf::Value::text(value));
+            row.set(P6::GROUP_VAL, value);
         }
-        t.setField("GROUP_KEY", dbf::Value::text(core::cutUtf8(groupKey, 20)));
+        row.set(P6::GROUP_KEY, core::cutUtf8(groupKey, 20));
 
         std::vector<double> values(static_cast<std::size_t>(count), 0.0);
         double target = 0;
         for (int s = 0; s < count; ++s) {
             const YearSeries &slot = yearSlots.entries[static_cast<std::size_t>(s)];
             const dbf::Cursor *table = slot.kind == 0 ? pupilRecord(slot.tableSlot, pupilId) : &currentYear;
-            const std::string n = std::to_string(s + 1);
             if (group) {
                 core::AspectScoreSum sum;
                 if (table)
                     sum = core::AverageAspectScore(src_.levels, src_.subjects, *table, kindOf(slot.kind), subject);
                 values[static_cast<std::size_t>(s)] = sum.average;
-                t.setField("COUNT" + n, dbf::Value::number(sum.count));
+                row.set(kP6Counts[static_cast<std::size_t>(s)], sum.count);
             } else if (aspect) {
                 const int code = table ? core::codeField(*table, core::aspectFieldName(*aspect, kindOf(slot.kind))) : 0;
                 values[static_cast<std::size_t>(s)] = core::ScoreOfCode(src_.levels, code);
                 // The _T1 target of the slot's own year table; the last slot's stays.
                 const dbf::Cursor *own = pupilRecord(slot.tableSlot, pupilId);
                 target =
-                    own ? core::ScoreOfCode(
-                              src_.levels,
-                              core::codeField(*own, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)))
+                    own ? core::ScoreOfCode(src_.levels,
+                                            core::codeField(*own, core::aspectFieldName(
+                                                                      *aspect, core::AspectValueKind::CurrentTarget)))
                         : 0;
             }
-            t.setField("SCORE" + n, dbf::Value::number(values[static_cast<std::size_t>(s)]));
+            row.set(kP6Scores[static_cast<std::size_t>(s)], values[static_cast<std::size_t>(s)]);
         }
         if (group)
             target = core::AverageAspectScore(src_.levels, src_.subjects, currentYear,
                                               core::AspectValueKind::CurrentTarget, subject)
                          .average;
-        t.setField("TARGET", dbf::Value::number(target));
+        row.set(P6::TARGET, target);
         double maxValue = std::max(0.0, target);
         for (double v : values) maxValue = std::max(maxValue, v);
         if (yearSlots.showExpected) {
             const std::vector<double> expected = expectedProgress(subject, values, yearGroup, yearSlots, basisNeedKey);
             for (int s = 0; s < count; ++s) {
-                t.setField("EXPECTED" + std::to_string(s + 1),
-                           dbf::Value::number(expected[static_cast<std::size_t>(s)]));
+                row.set(kP6Expected[static_cast<std::size_t>(s)], expected[static_cast<std::size_t>(s)]);
                 maxValue = std::max(maxValue, expected[static_cast<std::size_t>(s)]);
             }
         }
-        t.setField("MAX_VALUE", dbf::Value::number(maxValue));
+        row.set(P6::MAX_VALUE, maxValue);
         t.post();
     }
     p6.close();

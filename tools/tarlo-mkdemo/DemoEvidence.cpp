@@ -16,7 +16,9 @@
 #include <QPainter>
 
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/modules/CursorRecord.h"
 #include "core/lookups/LookupListBuilder.h"
 #include "pupils/evidence/EvidenceMedia.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
@@ -183,9 +185,10 @@ void writeDemoEvidence(const DemoOptions &o) {
             evidence.append();
             ev::fillNewEvidenceRow(evidence, aspectFields, std::to_string(o.year),
                                    onRoll[static_cast<std::size_t>(pupil)], facts, dbf::Date::fromYmd(o.year, 2, 1));
-            evidence.setField("FILENAME", dbf::Value::text(stored.fileName));
-            evidence.setField("THUMBNAIL", dbf::Value::text(stored.thumbnail));
-            evidence.setField("DETAILS", dbf::Value::text(item.details));
+            core::CursorRecord row(evidence, fields::Evidence::Table{});
+            row.set(fields::Evidence::FILENAME, stored.fileName);
+            row.set(fields::Evidence::THUMBNAIL, stored.thumbnail);
+            row.set(fields::Evidence::DETAILS, item.details);
             for (const char *aspect : item.aspects) evidence.setField(aspect, dbf::Value::logical(true));
             evidence.post();
         }

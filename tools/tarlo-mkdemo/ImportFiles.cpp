@@ -18,7 +18,9 @@
 #include <sstream>
 
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/modules/CursorRecord.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "tools/tarlo-mkdemo/Population.h"
 #include "tools/tarlo-mkdemo/ReferenceData.h"
@@ -582,6 +584,7 @@ void addMarksMappingSets(const DemoOptions &o) {
         // The template's rows, the workbook's headings linked.
         const std::pair<const char *, const char *> linked[] = {
             {"UPN", "UPN"}, {"SURNAME", "Surname"}, {"FORENAME", "Forename"}, {"ENGLISH", "English"}, {"MATHS", "Maths"}};
+        namespace TF = fields::ImportTransformFields;
         dbf::Cursor rows;
         rows.open(treeTablePath(o, "IMPORTTRANSFORMFIELDS.DBF"), options);
         rows.setOrder("");
@@ -595,42 +598,45 @@ void addMarksMappingSets(const DemoOptions &o) {
             for (const auto &[f, h] : linked)
                 if (field == f) heading = h;
             rows.append();
-            rows.setField("TXFRMID", dbf::Value::number(3));
-            rows.setField("TARLO_VAL", dbf::Value::text(field));
-            rows.setField("IMPORT_VAL", dbf::Value::text(heading));
-            rows.setField("IS_SCORED", dbf::Value::logical(scored));
+            core::CursorRecord row(rows, TF::Table{});
+            row.set(TF::TXFRMID, 3);
+            row.set(TF::TARLO_VAL, field);
+            row.set(TF::IMPORT_VAL, heading);
+            row.set(TF::IS_SCORED, scored);
             rows.post();
         }
         for (const auto &[field, scored] : fields) {
             rows.append();
-            rows.setField("TXFRMID", dbf::Value::number(5));
-            rows.setField("TARLO_VAL", dbf::Value::text(field));
-            rows.setField("IMPORT_VAL", dbf::Value::text(field == "READING" ? "TARLO Reading" : ""));
-            rows.setField("IS_SCORED", dbf::Value::logical(scored));
+            core::CursorRecord row(rows, TF::Table{});
+            row.set(TF::TXFRMID, 5);
+            row.set(TF::TARLO_VAL, field);
+            row.set(TF::IMPORT_VAL, field == "READING" ? "TARLO Reading" : "");
+            row.set(TF::IS_SCORED, scored);
             rows.post();
         }
     }
     {
         dbf::Cursor values;
         values.open(treeTablePath(o, "IMPORTTRANSFORMVALUES.DBF"), options);
+        namespace TV = fields::ImportTransformValues;
+        const auto add = [&values](int id, const std::string &imported, const char *level) {
+            values.append();
+            core::CursorRecord row(values, TV::Table{});
+            row.set(TV::TXFRMID, id);
+            row.set(TV::IMPORT_VAL, imported);
+            row.set(TV::TARLO_VAL, level);
+            values.post();
+        };
         for (const char *level : kMarkLevels) {
-            values.append();
-            values.setField("TXFRMID", dbf::Value::number(4));
-            values.setField("IMPORT_VAL", dbf::Value::text(level));
-            values.setField("TARLO_VAL", dbf::Value::text(level));
-            values.post();
-            values.append();
-            values.setField("TXFRMID", dbf::Value::number(6));
-            values.setField("IMPORT_VAL", dbf::Value::text(std::string("^TarloFullLevels:TARLO levels:[01/09/2000] to []:") + level));
-            values.setField("TARLO_VAL", dbf::Value::text(level));
-            values.post();
+            add(4, level, level);
+            add(6, std::string("^TarloFullLevels:TARLO levels:[01/09/2000] to []:") + level, level);
         }
     }
     dbf::Cursor counter;
     counter.open(treeTablePath(o, "Counter.dbf"), options);
     if (counter.first()) {
         counter.edit();
-        counter.setField("NEXT_IMP", dbf::Value::number(6));
+        core::CursorRecord(counter, fields::Counter::Table{}).set(fields::Counter::NEXT_IMP, 6);
         counter.post();
     }
 }
