@@ -73,8 +73,11 @@ Band &fillFirstPage(Band &first, const ReportHeading &heading, double w) {
     Control *warning = nullptr;
     last = &plainLine(*last, "TitleWarningBand", "lblTitleWarning", {0, 2, w, 15}, 18, heading.warning, &warning);
     warning->color = QColor(255, 0, 0);
-    last = &plainLine(*last, "TitleIntroBand", "qrmeIntro", {0, 6, w, 30}, 36, heading.intro);
+    // The introduction's band keeps the gap under it unless its text is longer than the band.
+    Control *intro = nullptr;
+    last = &plainLine(*last, "TitleIntroBand", "qrmeIntro", {0, 6, w, 30}, 36 + kGap, heading.intro, &intro);
     last = &last->addChild("TitleLinesBand", kGap);
+    last->beforePrint = [intro](BandEvent &e) { e.printBand = intro->text.empty(); };
     if (heading.key.empty()) return *last;
     constexpr double kKeyWidth = 260, kKeyLine = 15;
     Band &key = last->addChild("KeyBand", 0);
