@@ -17,7 +17,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/lookups/LookupLists.h"
 #include "core/modules/TableAccess.h"
-#include "core/modules/TableWriter.h"
+#include "core/modules/TableFileWriter.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
@@ -301,7 +301,7 @@ void PivatsImporter::load(ImportRunState &run, const std::string &copyPath) {
     CsvStaging s;
     s.table = decl;
     s.path = target.filePath();
-    s.password = target.password();
+    s.module = &target.module();
     s.identityColumns = {"UPN", "SURNAME", "FORENAME", "FORENAMES"};
     s.cancel = run.cancel;
     s.ignoreExtraCells = layout_->loadsPivats5Data;
@@ -316,7 +316,7 @@ void PivatsImporter::load(ImportRunState &run, const std::string &copyPath) {
     if (layout_->loadsPivats5Data) {
         // The staging table starts empty: a new file of its layout.
         const core::TableDecl *staged = core::findTableByFile(layout_->stagingFile, core::DataModuleId::Import);
-        core::TableWriter(*staged, t.filePath(), t.password()).finish();
+        core::newModuleFile(t.module(), *staged, t.filePath())->finish();
     }
     try {
         target.open();

@@ -10,7 +10,7 @@
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
-#include "core/modules/TableWriter.h"
+#include "core/modules/TableFileWriter.h"
 
 namespace tarlo::imports::assessment {
 
@@ -104,7 +104,8 @@ void writeStagedAssessments(core::TableComponent &staging, const std::vector<Sta
     }
     try {
         staging.close();
-        core::TableWriter w(staging.table(), staging.filePath(), staging.password());
+        const auto file = core::newTableFile(staging);
+        core::TableWriter &w = *file;
         for (const StagedAssessment &r : rows) {
             // The identity columns are the same in every XML source's staging table.
             w.setByName("UPN", dbf::Value::text(r.upn));

@@ -7,7 +7,7 @@
 #include "core/base/Text.h"
 #include "import/common/ImportFile.h"
 #include "core/catalogue/TableCatalogue.h"
-#include "core/modules/TableWriter.h"
+#include "core/modules/TableFileWriter.h"
 
 namespace tarlo::imports {
 
@@ -31,7 +31,9 @@ std::uint32_t stageCsvRows(CsvReader &reader, const CsvStaging &staging) {
         for (const auto &name : staging.identityColumns)
             if (core::equalsAsciiNoCase(fields[i].name, name)) identity[i] = true;
 
-    core::TableWriter writer(table, staging.path, staging.password);
+    const auto file = staging.module ? core::newModuleFile(*staging.module, table, staging.path)
+                                     : std::make_unique<core::TableWriter>(table, staging.path, std::string());
+    core::TableWriter &writer = *file;
     std::vector<std::string> cells;
     std::vector<dbf::Value> values(fields.size());
     int lastPercent = -1;

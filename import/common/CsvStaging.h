@@ -14,6 +14,7 @@
 #include "import/common/CsvReader.h"
 
 namespace tarlo::core {
+class DataModule;
 struct TableDecl;
 }
 
@@ -21,8 +22,9 @@ namespace tarlo::imports {
 
 struct CsvStaging {
     const core::TableDecl *table = nullptr;
-    std::string path;      // the staging file, replaced
-    std::string password;  // the table password
+    std::string path;  // the staging file, replaced
+    // The data module whose table password the staging file takes; none: a plain file.
+    const core::DataModule *module = nullptr;
     std::vector<std::string> identityColumns;  // field names checked by identityTextFault
     CancelCheck cancel;
     // Percent of the text read so far (of `totalBytes`).

@@ -356,7 +356,7 @@ void CsvPupilImporter::read(ImportRunState &run) {
         CsvStaging s;
         s.table = &csv.table();
         s.path = csv.filePath();
-        s.password = csv.password();
+        s.module = &csv.module();
         s.identityColumns = {"UPN", "FORMERUPN", "SURNAME", "FORENAME"};
         s.cancel = run.cancel;
         s.totalBytes = copy.bytes;
