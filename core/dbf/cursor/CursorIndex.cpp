@@ -51,6 +51,9 @@ TagDef defOf(const index::TagInfo &t) {
     return TagDef{t.name, t.expression, t.forCondition, t.caseInsensitive, t.unique, t.descending, t.custom};
 }
 
+// What the keys of one rebuild may hold at once.
+constexpr std::size_t kKeyBudget = std::size_t(32) << 20;
+
 bool isNumberText(std::string_view s) {
     std::size_t b = s.find_first_not_of(' ');
     if (b == std::string_view::npos) return true;
@@ -252,26 +255,54 @@ std::vector<Cursor::Tag *> Cursor::maintainedTags(const IndexFile *file) const {
     return out;
 }
 
-// Builds the tags from every record (deleted ones keep their keys) in one pass.
+// Builds the tags from every record (deleted ones keep their keys). The keys of as many tags as
+// fit kKeyBudget are gathered in one pass over the records: a pass takes every tag still to
+// build, and when their keys outgrow the budget it lets go of its last tags (one always stays),
+// which the next pass takes. Each tag's keys are thus evaluated once, and a build of many wide
+// tags over a large table holds about the budget rather than all their keys at once.
 void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progress) {
     if (tags.empty()) return;
     const std::uint32_t total = table_->recordCount();
-    std::vector<index::KeyBatch> batches;
-    batches.reserve(tags.size());
-    for (Tag *t : tags) {
-        batches.emplace_back(t->info.keyLength);
-        batches.back().reserve(total);
-    }
+    const std::uint64_t work = std::uint64_t(total) * tags.size();
+    std::uint64_t built = 0;  // records x tags already built
+    std::uint32_t shown = 0;
     std::string key;
-    std::uint32_t done = 0;
-    store::Scanner scan(*table_, true);
-    while (scan.next()) {
-        const store::Record &r = scan.record();
-        for (std::size_t i = 0; i < tags.size(); ++i)
-            if (keyOf(*tags[i], r, key)) batches[i].add(key, r.recno());
-        if (progress && (++done & 4095) == 0) progress(done, total);
+    for (std::size_t first = 0; first < tags.size();) {
+        std::vector<Tag *> pass(tags.begin() + static_cast<std::ptrdiff_t>(first), tags.end());
+        std::vector<index::KeyBatch> batches;
+        batches.reserve(pass.size());
+        for (Tag *t : pass) {
+            batches.emplace_back(t->info.keyLength);
+            batches.back().reserve(total);
+        }
+        std::vector<std::size_t> held(pass.size(), 0);
+        std::size_t heldAll = 0;
+        std::uint32_t done = 0;
+        store::Scanner scan(*table_, true);
+        while (scan.next()) {
+            const store::Record &r = scan.record();
+            for (std::size_t i = 0; i < pass.size(); ++i) {
+                if (!keyOf(*pass[i], r, key)) continue;
+                batches[i].add(key, r.recno());
+                const std::size_t bytes = index::keptLength(key) + index::kBatchEntryExtra;
+                held[i] += bytes;
+                heldAll += bytes;
+            }
+            while (heldAll > kKeyBudget && pass.size() > 1) {
+                heldAll -= held.back();
+                held.pop_back();
+                batches.pop_back();
+                pass.pop_back();
+            }
+            if (progress && (++done & 4095) == 0 && work) {
+                const auto at = static_cast<std::uint32_t>((built + std::uint64_t(done) * pass.size()) * total / work);
+                if (at > shown) progress(shown = at, total);
+            }
+        }
+        for (std::size_t i = 0; i < pass.size(); ++i) pass[i]->file->nsx->build(pass[i]->info.name, std::move(batches[i]));
+        first += pass.size();
+        built += std::uint64_t(total) * pass.size();
     }
-    for (std::size_t i = 0; i < tags.size(); ++i) tags[i]->file->nsx->build(tags[i]->info.name, std::move(batches[i]));
     if (progress) progress(total, total);
 }
 

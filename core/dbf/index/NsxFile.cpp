@@ -55,20 +55,50 @@ TagInfo infoOf(const TagEntry &t) {
     return i;
 }
 
-struct Sortable {
-    std::uint64_t head;  // eight bytes of the entry from the current depth, big-endian
-    std::uint32_t index;
+// A batch keeps each entry packed: the key's length without its trailing blanks (keptLength, two
+// bytes, little-endian), those key bytes, then the big-endian record number. Keys of name fields are
+// mostly padding, and a build of several tags over a large table would otherwise hold, and
+// first touch, every blank of every key. Trimming trailing blanks alone keeps one packed form
+// per entry, so that packed entries are equal exactly when the entries are.
+constexpr std::size_t kLengthSize = 2;
+static_assert(kLengthSize + kRecnoSize == kBatchEntryExtra);
+
+struct Packed {
+    const std::uint8_t *key;
+    std::size_t kept;  // key bytes before the trailing blanks
+    const std::uint8_t *recno;
 };
 
-// Bytes [at, at + 8) of an entry of es bytes as one integer that sorts as the bytes do (zeros
-// past the end).
-std::uint64_t chunkAt(const std::uint8_t *e, std::size_t es, std::size_t at) {
+Packed packedAt(const std::uint8_t *data, std::uint64_t offset) {
+    const std::uint8_t *p = data + offset;
+    const std::size_t kept = std::size_t(p[0]) | std::size_t(p[1]) << 8;
+    return {p + kLengthSize, kept, p + kLengthSize + kept};
+}
+
+bool samePacked(const Packed &a, const Packed &b) {
+    return a.kept == b.kept && std::memcmp(a.key, b.key, a.kept) == 0 && std::memcmp(a.recno, b.recno, kRecnoSize) == 0;
+}
+
+struct Sortable {
+    std::uint64_t head;    // eight bytes of the entry from the current depth, big-endian
+    std::uint64_t offset;  // of the packed entry in the batch
+};
+
+// Bytes [at, at + 8) of the whole entry (key padded with blanks, then the record number) as one
+// integer that sorts as the bytes do (zeros past the end).
+std::uint64_t chunkAt(const Packed &e, std::size_t keyLen, std::size_t at) {
     std::uint64_t v = 0;
-    for (std::size_t b = at; b < at + 8; ++b) v = (v << 8) | (b < es ? e[b] : 0);
+    for (std::size_t b = at; b < at + 8; ++b) {
+        const std::uint8_t c = b < e.kept ? e.key[b] : b < keyLen ? std::uint8_t(' ')
+                                                   : b < keyLen + kRecnoSize ? e.recno[b - keyLen]
+                                                                              : std::uint8_t(0);
+        v = (v << 8) | c;
+    }
     return v;
 }
 
-void sortEntries(Sortable *begin, Sortable *end, const std::uint8_t *data, std::size_t es, std::size_t depth) {
+void sortEntries(Sortable *begin, Sortable *end, const std::uint8_t *data, std::size_t keyLen, std::size_t depth) {
+    const std::size_t es = keyLen + kRecnoSize;
     for (;;) {
         std::sort(begin, end, [](const Sortable &a, const Sortable &b) { return a.head < b.head; });
         if (depth + 8 >= es) return;
@@ -80,14 +110,13 @@ void sortEntries(Sortable *begin, Sortable *end, const std::uint8_t *data, std::
             Sortable *runEnd = run + 1;
             while (runEnd != end && runEnd->head == run->head) ++runEnd;
             if (runEnd - run > 1) {
-                for (Sortable *x = run; x != runEnd; ++x)
-                    x->head = chunkAt(data + std::size_t(x->index) * es, es, next);
+                for (Sortable *x = run; x != runEnd; ++x) x->head = chunkAt(packedAt(data, x->offset), keyLen, next);
                 if (!longest || runEnd - run > longestEnd - longest) {
-                    if (longest) sortEntries(longest, longestEnd, data, es, next);
+                    if (longest) sortEntries(longest, longestEnd, data, keyLen, next);
                     longest = run;
                     longestEnd = runEnd;
                 } else {
-                    sortEntries(run, runEnd, data, es, next);
+                    sortEntries(run, runEnd, data, keyLen, next);
                 }
             }
             run = runEnd;
@@ -98,6 +127,24 @@ void sortEntries(Sortable *begin, Sortable *end, const std::uint8_t *data, std::
         depth = next;
     }
 }
+
+// Sorted packed entries, unpacked one at a time as the tree's pages are filled.
+class SortedBatch final : public Tree::Entries {
+public:
+    SortedBatch(const std::uint8_t *data, const std::vector<Sortable> &order, std::size_t keyLen)
+        : data_(data), order_(order), keyLen_(keyLen) {}
+    void copy(std::size_t j, std::uint8_t *out) const override {
+        const Packed e = packedAt(data_, order_[j].offset);
+        std::memcpy(out, e.key, e.kept);
+        std::memset(out + e.kept, ' ', keyLen_ - e.kept);
+        std::memcpy(out + keyLen_, e.recno, kRecnoSize);
+    }
+
+private:
+    const std::uint8_t *data_;
+    const std::vector<Sortable> &order_;
+    std::size_t keyLen_;
+};
 
 void makeEntry(std::uint8_t *out, std::string_view key, std::uint32_t recno) {
     std::memcpy(out, key.data(), key.size());
@@ -114,16 +161,23 @@ KeyBatch::KeyBatch(int keyLength) : keyLength_(keyLength) {
                        "An index key of " + std::to_string(keyLength) + " bytes is not possible");
 }
 
-void KeyBatch::reserve(std::size_t count) { data_.reserve(count * (std::size_t(keyLength_) + kRecnoSize)); }
+// Room for the longest keys; only what the keys fill is ever touched.
+void KeyBatch::reserve(std::size_t count) {
+    data_.reserve(count * (kLengthSize + std::size_t(keyLength_) + kRecnoSize));
+}
 
 void KeyBatch::add(std::string_view key, std::uint32_t recno) {
     if (key.size() != std::size_t(keyLength_))
         throw DbfError(ErrorCode::InvalidArgument, "A key of " + std::to_string(key.size()) +
                                                        " bytes does not fit an index whose keys are " +
                                                        std::to_string(keyLength_) + " bytes long");
-    const std::size_t at = data_.size();
-    data_.resize(at + key.size() + kRecnoSize);
-    makeEntry(data_.data() + at, key, recno);
+    const std::size_t kept = keptLength(key);
+    const std::uint8_t length[kLengthSize] = {static_cast<std::uint8_t>(kept & 0xFF), static_cast<std::uint8_t>(kept >> 8)};
+    std::uint8_t number[kRecnoSize];
+    putRecno(number, recno);
+    data_.insert(data_.end(), length, length + kLengthSize);
+    data_.insert(data_.end(), key.data(), key.data() + kept);
+    data_.insert(data_.end(), number, number + kRecnoSize);
     ++count_;
 }
 
@@ -245,29 +299,29 @@ void NsxFile::clearTag(std::string_view name) {
 }
 
 void NsxFile::build(std::string_view name, KeyBatch keys) {
-    const std::size_t es = std::size_t(keys.keyLength_) + kRecnoSize;
+    const std::size_t keyLen = std::size_t(keys.keyLength_);
     const std::uint8_t *data = keys.data_.data();
     // Whole entries sorted eight bytes at a time: the items of a run that agree on the bytes
     // sorted so far are sorted again on their next eight bytes, so every comparison is of two
     // integers held in the sorted array and each entry's bytes are read once per round.
-    std::vector<Sortable> sortable(keys.count_);
-    for (std::size_t i = 0; i < sortable.size(); ++i)
-        sortable[i] = {chunkAt(data + i * es, es, 0), static_cast<std::uint32_t>(i)};
-    sortEntries(sortable.data(), sortable.data() + sortable.size(), data, es, 0);
-    std::vector<std::uint32_t> order(sortable.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = sortable[i].index;
-    sortable = {};
+    std::vector<Sortable> order(keys.count_);
+    for (std::uint64_t i = 0, offset = 0; i < order.size(); ++i) {
+        const Packed e = packedAt(data, offset);
+        order[i] = {chunkAt(e, keyLen, 0), offset};
+        offset += kLengthSize + e.kept + kRecnoSize;
+    }
+    sortEntries(order.data(), order.data() + order.size(), data, keyLen, 0);
     for (std::size_t i = 1; i < order.size(); ++i) {
-        const std::uint8_t *e = data + std::size_t(order[i]) * es;
-        if (std::memcmp(data + std::size_t(order[i - 1]) * es, e, es) == 0)
-            invalid(*pager_, "record " + std::to_string(getRecno(e + keys.keyLength_)) +
+        const Packed e = packedAt(data, order[i].offset);
+        if (samePacked(packedAt(data, order[i - 1].offset), e))
+            invalid(*pager_, "record " + std::to_string(getRecno(e.recno)) +
                                  " was given twice with the same key for tag " + std::string(name));
     }
 
     WriteScope scope(*pager_);
     TagEntry &t = findOrThrow(*pager_, name);
-    checkKeySize(*pager_, t, std::size_t(keys.keyLength_));
-    Tree(*pager_, t).build(data, order.data(), order.size());
+    checkKeySize(*pager_, t, keyLen);
+    Tree(*pager_, t).build(SortedBatch(data, order, keyLen), order.size());
     scope.commit();
 }
 

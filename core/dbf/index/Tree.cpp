@@ -520,7 +520,7 @@ void Tree::clear() {
 
 void Tree::destroy() { pager_.releaseMany(collectPages(true)); }
 
-void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size_t n) {
+void Tree::build(const Entries &entries, std::size_t n) {
     std::vector<std::uint32_t> reuse = collectPages(true);
     std::size_t reused = 0;
     Directory &dir = pager_.dir();
@@ -554,11 +554,9 @@ void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size
         chunkPages.push_back(pno);
         return p;
     };
-    auto entryAt = [&](std::size_t j) { return data + std::size_t(order[j]) * es_; };
-
     struct Built {
         std::uint32_t pno;
-        const std::uint8_t *first;
+        std::size_t first;  // the entry the node starts with
     };
     std::vector<Built> nodes;
     // Entries spread evenly so that no page is left nearly empty.
@@ -570,9 +568,9 @@ void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size
         std::uint32_t pno;
         std::uint8_t *p = newPage(pno);
         initPage(p, kKindLeaf, 0);
-        for (std::size_t k = lo; k < hi; ++k) std::memcpy(p + kPageEntries + (k - lo) * es_, entryAt(k), es_);
+        for (std::size_t k = lo; k < hi; ++k) entries.copy(k, p + kPageEntries + (k - lo) * es_);
         put16(p + kPageCount, static_cast<std::uint16_t>(hi - lo));
-        nodes.push_back({pno, n == 0 ? nullptr : entryAt(lo)});
+        nodes.push_back({pno, lo});
     }
     int level = 0;
     while (nodes.size() > 1) {
@@ -591,7 +589,7 @@ void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size
             put32(p + kPageLink, nodes[lo].pno);
             for (std::size_t c = lo + 1; c < hi; ++c) {
                 std::uint8_t *at = p + kPageEntries + (c - lo - 1) * rs_;
-                std::memcpy(at, nodes[c].first, es_);
+                entries.copy(nodes[c].first, at);
                 put32(at + es_, nodes[c].pno);
             }
             put16(p + kPageCount, static_cast<std::uint16_t>(hi - lo - 1));

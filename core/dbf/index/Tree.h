@@ -4,6 +4,8 @@
 // descending and unique views belong to the iterator. Internal to the index layer.
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/dbf/index/Pager.h"
@@ -11,6 +13,17 @@
 namespace tarlo::dbf::index {
 
 inline constexpr int kMaxHeight = 40;
+
+// A key batch keeps each key without its trailing blanks, beside its length (two bytes) and
+// record number (four): the bytes it holds for a key are keptLength(key) + kBatchEntryExtra.
+inline constexpr std::size_t kBatchEntryExtra = 6;
+inline std::size_t keptLength(std::string_view key) {
+    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::size_t n = key.size();
+    while (n >= 8 && std::memcmp(key.data() + n - 8, kBlanks, 8) == 0) n -= 8;
+    while (n > 0 && key[n - 1] == ' ') --n;
+    return n;
+}
 
 struct PathStep {
     std::uint32_t page = 0;
@@ -48,9 +61,17 @@ public:
     bool prev(Path &path);
     const std::uint8_t *entry(const Path &path);
 
-    // Replaces the tree with n entries, already sorted and without duplicates: entry j is at
-    // data + order[j] * entrySize().
-    void build(const std::uint8_t *data, const std::uint32_t *order, std::size_t n);
+    // The entries of a bulk build, ascending and without duplicates.
+    class Entries {
+    public:
+        // Writes entry j (entrySize() bytes) to out.
+        virtual void copy(std::size_t j, std::uint8_t *out) const = 0;
+
+    protected:
+        ~Entries() = default;
+    };
+    // Replaces the tree with the n entries.
+    void build(const Entries &entries, std::size_t n);
     // Gives a new tag its empty root leaf.
     void create();
     // Empties the tree, keeping its root page.

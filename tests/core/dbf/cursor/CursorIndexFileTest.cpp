@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
+#include "core/dbf/Text.h"
 #include "tests/core/dbf/cursor/CursorSupport.h"
 #include "TarloTestPaths.h"
 #include "tests/support/Command.h"
@@ -253,6 +256,155 @@ TEST(BulkWork, ZapMakesTheIndexAnewSoThatRefillsKeepTheSizeOfOneFill) {
         tarlo::test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " " + script + " " + path + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "3000 1 3000 4501500\n");
+}
+
+// A build gathers the keys of as many tags as fit its memory budget per pass over the records.
+// These eight tags hold about 40 MB of keys over 30,000 records, more than the budget, so they are
+// built in more than one pass; every tag must still visit exactly the records its definition
+// gives, in the order worked out here, and read back the same from the closed file.
+TEST(BulkWork, WideTagsOverTheKeyBudgetAreBuiltWhole) {
+    TempDir dir;
+    const std::string path = dir.file("WIDE.DBF");
+    constexpr std::uint32_t kRecords = 30000;
+    constexpr std::size_t kWidth = 250;
+    struct Row {
+        double id;
+        std::string grp, name, note;
+    };
+    std::vector<Row> rows;
+    std::mt19937 rng(70);
+    auto letters = [&](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned r = rng() % 53;
+            s += r == 52 ? ' ' : static_cast<char>(r < 26 ? 'a' + r : 'A' + r - 26);
+        }
+        return s;
+    };
+    // Names that differ only after a blank, or only in what follows the shorter one (a tab sorts
+    // before the blanks that pad "AB", the other endings after them).
+    const std::vector<std::string> edges = {"AB", "AB!", "AB A", "AB  A", "Ab", "", "AB\t", "AB\xC3\xA9"};
+    for (std::uint32_t n = 1; n <= kRecords; ++n) {
+        Row r;
+        r.id = double((n * 7919u) % 100003u);
+        r.grp = std::string(1, static_cast<char>('A' + n % 9));
+        if (n % 11 == 0) r.grp.clear();
+        if (n <= edges.size())
+            r.name = edges[n - 1];
+        else if (n > 100 && n % 7 == 0)
+            r.name = rows[n - 100].name;  // the same name again: ties go by record number
+        else
+            r.name = letters(150 + rng() % 100);
+        r.note = n % 5 == 0 ? std::string() : letters(rng() % kWidth);
+        rows.push_back(std::move(r));
+    }
+    {
+        store::OpenOptions so;
+        so.mode = OpenMode::Exclusive;
+        store::Table t = store::Table::create(path,
+                                              {{"ID", FieldType::Numeric, 8, 0},
+                                               {"GRP", FieldType::Character, 2, 0},
+                                               {"NAME", FieldType::Character, int(kWidth), 0},
+                                               {"NOTE", FieldType::Character, int(kWidth), 0}},
+                                              so);
+        t.beginBulk();
+        for (const Row &r : rows) {
+            store::Record rec = t.newRecord();
+            rec.setValue("ID", Value::number(r.id));
+            rec.setValue("GRP", Value::text(r.grp));
+            rec.setValue("NAME", Value::text(r.name));
+            rec.setValue("NOTE", Value::text(r.note));
+            t.append(rec);
+        }
+        t.commitBulk();
+        t.close();
+    }
+    const std::vector<TagDef> tags = {
+        {"NAME", "NAME"},
+        {"GRPNAME", "GRP+NAME"},
+        {"NOTENAME", "NOTE+NAME"},
+        {"UNAME", "UPPER(NAME)", "", true},
+        {"ID", "STR(ID,8,0)"},
+        {"GRPU", "GRP", "", false, true},
+        {"DNAME", "NAME", "", false, false, true},
+        {"LATENOTE", "NOTE", "ID > 50000"},
+    };
+
+    // What each tag must visit: records sorted by the key as stored (padded with blanks), then
+    // by record number.
+    auto pad = [](std::string s, std::size_t width) {
+        s.resize(width, ' ');
+        return s;
+    };
+    // Case-insensitive keys are upper-cased and letters folded: é becomes E, and the byte it
+    // frees a blank at the end.
+    auto upper = [](std::string s) {
+        for (std::size_t at; (at = s.find("\xC3\xA9")) != std::string::npos;) s.replace(at, 2, "E");
+        for (char &c : s) c = upperAscii(c);
+        return s;
+    };
+    auto ordered = [&](const std::function<std::optional<std::string>(const Row &)> &keyOf) {
+        std::vector<std::pair<std::string, std::uint32_t>> keys;
+        for (std::uint32_t n = 1; n <= kRecords; ++n)
+            if (auto k = keyOf(rows[n - 1])) keys.emplace_back(*k, n);
+        std::sort(keys.begin(), keys.end());
+        Recnos out;
+        for (const auto &k : keys) out.push_back(k.second);
+        return out;
+    };
+    std::map<std::string, Recnos> expected;
+    expected["NAME"] = ordered([&](const Row &r) { return pad(r.name, kWidth); });
+    expected["GRPNAME"] = ordered([&](const Row &r) { return pad(r.grp, 2) + pad(r.name, kWidth); });
+    expected["NOTENAME"] = ordered([&](const Row &r) { return pad(r.note, kWidth) + pad(r.name, kWidth); });
+    expected["UNAME"] = ordered([&](const Row &r) { return pad(upper(r.name), kWidth); });
+    expected["ID"] = ordered([&](const Row &r) { return store::formatNumber(r.id, 8, 0); });
+    expected["DNAME"] = expected["NAME"];
+    std::reverse(expected["DNAME"].begin(), expected["DNAME"].end());
+    expected["LATENOTE"] = ordered([&](const Row &r) -> std::optional<std::string> {
+        if (r.id > 50000) return pad(r.note, kWidth);
+        return std::nullopt;
+    });
+    std::map<std::string, std::uint32_t> firstOfGroup;
+    for (std::uint32_t n = kRecords; n >= 1; --n) firstOfGroup[pad(rows[n - 1].grp, 2)] = n;
+    for (const auto &g : firstOfGroup) expected["GRPU"].push_back(g.second);
+
+    auto walkAll = [&](Cursor &c) {
+        std::map<std::string, Recnos> seen;
+        for (const TagDef &t : tags) {
+            c.setOrder(t.name);
+            seen[t.name] = test::walk(c);
+        }
+        return seen;
+    };
+    auto sameOrders = [&](const std::map<std::string, Recnos> &seen, const char *when) {
+        for (const auto &[tag, recnos] : expected) {
+            SCOPED_TRACE(std::string(when) + ", tag " + tag);
+            ASSERT_EQ(seen.at(tag).size(), recnos.size());
+            EXPECT_TRUE(seen.at(tag) == recnos) << "the tag's order differs from its keys'";
+        }
+    };
+
+    // Made when missing, then made again by a reindex of the open table.
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive, .tags = tags});
+    sameOrders(walkAll(c), "made at open");
+    c.reindex();
+    sameOrders(walkAll(c), "reindexed");
+    EXPECT_TRUE(c.check().empty());
+    c.close();
+
+    // The closed file reads back in a shared open: the same orders, counts and seeks.
+    c.open(path);
+    sameOrders(walkAll(c), "read back");
+    for (const index::TagInfo &t : c.tags())
+        EXPECT_EQ(t.entryCount, t.name == "LATENOTE" ? expected["LATENOTE"].size() : std::size_t{kRecords}) << t.name;
+    c.setOrder("NAME");
+    EXPECT_TRUE(c.seek("AB!"));
+    EXPECT_EQ(c.recno(), 2u);
+    c.setOrder("UNAME");
+    EXPECT_TRUE(c.seek("AB"));
+    EXPECT_EQ(c.recno(), 1u) << "AB and Ab share a key; the lower record number comes first";
+    EXPECT_TRUE(c.check().empty());
 }
 
 TEST(DamagedIndex, IsReportedNeverMisreadAndReindexRepairsIt) {
