@@ -371,6 +371,14 @@ public:
                 !p->keyStage.empty() && core::trimmed(core::KeyStageLastYearGroup(lists_.NcYears, p->keyStage)) == yg;
             p->hasRecord = p->table == &current || (!p->table->isEmpty() && !p->table->eof());
         }
+        // What every row of the pupil repeats, read once.
+        pupil_.schoolNum = core::trimmedText(current, "SCHOOL_NUM");
+        pupil_.fullName = core::cutCharacters(fullName(current), CompData::FULLNAME.characters);
+        pupil_.className = core::trimmedText(current, "CLASS");
+        pupil_.ncYear = core::YearGroupToNcYear(lists_.NcYears, std::to_string(yearGroup));
+        pupil_.learnDiff = core::trimmedText(current, "LEARN_DIFF");
+        pupil_.otherNeed1 = core::trimmedText(current, "OTHERNEED1");
+        pupil_.otherNeed2 = core::trimmedText(current, "OTHERNEED2");
         for (const SubjectSpec &s : subjects_) row(current, pupils, s, yearGroup);
     }
 
@@ -520,13 +528,13 @@ private:
         r.set(CompData::GROUP_VAL, core::cutUtf8(groupValue, kGroupWidth));
         r.set(CompData::GROUP_KEY, core::cutUtf8(groupKey, kGroupWidth));
         r.set(CompData::RECNO, current.recno());
-        r.set(CompData::SCHOOL_NUM, core::trimmedText(current, "SCHOOL_NUM"));
-        r.set(CompData::FULLNAME, core::cutCharacters(fullName(current), CompData::FULLNAME.characters));
-        r.set(CompData::CLASS, core::trimmedText(current, "CLASS"));
-        r.set(CompData::NC_YEAR, core::YearGroupToNcYear(lists_.NcYears, std::to_string(yearGroup)));
-        r.set(CompData::LEARN_DIFF, core::trimmedText(current, "LEARN_DIFF"));
-        r.set(CompData::OTHERNEED1, core::trimmedText(current, "OTHERNEED1"));
-        r.set(CompData::OTHERNEED2, core::trimmedText(current, "OTHERNEED2"));
+        r.set(CompData::SCHOOL_NUM, pupil_.schoolNum);
+        r.set(CompData::FULLNAME, pupil_.fullName);
+        r.set(CompData::CLASS, pupil_.className);
+        r.set(CompData::NC_YEAR, pupil_.ncYear);
+        r.set(CompData::LEARN_DIFF, pupil_.learnDiff);
+        r.set(CompData::OTHERNEED1, pupil_.otherNeed1);
+        r.set(CompData::OTHERNEED2, pupil_.otherNeed2);
         r.set(CompData::START_LVL, core::cutUtf8(startLevel.name, 10));
         r.set(CompData::END_LVL, core::cutUtf8(endLevel.name, 10));
         r.set(CompData::START, startLevel.score);
@@ -614,6 +622,9 @@ private:
     QuartileRows quartiles_;
     std::vector<SubjectSpec> subjects_;
     PointState start_, end_;
+    struct PupilTexts {
+        std::string schoolNum, fullName, className, ncYear, learnDiff, otherNeed1, otherNeed2;
+    } pupil_;
     bool premiumGroup_ = false;
     std::optional<dbf::expr::Expression> premiumFilter_;
 };
