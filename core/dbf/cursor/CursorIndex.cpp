@@ -284,7 +284,7 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
             for (std::size_t i = 0; i < pass.size(); ++i) {
                 if (!keyOf(*pass[i], r, key)) continue;
                 batches[i].add(key, r.recno());
-                const std::size_t bytes = index::keptLength(key) + index::kBatchEntryExtra;
+                const std::size_t bytes = index::keptPart(key).length + index::kBatchEntryExtra;
                 held[i] += bytes;
                 heldAll += bytes;
             }

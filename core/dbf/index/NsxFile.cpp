@@ -55,28 +55,36 @@ TagInfo infoOf(const TagEntry &t) {
     return i;
 }
 
-// A batch keeps each entry packed: the key's length without its trailing blanks (keptLength, two
-// bytes, little-endian), those key bytes, then the big-endian record number. Keys of name fields are
-// mostly padding, and a build of several tags over a large table would otherwise hold, and
-// first touch, every blank of every key. Trimming trailing blanks alone keeps one packed form
-// per entry, so that packed entries are equal exactly when the entries are.
-constexpr std::size_t kLengthSize = 2;
-static_assert(kLengthSize + kRecnoSize == kBatchEntryExtra);
+// A batch keeps each entry packed: where its key's kept bytes lie (keptPart: the leading blanks
+// and the kept length, two bytes each, little-endian), those bytes, then the big-endian record
+// number. Keys of name fields are mostly padding, and number texts start with blanks; a build of
+// several tags over a large table would otherwise hold, and first touch, every blank of every
+// key. Every key has exactly one packed form, so packed entries are equal exactly when the
+// entries are.
+constexpr std::size_t kCountSize = 2;
+static_assert(2 * kCountSize + kRecnoSize == kBatchEntryExtra);
 
 struct Packed {
+    std::size_t lead;  // blanks before the kept bytes
     const std::uint8_t *key;
-    std::size_t kept;  // key bytes before the trailing blanks
+    std::size_t kept;
     const std::uint8_t *recno;
 };
 
+std::size_t get16le(const std::uint8_t *p) { return std::size_t(p[0]) | std::size_t(p[1]) << 8; }
+
 Packed packedAt(const std::uint8_t *data, std::uint64_t offset) {
     const std::uint8_t *p = data + offset;
-    const std::size_t kept = std::size_t(p[0]) | std::size_t(p[1]) << 8;
-    return {p + kLengthSize, kept, p + kLengthSize + kept};
+    const std::size_t lead = get16le(p), kept = get16le(p + kCountSize);
+    const std::uint8_t *key = p + 2 * kCountSize;
+    return {lead, key, kept, key + kept};
 }
 
+std::size_t packedSize(const Packed &e) { return e.kept + kBatchEntryExtra; }
+
 bool samePacked(const Packed &a, const Packed &b) {
-    return a.kept == b.kept && std::memcmp(a.key, b.key, a.kept) == 0 && std::memcmp(a.recno, b.recno, kRecnoSize) == 0;
+    return a.lead == b.lead && a.kept == b.kept && std::memcmp(a.key, b.key, a.kept) == 0 &&
+           std::memcmp(a.recno, b.recno, kRecnoSize) == 0;
 }
 
 struct Sortable {
@@ -89,9 +97,11 @@ struct Sortable {
 std::uint64_t chunkAt(const Packed &e, std::size_t keyLen, std::size_t at) {
     std::uint64_t v = 0;
     for (std::size_t b = at; b < at + 8; ++b) {
-        const std::uint8_t c = b < e.kept ? e.key[b] : b < keyLen ? std::uint8_t(' ')
-                                                   : b < keyLen + kRecnoSize ? e.recno[b - keyLen]
-                                                                              : std::uint8_t(0);
+        const std::uint8_t c = b < e.lead                ? std::uint8_t(' ')
+                               : b < e.lead + e.kept     ? e.key[b - e.lead]
+                               : b < keyLen              ? std::uint8_t(' ')
+                               : b < keyLen + kRecnoSize ? e.recno[b - keyLen]
+                                                         : std::uint8_t(0);
         v = (v << 8) | c;
     }
     return v;
@@ -135,8 +145,8 @@ public:
         : data_(data), order_(order), keyLen_(keyLen) {}
     void copy(std::size_t j, std::uint8_t *out) const override {
         const Packed e = packedAt(data_, order_[j].offset);
-        std::memcpy(out, e.key, e.kept);
-        std::memset(out + e.kept, ' ', keyLen_ - e.kept);
+        std::memset(out, ' ', keyLen_);
+        std::memcpy(out + e.lead, e.key, e.kept);
         std::memcpy(out + keyLen_, e.recno, kRecnoSize);
     }
 
@@ -162,22 +172,23 @@ KeyBatch::KeyBatch(int keyLength) : keyLength_(keyLength) {
 }
 
 // Room for the longest keys; only what the keys fill is ever touched.
-void KeyBatch::reserve(std::size_t count) {
-    data_.reserve(count * (kLengthSize + std::size_t(keyLength_) + kRecnoSize));
-}
+void KeyBatch::reserve(std::size_t count) { data_.reserve(count * (std::size_t(keyLength_) + kBatchEntryExtra)); }
 
 void KeyBatch::add(std::string_view key, std::uint32_t recno) {
     if (key.size() != std::size_t(keyLength_))
         throw DbfError(ErrorCode::InvalidArgument, "A key of " + std::to_string(key.size()) +
                                                        " bytes does not fit an index whose keys are " +
                                                        std::to_string(keyLength_) + " bytes long");
-    const std::size_t kept = keptLength(key);
-    const std::uint8_t length[kLengthSize] = {static_cast<std::uint8_t>(kept & 0xFF), static_cast<std::uint8_t>(kept >> 8)};
-    std::uint8_t number[kRecnoSize];
-    putRecno(number, recno);
-    data_.insert(data_.end(), length, length + kLengthSize);
-    data_.insert(data_.end(), key.data(), key.data() + kept);
-    data_.insert(data_.end(), number, number + kRecnoSize);
+    const KeptPart part = keptPart(key);
+    const std::size_t at = data_.size();
+    data_.resize(at + part.length + kBatchEntryExtra);
+    std::uint8_t *p = data_.data() + at;
+    p[0] = static_cast<std::uint8_t>(part.lead & 0xFF);
+    p[1] = static_cast<std::uint8_t>(part.lead >> 8);
+    p[2] = static_cast<std::uint8_t>(part.length & 0xFF);
+    p[3] = static_cast<std::uint8_t>(part.length >> 8);
+    std::memcpy(p + 2 * kCountSize, key.data() + part.lead, part.length);
+    putRecno(p + 2 * kCountSize + part.length, recno);
     ++count_;
 }
 
@@ -308,7 +319,7 @@ void NsxFile::build(std::string_view name, KeyBatch keys) {
     for (std::uint64_t i = 0, offset = 0; i < order.size(); ++i) {
         const Packed e = packedAt(data, offset);
         order[i] = {chunkAt(e, keyLen, 0), offset};
-        offset += kLengthSize + e.kept + kRecnoSize;
+        offset += packedSize(e);
     }
     sortEntries(order.data(), order.data() + order.size(), data, keyLen, 0);
     for (std::size_t i = 1; i < order.size(); ++i) {

@@ -14,15 +14,23 @@ namespace tarlo::dbf::index {
 
 inline constexpr int kMaxHeight = 40;
 
-// A key batch keeps each key without its trailing blanks, beside its length (two bytes) and
-// record number (four): the bytes it holds for a key are keptLength(key) + kBatchEntryExtra.
-inline constexpr std::size_t kBatchEntryExtra = 6;
-inline std::size_t keptLength(std::string_view key) {
+// A key batch keeps each key without its leading and trailing blanks, beside where they lie (two
+// two-byte counts) and its record number (four bytes): the bytes it holds for a key are
+// keptPart(key).length + kBatchEntryExtra. A key of blanks only keeps nothing and starts at 0.
+inline constexpr std::size_t kBatchEntryExtra = 8;
+struct KeptPart {
+    std::size_t lead;    // blanks before the kept bytes
+    std::size_t length;  // the kept bytes
+};
+inline KeptPart keptPart(std::string_view key) {
     static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    std::size_t n = key.size();
-    while (n >= 8 && std::memcmp(key.data() + n - 8, kBlanks, 8) == 0) n -= 8;
-    while (n > 0 && key[n - 1] == ' ') --n;
-    return n;
+    std::size_t end = key.size();
+    while (end >= 8 && std::memcmp(key.data() + end - 8, kBlanks, 8) == 0) end -= 8;
+    while (end > 0 && key[end - 1] == ' ') --end;
+    std::size_t lead = 0;
+    while (lead + 8 <= end && std::memcmp(key.data() + lead, kBlanks, 8) == 0) lead += 8;
+    while (lead < end && key[lead] == ' ') ++lead;
+    return {end == 0 ? 0 : lead, end - lead};
 }
 
 struct PathStep {

@@ -282,8 +282,9 @@ TEST(BulkWork, WideTagsOverTheKeyBudgetAreBuiltWhole) {
         return s;
     };
     // Names that differ only after a blank, or only in what follows the shorter one (a tab sorts
-    // before the blanks that pad "AB", the other endings after them).
-    const std::vector<std::string> edges = {"AB", "AB!", "AB A", "AB  A", "Ab", "", "AB\t", "AB\xC3\xA9"};
+    // before the blanks that pad "AB", the other endings after them), or in the blanks before them.
+    const std::vector<std::string> edges = {"AB",   "AB!",         "AB A", "AB  A", "Ab",      "",
+                                            "AB\t", "AB\xC3\xA9", " AB",  "  AB",  "  A B  ", " !"};
     for (std::uint32_t n = 1; n <= kRecords; ++n) {
         Row r;
         r.id = double((n * 7919u) % 100003u);
