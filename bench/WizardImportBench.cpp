@@ -1,12 +1,14 @@
 // The import wizards' work after the file is read (the workbook read itself is in ImportBench): the
-// Excel/CSV wizard's value list and staging rows over a 100,000 x 30 sheet, and the AM7 wizard's
-// staging rows over 50,000 results and over 25,000 (linear in the results).
+// Excel/CSV wizard's value list and staging rows over a 100,000 x 30 sheet and over 25,000 x 30, and
+// the AM7 wizard's staging rows over 50,000 results and over 25,000 (linear in the results). Each
+// prints wall and CPU time and the memory the work adds to the process.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "WorkMeter.h"
 #include "import/assessment/Am7File.h"
 #include "import/assessment/ExcelStaging.h"
 #include "import/assessment/ImportTargetFields.h"
@@ -19,14 +21,14 @@ using namespace tarlo::imports::assessment;
 const char *const kLevels[] = {"P8", "W", "1c", "1b", "1a", "2c", "2b", "2a", "3c", "3b", "3a", "4c"};
 
 // Headings on row 1: UPN, then 29 scored target fields' names; levels in the cells.
-ImportGrid bigSheet() {
+ImportGrid bigSheet(int rows) {
     ImportGrid g;
     g.columns = 30;
     std::vector<std::string> heading{"UPN"};
     const auto fields = scoredTargetFields();
     for (int c = 1; c < 30; ++c) heading.push_back(fields[static_cast<std::size_t>(c)].name);
     g.rows.push_back(heading);
-    for (int r = 0; r < 100000; ++r) {
+    for (int r = 0; r < rows; ++r) {
         std::vector<std::string> row{"A" + std::to_string(100000000000 + r)};
         for (int c = 1; c < 30; ++c) row.push_back(kLevels[(r + c) % 12]);
         g.rows.push_back(std::move(row));
@@ -34,9 +36,11 @@ ImportGrid bigSheet() {
     return g;
 }
 
-void ExcelValueListAndStaging100kBy30(benchmark::State &state) {
-    const ImportGrid grid = bigSheet();
+void ExcelValueListAndStagingBy30(benchmark::State &state) {
+    const ImportGrid grid = bigSheet(static_cast<int>(state.range(0)));
+    tarlo::bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         ValueMapping values;
         for (int c = 2; c <= 30; ++c)
             for (int r = 2; r <= grid.rowCount(); ++r) {
@@ -53,7 +57,9 @@ void ExcelValueListAndStaging100kBy30(benchmark::State &state) {
         };
         in.nearestNc = [](double s) { return s; };
         benchmark::DoNotOptimize(buildExcelStagedScores(in).size());
+        meter.stop();
     }
+    meter.report(state);
 }
 
 Am7File am7Results(int count) {
@@ -71,7 +77,9 @@ void Am7Staging(benchmark::State &state) {
     std::vector<std::size_t> all(file.results.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     const auto fields = scoredTargetFields();
+    tarlo::bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         Am7StagingInput in;
         in.file = &file;
         in.results = &all;
@@ -81,10 +89,12 @@ void Am7Staging(benchmark::State &state) {
         in.scoreOf = [](const std::string &) { return std::optional<double>(12.0); };
         in.nearestNc = [](double s) { return s; };
         benchmark::DoNotOptimize(buildAm7StagedScores(in).size());
+        meter.stop();
     }
+    meter.report(state);
 }
 
 }  // namespace
 
-BENCHMARK(ExcelValueListAndStaging100kBy30)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExcelValueListAndStagingBy30)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Am7Staging)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
