@@ -101,7 +101,7 @@ void PupilCsvReadStagedValidated(benchmark::State &state) {
         imports::CsvStaging s;
         s.table = &staging.table();
         s.path = staging.filePath();
-        s.password = staging.password();
+        s.module = &staging.module();
         s.identityColumns = {"UPN", "FORMERUPN", "SURNAME", "FORENAME"};
         s.totalBytes = copy.bytes;
         if (imports::stageCsvRows(reader, s) != static_cast<std::uint32_t>(rows)) throw std::runtime_error("rows lost");
