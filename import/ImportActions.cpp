@@ -64,26 +64,39 @@ private:
     RunningSource running_;
 };
 
+// What both matching reports are told besides the mode and the source.
+pupils::MatchUpnReportRequest matchUpnRequest(core::AppContext &ctx, std::string mode, std::string sourceText) {
+    pupils::MatchUpnReportRequest request;
+    request.mode = std::move(mode);
+    request.sourceText = std::move(sourceText);
+    request.currentYear = ctx.years.CurrentYear;
+    request.previousYear = ctx.years.PreviousYear;
+    request.yearBeforePrevious = ctx.years.YearMinus2Text;
+    request.supportHelpLine = ctx.settings.SupportHelpLine;
+    request.supportHelpTech = ctx.settings.SupportHelpTech;
+    request.supportHelpOper = ctx.settings.SupportHelpOper;
+    request.fullSystemTitle = ctx.years.FullSystemTitle;
+    request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    return request;
+}
+
+// The staged pupils as the matching leaves INTERIM.DBF (its query and order), its record kept.
+std::vector<pupils::MatchedPupil> matchedPupils(core::AppContext &ctx) {
+    core::OpenedTable interim(ctx.dmImport.taInterim);
+    const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();
+    auto pupils = pupils::readMatchedPupils(*interim);
+    if (at) interim->goTo(at);
+    return pupils;
+}
+
 // The UPN matching report over INTERIM.DBF as the matching leaves it (its query and order).
 void registerMatchUpnReport(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
                             std::function<QWidget *()> parent, RunningSource running) {
     reports.registerForm<reports::ImportPreviewRequest>(
         "TfmMatchUpnReport", [&ctx, &ui, parent, running](const reports::ImportPreviewRequest &r) {
-            pupils::MatchUpnReportRequest request;
-            request.mode = r.formParameter.empty() ? r.parameter : r.formParameter;
-            request.sourceText = *running;
-            request.currentYear = ctx.years.CurrentYear;
-            request.previousYear = ctx.years.PreviousYear;
-            request.yearBeforePrevious = ctx.years.YearMinus2Text;
-            request.supportHelpLine = ctx.settings.SupportHelpLine;
-            request.supportHelpTech = ctx.settings.SupportHelpTech;
-            request.supportHelpOper = ctx.settings.SupportHelpOper;
-            request.fullSystemTitle = ctx.years.FullSystemTitle;
-            request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-            core::OpenedTable interim(ctx.dmImport.taInterim);
-            const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();
-            auto pupils = pupils::readMatchedPupils(*interim);
-            if (at) interim->goTo(at);
+            const pupils::MatchUpnReportRequest request =
+                matchUpnRequest(ctx, r.formParameter.empty() ? r.parameter : r.formParameter, *running);
+            const auto pupils = matchedPupils(ctx);
             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                 std::make_shared<pupils::TfmMatchUpnReport>(request, pupils));
         });
@@ -94,21 +107,8 @@ void registerMatchUpnReportLaModule(reports::ReportDispatcher &reports, core::Ap
                                     std::function<QWidget *()> parent) {
     reports.registerForm<reports::ImportPreviewRequest>(
         "TfmMatchUpnReportLaModule", [&ctx, &ui, parent](const reports::ImportPreviewRequest &) {
-            pupils::MatchUpnReportRequest request;
-            request.mode = "Refresh";
-            request.sourceText = "your CSV file";
-            request.currentYear = ctx.years.CurrentYear;
-            request.previousYear = ctx.years.PreviousYear;
-            request.yearBeforePrevious = ctx.years.YearMinus2Text;
-            request.supportHelpLine = ctx.settings.SupportHelpLine;
-            request.supportHelpTech = ctx.settings.SupportHelpTech;
-            request.supportHelpOper = ctx.settings.SupportHelpOper;
-            request.fullSystemTitle = ctx.years.FullSystemTitle;
-            request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-            core::OpenedTable interim(ctx.dmImport.taInterim);
-            const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();
-            auto pupils = pupils::readMatchedPupils(*interim);
-            if (at) interim->goTo(at);
+            const pupils::MatchUpnReportRequest request = matchUpnRequest(ctx, "Refresh", "your CSV file");
+            const auto pupils = matchedPupils(ctx);
             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                 std::make_shared<pupils::TfmMatchUpnReportLaModule>(request, pupils));
         });
@@ -138,8 +138,8 @@ pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserI
     s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
     // The mapping files lie beside the program, or in the installation's folder.
     const std::string beside = QCoreApplication::applicationDirPath().toStdString();
-    s.mappingFolder = QFileInfo::exists(qt::toQString(beside + "/CtfPupilData.xtr")) ? beside
-                                                                                     : ctx.folders.AppDirectory;
+    s.mappingFolder =
+        QFileInfo::exists(qt::toQString(beside + "/CtfPupilData.xtr")) ? beside : ctx.folders.AppDirectory;
     return s;
 }
 
@@ -294,15 +294,13 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         });
     actions.setHandler("acImpSchl", [&ctx, &ui, windows, folders] {
         runReturnImport(ctx, ui, windows, "Importing TARLO data return from school",
-                        "Importing TARLO data return from school - please wait", [&](const auto &s) {
-                            return returns::ImportSchoolDataReturn(ctx, ui, *folders, s);
-                        });
+                        "Importing TARLO data return from school - please wait",
+                        [&](const auto &s) { return returns::ImportSchoolDataReturn(ctx, ui, *folders, s); });
     });
     actions.setHandler("acImportVorn", [&ctx, &ui, windows, folders] {
         runReturnImport(ctx, ui, windows, "Importing TARLO LA data return",
-                        "Importing TARLO data return from school - please wait", [&](const auto &s) {
-                            return returns::ImportLaDataReturn(ctx, ui, *folders, s);
-                        });
+                        "Importing TARLO data return from school - please wait",
+                        [&](const auto &s) { return returns::ImportLaDataReturn(ctx, ui, *folders, s); });
     });
     actions.setHandler("acLaModuleCSVPupilImport", [&ctx, &ui, windows] {
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
