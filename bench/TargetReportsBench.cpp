@@ -79,7 +79,7 @@ reports::MovementReportInputs inputs(core::AppContext &ctx) {
     r.groupCaption = "Aspect";
     r.startText = "Summer 2015 (Result)";
     r.endText = "Current 2016 (Result)";
-    ctx.reportParams.ReportGroupField = "GROUP_VAL";
+    r.groupField = "GROUP_VAL";
     return reports::movementReportInputs(ctx, r);
 }
 

@@ -378,7 +378,7 @@ void CompGrphNew1::cbCondition2Change(int index, bool byUser) {
 
 void CompGrphNew1::cbGroupConditionChange(int index, bool byUser) {
     groupIndex_ = groupingEnabled() && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
-    ctx_.reportParams.ReportGroupField = groupItems_.empty() ? "" : groupItems_[static_cast<std::size_t>(groupIndex_)].field;
+    groupField_ = groupItems_.empty() ? "" : groupItems_[static_cast<std::size_t>(groupIndex_)].field;
     if (byUser) RefreshComparisonGraph();
 }
 
@@ -532,7 +532,7 @@ void CompGrphNew1::LoadCompData() {
     r.byGroup = plotByGroup_;
     r.bySubject = !plotByGroup_ && subjectGraphType_ == "Subject";
     r.byAspect = !plotByGroup_ && subjectGraphType_ == "Aspect";
-    r.groupField = plotByGroup_ ? ctx_.reportParams.ReportGroupField : std::string();
+    r.groupField = plotByGroup_ ? groupField_ : std::string();
     // The engine itself tells the user of reference data it could not use.
     analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
 }

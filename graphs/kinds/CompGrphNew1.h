@@ -200,8 +200,8 @@ public:
     // and GroupReportFilter for them (emptied when there are none).
     GroupMenuItems DBChart1MouseUp(int bar);
     // The movement report of all pupils or of the last right-clicked bar's group. CompData.dbf is
-    // opened shared for it in the report's order and returns exclusive in its former order, with
-    // ReportGroupField as it was, also when the report fails.
+    // opened shared for it in the report's order and returns exclusive in its former order, also
+    // when the report fails.
     void DisplayMovementReport(MovementReportChoice choice, const MovementReportPreview &preview);
     MovementReportInputs movementReportInputs(MovementReportChoice choice) const;
     // CompData.dbf to an Excel workbook the user names.
@@ -261,6 +261,7 @@ private:
     int condition1_ = -1, condition2_ = -1;
     std::vector<GroupChoice> groupItems_;
     int groupIndex_ = 0;
+    std::string groupField_;  // the field of the grouping chosen, as the graph was built with it
     std::vector<std::string> basisNeedItems_;
     int basisNeedIndex_ = -1;
     std::vector<std::string> subjectItems_;

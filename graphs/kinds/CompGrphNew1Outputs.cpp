@@ -109,16 +109,11 @@ void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const Move
     const MovementReportInputs in = movementReportInputs(choice);
     core::TableComponent &data = ctx_.dmTemporary.taCompData;
     const std::string keptOrder = data.isOpen() ? data.order() : data.indexName();
-    std::string &groupField = ctx_.reportParams.ReportGroupField;
-    const std::string keptGroupField = groupField;
     // Back to exclusive use in the former order, whatever the report did.
     struct Restore {
         core::TableComponent &data;
         std::string order;
-        std::string &groupField;
-        std::string keptGroupField;
         ~Restore() {
-            groupField = keptGroupField;
             try {
                 data.close();
                 data.setExclusive(true);
@@ -129,7 +124,7 @@ void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const Move
                 // The window's next refresh reopens the table and says so if it cannot.
             }
         }
-    } restore{data, keptOrder, groupField, keptGroupField};
+    } restore{data, keptOrder};
     data.close();
     data.setExclusive(false);
     data.open();
@@ -139,7 +134,6 @@ void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const Move
     else
         data.setFilter(in.MovementReportFilter);
     data.first();
-    groupField = in.ReportGroupField;
     preview(in);
 }
 

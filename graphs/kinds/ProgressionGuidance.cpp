@@ -636,7 +636,7 @@ void ProgressionGuidance::cbCondition1Change(int index, bool byUser) {
 
 void ProgressionGuidance::cbGroupConditionChange(int index, bool byUser) {
     groupIndex_ = filterKind_ != 1 && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
-    ctx_.reportParams.ReportGroupField = groupItems_[static_cast<std::size_t>(groupIndex_)].field;
+    groupField_ = groupItems_[static_cast<std::size_t>(groupIndex_)].field;
     if (byUser) RefreshGuidanceGraphs();
 }
 
@@ -759,7 +759,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     r.ks2ToKs4 = transition_ == kKs2ToKs4;
     r.useGcse = true;
     r.ofstedFilter = ofsted_;
-    r.groupField = plotByGroup_ ? ctx_.reportParams.ReportGroupField : std::string();
+    r.groupField = plotByGroup_ ? groupField_ : std::string();
     // The engine itself tells the user of reference data it could not use.
     analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
 
@@ -1033,14 +1033,10 @@ void ProgressionGuidance::DisplayProgressionGuidanceReport(
     const reports::GuidanceReportInputs in = reportInputs(order);
     core::TableComponent &data = ctx_.dmTemporary.taCompData;
     const std::string keptOrder = data.isOpen() ? data.order() : data.indexName();
-    std::string &groupField = ctx_.reportParams.ReportGroupField;
     struct Restore {
         core::TableComponent &data;
         std::string order;
-        std::string &groupField;
-        std::string keptGroupField;
         ~Restore() {
-            groupField = keptGroupField;
             try {
                 data.close();
                 data.setExclusive(true);
@@ -1051,7 +1047,7 @@ void ProgressionGuidance::DisplayProgressionGuidanceReport(
                 // The next refresh reopens the table and says so if it cannot.
             }
         }
-    } restore{data, keptOrder, groupField, groupField};
+    } restore{data, keptOrder};
     data.close();
     data.setExclusive(false);
     data.open();
@@ -1062,7 +1058,6 @@ void ProgressionGuidance::DisplayProgressionGuidanceReport(
     else
         data.clearFilter();
     data.first();
-    groupField = in.reportGroupField;
     preview(in);
 }
 

@@ -238,8 +238,7 @@ public:
     // ---- the report (order 0 by name, 1 progress, 2 quartile, 3 percentile, 4 points band)
     reports::GuidanceReportInputs reportInputs(int order) const;
     // CompData.dbf shared in the report's order (filtered to GroupReportFilter for one group)
-    // while `preview` runs; exclusive again in its former order, with ReportGroupField as it
-    // was, on every way out.
+    // while `preview` runs; exclusive again in its former order on every way out.
     void DisplayProgressionGuidanceReport(int order, bool oneGroup,
                                           const std::function<void(const reports::GuidanceReportInputs &)> &preview);
 
@@ -297,6 +296,7 @@ private:
     int condition1_ = -1;
     std::vector<GroupChoice> groupItems_;
     int groupIndex_ = 0;
+    std::string groupField_;  // the field of the grouping chosen, as the graphs were built with it
     std::vector<std::string> basisNeedItems_;
     int basisNeedIndex_ = -1;
     std::string keptBasisNeed_;

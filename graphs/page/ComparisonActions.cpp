@@ -206,6 +206,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             request.endText = in.MovementReportEndText;
             request.groupByPercentileBand = in.GroupByPercentileBand;
             request.groupByResultBand = in.GroupByResultBand;
+            request.groupField = in.ReportGroupField;
             reports::movementReportForm(ctx, ui, QApplication::activeModalWidget(),
                                         reports::movementReportInputs(ctx, request))
                 ->preview();

@@ -88,7 +88,7 @@ MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementR
     in.endText = request.endText;
     in.groupByPercentileBand = request.groupByPercentileBand;
     in.groupByResultBand = request.groupByResultBand;
-    in.reportGroupField = ctx.reportParams.ReportGroupField;
+    in.reportGroupField = request.groupField;
     in.basisNeedChoice = ctx.pupilSelection.BasisNeedChoice.empty() ? "Ignore" : ctx.pupilSelection.BasisNeedChoice;
     in.percentileNote =
         core::AnalysisNoteText(ctx.analysis, core::AnalysisNote::PercentileDifferences, in.basisNeedChoice != "Ignore");

@@ -42,6 +42,7 @@ struct MovementReportRequest : ReportRequest {
     std::string endText;
     bool groupByPercentileBand = false;
     bool groupByResultBand = false;
+    std::string groupField;  // the field the report groups by ("GROUP_VAL"); empty: one group
 };
 
 // Rows 2, 23, 25 and 31-34. The preparation the graph forms register shows the options dialog

@@ -35,13 +35,9 @@ Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, con
         closeShared(compData);
         return Prepared::stop();
     }
-    core::ReportParameters &params = ctx.reportParams;
-    const std::string keptGroupField = params.ReportGroupField;
+    const core::ReportParameters &params = ctx.reportParams;
     Prepared prepared;
-    prepared.afterwards = [&ctx, keptGroupField] {
-        ctx.reportParams.ReportGroupField = keptGroupField;
-        closeShared(ctx.dmTemporary.taCompData);
-    };
+    prepared.afterwards = [&ctx] { closeShared(ctx.dmTemporary.taCompData); };
     try {
         // PrepareMovementReportData: the pupils the group report window chose, grouped by its
         // grouping field.
@@ -70,19 +66,19 @@ Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, con
         switch (dialog.plot()) {
         case MovementPlot::ByGroup:
             if (params.ReportGroupIndex == 0) {
-                params.ReportGroupField.clear();
+                request.groupField.clear();
                 request.groupCaption.clear();
             } else {
-                params.ReportGroupField = "GROUP_VAL";
+                request.groupField = "GROUP_VAL";
                 request.groupCaption = params.ReportGroupCaption;
             }
             break;
         case MovementPlot::BySubject:
-            params.ReportGroupField = "GROUP_VAL";
+            request.groupField = "GROUP_VAL";
             request.groupCaption = "Subject";
             break;
         case MovementPlot::ByAspect:
-            params.ReportGroupField = "GROUP_VAL";
+            request.groupField = "GROUP_VAL";
             request.groupCaption = "Aspect";
             break;
         }

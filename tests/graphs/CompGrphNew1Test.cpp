@@ -489,7 +489,7 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
             seen.exclusive = data.isExclusive();
             seen.order = data.order();
             seen.filter = data.filter();
-            seen.groupField = t.ctx.reportParams.ReportGroupField;
+            seen.groupField = in.ReportGroupField;
             for (bool on = data.first(); on && !data.eof(); on = data.next())
                 seen.groups.push_back(core::trimmed(data.field("GROUP_VAL").asText()));
             seen.inputs = in;

@@ -569,7 +569,6 @@ TEST(ProgressionGuidance, LabelsTurnFromSixGroups) {
         EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).labelAngle, groups == 6 ? 45 : 0);
         EXPECT_TRUE(w.chart(ChartProgress).axis(AxisSide::Bottom).labelsVisible);
         EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).title, "Class");
-        EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "CLASS");
     }
 }
 
@@ -908,7 +907,7 @@ TEST(TfmProgressionGuidanceReport, GroupsStartTheirOwnPages) {
     EXPECT_GE(occurrences(text, "Page 1"), 2) << text;
     EXPECT_GE(pages, 2);
     EXPECT_GE(occurrences(text, "N/A"), 4) << "the progress and quartile percentages of class 6B";
-    EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "CLASS") << "the window's own grouping again";
+    EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "") << "the window keeps its grouping to itself";
 }
 
 TEST(TfmProgressionGuidanceReport, AFailingReportPutsEverythingBack) {

@@ -291,7 +291,7 @@ TEST(MovementReport, F5NameByNameWithItsSummary) {
     EXPECT_EQ(request.title, "Progress analysis report from Summer " + std::to_string(y - 4) + " (Result) to Current " +
                                  std::to_string(y) + " (Result) for 'Number'");
     EXPECT_EQ(request.scope, "All pupils");
-    EXPECT_EQ(f.t.ctx.reportParams.ReportGroupField, "") << "ungrouped for a group index of 0";
+    EXPECT_EQ(request.groupField, "") << "ungrouped for a group index of 0";
     TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
     const ReportTable &t = form.table();
 
@@ -360,7 +360,8 @@ TEST(MovementReport, ByPercentileBandEachGroupOnItsOwnFirstPage) {
     f.t.ctx.reportParams.ReportGroupIndex = 1;
     f.t.ctx.reportParams.ReportGroupCaption = "Class";
     const MovementReportRequest request = f.prepare();
-    EXPECT_EQ(f.t.ctx.reportParams.ReportGroupField, "GROUP_VAL");
+    EXPECT_EQ(request.groupField, "GROUP_VAL");
+    EXPECT_EQ(f.t.ctx.reportParams.ReportGroupField, "CLASS") << "the group report window's choice stays";
     EXPECT_TRUE(request.groupByPercentileBand);
     TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
     const ReportTable &t = form.table();
