@@ -3,7 +3,10 @@
 //  - an LA CSV file of 20,000 (and 5,000) pupils in 150 schools refreshing the LA demo of the same
 //    pupils (three surnames changed, two new pupils), from the file dialog to the last record
 //    written, with the integrity checks and the restore point timed apart (the restore point is
-//    not made); target under 5 s wall and 5 s CPU at 20,000;
+//    not made); target under 5 s wall and 5 s CPU at 20,000. The second argument is 1 for the
+//    LA's next refresh from the same file: the demo tree holds names in mixed case and the import
+//    stores them upper-cased, so the first refresh rewrites every pupil's names in every year
+//    table, which a refresh of a tree the program has written before does not;
 //  - a Common Transfer File of 2,000 (and 500) pupils read and staged into INTERIM.DBF; target
 //    under 0.5 s wall at 2,000.
 // Each prints wall and CPU time and the memory the work adds to the process.
@@ -216,6 +219,8 @@ void LaCsvRefreshIn150Schools(benchmark::State &state) {
         s.bulk.beforeRecord = [&](int) { lastRecord = Clock::now(); };
         s.confirmMatches = &ui;
         core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_PupilsCSV"));
+        if (state.range(1) > 0 && !imports::pupils::ImportCsvPupilDataLaModule(ctx, ui, "CSVData", s))
+            throw std::runtime_error("the first LA import stopped");
         state.ResumeTiming();
 
         meter.start();
@@ -314,5 +319,10 @@ void CtfPupilsReadAndStaged(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(LaCsvRefreshIn150Schools)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LaCsvRefreshIn150Schools)
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({5000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(CtfPupilsReadAndStaged)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
