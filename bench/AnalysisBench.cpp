@@ -3,7 +3,7 @@
 // every pupil by aspect (about 114,000 rows at 5,000 pupils; the engine's target under 1 s and
 // under 100 MB of its own, growing no faster than its rows) and over one NC-year cohort by subject
 // (under 0.3 s). Each size reports the engine's wall and CPU time and the memory it adds to the
-// process, beside the process's peak.
+// process, beside the process's peak, and the memory the summaries read from its rows add.
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +72,7 @@ void runBuilds(benchmark::State &state, AnalysisTree &tree, const analysis::Comp
     const analysis::ComparisonPoints points = lastYearToNow();
     std::size_t rows = 0;
     double resultsSeconds = 0;
-    bench::WorkMeter meter;
+    bench::WorkMeter meter, resultsMeter;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         // Opened afresh for each build, as the window that builds it opens it, so that what the
@@ -84,13 +84,16 @@ void runBuilds(benchmark::State &state, AnalysisTree &tree, const analysis::Comp
         analysis::BuildCompData(*tree.ctx, tree.ui, points, data);
         meter.stop();
         const auto middle = Clock::now();
+        resultsMeter.start();
         const analysis::CompResults results = analysis::BuildCompResults(*tree.ctx, points.end, summary);
+        resultsMeter.stop();
         resultsSeconds += std::chrono::duration<double>(Clock::now() - middle).count();
         rows = tree.ctx->dmTemporary.taCompData.recordCount();
         benchmark::DoNotOptimize(results.counters.CountComparableTotal);
     }
     meter.report(state);
     state.counters["CompResults s"] = benchmark::Counter(resultsSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["CompResults own MB"] = resultsMeter.ownMegabytes();
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["own KB/row"] = rows ? meter.ownMegabytes() * 1024 / static_cast<double>(rows) : 0;
 }
