@@ -11,7 +11,7 @@ core::TableComponent &ComparisonPoint::table(const core::TdmPupilData &pupilData
 
 std::vector<YearChoice> YearChoiceList(const core::YearGlobals &years, const core::TargetFlags &targets) {
     const int history = years.HistoryYearCount;
-    const int current = years.CurrentYearNum > 0 ? years.CurrentYearNum : std::stoi(years.CurrentYear);
+    const int current = years.EffectiveYear;
     std::vector<YearChoice> out;
     for (int k = history; k >= 1; --k)
         out.push_back({"Summer " + std::to_string(current - k) + " (Result)", -k, k});

@@ -14,7 +14,7 @@ const char *const kOverwriteAllQuestion =
 
 ExpectedLevelDialog::ExpectedLevelDialog(ui::UserInterface &ui, const core::YearGlobals &years,
                                          const core::TargetFlags &targets)
-    : ui_(ui), currentYear_(years.CurrentYear), nextYear_(years.NextYear), current_(targets.AutoTargets1On),
+    : ui_(ui), currentYear_(years.yearText()), nextYear_(years.yearText(1)), current_(targets.AutoTargets1On),
       yearAhead_(targets.AutoTargets2On) {
     for (Years y : {Years::Both, Years::CurrentOnly, Years::YearAheadOnly})
         if (enabled(y)) {

@@ -90,14 +90,14 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
         return out;
     }
     const bool gen1 = options.GenerateCurrentTargets, gen2 = options.GenerateYearAheadTargets;
-    out.currentYear = ctx.years.CurrentYear;
-    out.nextYear = ctx.years.NextYear;
+    out.currentYear = ctx.years.yearText();
+    out.nextYear = ctx.years.yearText(1);
     out.currentGenerated = gen1;
     out.yearAheadGenerated = gen2;
     const bool overwrite = options.OverwriteAllTargets;
-    const std::string &currentYear = ctx.years.CurrentYear;
-    const std::string &nextYear = ctx.years.NextYear;
-    const std::string &previousYear = ctx.years.PreviousYear;
+    const std::string currentYear = ctx.years.yearText();
+    const std::string nextYear = ctx.years.yearText(1);
+    const std::string previousYear = ctx.years.yearText(-1);
     const core::LevelTable &levels = ctx.lookups.Levels;
 
     TableComponent &m = ctx.dmPupilData.taMinus0;

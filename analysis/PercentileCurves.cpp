@@ -32,7 +32,7 @@ PupilPercentileHistory readPupilPercentileHistory(const PupilHistorySources &src
     if (!core::onRecord(current0)) return out;
     const dbf::Cursor &t0 = *current0;
     const int g = core::codeField(t0, "YEAR_GRP");
-    const std::string nowLabel = years.SystemYear == years.CurrentYear ? "Now" : years.CurrentYear;
+    const std::string nowLabel = years.SystemYear == years.EffectiveYear ? "Now" : years.yearText();
 
     const core::SubjectGroupRow *group = src.subjects.groupByCode(subjectCode);
     const core::AspectRow *aspect = nullptr;
@@ -46,7 +46,7 @@ PupilPercentileHistory readPupilPercentileHistory(const PupilHistorySources &src
     for (int i = 0; i <= std::min(years.HistoryYearCount, core::kSlotCount - 1); ++i) {
         dbf::Cursor *t = src.yearTable(i);
         if (!core::onRecord(t) || core::numberField(*t, "PUPIL_ID") != pupilId) continue;
-        const std::string label = years.YearsBack[static_cast<std::size_t>(i)];
+        const std::string label = years.slotYearText(i);
         if (group) {
             const core::AspectScoreSum s =
                 core::AverageAspectScore(src.levels, src.subjects, *t, core::AspectValueKind::Result, subjectCode);
@@ -86,9 +86,9 @@ PupilPercentileHistory readPupilPercentileHistory(const PupilHistorySources &src
         return p;
     };
     if (src.targets.YearAheadTargetsOn)
-        out.yearAheadTarget = target(core::AspectValueKind::YearAheadTarget, g + 1.1, years.NextYear);
+        out.yearAheadTarget = target(core::AspectValueKind::YearAheadTarget, g + 1.1, years.yearText(1));
     if (src.targets.CurrentTargetsOn)
-        out.currentTarget = target(core::AspectValueKind::CurrentTarget, g, years.CurrentYear);
+        out.currentTarget = target(core::AspectValueKind::CurrentTarget, g, years.yearText());
     const int t1Code =
         aspect ? core::codeField(t0, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)) : 0;
     out.targetAbove = group ? lastTarget > currentValue : t1Code > currentCode;

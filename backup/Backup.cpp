@@ -20,7 +20,7 @@ using ui::MessageKind;
 Backup::Backup(core::AppContext &ctx, ui::UserInterface &ui, core::RestorePointOptions options)
     : ctx_(ctx), ui_(ui), options_(std::move(options)) {}
 
-std::string Backup::caption() const { return "Back-up " + ctx_.years.ProductYearTitle + " database files"; }
+std::string Backup::caption() const { return "Back-up " + ctx_.years.productYearTitle() + " database files"; }
 
 bool Backup::evidenceVisible() const { return !ctx_.installation.LaModule; }
 

@@ -29,7 +29,7 @@ ImpExpGuestData::ImpExpGuestData(core::AppContext &ctx, ui::UserInterface &ui, G
     : ctx_(ctx), ui_(ui), mode_(mode), home_(withSlash(std::move(homeFolder))),
       configureMainMenus_(std::move(configureMainMenus)), options_(std::move(options)) {}
 
-std::string ImpExpGuestData::caption() const { return "Copy " + ctx_.years.ProductYearTitle + " data files"; }
+std::string ImpExpGuestData::caption() const { return "Copy " + ctx_.years.productYearTitle() + " data files"; }
 
 std::string ImpExpGuestData::folderLabel() const {
     return mode_ == GuestDataMode::Import ? "Select guest data file from:" : "Create guest data file in:";

@@ -44,7 +44,7 @@ struct BasicRepTree : bench::StartedTree {
     std::unique_ptr<reports::TfmBasicRep> dataReport() {
         reports::BasicRepRequest r;
         r.name = "DataReport";
-        r.dataYear = ctx->years.CurrentYear;
+        r.dataYear = ctx->years.yearText();
         reports::fillBasicRepRequest(*ctx, r);
         return std::make_unique<reports::TfmBasicRep>(*ctx, r, reports::basicRepDataFor(*ctx, r, {}));
     }

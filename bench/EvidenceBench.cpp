@@ -67,12 +67,12 @@ void AddA4000x3000PhotographAsEvidence(benchmark::State &state) {
     evidence.open();
     ev::QtEvidenceMedia media;
     for (auto _ : state) {
-        if (!ev::appendNewEvidenceRow(ctx, ui, evidence, ctx.years.CurrentYear, pupils.field("PUPIL_ID").asNumber(),
+        if (!ev::appendNewEvidenceRow(ctx, ui, evidence, ctx.years.yearText(), pupils.field("PUPIL_ID").asNumber(),
                                       source)) {
             state.SkipWithError("the row was refused");
             return;
         }
-        ev::Evidence item(ctx, ui, ev::EvidenceMode::Add, ctx.years.CurrentYear, evidence, source);
+        ev::Evidence item(ctx, ui, ev::EvidenceMode::Add, ctx.years.yearText(), evidence, source);
         item.setPrepared(media.prepare(ctx.lookups, source));
         item.setAspectTicked(0, true);
         if (!item.saveAndClose()) {

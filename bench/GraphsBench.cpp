@@ -68,11 +68,10 @@ struct LaTree {
         fitted = openTable(cmp + "PercentilesFITTED.DBF", "NEEDSUBJYR");
         percentiles = openTable(cmp + "Percentiles.dbf", "NEEDSUBJYR");
         const int e = options.year;
-        years.EffectiveYear = years.SystemYear = years.CurrentYear = std::to_string(e);
-        years.NextYear = std::to_string(e + 1);
+        years.EffectiveYear = years.SystemYear = e;
         years.HistoryYearCount = options.historyYears;
         years.YearsSince2000 = e - 2000;
-        for (int n = 0; n < core::kSlotCount; ++n) years.YearsBack[static_cast<std::size_t>(n)] = std::to_string(e - n);
+        years.LowestYear = e - (core::kSlotCount - 1);
         targets.CurrentTargetsOn = targets.YearAheadTargetsOn = true;
         for (int n = 0; n <= options.historyYears; ++n)
             yearTables.push_back(openTable(ppd + std::to_string(e - n) + ".dbf", n == 0 ? "" : "PUPIL_ID"));

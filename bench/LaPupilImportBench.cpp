@@ -286,7 +286,7 @@ void CtfPupilsReadAndStaged(benchmark::State &state) {
     r.interim = &interim;
     r.mappingFolder = std::string(TARLO_SOURCE_DIR) + "/data/mappings";
     r.schoolNumber = school;
-    r.currentYear = ctx.years.EffectiveYear;
+    r.currentYear = ctx.years.yearText();
     r.ncYears = &ctx.lookups.NcYears;
     r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
     r.needCodes = &ctx.lookups.NeedCodes;

@@ -43,7 +43,7 @@ struct SchoolTree {
         fixture::writeIni(box.app(), box.at("data"));
         std::string message;
         if (!ReadDataDirectory(ctx, message)) throw std::runtime_error(message);
-        ctx.years.EffectiveYear = ctx.years.SystemYear = "2020";
+        ctx.years.EffectiveYear = ctx.years.SystemYear = 2020;
         SetEffectiveYear(ctx, lists, "2004", nullptr);
         for (auto &row : fixture::readReferenceCsv("Methods.csv")) {
             ctx.audit.AuditMethodList.push_back(row["AUDIT_TYPE"]);

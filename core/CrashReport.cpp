@@ -64,7 +64,7 @@ std::string CrashReporter::writeLog(const CrashDetails &details) const {
     if (dir.empty()) return {};
     std::string text = "TARLO crash report\n";
     text += "Time: " + stamp(now, "%Y-%m-%dT%H:%M:%S%z") + "\n";
-    text += "Program: " + ctx_.years.ProductYearTitle + "\n";
+    text += "Program: " + ctx_.years.productYearTitle() + "\n";
     text += "Computer: " + ctx_.computer.ComputerName + " (COMP_ID " + std::to_string(ctx_.computer.ComputerId) + ")\n";
     text += "User: " + ctx_.user.CurrentUserName + "\n";
     text += "Data directory: " + ctx_.folders.DataDirectory + "\n";
@@ -74,8 +74,8 @@ std::string CrashReporter::writeLog(const CrashDetails &details) const {
     if (verboseLogging) {
         text += "Verbose logging: on\n";
         text += "Role: " + ctx_.user.CurrentUserRole + (ctx_.user.IsSystemManager ? " (System manager)" : "") + "\n";
-        text += "System year: " + ctx_.years.SystemYear + "\n";
-        text += "Effective year: " + ctx_.years.EffectiveYear + "\n";
+        text += "System year: " + ctx_.years.systemYearText() + "\n";
+        text += "Effective year: " + ctx_.years.yearText() + "\n";
         text += "Backtrace:\n" + backtraceText();
     }
 

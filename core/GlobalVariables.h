@@ -66,35 +66,43 @@ struct InstallationFlags {
     std::string SystemType;
 };
 
-// E is the effective year: the calendar year in which the academic year ends.
+// E is the effective year: the calendar year in which the academic year ends. The years are kept
+// as numbers; the texts are derived from them for display and for file, table and field names.
 struct YearGlobals {
-    std::string EffectiveYear;  // four digits
-    std::string SystemYear;     // the installed year
-    int CurrentYearNum = 0;
+    int EffectiveYear = 0;  // E; 0 until the system settings are read
+    int SystemYear = 0;     // the installed year
     bool RunningAsEarlierYear = false;
     int YearsSince2000 = 0;
     int HistoryYearCount = 0;
     int LowestYear = 0;
-    PerSlot<std::string> YearsBack;           // E-n as text; empty beyond LowestYear
-    PerSlot<std::string> ShortYearTexts;      // "11" for 2011
-    PerSlot<std::string> SlotSuffixes;        // "Minus" + n
-    PerSlot<std::string> AcademicYearLabels;  // "10/11"
-    std::string YearPlus2;
-    std::string NextYear;
-    std::string CurrentYear;
-    // "Tarlo " + CurrentYear: the system title every report and printed graph heads its pages with.
-    std::string FullSystemTitle;
-    std::string PreviousYear;
-    std::string YearMinus2Text;
-    std::string YearMinus3Text;
-    std::string YearMinus4Text;
-    std::string YearMinus5Text;
-    std::string ShortYearPlus2Text;
-    std::string ShortYearPlus1Text;
-    std::string ShortCurrentYearText;
-    dbf::Date AcademicYearStart;  // 1 September of E-1
-    std::vector<std::string> AcademicYearList;
-    std::string ProductYearTitle;
+    dbf::Date AcademicYearStart;                // 1 September of E-1
+    std::vector<std::string> AcademicYearList;  // "2010/2011" for E, then one per history year
+
+    // The year E+offset as four digits ("2010" for yearText(-1) in 2011); empty while E is unknown.
+    std::string yearText(int offset = 0) const {
+        return EffectiveYear == 0 ? std::string() : std::to_string(EffectiveYear + offset);
+    }
+    std::string systemYearText() const { return SystemYear == 0 ? std::string() : std::to_string(SystemYear); }
+    // Year slot n holds the academic year E-n; slots beyond LowestYear hold none.
+    bool hasSlot(int n) const { return n >= 0 && n < kSlotCount && LowestYear > 0 && EffectiveYear - n >= LowestYear; }
+    // E-n as four digits; empty for a slot that holds no year.
+    std::string slotYearText(int n) const { return hasSlot(n) ? std::to_string(EffectiveYear - n) : std::string(); }
+    // "10/11" for the academic year ending in E-n.
+    std::string academicYearLabel(int n = 0) const {
+        if (EffectiveYear == 0) return {};
+        const auto two = [](int year) {
+            const int yy = ((year % 100) + 100) % 100;
+            return std::string(yy < 10 ? "0" : "") + std::to_string(yy);
+        };
+        return two(EffectiveYear - n - 1) + "/" + two(EffectiveYear - n);
+    }
+    // "2010/2011": the academic year ending in E.
+    std::string academicYearText() const {
+        return EffectiveYear == 0 ? std::string() : yearText(-1) + "/" + yearText();
+    }
+    // The system title every report and printed graph heads its pages with.
+    std::string fullSystemTitle() const { return EffectiveYear == 0 ? std::string() : "Tarlo " + yearText(); }
+    std::string productYearTitle() const { return EffectiveYear == 0 ? std::string() : "TARLO " + yearText(); }
 };
 
 struct CurrentUser {

@@ -17,7 +17,7 @@ public:
     const core::DataFolders &folders() const override { return ctx_.folders; }
     std::string tablePassword() const override { return ctx_.tablePassword(); }
     int lowestYear() const override { return ctx_.years.LowestYear; }
-    std::string effectiveYear() const override { return ctx_.years.EffectiveYear; }
+    std::string effectiveYear() const override { return ctx_.years.yearText(); }
     std::string programVersion() const override { return installedProgramVersion(ctx_.folders.AppDirectory); }
     void terminate() override {
         if (terminate_) terminate_();

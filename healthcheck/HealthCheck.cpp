@@ -90,8 +90,8 @@ long daysSinceFileStamp(std::string_view fileStamp, double now) {
 
 HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
     HealthCheckResults r;
-    const std::string &year = ctx.years.EffectiveYear;
-    const std::string &previous = ctx.years.PreviousYear;
+    const std::string year = ctx.years.yearText();
+    const std::string previous = ctx.years.yearText(-1);
     const std::string span = previous + "/" + year;
     r.caption = "Tarlo " + year + " health check results...";
     if (ctx.installation.LaModule || !ctx.settings.MainInstallation) {

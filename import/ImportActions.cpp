@@ -69,13 +69,13 @@ pupils::MatchUpnReportRequest matchUpnRequest(core::AppContext &ctx, std::string
     pupils::MatchUpnReportRequest request;
     request.mode = std::move(mode);
     request.sourceText = std::move(sourceText);
-    request.currentYear = ctx.years.CurrentYear;
-    request.previousYear = ctx.years.PreviousYear;
-    request.yearBeforePrevious = ctx.years.YearMinus2Text;
+    request.currentYear = ctx.years.yearText();
+    request.previousYear = ctx.years.yearText(-1);
+    request.yearBeforePrevious = ctx.years.yearText(-2);
     request.supportHelpLine = ctx.settings.SupportHelpLine;
     request.supportHelpTech = ctx.settings.SupportHelpTech;
     request.supportHelpOper = ctx.settings.SupportHelpOper;
-    request.fullSystemTitle = ctx.years.FullSystemTitle;
+    request.fullSystemTitle = ctx.years.fullSystemTitle();
     request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
     return request;
 }
@@ -218,7 +218,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
                                           {windows.parent, windows.reports, windows.validation, windows.editCapture});
     actions.setHandler("acCSVPupilImport", [&ctx, &ui, windows, running] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstNoMISUser") : "";
-        if (!pupils::confirmPreparedPupilFile(ui, "CSVData", ctx.years.AcademicYearLabels[0], guidance, [windows] {
+        if (!pupils::confirmPreparedPupilFile(ui, "CSVData", ctx.years.academicYearLabel(0), guidance, [windows] {
                 if (windows.runAction) windows.runAction("acInstFirstNoMISUser");
             }))
             return;
@@ -231,7 +231,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
     auto folders = std::make_shared<returns::ImportDirDlg>(ctx, ui);
     actions.setHandler("acSimsData", [&ctx, &ui, windows, running, folders] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstSIMSUser") : "";
-        if (!pupils::confirmPreparedPupilFile(ui, "SimsData", ctx.years.AcademicYearLabels[0], guidance, [windows] {
+        if (!pupils::confirmPreparedPupilFile(ui, "SimsData", ctx.years.academicYearLabel(0), guidance, [windows] {
                 if (windows.runAction) windows.runAction("acInstFirstSIMSUser");
             }))
             return;
@@ -251,7 +251,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
     });
     actions.setHandler("acXmlData", [&ctx, &ui, windows, running] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstMISUser") : "";
-        if (!pupils::confirmPreparedPupilFile(ui, "XmlData", ctx.years.AcademicYearLabels[0], guidance, [windows] {
+        if (!pupils::confirmPreparedPupilFile(ui, "XmlData", ctx.years.academicYearLabel(0), guidance, [windows] {
                 if (windows.runAction) windows.runAction("acInstFirstMISUser");
             }))
             return;

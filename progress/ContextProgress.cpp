@@ -79,7 +79,7 @@ ProgressSources contextProgressSources(core::AppContext &ctx, std::string_view b
     s.levels = &ctx.lookups.Levels;
     s.subjects = &ctx.lookups.Subjects;
     s.ncYears = ctx.lookups.NcYearList;
-    s.effectiveYear = ctx.years.CurrentYearNum;
+    s.effectiveYear = ctx.years.EffectiveYear;
     s.currentTargetsOn = ctx.targets.CurrentTargetsOn;
     s.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
     s.basisNeedChoice = std::string(basisNeedChoice);

@@ -21,7 +21,7 @@ PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressV
     q.basisNeedChoice = basisNeedChoice;
     q.currentTargetsOn = ctx.targets.CurrentTargetsOn;
     q.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
-    q.fullSystemTitle = ctx.years.FullSystemTitle;
+    q.fullSystemTitle = ctx.years.fullSystemTitle();
     q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
     q.tableRows = progressRows(ctx.lookups.Subjects);
     q.data = std::move(data);

@@ -27,9 +27,9 @@ const table::ReportTable &TfmEoksTargetSummary::table() const { return form_->ta
 
 EoksReportRequest eoksRequest(core::AppContext &ctx) {
     EoksReportRequest q;
-    q.fullSystemTitle = ctx.years.FullSystemTitle;
-    q.nextYear = ctx.years.NextYear;
-    q.previousYear = ctx.years.PreviousYear;
+    q.fullSystemTitle = ctx.years.fullSystemTitle();
+    q.nextYear = ctx.years.yearText(1);
+    q.previousYear = ctx.years.yearText(-1);
     q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
     core::TableComponent &year = ctx.dmPupilData.taMinus0;
     if (!year.isOpen()) year.open();

@@ -118,11 +118,11 @@ void BasicDataFrame::ShowPupilDates() {
 // ---------------------------------------------------------------- what the frame shows
 
 std::string BasicDataFrame::yearCaption() const {
-    return "Information specific to academic year " + ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear;
+    return "Information specific to academic year " + ctx_.years.academicYearText();
 }
 
 std::string BasicDataFrame::premiumCaption() const {
-    return "Pupil eligible in " + ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear + " for:";
+    return "Pupil eligible in " + ctx_.years.academicYearText() + " for:";
 }
 
 std::string BasicDataFrame::text(const std::string &field) const {

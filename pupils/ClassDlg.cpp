@@ -112,13 +112,13 @@ ClassDlg::~ClassDlg() = default;
 
 std::string ClassDlg::caption() const {
     const auto &y = ctx_.years;
-    return std::string(mode_ == ClassDialogMode::Add ? "Add" : "Edit") + " a class for " + y.PreviousYear + "/" +
-           y.CurrentYear + " for " + "DfE" + " " + ctx_.installation.SchoolNumber + ", " + ctx_.installation.SchoolName;
+    return std::string(mode_ == ClassDialogMode::Add ? "Add" : "Edit") + " a class for " + y.yearText(-1) + "/" +
+           y.yearText() + " for " + "DfE" + " " + ctx_.installation.SchoolNumber + ", " + ctx_.installation.SchoolName;
 }
 
 std::string ClassDlg::label() const {
-    return "Class (registration group) code for the academic year " + ctx_.years.PreviousYear + "/" +
-           ctx_.years.CurrentYear;
+    return "Class (registration group) code for the academic year " + ctx_.years.yearText(-1) + "/" +
+           ctx_.years.yearText();
 }
 
 int ClassDlg::maxBytes() { return Classes::CLASS.width; }
@@ -158,7 +158,7 @@ bool ClassDlg::add(const std::string &code) {
     core::EditGuard guard(classes);
     classes.append();
     classes.setField(Classes::SCHOOL_NUM.name, dbf::Value::text(ctx_.installation.SchoolNumber));
-    classes.setField(Classes::YEAR.name, dbf::Value::text(ctx_.years.CurrentYear));
+    classes.setField(Classes::YEAR.name, dbf::Value::text(ctx_.years.yearText()));
     classes.setField(Classes::CLASS.name, dbf::Value::text(code));
     classes.post();
     saved_ = code;

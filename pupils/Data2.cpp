@@ -147,7 +147,7 @@ void Data2::FormClose() {
 
 void Data2::RebuildYearTabs() {
     const int h = historyYearCount();
-    const int year = ctx_.years.CurrentYearNum;
+    const int year = ctx_.years.EffectiveYear;
     tabs_.assign({{"Basic pupil data", frame(FrameSlot::BasicData) != nullptr},
                   {"Additional data", frame(FrameSlot::AdditionalData) != nullptr},
                   {"Key Stage 4", frame(FrameSlot::KeyStage4) != nullptr}});
@@ -162,12 +162,7 @@ void Data2::RebuildYearTabs() {
 
 void Data2::RebuildGoToList() {
     const int h = historyYearCount();
-    int effective = 0;
-    try {
-        effective = std::stoi(ctx_.years.EffectiveYear);
-    } catch (const std::exception &) {
-        effective = ctx_.years.CurrentYearNum;
-    }
+    const int effective = ctx_.years.EffectiveYear;
     goTo_.clear();
     auto add = [this](FrameSlot slot, std::string caption, int image, int place) {
         if (frame(slot)) goTo_.push_back({std::move(caption), image, place});
@@ -262,7 +257,7 @@ std::string Data2::tabHint(int tab) const {
     case 1: return "Notes and additional qualifications";
     case 2: return "Predicted and actual qualifications at Key Stage 4";
     default: {
-        const int y = ctx_.years.CurrentYearNum;
+        const int y = ctx_.years.EffectiveYear;
         return "Results, targets and evidence recorded in " + std::to_string(y - tab + 2) + "/" +
                std::to_string(y - tab + 3);
     }
@@ -270,7 +265,7 @@ std::string Data2::tabHint(int tab) const {
 }
 
 std::string Data2::yearHeading() const {
-    const int y = ctx_.years.CurrentYearNum;
+    const int y = ctx_.years.EffectiveYear;
     return std::to_string(y - tab_ + 2) + " / " + std::to_string(y - tab_ + 3);
 }
 
@@ -402,12 +397,7 @@ void Data2::buildCaption() {
     std::string c = modes_.PupilDataAccess == "View" ? "View " : "Maintain ";
     if (modes_.HistoricEditMode) c += "all historic ";
     c += "Tarlo";
-    int effective = 0, system = 0;
-    try {
-        effective = std::stoi(years.EffectiveYear);
-        system = std::stoi(years.SystemYear);
-    } catch (const std::exception &) {}
-    if (effective != system) c += " " + years.EffectiveYear;
+    if (years.EffectiveYear != years.SystemYear) c += " " + years.yearText();
     core::TableComponent &current = ctx_.dmPupilData.taMinus0;
     const bool hasPupil = current.isOpen() && !current.isEmpty() && current.recno() != 0;
     if (inst.LaModule && modes_.VornIdLookup) {
@@ -527,7 +517,7 @@ bool Data2::acPupilsPost() {
 
     auto nameOf = [this](core::TableComponent *t) {
         if (t == &ctx_.dmPupilData.taGcse) return std::string("Key Stage 4");
-        return academicYear(ctx_.years.CurrentYearNum - t->slot(), false);
+        return academicYear(ctx_.years.EffectiveYear - t->slot(), false);
     };
     std::vector<std::string> saved;
     for (std::size_t i = 0; i < pending.size(); ++i) {

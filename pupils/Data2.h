@@ -201,7 +201,7 @@ private:
     std::unique_ptr<core::PupilDataHandlers::EditingScope> editing_;
 
     struct YearTabsSignature {
-        std::string effectiveYear;
+        int effectiveYear = 0;
         int historyYearCount = -1;
         bool currentTargets = false;
         bool yearAheadTargets = false;

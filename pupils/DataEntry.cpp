@@ -178,7 +178,7 @@ void DataEntry::prepare(const PupilWindowModes &modes) {
     modes_ = modes;
     if (evidence_ && host_) evidence_->prepare(*host_, modes);
     ShowTargetColumns();
-    if (!ctx_.years.EffectiveYear.empty()) SetFrameYear(ctx_.years.EffectiveYear);
+    if (ctx_.years.EffectiveYear != 0) SetFrameYear(ctx_.years.yearText());
 }
 
 bool DataEntry::SetFrameYear(const std::string &yearText) {
@@ -188,7 +188,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
     } catch (const std::exception &) {
         year = 0;
     }
-    const int current = ctx_.years.CurrentYearNum;
+    const int current = ctx_.years.EffectiveYear;
     if (year > current) {
         ui_.inform(ui::MessageKind::Error, kInvalidFrameYear);
         return false;
@@ -203,7 +203,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
     // The evidence page and the evidence a chart asks for follow the frame's year.
     ctx_.pupilWindowYears.EvidencePageYear = std::to_string(year);
     ctx_.pupilWindowYears.EvidenceClickYear = std::to_string(year);
-    const bool effective = yearText == ctx_.years.EffectiveYear;
+    const bool effective = year == ctx_.years.EffectiveYear;
     editable_ = modes_.PupilDataEditable && (modes_.HistoricEditMode || effective);
 
     history_ = nullptr;
@@ -257,7 +257,7 @@ void DataEntry::bindTable() {
 bool DataEntry::ShowFrameForYearTab(int tab) {
     const int back = tab - 3;
     if (back < 0 || back >= core::kSlotCount) return false;
-    const std::string year = ctx_.years.YearsBack[static_cast<std::size_t>(back)];
+    const std::string year = ctx_.years.slotYearText(back);
     const bool other = year != std::to_string(year_);
     if (other && !SetFrameYear(year)) return false;
     RefreshDataEntry();
@@ -337,7 +337,7 @@ void DataEntry::RefreshDataEntry() {
 }
 
 void DataEntry::findAutoTargets() {
-    const bool current = year_ == ctx_.years.CurrentYearNum;
+    const bool current = year_ == ctx_.years.EffectiveYear;
     const bool have = table_ && table_->isOpen() && !table_->isEmpty();
     auto verified = [&](const char *field) {
         return have && table_->fieldIndex(field) >= 0 && table_->field(field).asLogical();
@@ -625,7 +625,7 @@ DataMenu DataEntry::DataComboContextPopup(int entry) {
     m.kind = kind;
     m.field = entryField(entry);
     const bool ro = readOnly(entry);
-    const int current = ctx_.years.CurrentYearNum;
+    const int current = ctx_.years.EffectiveYear;
     const int y = kind == EntryKind::Target2 ? year_ + 1 : year_;
     std::string what;
     if (kind == EntryKind::Result)

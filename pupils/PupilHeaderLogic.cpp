@@ -223,7 +223,7 @@ PupilHeaderLogic::NeedsHistoryMenu PupilHeaderLogic::needsHistoryMenu(int need) 
 
 std::string PupilHeaderLogic::needsHistoryCaption(int need, bool detail) const {
     return std::string(detail ? "History for " : "") + kNeedFields.at(static_cast<std::size_t>(need)) + " for " +
-           sources_.years.PreviousYear + "/" + sources_.years.CurrentYear;
+           sources_.years.academicYearText();
 }
 
 PupilHeaderLogic::NeedsHistoryView::NeedsHistoryView(core::TableComponent &table, std::string key) : table_(table) {

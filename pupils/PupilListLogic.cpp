@@ -39,7 +39,7 @@ void PupilListLogic::prepare(const PupilWindowModes &modes) {
     modes_ = modes;
     const core::InstallationFlags &inst = sources_.installation;
     filterItems_ = PupilFilterItems(sources_.lookups.PupilFilterCaptions, !sources_.lookups.PupilPremiumTypes.empty(),
-                                    sources_.years.PreviousYear, sources_.years.CurrentYear);
+                                    sources_.years.yearText(-1), sources_.years.yearText());
     if (filterIndex_ >= static_cast<int>(filterItems_.size())) filterIndex_ = -1;
 
     const bool vornLookup = inst.LaModule && modes.VornIdLookup;

@@ -16,7 +16,7 @@ using ui::MessageKind;
 
 namespace {
 
-std::string academicYear(const core::YearGlobals &years) { return years.PreviousYear + "/" + years.EffectiveYear; }
+std::string academicYear(const core::YearGlobals &years) { return years.academicYearText(); }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ void openClassList(core::AppContext &ctx) {
     classes.setIndexName(std::string(Classes::CLASS.name));
     if (!classes.isOpen()) classes.open();
     const std::string key = core::padRight(ctx.installation.SchoolNumber, Classes::SCHOOL_NUM.width) +
-                            core::padRight(ctx.years.EffectiveYear, Classes::YEAR.width);
+                            core::padRight(ctx.years.yearText(), Classes::YEAR.width);
     classes.setScope(std::string_view(key), std::string_view(key));
     classes.first();
 }

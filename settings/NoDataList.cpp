@@ -12,7 +12,7 @@ namespace Year = fields::Year;
 
 NoDataList findSchoolsWithoutData(core::AppContext &ctx) {
     NoDataList list;
-    const std::string &year = ctx.years.EffectiveYear;
+    const std::string year = ctx.years.yearText();
     list.caption = "Schools for whom there are no pupil records for " + year;
     list.lblIntroText = "There are no pupil records for " + year + " for the following schools:";
 

@@ -71,7 +71,7 @@ void OptionsDialog::FormCreate() {
     local_.first();
 
     earliestYears_.clear();
-    for (int year = core::integerOf(ctx_.years.EffectiveYear); year >= kEarliestHistoricYear; --year)
+    for (int year = ctx_.years.EffectiveYear; year >= kEarliestHistoricYear; --year)
         earliestYears_.push_back(std::to_string(year));
 
     const core::SettingsGlobals &s = ctx_.settings;
@@ -80,10 +80,10 @@ void OptionsDialog::FormCreate() {
     boxes_[Targets2].visible = s.SystemTargets2;
     boxes_[AutoTargets2].visible = s.SystemTargets2 && s.SystemAutoTargets;
     layoutTargetBoxes();
-    boxes_[Targets1].caption = "Maintain and display targets for " + ctx_.years.EffectiveYear;
-    boxes_[Targets2].caption = "Maintain and display targets for " + ctx_.years.NextYear;
-    boxes_[AutoTargets1].caption = "Enable generation of expected outcome levels for " + ctx_.years.EffectiveYear;
-    boxes_[AutoTargets2].caption = "Enable generation of expected outcome levels for " + ctx_.years.NextYear;
+    boxes_[Targets1].caption = "Maintain and display targets for " + ctx_.years.yearText();
+    boxes_[Targets2].caption = "Maintain and display targets for " + ctx_.years.yearText(1);
+    boxes_[AutoTargets1].caption = "Enable generation of expected outcome levels for " + ctx_.years.yearText();
+    boxes_[AutoTargets2].caption = "Enable generation of expected outcome levels for " + ctx_.years.yearText(1);
 
     selectSource(core::logicalField(site_, Site::PIVATS.name)       ? Source::Pivats
                  : core::logicalField(site_, Site::BSQUARED.name)   ? Source::BSquared

@@ -20,7 +20,7 @@ namespace Year = fields::Year;
 using ui::MessageKind;
 
 SetTarloYr::SetTarloYr(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh)
-    : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), systemYear_(core::integerOf(ctx.years.SystemYear)) {
+    : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), systemYear_(ctx.years.SystemYear) {
     const int lowest = std::max(ctx_.settings.YearOfFirstUse, kEarliestTarloYear);
     for (int year = systemYear_; year >= lowest; --year) years_.push_back("TARLO " + std::to_string(year));
 }
@@ -35,10 +35,10 @@ std::string SetTarloYr::intro1() const {
 }
 
 std::string SetTarloYr::intro2() const {
-    const std::string previous = std::to_string(core::integerOf(ctx_.years.EffectiveYear) - 1);
+    const std::string previous = ctx_.years.yearText(-1);
     return "When running as TARLO " + previous + ", for example, " +
            "you will be able to view and report on assessment histories for all pupils " + "on roll at Summer " +
-           previous + ", whereas running as " + "TARLO" + " " + ctx_.years.SystemYear +
+           previous + ", whereas running as " + "TARLO" + " " + ctx_.years.systemYearText() +
            " will allow you to maintain, view and report on assessment histories for all " +
            "pupils on roll in the current academic year.";
 }
@@ -46,7 +46,7 @@ std::string SetTarloYr::intro2() const {
 bool SetTarloYr::bbOKClick(int index) {
     if (index < 0 || index >= static_cast<int>(years_.size())) return false;
     const int chosen = systemYear_ - index;
-    if (chosen == core::integerOf(ctx_.years.EffectiveYear)) {
+    if (chosen == ctx_.years.EffectiveYear) {
         ui_.inform(MessageKind::Information,
                    "Effective year selection has not been changed - please either make a new selection, or click "
                    "'Cancel' to retain your current selection.");
@@ -56,7 +56,7 @@ bool SetTarloYr::bbOKClick(int index) {
 
     // The year tables are bound anew only while closed.
     core::CloseAllDataModules(ctx_);
-    ctx_.years.EffectiveYear = std::to_string(chosen);
+    ctx_.years.EffectiveYear = chosen;
     core::ContextYearView view(ctx_, refresh_.yearView);
     core::SetEffectiveYear(ctx_, ctx_.lookups, ctx_.settings.LowHistoryYear, &view);
     if (refresh_.configureMainMenus) refresh_.configureMainMenus();

@@ -21,14 +21,14 @@ void registerUpdateActions(actions::ActionRegistry &actions, core::AppContext &c
         settings.updateAddress =
             core::IniFile::load(ctx.folders.IniDirectory + "/TARLO.INI").readString("TARLO", "Update Address");
         settings.version = version;
-        settings.productYearTitle = ctx.years.ProductYearTitle;
+        settings.productYearTitle = ctx.years.productYearTitle();
         settings.programName = "Tarlo";
         settings.programFolder = ctx.folders.AppDirectory;
         {
             TfmUpdate dialog(
                 ui, opener, *fetcher, ctx.dmSettings.taLocalSettings,
                 [] { return core::dateOfDayNumber(core::localDayNumberNow()); }, std::move(settings),
-                ctx.years.SystemYear, terminate, parent ? parent() : nullptr);
+                ctx.years.systemYearText(), terminate, parent ? parent() : nullptr);
             dialog.exec();
         }
         core::CloseAllDataModules(ctx);

@@ -180,7 +180,7 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
         r.year = line.substr(p.prefix.size(), 4);
         r.mode = ErrorListMode;
         r.returnTables = ErrorListMode == "LeaImport";
-        r.yearTable = core::YearTableComponentNameText(ctx_.years.CurrentYearNum, r.year);
+        r.yearTable = core::YearTableComponentNameText(ctx_.years.EffectiveYear, r.year);
         r.title = description_ + " " + std::string(p.severity) + " - " + std::string(p.detail) + r.year;
         reports_->yearLineReport(r, action, line);
         return;

@@ -81,7 +81,7 @@ void ErrorReportService::categoryErrorReport(const CategoryErrorReport &r, std::
     request.supportHelpLine = ctx_.settings.SupportHelpLine;
     request.supportHelpTech = ctx_.settings.SupportHelpTech;
     request.supportHelpOper = ctx_.settings.SupportHelpOper;
-    request.fullSystemTitle = ctx_.years.FullSystemTitle;
+    request.fullSystemTitle = ctx_.years.fullSystemTitle();
     request.lists = &ctx_.lookups;
     request.aspects = &ctx_.aspects;
     request.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
@@ -127,7 +127,7 @@ void ErrorReportService::duplicateUpnReport(const DuplicateUpnRequest &r, std::s
     request.supportHelpLine = ctx_.settings.SupportHelpLine;
     request.supportHelpTech = ctx_.settings.SupportHelpTech;
     request.supportHelpOper = ctx_.settings.SupportHelpOper;
-    request.fullSystemTitle = ctx_.years.FullSystemTitle;
+    request.fullSystemTitle = ctx_.years.fullSystemTitle();
     request.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
 
     // Without the validated records, the table the mode's records are staged in.

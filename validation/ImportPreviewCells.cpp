@@ -97,7 +97,7 @@ reports::ImportPreviewReportRequest importPreviewRequest(const core::AppContext 
     r.mode = mode;
     r.variant = variant;
     r.kind = core::lowerAscii(ctx.reportParams.ReportFilterText);
-    r.fullSystemTitle = ctx.years.FullSystemTitle;
+    r.fullSystemTitle = ctx.years.fullSystemTitle();
     r.supportHelpLine = ctx.settings.SupportHelpLine;
     r.supportHelpTech = ctx.settings.SupportHelpTech;
     r.supportHelpOper = ctx.settings.SupportHelpOper;

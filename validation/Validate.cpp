@@ -329,7 +329,7 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
         // The current year's results and targets: not for the Basic Data report, and only when
         // the running import writes the current year.
         const bool currentYear = reportName != "BasicRep" && selectedForImport(services.importRun, 0);
-        for (Check &c : resultChecks(sw, ds, lists, ctx.targets, false, ctx.years.CurrentYear)) {
+        for (Check &c : resultChecks(sw, ds, lists, ctx.targets, false, ctx.years.yearText())) {
             c.on = c.on && currentYear;
             checks.push_back(std::move(c));
         }
@@ -375,7 +375,7 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
             const int years = std::min(16, ctx.years.YearsSince2000);
             for (int n = 1; n <= years; ++n) {
                 if (!selectedForImport(services.importRun, n)) continue;
-                const std::string &year = ctx.years.YearsBack[static_cast<std::size_t>(n)];
+                const std::string year = ctx.years.slotYearText(n);
                 core::TableComponent &table =
                     mode == "LeaImport" ? ctx.dmSchoolDataReturns.taMinus(n) : ctx.dmPupilData.taMinus(n);
                 if (year.empty() || table.fileName().empty() ||

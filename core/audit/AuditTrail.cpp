@@ -1,7 +1,6 @@
 #include "core/audit/AuditTrail.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "core/AppContext.h"
@@ -47,12 +46,6 @@ bool fieldIsNamed(const dbf::store::Schema &schema, int index, std::string_view 
 
 int fieldWidth(const dbf::Cursor &table, std::string_view field) {
     return table.fields()[static_cast<std::size_t>(table.fieldIndex(field))].width;
-}
-
-int yearOf(const std::string &text) {
-    int year = 0;
-    std::from_chars(text.data(), text.data() + text.size(), year);
-    return year;
 }
 
 }  // namespace
@@ -383,7 +376,7 @@ void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, dou
 
 void AuditTrail::currentYearPosted(TableComponent &taMinus0) {
     if (!methodFlag(ctx_.audit.MethodBaselineFlags, ctx_.audit.CurrentAuditMethod)) return;
-    const int effective = yearOf(ctx_.years.EffectiveYear);
+    const int effective = ctx_.years.EffectiveYear;
     if (effective == 0 || ctx_.years.EffectiveYear != ctx_.years.SystemYear) return;
     // Only in the autumn term: the academic year ending in E began in September of E-1.
     int year = 0, month = 0, day = 0;

@@ -146,7 +146,7 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
 }
 
 void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImportRecord record, const DayClock &clock) {
-    const int effective = yearOf(ctx.years.EffectiveYear);
+    const int effective = ctx.years.EffectiveYear;
     for (int year = effective; year >= ctx.years.LowestYear && year > 0; --year) {
         if (!IsYearTableAvailable(ctx.years, run, year)) continue;
         record.Year = std::to_string(year);
@@ -197,7 +197,7 @@ PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &recor
 
 bool ConfirmYearsAlreadyImported(AppContext &ctx, ImportRun &run, TLogImportRecord record, TLogImportRecord &latest,
                                  const ConfirmOverwrite &confirm) {
-    const int effective = yearOf(ctx.years.EffectiveYear);
+    const int effective = ctx.years.EffectiveYear;
     bool alreadyImported = false;
     bool newerImported = false;
     for (int year = effective; year >= ctx.years.LowestYear && effective - year < kSlotCount; --year) {
@@ -219,7 +219,7 @@ bool ConfirmYearsAlreadyImported(AppContext &ctx, ImportRun &run, TLogImportReco
 }
 
 void SelectImportYear(const YearGlobals &years, ImportRun &run, std::string_view year) {
-    const int effective = yearOf(years.EffectiveYear);
+    const int effective = years.EffectiveYear;
     const int wanted = yearOf(year);
     run.AnyYearSelectedForImport = false;
     for (int i = 0; i < kSlotCount; ++i) {

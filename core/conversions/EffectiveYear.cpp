@@ -25,58 +25,40 @@ std::optional<int> yearOf(std::string_view text) {
     return year;
 }
 
-// Characters 3 and 4 of a four-digit year: "11" for 2011.
-std::string shortYear(int year) { return std::to_string(year).substr(2, 2); }
-
 }  // namespace
 
 int lowestYearOf(int effectiveYear) { return effectiveYear >= 2016 ? effectiveYear - 16 : 2000; }
 
-std::string yearBannerText(std::string_view effectiveYear) {
-    return "Currently running as TARLO " + std::string(effectiveYear);
+std::string yearBannerText(int effectiveYear) { return "Currently running as TARLO " + std::to_string(effectiveYear); }
+
+bool isYearNumber(int year) { return year >= 1000 && year <= 9999; }
+
+std::optional<int> yearNumberOf(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const auto year = yearOf(text);
+    if (!year || !isYearNumber(*year)) return std::nullopt;
+    return year;
 }
 
 void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_view lowHistoryYear,
                       YearTableBinder &binder, YearView *view) {
-    const auto effective = yearOf(years.EffectiveYear);
-    if (!effective) throw std::invalid_argument("The effective year '" + years.EffectiveYear + "' is not a year");
-    const int e = *effective;
-    const std::string eText = std::to_string(e);
+    const int e = years.EffectiveYear;
+    if (!isYearNumber(e))
+        throw std::invalid_argument("The effective year '" + std::to_string(e) + "' is not a year");
+    const std::string eText = years.yearText();
 
     years.YearsSince2000 = std::min(16, e - 2000);
     const int historyYears = e - yearOf(lowHistoryYear).value_or(e);
     years.HistoryYearCount = std::clamp(historyYears, 0, 16);
     years.LowestYear = lowestYearOf(e);
 
-    years.YearPlus2 = std::to_string(e + 2);
-    years.NextYear = std::to_string(e + 1);
-    years.CurrentYear = eText;
-    years.FullSystemTitle = "Tarlo " + eText;
-    years.CurrentYearNum = e;
-    years.PreviousYear = std::to_string(e - 1);
-    years.YearMinus2Text = std::to_string(e - 2);
-    years.YearMinus3Text = std::to_string(e - 3);
-    years.YearMinus4Text = std::to_string(e - 4);
-    years.YearMinus5Text = std::to_string(e - 5);
-    years.ShortYearPlus2Text = shortYear(e + 2);
-    years.ShortYearPlus1Text = shortYear(e + 1);
-    years.ShortCurrentYearText = shortYear(e);
-
     years.RunningAsEarlierYear = years.EffectiveYear != years.SystemYear;
-    if (view) view->setYearBanners(years.RunningAsEarlierYear, yearBannerText(eText));
+    if (view) view->setYearBanners(years.RunningAsEarlierYear, yearBannerText(e));
 
-    years.YearsBack.fill({});
-    years.ShortYearTexts.fill({});
-    years.SlotSuffixes.fill({});
-    years.AcademicYearLabels.fill({});
     const int lastSlot = std::min(e - years.LowestYear, kSlotCount - 1);
     for (int n = 0; n <= lastSlot; ++n) {
-        const auto i = static_cast<std::size_t>(n);
         const int year = e - n;
-        years.YearsBack[i] = std::to_string(year);
-        years.ShortYearTexts[i] = shortYear(year);
-        years.SlotSuffixes[i] = "Minus" + std::to_string(n);
-        years.AcademicYearLabels[i] = shortYear(year - 1) + "/" + shortYear(year);
         for (YearFamily family :
              {YearFamily::PupilYears, YearFamily::ReturnYears, YearFamily::History, YearFamily::NeedsHistory})
             binder.bindSlot(family, n, year);
@@ -93,7 +75,6 @@ void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_vi
         years.AcademicYearList.push_back(std::to_string(e - k - 2) + "/" + std::to_string(e - k - 1));
     years.AcademicYearStart = dbf::Date::fromYmd(e - 1, 9, 1);
 
-    years.ProductYearTitle = "TARLO " + eText;
     if (view) {
         view->UpdateApplicationTitle();
         view->recreateProgressGraphOptions();

@@ -4,6 +4,7 @@
 // files of year E-n, the pupil-premium and need-code lists of the year, and what the main window
 // shows of it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,12 @@ public:
 };
 
 // "Currently running as TARLO " + E.
-std::string yearBannerText(std::string_view effectiveYear);
+std::string yearBannerText(int effectiveYear);
+
+// A four-digit year.
+bool isYearNumber(int year);
+// The four-digit year a stored text holds (spaces around it allowed); none for anything else.
+std::optional<int> yearNumberOf(std::string_view text);
 
 // The oldest academic year the program works with when running as `effectiveYear`: sixteen
 // years back, never before 2000.
@@ -74,7 +80,7 @@ int lowestYearOf(int effectiveYear);
 // (SiteSettings.LOWHISTYR), binds slots 0 .. E-LowestYear of the four families (the slots above
 // keep their files) and the current-year components, chooses the year's lookup lists and tells
 // the view (none in programs without a main window). A LOWHISTYR after E, or unreadable, gives
-// HistoryYearCount 0.
+// HistoryYearCount 0. An effective year that is not a four-digit year throws std::invalid_argument.
 void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_view lowHistoryYear,
                       YearTableBinder &binder, YearView *view);
 

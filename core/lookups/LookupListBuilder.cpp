@@ -195,7 +195,7 @@ void buildQualifications(core::AppContext &ctx) {
 // ---- Fixed vocabularies ---------------------------------------------------------------------------
 
 void buildFixedVocabularies(core::AppContext &ctx) {
-    ctx.lookups.PupilFilterCaptions = pupilFilterCaptions(ctx.years.PreviousYear, ctx.years.CurrentYear);
+    ctx.lookups.PupilFilterCaptions = pupilFilterCaptions(ctx.years.yearText(-1), ctx.years.yearText());
     const std::string &eligibility = ctx.lookups.PupilFilterCaptions.back();
     ctx.lookups.PupilFilterCaptionsShort = {"All pupils",
                                             "Custom filter...",

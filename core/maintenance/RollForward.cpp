@@ -53,7 +53,7 @@ void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, 
     for (const char *f : {"SURNAME", "FORENAME", "SEN_STATUS", "FSM", "IN_CARE"}) record.setField(f, last.field(f));
     for (const char *f : {"PLASCNEED1", "PLASCNEED2", "PLASCNEED3"}) record.setField(f, carriedNeed(last.field(f)));
     for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "PROVISION"}) record.setField(f, last.field(f));
-    row.set(Y::ASSESSED, dbf::Date::fromYmd(y.CurrentYearNum, 6, 1));
+    row.set(Y::ASSESSED, dbf::Date::fromYmd(y.EffectiveYear, 6, 1));
     row.set(Y::TGT1_VERFD, true);
     row.set(Y::TGT2_VERFD, true);
 
@@ -68,10 +68,10 @@ void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, 
 }
 
 std::string successText(const YearGlobals &y) {
-    const std::string from = y.YearMinus2Text + "/" + y.PreviousYear;
-    const std::string to = y.PreviousYear + "/" + y.CurrentYear;
-    const std::string &e1 = y.PreviousYear;
-    const std::string &e = y.CurrentYear;
+    const std::string from = y.yearText(-2) + "/" + y.yearText(-1);
+    const std::string to = y.yearText(-1) + "/" + y.yearText();
+    const std::string e1 = y.yearText(-1);
+    const std::string e = y.yearText();
     return "Pupil data in TARLO has been successfully rolled forward to the "
            "academic year " +
            to + "\r\r" + "For pupils who were on roll in " + from + ", the " +
@@ -88,8 +88,8 @@ std::string successText(const YearGlobals &y) {
 }
 
 std::string introText(const YearGlobals &y) {
-    const std::string from = y.YearMinus2Text + "/" + y.PreviousYear;
-    const std::string to = y.PreviousYear + "/" + y.CurrentYear;
+    const std::string from = y.yearText(-2) + "/" + y.yearText(-1);
+    const std::string to = y.yearText(-1) + "/" + y.yearText();
     return "For schools who maintain their pupil data by manual entry, rolling "
            "your existing " +
            from + " " + "TARLO" + " data forward to the academic year " + to + " involves two stages:" + "\r\r" +
@@ -161,7 +161,7 @@ void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds) 
     TdmPupilData &pd = ctx.dmPupilData;
     OpenedTable last(pd.taMinus1Leavers);
     OpenedTable pupils(pd.taPupils);
-    const dbf::Date leaving = dbf::Date::fromYmd(ctx.years.CurrentYearNum - 1, 7, 31);
+    const dbf::Date leaving = dbf::Date::fromYmd(ctx.years.EffectiveYear - 1, 7, 31);
     for (bool on = last->first(); on; on = last->next()) {
         const double pupilId = last->field("PUPIL_ID").asNumber();
         if (!seekPupil(*pupils, pupilId)) continue;
@@ -200,7 +200,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
         return;
 
     ui::Progress &progress = ui.progress();
-    const std::string to = y.PreviousYear + "/" + y.CurrentYear;
+    const std::string to = y.yearText(-1) + "/" + y.yearText();
     const ui::ProgressShow show{.caption = "Roll TARLO pupil data forward to " + to,
                                 .status = "Rolling TARLO data forward to " + to + " - please wait",
                                 .barVisible = true};

@@ -132,7 +132,7 @@ int convertedLevelCode(const AppContext &ctx, int aspect, int oldCode) {
 }
 
 bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSteps &steps) {
-    const std::string year = ctx.years.CurrentYear;
+    const std::string year = ctx.years.yearText();
     const std::string text =
         std::string("As part of your upgrade to TARLO ") + year + ", your " + "TARLO" +
         " scoring scheme has been changed to bring it into line with " + "other users of " + "TARLO" + "." + "\r\r" +
@@ -194,7 +194,7 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
         AuditMethodScope method(ctx.audit, methodId);
         int recordNumber = 0;
         for (int n = 1; n <= years; ++n) {
-            progress.setStatus("Converting data for " + std::to_string(ctx.years.CurrentYearNum - n));
+            progress.setStatus("Converting data for " + std::to_string(ctx.years.EffectiveYear - n));
             progress.SetProgressPosition(n * 100 / 16);
             TableComponent &table = pd.taMinus(n);
             if (!tableExists(table)) continue;

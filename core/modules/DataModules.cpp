@@ -1,7 +1,6 @@
 // The behaviour that sets the modules apart: their calculated fields and, for the pupil data and
 // the returns, a before-close that also returns a table to natural order.
 
-#include <charconv>
 
 #include "core/AppContext.h"
 #include "core/conversions/NcYears.h"
@@ -10,12 +9,6 @@
 namespace tarlo::core {
 
 namespace {
-
-int effectiveYear(const YearGlobals &years) {
-    int year = 0;
-    std::from_chars(years.EffectiveYear.data(), years.EffectiveYear.data() + years.EffectiveYear.size(), year);
-    return year;
-}
 
 double pupilIdOf(const TableComponent &table) {
     return table.isEmpty() && table.state() == dbf::CursorState::Browse ? 0.0 : table.field("PUPIL_ID").asNumber();
@@ -30,7 +23,7 @@ std::string yearGroupOf(const TableComponent &table) {
 
 // The NC year of the pupil's date of birth in the effective year.
 std::string chronologicalYear(const AppContext &ctx, RegisterLookup &pupils, const TableComponent &year) {
-    return DobToNcYear(pupils.value(pupilIdOf(year), "DOB").asDate(), effectiveYear(ctx.years));
+    return DobToNcYear(pupils.value(pupilIdOf(year), "DOB").asDate(), ctx.years.EffectiveYear);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "core/pupildata/YearTables.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "core/AppContext.h"
 #include "core/ImportRun.h"
@@ -10,13 +9,6 @@
 namespace tarlo::core {
 
 namespace {
-
-int effectiveYear(const YearGlobals &years) {
-    int year = 0;
-    const std::string &text = years.EffectiveYear;
-    std::from_chars(text.data(), text.data() + text.size(), year);
-    return year;
-}
 
 int clampSlots(int count) { return std::clamp(count, 0, kSlotCount - 1); }
 
@@ -109,14 +101,14 @@ void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count) 
 }
 
 bool IsYearTableAvailable(const YearGlobals &years, const ImportRun &run, int year) {
-    const int e = effectiveYear(years);
+    const int e = years.EffectiveYear;
     if (e == 0 || year < years.LowestYear || year > e || e - year >= kSlotCount) return false;
     return run.YearsSelectedForImport[static_cast<std::size_t>(e - year)];
 }
 
 TableComponent *YearTableFor(AppContext &ctx, const ImportRun &run, int year) {
     if (!IsYearTableAvailable(ctx.years, run, year)) return nullptr;
-    return &ctx.dmPupilData.taMinus(effectiveYear(ctx.years) - year);
+    return &ctx.dmPupilData.taMinus(ctx.years.EffectiveYear - year);
 }
 
 }  // namespace tarlo::core

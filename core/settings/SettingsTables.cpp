@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/audit/ExportLog.h"
 #include "core/base/Text.h"
+#include "core/conversions/EffectiveYear.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableAccess.h"
@@ -45,15 +46,16 @@ void readSystemSettings(core::AppContext &ctx) {
     ctx.installation.LaModule = logicalField(*t, "HQ_VERSION");
     ctx.installation.VornModule = logicalField(*t, "VORN");
     ctx.installation.VornUser = logicalField(*t, "VORN_USER");
-    ctx.years.SystemYear = ctx.years.EffectiveYear = trimmedText(*t, "TEST_YEAR");
+    // An unreadable year stays 0, which setting the effective year refuses.
+    ctx.years.SystemYear = ctx.years.EffectiveYear = yearNumberOf(trimmedText(*t, "TEST_YEAR")).value_or(0);
     ctx.years.RunningAsEarlierYear = ctx.years.EffectiveYear != ctx.years.SystemYear;
 
     // A return deadline before 1 May of the system year is a left-over of an earlier year.
     ctx.settings.ReturnDeadline = t->field("DEADLINE").asDate();
     ctx.settings.ReturnDeadlineText = ukDateText(ctx.settings.ReturnDeadline);
-    const dbf::Date firstOfMay = parseUkDate("01/05/" + ctx.years.SystemYear);
+    const dbf::Date firstOfMay = parseUkDate("01/05/" + ctx.years.systemYearText());
     if (ctx.settings.ReturnDeadlineText.empty() || firstOfMay > ctx.settings.ReturnDeadline) {
-        ctx.settings.ReturnDeadlineText = "01/07/" + ctx.years.SystemYear;
+        ctx.settings.ReturnDeadlineText = "01/07/" + ctx.years.systemYearText();
         ctx.settings.ReturnDeadline = parseUkDate(ctx.settings.ReturnDeadlineText);
     }
 
@@ -83,7 +85,7 @@ void readSystemSettings(core::AppContext &ctx) {
     ctx.settings.TransferDestination = trimmedText(*t, "S2S_DEST");
     if (ctx.settings.TransferDestination.empty()) ctx.settings.TransferDestination = ctx.installation.LaNumber + "LLLL";
 
-    ctx.settings.SystemYearNumber = integerOf(ctx.years.SystemYear);
+    ctx.settings.SystemYearNumber = ctx.years.SystemYear;
     if (ctx.settings.SupportHelpLine.empty() && ctx.settings.SupportHelpTech.empty() &&
         ctx.settings.SupportHelpOper.empty())
         ctx.settings.SupportHelpLine = kBuiltInSupportText;
@@ -171,7 +173,7 @@ std::string laExportFolderOf(const core::AppContext &ctx, const std::string &sto
 }
 
 void ReadAnonymisedReturnState(core::AppContext &ctx) {
-    const auto newest = NewestExport(ctx, ctx.years.CurrentYear, kAnonExportType);
+    const auto newest = NewestExport(ctx, ctx.years.yearText(), kAnonExportType);
     ctx.settings.AnonExportDone = newest.has_value();
     ctx.settings.AnonExportTime = newest ? newest->timeStamp : 0;
 }

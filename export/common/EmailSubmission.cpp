@@ -28,7 +28,7 @@ ReturnEmailTexts returnEmailTexts(const core::AppContext &ctx, const std::string
     ReturnEmailTexts t;
     t.recipient = recipient;
     const auto &inst = ctx.installation;
-    t.subject = "TARLO " + ctx.years.EffectiveYear + " anonymised data return for " +
+    t.subject = "TARLO " + ctx.years.yearText() + " anonymised data return for " +
                 (inst.LaModule ? inst.LaNumber + ", " + inst.LaName : inst.SchoolNumber + ", " + inst.SchoolName);
     t.body = "Please find attached the " + t.subject;
     t.notificationSubject = "Notification - " + t.subject;
@@ -81,7 +81,7 @@ void EmailSubmission::findDefaultMailClient() {
 }
 
 bool EmailSubmission::showModeDialog(const char *mode) {
-    AnonEmailDlg dialog(mode, DefaultMailClient, DefaultMailClientDll, ctx_.years.CurrentYear);
+    AnonEmailDlg dialog(mode, DefaultMailClient, DefaultMailClientDll, ctx_.years.yearText());
     UseDefaultMailClient = NoEmailOnThisMachine = false;
     const bool ok = services_.modeDialog && services_.modeDialog(dialog);
     UseDefaultMailClient = ok && dialog.UseDefaultMailClient;
@@ -119,7 +119,7 @@ bool EmailSubmission::SendReturnByMapi(const std::string &archive) {
     ui_.inform(MessageKind::Information,
                "To ensure that we can include data for your pupils when producing the updated TARLO comparative data "
                "that will be published in Autumn " +
-                   ctx_.years.EffectiveYear +
+                   ctx_.years.yearText() +
                    ", TARLO will now attempt to submit your anonymised data by e-mail.\r\rTARLO will use your default "
                    "e-mail client, " +
                    client + ", to generate" + std::string(kTwoEmails).substr(std::string(" will help you to generate").size()) +
@@ -209,7 +209,7 @@ bool EmailSubmission::GuideManualEmailSubmission(const std::string &archive) {
     ui_.inform(MessageKind::Information,
                "To ensure that we can include data for your pupils when producing the updated TARLO comparative data "
                "that will be published in Autumn " +
-                   ctx_.years.EffectiveYear +
+                   ctx_.years.yearText() +
                    ", TARLO will now guide you through the process of submitting your anonymised data by e-mail.\r\r"
                    "TARLO" +
                    kTwoEmails + "\r\rWhen you click 'OK', a wizard will be launched to guide you through submitting "
@@ -218,7 +218,7 @@ bool EmailSubmission::GuideManualEmailSubmission(const std::string &archive) {
 }
 
 void EmailSubmission::showReturnThanks() {
-    const std::string &year = ctx_.years.CurrentYear;
+    const std::string year = ctx_.years.yearText();
     ui_.inform(MessageKind::Information,
                "Thank you for submitting your anonymised export of TARLO data.  By doing so, you are ensuring that "
                "data for your pupils will be taken account of when updated TARLO comparative data is published in "
@@ -226,7 +226,7 @@ void EmailSubmission::showReturnThanks() {
                    year + "\r\rUpdated TARLO comparative data, taking account of Summer " + year +
                    " data returns, will be downloaded automatically when you first run a 'Check for updates...' in "
                    "TARLO in the Autumn term to update TARLO to version 1." +
-                   std::to_string(std::stoi(ctx_.years.EffectiveYear) - 2009) + ".0.0 or higher.");
+                   std::to_string(ctx_.years.EffectiveYear - 2009) + ".0.0 or higher.");
 }
 
 }  // namespace tarlo::exports

@@ -32,7 +32,7 @@ bool EndOfKeyStageExportOpen(const core::AppContext &ctx, ui::UserInterface &ui,
                              dbf::Date today) {
     const bool ctf = kind == kExportEoksCtf;
     const int help = ctf ? kCtfHelpContext : kAm7EoksHelpContext;
-    const std::string &year = ctx.years.EffectiveYear;
+    const std::string year = ctx.years.yearText();
     if (!ctx.years.RunningAsEarlierYear && today < ctx.settings.KsExportDate) {
         const std::string date = shortMonthDate(ctx.settings.KsExportDate);
         if (ctf)

@@ -227,7 +227,7 @@ void FullExport::FormCreate() {
 
 void FullExport::FormShow() {
     yearLines_.clear();
-    const int effective = ctx_.years.CurrentYearNum;
+    const int effective = ctx_.years.EffectiveYear;
     for (int year = effective; year >= ctx_.years.LowestYear && effective - year < core::kSlotCount; --year)
         yearLines_.push_back(std::to_string(year - 1) + "/" + std::to_string(year));
     ticked_.assign(yearLines_.size(), false);
@@ -309,8 +309,8 @@ FullExport::TargetCheck FullExport::checkUnverifiedTargets() {
         }
         return TargetCheck::GoOn;
     }
-    const std::string current = ctx_.years.EffectiveYear;
-    const std::string next = std::to_string(ctx_.years.CurrentYearNum + 1);
+    const std::string current = ctx_.years.yearText();
+    const std::string next = ctx_.years.yearText(1);
     const bool both = first > 0 && second > 0;
     const std::string y = both ? current + " and Summer " + next : first > 0 ? current : next;
     std::string warning = "Unverified targets for Summer " + y +
@@ -436,8 +436,8 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
             const std::vector<std::string> columns = yearSheetColumns(ctx_, o);
             core::TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
             const int autoTargets = core::auditMethodId(ctx_.audit, "AUD_AutoTargets");
-            const int effective = ctx_.years.CurrentYearNum;
-            for (int year = std::stoi(ctx_.years.SystemYear.empty() ? ctx_.years.EffectiveYear : ctx_.years.SystemYear);
+            const int effective = ctx_.years.EffectiveYear;
+            for (int year = ctx_.years.SystemYear == 0 ? effective : ctx_.years.SystemYear;
                  year >= ctx_.years.LowestYear; --year) {
                 if (!core::IsYearTableAvailable(ctx_.years, run_, year)) continue;
                 const int slot = effective - year;

@@ -11,7 +11,7 @@ namespace tarlo::exports {
 
 CtfExportReportRequest ctfExportReportRequest(const core::AppContext &ctx) {
     CtfExportReportRequest q;
-    q.appTitle = ctx.years.FullSystemTitle;
+    q.appTitle = ctx.years.fullSystemTitle();
     q.helpLine = ctx.settings.SupportHelpLine;
     q.helpTech = ctx.settings.SupportHelpTech;
     q.helpOper = ctx.settings.SupportHelpOper;

@@ -35,7 +35,7 @@ void registerCtfExportReport(reports::ReportDispatcher &dispatcher, core::AppCon
         [&ctx, &ui, parent](const reports::CtfExportReportRequest &) -> std::unique_ptr<reports::ReportForm> {
             core::TableComponent &year = ctx.dmPupilData.taMinus0;
             auto tables = std::make_shared<const EoksTables>(readEoksSource(ctx.dmLookup),
-                                                             std::atoi(ctx.years.EffectiveYear.c_str()),
+                                                             ctx.years.EffectiveYear,
                                                              ctx.lookups.Levels);
             auto form = std::make_shared<TfmCtfExportReport>(ctfExportReportRequest(ctx), tables, year);
             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,

@@ -208,8 +208,8 @@ std::optional<std::string> XmlResultsExport::fileName(std::string_view kind) {
     const Clock c = clockOf(now());
     const std::string stamp = "_" + twoDigits(c.day) + "-" + twoDigits(c.month) + "-" + std::to_string(c.year) + "_" +
                               twoDigits(c.hour) + "-" + twoDigits(c.minute) + "-" + twoDigits(c.second);
-    if (kind == kExportAM7) return "RES_Tarlo_Data_" + ctx_.years.CurrentYear + stamp + ".XML";
-    if (kind == kExportEoksAM7) return "RES_EndOfKeyStageResults" + ctx_.years.CurrentYear + stamp + ".XML";
+    if (kind == kExportAM7) return "RES_Tarlo_Data_" + ctx_.years.yearText() + stamp + ".XML";
+    if (kind == kExportEoksAM7) return "RES_EndOfKeyStageResults" + ctx_.years.yearText() + stamp + ".XML";
     // The number is taken before the folder and the writing: a cancelled export uses it up, and
     // two computers never write the same name.
     std::optional<int> number;
@@ -267,7 +267,7 @@ bool XmlResultsExport::run(std::string_view kind) {
     if (services_.validate && !services_.validate(kind)) return false;
     if (eoks) {
         try {
-            eoks_ = std::make_unique<EoksTables>(readEoksSource(ctx_.dmLookup), std::atoi(ctx_.years.EffectiveYear.c_str()),
+            eoks_ = std::make_unique<EoksTables>(readEoksSource(ctx_.dmLookup), ctx_.years.EffectiveYear,
                                                  ctx_.lookups.Levels);
         } catch (const dbf::DbfError &) {
             ui_.inform(MessageKind::Error, kTablesNotExclusive);
@@ -391,14 +391,14 @@ bool XmlResultsExport::writeAm7(XmlResultsWriter &w) {
     const core::LevelTable &levels = ctx_.lookups.Levels;
     const auto &fields = ctx_.aspects.AspectResultFields;
     const int history = std::min(ctx_.years.HistoryYearCount, std::min(ctx_.years.YearsSince2000, core::kSlotCount - 1));
-    const std::string appTitle = "TARLO " + ctx_.years.CurrentYear;
+    const std::string appTitle = "TARLO " + ctx_.years.yearText();
 
     w.markup("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><ResultFileV7>");
     if (history == 0)
         w.element("Header", appTitle + " current assessment results");
     else
         w.element("Header", appTitle + " current assessment results and end of Summer term results for the years " +
-                                ctx_.years.PreviousYear + " to " + ctx_.settings.LowHistoryYear);
+                                ctx_.years.yearText(-1) + " to " + ctx_.settings.LowHistoryYear);
     if (!copyAspectFile(w, aspectFile_)) return false;
     w.markup("<ResultNode>");
 
@@ -414,9 +414,9 @@ bool XmlResultsExport::writeAm7(XmlResultsWriter &w) {
     // release year's summer term has not ended.
     std::vector<std::string> dates;
     const dbf::Date day = today();
-    for (int n = 0; n <= history; ++n) dates.push_back("31/07/" + std::to_string(ctx_.years.CurrentYearNum - n));
+    for (int n = 0; n <= history; ++n) dates.push_back("31/07/" + std::to_string(ctx_.years.EffectiveYear - n));
     if (ctx_.years.EffectiveYear == ctx_.years.SystemYear &&
-        day < dbf::Date::fromYmd(ctx_.years.CurrentYearNum, 7, 31))
+        day < dbf::Date::fromYmd(ctx_.years.EffectiveYear, 7, 31))
         dates[0] = dmy(day);
     std::vector<std::string> ids;
     for (const std::string &f : fields) ids.push_back(am7AspectId(f));
@@ -482,7 +482,7 @@ bool XmlResultsExport::writeEoksAm7(XmlResultsWriter &w) {
     core::TableComponent &current = ctx_.dmPupilData.taMinus0;
     const auto enc = XmlFileEncoding::Latin1;
     w.markup("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><ResultFileV7>");
-    w.element("Header", "TARLO End of Key Stage results for Summer " + ctx_.years.CurrentYear);
+    w.element("Header", "TARLO End of Key Stage results for Summer " + ctx_.years.yearText());
     if (!copyAspectFile(w, aspectFile_)) return false;
     w.markup("<ResultNode>");
     const std::string school =
@@ -491,8 +491,8 @@ bool XmlResultsExport::writeEoksAm7(XmlResultsWriter &w) {
         xmlCharacterData(ctx_.installation.SchoolNumber.substr(std::min<std::size_t>(3, ctx_.installation.SchoolNumber.size()), 4), enc) +
         "</SchoolNumber>";
     const dbf::Date day = today();
-    std::string date = "31/07/" + std::to_string(ctx_.years.CurrentYearNum);
-    if (ctx_.years.EffectiveYear == ctx_.years.SystemYear && day < dbf::Date::fromYmd(ctx_.years.CurrentYearNum, 7, 31))
+    std::string date = "31/07/" + std::to_string(ctx_.years.EffectiveYear);
+    if (ctx_.years.EffectiveYear == ctx_.years.SystemYear && day < dbf::Date::fromYmd(ctx_.years.EffectiveYear, 7, 31))
         date = dmy(day);
     const int mfl = eoks_->ks3AspectIndex("MFL");
     const double count = std::max<double>(1.0, static_cast<double>(current.count()));
@@ -557,16 +557,16 @@ bool XmlResultsExport::writeCtf(XmlResultsWriter &w) {
     w.element("LEA", ctx_.installation.LaNumber);
     w.element("Estab", estab);
     w.element("SchoolName", ctx_.installation.SchoolName);
-    w.element("AcademicYear", ctx_.years.PreviousYear);
+    w.element("AcademicYear", ctx_.years.yearText(-1));
     w.markup("</SourceSchool><DestSchool>");
     w.element("LEA", ctx_.installation.LaNumber);
     w.element("Estab", estab);
     w.markup("</DestSchool><SuppInfo><SuppID>TARLO</SuppID>");
-    w.element("Version", ctx_.years.CurrentYear + "v" + core::ProgramVersionText());
+    w.element("Version", ctx_.years.yearText() + "v" + core::ProgramVersionText());
     w.markup("</SuppInfo></Header><CTFpupilData>");
 
     const std::string locale = "<Locale>ENG</Locale>";
-    const std::string year = "<Year>" + xmlCharacterData(ctx_.years.EffectiveYear, enc) + "</Year>";
+    const std::string year = "<Year>" + xmlCharacterData(ctx_.years.yearText(), enc) + "</Year>";
     const std::string method = "<Method>TA</Method>";
     const std::string status = "<ResultStatus>R</ResultStatus>";
     const int mfl = eoks_->ks3AspectIndex("MFL");

@@ -87,12 +87,12 @@ std::vector<FieldDef> yearFileFields(const core::AppContext &ctx) {
 std::vector<FieldDef> fullFileFields(const core::AppContext &ctx) {
     std::vector<FieldDef> f = commonFields();
     for (const char *name : {"ENG_PRED", "ENG_RES", "MATHS_PRED", "MATHS_RES"}) f.push_back(textField(name, 2));
-    const std::string next = twoDigits(ctx.years.CurrentYearNum + 1);
+    const std::string next = twoDigits(ctx.years.EffectiveYear + 1);
     f.push_back(textField("SPACER" + next, 10));
     for (const std::string &aspect : ctx.lookups.AspectTargetExportFields)
         addLevelPair(f, aspect + "T2_P" + next, aspect + "T2_S" + next);
     for (int k = 0; k < kAnonymisedYearFiles; ++k) {
-        const std::string year = twoDigits(ctx.years.CurrentYearNum - k);
+        const std::string year = twoDigits(ctx.years.EffectiveYear - k);
         f.push_back(textField("SPACER" + year, 10));
         for (const std::string &aspect : ctx.lookups.AspectExportFields)
             addLevelPair(f, aspect + "_P" + year, aspect + "_S" + year);
@@ -213,15 +213,15 @@ std::vector<int> indexesIn(const dbf::store::Schema &schema, const std::vector<s
 }  // namespace
 
 std::string anonymisedArchiveName(const core::AppContext &ctx) {
-    return "Tarlo_Data_" + ctx.years.CurrentYear + "_" + identifier(ctx) + ".ZIP";
+    return "Tarlo_Data_" + ctx.years.yearText() + "_" + identifier(ctx) + ".ZIP";
 }
 
 std::vector<std::string> anonymisedFileNames(const core::AppContext &ctx) {
     const std::string tail = "_" + identifier(ctx) + ".dbf";
-    const std::string &year = ctx.years.CurrentYear;
+    const std::string year = ctx.years.yearText();
     std::vector<std::string> names;
     for (int k = 0; k < kAnonymisedYearFiles; ++k)
-        names.push_back("Tarlo_Data_" + std::to_string(ctx.years.CurrentYearNum - k) + tail);
+        names.push_back("Tarlo_Data_" + std::to_string(ctx.years.EffectiveYear - k) + tail);
     names.push_back("Tarlo_Data_FULL_" + year + tail);
     names.push_back("UsageInfo_" + year + tail);
     names.push_back("ImportLog_" + year + tail);
@@ -248,9 +248,9 @@ UsageCounts gatherUsageCounts(core::AppContext &ctx, int unverified) {
     u.unverified = unverified;
     core::TdmPupilData &pd = ctx.dmPupilData;
     core::TableComponent &current = pd.taMinus0;
-    const std::string thisYear = ctx.years.CurrentYear;
-    const dbf::Date autumn = dbf::Date::fromYmd(ctx.years.CurrentYearNum - 1, 9, 1);
-    const std::string academicYear = ctx.years.PreviousYear + "/" + ctx.years.CurrentYear;
+    const std::string thisYear = ctx.years.yearText();
+    const dbf::Date autumn = dbf::Date::fromYmd(ctx.years.EffectiveYear - 1, 9, 1);
+    const std::string academicYear = ctx.years.academicYearText();
 
     struct Detail {
         core::TableComponent &table;
@@ -356,9 +356,9 @@ std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const
                 for (int i = 0; i < kCommonFields - 1; ++i) row.setValue(i, common[static_cast<std::size_t>(i)]);
                 row.setValue(
                     kCommonFields - 1,
-                    Value::date(k == 0 && releaseYear && today < dbf::Date::fromYmd(ctx.years.CurrentYearNum, 7, 31)
+                    Value::date(k == 0 && releaseYear && today < dbf::Date::fromYmd(ctx.years.EffectiveYear, 7, 31)
                                     ? today
-                                    : dbf::Date::fromYmd(ctx.years.CurrentYearNum - k, 7, 31)));
+                                    : dbf::Date::fromYmd(ctx.years.EffectiveYear - k, 7, 31)));
                 for (std::size_t i = 0; i < codes.size(); ++i)
                     setLevel(row, kCommonFields + 2 * static_cast<int>(i), levels, codes[i]);
                 file.append(row);

@@ -29,11 +29,11 @@ struct YearSlot {
 
 std::string laArchiveName(const core::AppContext &ctx) {
     return ctx.installation.SchoolNumber + "_" + ctx.settings.TransferDestination + "_TARLODATA" +
-           ctx.years.CurrentYear + ".ZIP";
+           ctx.years.yearText() + ".ZIP";
 }
 
 std::string laYearFileName(const core::AppContext &ctx, int slot) {
-    return ctx.installation.SchoolNumber + "_Tarlo_Data_" + std::to_string(ctx.years.CurrentYearNum - slot) + ".DBF";
+    return ctx.installation.SchoolNumber + "_Tarlo_Data_" + std::to_string(ctx.years.EffectiveYear - slot) + ".DBF";
 }
 
 std::string laPupilFileName(const core::AppContext &ctx) {
@@ -58,7 +58,7 @@ LaReturnFiles writeLaReturnFiles(core::AppContext &ctx, const std::string &folde
         try {
             slot.file.emplace(make(folder + "/" + name, current.fields()));
         } catch (const std::exception &) {
-            throw ExportFailure("Unable to create export file for " + std::to_string(ctx.years.CurrentYearNum - n));
+            throw ExportFailure("Unable to create export file for " + std::to_string(ctx.years.EffectiveYear - n));
         }
         out.entries.push_back(name);
         core::TableComponent &table = ctx.dmPupilData.taMinus(n);

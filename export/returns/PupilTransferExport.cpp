@@ -70,7 +70,7 @@ private:
 
 std::string pupilTransferArchiveName(const core::AppContext &ctx, std::string_view upn) {
     return ctx.installation.SchoolNumber + "_" + std::string(upn) + "_TARLO_PUPILTXF_" + ctx.installation.SchemeNumber +
-           "_" + ctx.years.EffectiveYear + ".zip";
+           "_" + ctx.years.yearText() + ".zip";
 }
 
 std::string pupilTransferComment(const core::AppContext &ctx) {
@@ -182,7 +182,7 @@ bool PupilTransferExport::run() {
     const int total = last + 2;
     for (int slot = last; slot >= -1; --slot) {
         core::TableComponent &table = slot >= 0 ? pd.taMinus(slot) : pd.taNotes;
-        const std::string label = slot >= 0 ? std::to_string(ctx_.years.CurrentYearNum - slot) : "Notes";
+        const std::string label = slot >= 0 ? std::to_string(ctx_.years.EffectiveYear - slot) : "Notes";
         const std::string name = upn + "_" + label + ".dbf";
         const std::string path = runFolder().file(name);
         try {

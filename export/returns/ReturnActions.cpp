@@ -46,7 +46,7 @@ std::string_view LaExportMode(const core::AppContext &ctx, ui::UserInterface &ui
 
 bool AnonymisedExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, dbf::Date today) {
     if (!(today < ctx.settings.KsAraDate)) return true;
-    const std::string &year = ctx.years.EffectiveYear;
+    const std::string year = ctx.years.yearText();
     ui.inform(MessageKind::Information,
               "The purpose of this menu option is to allow the export of Summer " + year +
                   " assessment data, in an anonymised form, for submission to Quillon Ltd for inclusion in the "
@@ -59,7 +59,7 @@ bool AnonymisedExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, db
 }
 
 void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui) {
-    const auto row = core::NewestExport(ctx, ctx.years.EffectiveYear, core::kLaExportType);
+    const auto row = core::NewestExport(ctx, ctx.years.yearText(), core::kLaExportType);
     if (!row) return;
     if (core::loggedFileExists(*row) && row->timeStamp > core::dayNumberOf(ctx.settings.KsAraDate)) {
         ShowLaSubmissionInstructions(ui, row->fileName);
@@ -76,7 +76,7 @@ void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui) {
 
 void SubmitAnonExport(core::AppContext &ctx, ui::UserInterface &ui, ReturnSubmission &submission, double now) {
     submission.findDefaultMailClient();
-    const auto row = core::NewestExport(ctx, ctx.years.CurrentYear, core::kAnonExportType);
+    const auto row = core::NewestExport(ctx, ctx.years.yearText(), core::kAnonExportType);
     if (!row) return;
     // Only a return of this year's collection that is still where it was made is sent.
     if (!core::loggedFileExists(*row) || !(row->timeStamp > core::dayNumberOf(ctx.settings.KsAraDate))) {

@@ -76,7 +76,7 @@ bool ReturnExport::inCollectionWindow() const {
 }
 
 bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
-    const std::optional<core::ExportLogRow> row = core::NewestExport(ctx_, ctx_.years.CurrentYear, type);
+    const std::optional<core::ExportLogRow> row = core::NewestExport(ctx_, ctx_.years.yearText(), type);
     if (!row || !core::loggedFileExists(*row) || row->timeStamp < core::dayNumberOf(ctx_.settings.KsAraDate))
         return true;
     const std::string lines = core::loggedExportLines(ctx_, *row);
@@ -93,7 +93,7 @@ bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
             return true;
         ShowLaSubmissionInstructions(ui_, row->fileName);
         // The anonymised return made by the same run carries the same stamp.
-        const auto anon = core::ExportWithStamp(ctx_, ctx_.years.CurrentYear, core::kAnonExportType, row->timeStamp);
+        const auto anon = core::ExportWithStamp(ctx_, ctx_.years.yearText(), core::kAnonExportType, row->timeStamp);
         if (anon && core::loggedFileExists(*anon) && anon->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate) &&
             !anon->sent)
             offer(*anon);
@@ -193,7 +193,7 @@ bool ReturnExport::commitAndLog(PendingArchive &archive, std::string_view type, 
         return false;
     }
     try {
-        recno = core::AppendExport(ctx_, ctx_.years.EffectiveYear, type, stamp, archive.target());
+        recno = core::AppendExport(ctx_, ctx_.years.yearText(), type, stamp, archive.target());
     } catch (const dbf::DbfError &e) {
         ui_.inform(MessageKind::Error, "The export file " + archive.target() +
                                            " has been created, but TARLO could not record it in its export log:\r\r" +
@@ -212,7 +212,7 @@ bool ReturnExport::run(std::string_view mode) {
         // Outside the window there is nothing this mode could make; say so rather than end in silence.
         ui_.inform(MessageKind::Information,
                    "An export of anonymised TARLO data for analysis can only be created while TARLO is running as " +
-                       ctx_.years.SystemYear + ", from " + core::ukDateText(ctx_.settings.KsAraDate) + " onwards.");
+                       ctx_.years.systemYearText() + ", from " + core::ukDateText(ctx_.settings.KsAraDate) + " onwards.");
         return false;
     }
     if (ctx_.years.EffectiveYear == ctx_.years.SystemYear && !offerEarlierExport(lea, type)) return false;

@@ -44,7 +44,7 @@ void copyNamed(const Record &from, Record &to, const char *name) {
 }  // namespace
 
 std::string vornArchiveName(const core::AppContext &ctx) {
-    return ctx.installation.LaNumber + "_VORN_TARLODATA" + ctx.years.EffectiveYear + ".ZIP";
+    return ctx.installation.LaNumber + "_VORN_TARLODATA" + ctx.years.yearText() + ".ZIP";
 }
 
 std::string vornPupilId(const std::string &laNumber, double pupilId) {
@@ -182,7 +182,7 @@ bool VornExport::writeFiles(const std::string &folder, std::vector<std::string> 
     entries.push_back(pupilName);
     std::vector<std::optional<Table>> years(static_cast<std::size_t>(lastSlot) + 1);
     for (int n = 0; n <= lastSlot; ++n) {
-        const std::string year = std::to_string(ctx_.years.CurrentYearNum - n);
+        const std::string year = std::to_string(ctx_.years.EffectiveYear - n);
         try {
             years[static_cast<std::size_t>(n)].emplace(make(folder + "/" + vornFileName(la, year), current.fields()));
         } catch (const std::exception &) {

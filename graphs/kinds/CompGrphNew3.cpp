@@ -121,14 +121,14 @@ void CompGrphNew3::cbNcYearChange(int index) {
     auto nc = [&list](int i) { return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)] : std::string(); };
     for (int i = y.HistoryYearCount - 1; i >= 0; --i) {
         if (i >= a) continue;
-        const std::string year = y.YearsBack[static_cast<std::size_t>(i + 1)];
+        const std::string year = y.slotYearText(i + 1);
         yearItems_.push_back({"Summer " + year + " (" + nc(a - i - 1) + ") - Result", year});
     }
-    if (a >= 0) yearItems_.push_back({"Current " + y.CurrentYear + " (" + nc(a) + ") - Result", y.CurrentYear});
+    if (a >= 0) yearItems_.push_back({"Current " + y.yearText() + " (" + nc(a) + ") - Result", y.yearText()});
     if (ctx_.targets.CurrentTargetsOn && a < b)
-        yearItems_.push_back({"Summer " + y.CurrentYear + " (" + nc(a) + ") - Target", y.CurrentYear});
+        yearItems_.push_back({"Summer " + y.yearText() + " (" + nc(a) + ") - Target", y.yearText()});
     if (ctx_.targets.YearAheadTargetsOn && a < b - 1)
-        yearItems_.push_back({"Summer " + y.NextYear + " (" + nc(a + 1) + ") - Target", y.NextYear});
+        yearItems_.push_back({"Summer " + y.yearText(1) + " (" + nc(a + 1) + ") - Target", y.yearText(1)});
     auto again = [this](const std::string &kept) {
         for (std::size_t i = 0; i < yearItems_.size(); ++i)
             if (!kept.empty() && yearItems_[i].value == kept) return static_cast<int>(i);
@@ -242,8 +242,8 @@ bool CompGrphNew3::checkYears(bool fromCombo, bool startBox) {
         refusal = "Start and end year for progress comparison cannot be the same";
     else if (startIndex_ > endIndex_)
         refusal = "Start year for progress comparison cannot be after end year";
-    else if (yearItems_[std::size_t(startIndex_)].value == ctx_.years.EffectiveYear &&
-             yearItems_[std::size_t(endIndex_)].value == ctx_.years.EffectiveYear)
+    else if (yearItems_[std::size_t(startIndex_)].value == ctx_.years.yearText() &&
+             yearItems_[std::size_t(endIndex_)].value == ctx_.years.yearText())
         refusal = "Start and end points for comparison cannot be the in the same academic year";
     if (!refusal) return true;
     ui_.inform(ui::MessageKind::Warning, refusal, fromCombo ? 0 : helpContext());
@@ -260,7 +260,7 @@ void CompGrphNew3::TestYearComboChange(bool startBox, int index, bool byUser) {
     focus_.clear();
     if (!checkYears(true, startBox)) return;
     const core::YearGlobals &y = ctx_.years;
-    if (index >= 0 && yearItems_[std::size_t(index)].value == y.EffectiveYear && y.EffectiveYear == y.SystemYear)
+    if (index >= 0 && yearItems_[std::size_t(index)].value == y.yearText() && y.EffectiveYear == y.SystemYear)
         ui_.inform(ui::MessageKind::Warning,
                    startBox
                        ? "When using the current result as the start point for a comparison of progress versus "
@@ -338,7 +338,7 @@ void CompGrphNew3::ClearGraph() {
 
 int CompGrphNew3::offsetOf(int item) const {
     const int first = core::integerOf(yearItems_.front().value);
-    int offset = item - (core::integerOf(ctx_.years.EffectiveYear) - first);
+    int offset = item - (ctx_.years.EffectiveYear - first);
     if (offset > 0 && ctx_.targets.YearAheadTargetsOn && !ctx_.targets.CurrentTargetsOn) ++offset;
     return offset;
 }
@@ -371,7 +371,7 @@ void CompGrphNew3::DrawGraph() {
         for (const core::AspectRow &a : subjects.aspects)
             if (core::equalsAsciiNoCase(a.resultField, subjectCode_)) subjectName = a.abbreviation;
     const std::string start = yearItems_[std::size_t(startIndex_)].text, end = yearItems_[std::size_t(endIndex_)].text;
-    cohortText_ = "Cohort: NC Year " + ncYearText() + " [" + ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear + "]";
+    cohortText_ = "Cohort: NC Year " + ncYearText() + " [" + ctx_.years.academicYearText() + "]";
     if (filterIndex_ > 0 && classIndex_ >= 0) cohortText_ += ", Class equals " + classItems_[std::size_t(classIndex_)];
     cohortText_ += scopeText_;
     chart_.title = {"Comparison of progress vs value added median",

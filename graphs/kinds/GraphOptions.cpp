@@ -42,14 +42,14 @@ std::string academicYear(int endYear) { return twoDigits(endYear - 1) + "/" + tw
 ProgressGraphOptions::ProgressGraphOptions(const core::YearGlobals &years, const core::TargetFlags &targets,
                                            GraphSettings &settings)
     : settings_(settings) {
-    const int current = std::atoi(years.CurrentYear.c_str());
+    const int current = years.EffectiveYear;
     const int history = years.HistoryYearCount;
     ProgressYearColours[0] = kPlus2Colour;
     ProgressYearColours[1] = kPlus1Colour;
     ProgressYearColours[2] = kThisYearColour;
-    ProgressYearTitles[0] = "Summer " + years.NextYear + " (Target)";
-    ProgressYearTitles[1] = "Summer " + years.CurrentYear + " (Target)";
-    ProgressYearTitles[2] = years.EffectiveYear != years.SystemYear ? "Summer " + years.CurrentYear : "Current result";
+    ProgressYearTitles[0] = "Summer " + years.yearText(1) + " (Target)";
+    ProgressYearTitles[1] = "Summer " + years.yearText() + " (Target)";
+    ProgressYearTitles[2] = years.EffectiveYear != years.SystemYear ? "Summer " + years.yearText() : "Current result";
     for (int n = 1; n <= 16; ++n) {
         ProgressYearColours[static_cast<std::size_t>(2 + n)] = kMinusColours[n];
         ProgressYearTitles[static_cast<std::size_t>(2 + n)] = "Summer " + std::to_string(current - n);
@@ -141,9 +141,9 @@ ResultsGraphOptions::ResultsGraphOptions(const core::YearGlobals &years, const c
 
 std::string ResultsGraphOptions::showTargetsCaption() const {
     const bool current = targets_.CurrentTargetsOn, ahead = targets_.YearAheadTargetsOn;
-    if (current && !ahead) return "Display current targets for " + years_.CurrentYear;
-    if (ahead && !current) return "Display current targets for " + years_.NextYear;
-    return "Display current targets for " + years_.CurrentYear + " and " + years_.NextYear;
+    if (current && !ahead) return "Display current targets for " + years_.yearText();
+    if (ahead && !current) return "Display current targets for " + years_.yearText(1);
+    return "Display current targets for " + years_.yearText() + " and " + years_.yearText(1);
 }
 
 bool ResultsGraphOptions::showTargetsEnabled() const {

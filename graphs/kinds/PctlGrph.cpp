@@ -211,7 +211,7 @@ void PercentileChart::PreparePercentileGraph(bool pupil, bool current, bool tren
         PercentileTitleCurrent = "Current results plotted against TARLO percentiles, 2015-2019";
     else
         PercentileTitleCurrent =
-            "Summer " + src_.years.EffectiveYear + " results plotted against Tarlo percentiles, 2015-2019";
+            "Summer " + src_.years.yearText() + " results plotted against Tarlo percentiles, 2015-2019";
     PercentileTitlePupil = "Pupil title heading";
     for (int i = SeriesLineRaw05; i <= SeriesPercentileFitted05 + 4; ++i) chart.at(i).active = false;
     for (int i : {SeriesPupil, SeriesTarget2, SeriesTarget, SeriesCurrentPupil, SeriesSchoolMarks})

@@ -210,7 +210,7 @@ bool PercentileGraph::targetsVisible() const {
 
 std::string PercentileGraph::showSchoolCaption() const {
     return ctx_.years.EffectiveYear != ctx_.years.SystemYear
-               ? "Plot Summer " + ctx_.years.EffectiveYear + " results"
+               ? "Plot Summer " + ctx_.years.yearText() + " results"
                : std::string("Plot current results");
 }
 
@@ -353,7 +353,7 @@ PercentileGraph::MarkList PercentileGraph::markDrillDown(int mark) const {
     f.IsChartMark = true;
     const std::string subject = subjectText(), need = needText();
     if (ctx_.years.EffectiveYear != ctx_.years.SystemYear)
-        f.DataWindowCaption = year + ", Summer " + ctx_.years.EffectiveYear + " result for " + subject + " around " +
+        f.DataWindowCaption = year + ", Summer " + ctx_.years.yearText() + " result for " + subject + " around " +
                               level + ", Basis need: " + need;
     else
         f.DataWindowCaption =
@@ -452,7 +452,7 @@ ChartPageRequest PercentileGraph::page() const {
         if (!showSchool_)
             title = "TARLO percentiles for '" + subject + "'";
         else if (ctx_.years.EffectiveYear != ctx_.years.SystemYear)
-            title = "Summer " + ctx_.years.EffectiveYear + " Tarlo assessment results for '" + subject +
+            title = "Summer " + ctx_.years.yearText() + " Tarlo assessment results for '" + subject +
                     "' compared to percentiles" + scopeText_;
         else
             title = "Current TARLO assessment results for '" + subject + "' compared to percentiles" + scopeText_;

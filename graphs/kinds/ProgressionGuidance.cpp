@@ -47,7 +47,7 @@ std::vector<GuidancePeriod> guidancePeriods(int a, const GuidanceTransition &t, 
                                             bool currentTargetsOn) {
     std::vector<GuidancePeriod> out;
     if (a < 0) return out;
-    const int y = std::atoi(years.EffectiveYear.c_str());
+    const int y = years.EffectiveYear;
     const int span = t.span();
     const std::string start = "Summer " + std::to_string(y + 1 - a - span);
     auto item = [&](std::string end, bool target, int startOffset, int endOffset) {
@@ -63,10 +63,10 @@ std::vector<GuidancePeriod> guidancePeriods(int a, const GuidanceTransition &t, 
         out.push_back(std::move(p));
     };
     if (a == 0) {
-        item("Summer " + years.NextYear, true, 1 - span, 2);
+        item("Summer " + years.yearText(1), true, 1 - span, 2);
     } else if (a == 1) {
-        item("current result for " + years.PreviousYear + "/" + years.EffectiveYear, false, -span, 0);
-        if (currentTargetsOn) item("Summer " + years.EffectiveYear, true, -span, 1);
+        item("current result for " + years.academicYearText(), false, -span, 0);
+        if (currentTargetsOn) item("Summer " + years.yearText(), true, -span, 1);
     } else {
         item("Summer " + std::to_string(y - a + 1), false, 1 - a - span, 1 - a);
     }
@@ -417,7 +417,7 @@ void ProgressionGuidance::cbKeyStageChange(int index) {
     const int needed = TransitionSpan - (ahead ? 1 : 0);
     if (ctx_.years.HistoryYearCount < needed) {
         ui_.inform(ui::MessageKind::Error,
-                   insufficientHistoryText(t.caption, ctx_.settings.LowHistoryYear, ctx_.years.NextYear, ahead),
+                   insufficientHistoryText(t.caption, ctx_.settings.LowHistoryYear, ctx_.years.yearText(1), ahead),
                    helpContext());
         return;
     }
@@ -427,7 +427,7 @@ void ProgressionGuidance::cbKeyStageChange(int index) {
     AvailableNcYears = years.available;
     if (AvailableNcYears.empty()) {
         ui_.inform(ui::MessageKind::Warning,
-                   noNcYearOfferedText(t.caption, ctx_.settings.LowHistoryYear, ctx_.years.NextYear, ahead),
+                   noNcYearOfferedText(t.caption, ctx_.settings.LowHistoryYear, ctx_.years.yearText(1), ahead),
                    helpContext());
         return;
     }
@@ -1023,7 +1023,7 @@ reports::GuidanceReportInputs ProgressionGuidance::reportInputs(int order) const
     in.lowThreshold = ctx_.settings.LowPercentile;
     in.highThreshold = ctx_.settings.HighPercentile;
     in.schoolNumberBeforeName = ctx_.installation.LaModule && ctx_.installation.SchoolNumber.empty();
-    in.fullSystemTitle = ctx_.years.FullSystemTitle;
+    in.fullSystemTitle = ctx_.years.fullSystemTitle();
     in.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
     return in;
 }

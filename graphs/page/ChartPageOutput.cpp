@@ -7,7 +7,7 @@
 namespace tarlo::graphs {
 
 std::unique_ptr<TfmGraphReportL> makeChartPage(core::AppContext &ctx, const ChartPageRequest &request) {
-    auto page = std::make_unique<TfmGraphReportL>(request.kind, "", ctx.years.FullSystemTitle,
+    auto page = std::make_unique<TfmGraphReportL>(request.kind, "", ctx.years.fullSystemTitle(),
                                                   reports::footerContextFrom(ctx.user, ctx.installation, ctx.years),
                                                   ctx.lookups.Levels);
     page->fill(request);
@@ -26,7 +26,7 @@ void outputChartPage(core::AppContext &ctx, ui::UserInterface &ui, const ChartPa
 std::unique_ptr<reports::TfmTransitionMatrixReport> makeTransitionMatrixReport(core::AppContext &ctx,
                                                                             const analysis::TransitionMatrix &matrix) {
     reports::TransitionReportInputs in = reports::transitionReportInputs(matrix);
-    in.fullSystemTitle = ctx.years.FullSystemTitle;
+    in.fullSystemTitle = ctx.years.fullSystemTitle();
     in.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
     return std::make_unique<reports::TfmTransitionMatrixReport>(matrix, std::move(in));
 }

@@ -94,7 +94,7 @@ PupilGraphReport::PupilGraphReport(core::AppContext &ctx, std::string title, Pup
     // The whole page is the pupil's band: one page each.
     Band &d = rep.detail("DetailBand1", h);
     d.forceNewPage = true;
-    text(d, "lblTitleSysName", {0, 0, w, 22}, ctx_.years.FullSystemTitle, true, 12);
+    text(d, "lblTitleSysName", {0, 0, w, 22}, ctx_.years.fullSystemTitle(), true, 12);
     text(d, "lblNameClass", {0, 24, w, 20}, {}, true, 11);
     text(d, "lblBasisNeed", {0, 46, w, 16});
     text(d, "lblNote", {0, 64, w, 34}, {}, false, 8);

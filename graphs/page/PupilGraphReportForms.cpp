@@ -29,7 +29,7 @@ struct GraphReportOptions {
     GraphSettings settings;
     ResultsGraphOptions results{ctx.years, ctx.targets};
     std::unique_ptr<ProgressGraphOptions> progress_;
-    std::string progressYear_;
+    int progressYear_ = 0;
 
     explicit GraphReportOptions(core::AppContext &c) : ctx(c) {}
     ProgressGraphOptions &progress() {

@@ -28,7 +28,7 @@ TfmPGraph2Summary::TfmPGraph2Summary(core::AppContext &ctx, bool scaled, bool co
     pages.title = "Average TARLO assessment results by aspect";
     pages.headerHeight = cmp ? 140 : 100;
     pages.layoutHeader = [this, cmp](reports::Band &header, double w) {
-        wrappedText(header, "lblTitleSysName", {0, 0, w, 22}, ctx_.years.FullSystemTitle, true, 12);
+        wrappedText(header, "lblTitleSysName", {0, 0, w, 22}, ctx_.years.fullSystemTitle(), true, 12);
         wrappedText(header, "lblNameClass", {0, 26, w, 20}, {}, true, 11);
         wrappedText(header, "lblBasisNeed", {0, 48, w, 18}, logic_.basisNeedText()).enabled = cmp;
         wrappedText(header, "lblDifferenceNote", {0, 68, w, 32}, logic_.differenceNote(), false, 8).enabled = cmp;

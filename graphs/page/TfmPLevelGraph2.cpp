@@ -8,7 +8,7 @@ TfmPLevelGraph2::TfmPLevelGraph2(core::AppContext &ctx, ResultsGraphPageChoice c
                                  std::string basisChoice, const reports::FooterClock &clock)
     : PupilGraphReport(ctx, resultsGraphReportTitle(choice), records, std::move(basisChoice), clock),
       choice_(std::move(choice)),
-      resultsNote_(resultsGraphNote(choice_, ctx.targets, ctx.years.CurrentYear, ctx.years.NextYear)),
+      resultsNote_(resultsGraphNote(choice_, ctx.targets, ctx.years.yearText(), ctx.years.yearText(1))),
       options_(ctx.years, ctx.targets, settings_) {}
 
 PupilGraphPage TfmPLevelGraph2::page() {

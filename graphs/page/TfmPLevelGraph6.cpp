@@ -60,7 +60,7 @@ TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::st
 
     Band &d = rep.detail("DetailBand1", h);
     d.forceNewPage = true;
-    text(d, "lblSysName", {0, 0, w, 20}, true, 12).text = ctx_.years.FullSystemTitle;
+    text(d, "lblSysName", {0, 0, w, 20}, true, 12).text = ctx_.years.fullSystemTitle();
     text(d, "lblReportTitle", {0, 22, w, 20}, true, 11);
     text(d, "lblIntro", {0, 44, w, 30}, false, 8);
     text(d, "lblGroupName", {0, 76, w * 0.6, 18}, true, 10);

@@ -12,7 +12,7 @@ TfmSummaryGraph::TfmSummaryGraph(core::AppContext &ctx, std::string subject, con
     pages.title = "TARLO current outcome analysis graph";
     pages.headerHeight = 92;
     pages.layoutHeader = [this](reports::Band &header, double w) {
-        pageText(header, "lblTitleSysName", {0, 0, w, 22}, ctx_.years.FullSystemTitle, true, 12);
+        pageText(header, "lblTitleSysName", {0, 0, w, 22}, ctx_.years.fullSystemTitle(), true, 12);
         pageText(header, "lblTitle", {0, 26, w, 20}, {}, true, 11);
         pageText(header, "lblIntro", {0, 48, w, 18}, logic_.intro());
         pageText(header, "lblGroupHeader", {0, 68, w, 20}, {}, true, 10);

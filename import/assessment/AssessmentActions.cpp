@@ -77,7 +77,7 @@ void registerMatchReport(reports::ReportDispatcher &reports, core::AppContext &c
         "TfmMatchPupilToScoresReport", [&ctx, &ui, parent](const reports::ImportPreviewRequest &r) {
             MatchScoresReportRequest request;
             request.source = r.formParameter.empty() ? r.parameter : r.formParameter;
-            request.fullSystemTitle = ctx.years.FullSystemTitle;
+            request.fullSystemTitle = ctx.years.fullSystemTitle();
             request.supportHelpLine = ctx.settings.SupportHelpLine;
             request.supportHelpTech = ctx.settings.SupportHelpTech;
             request.supportHelpOper = ctx.settings.SupportHelpOper;

@@ -161,7 +161,7 @@ void BareOnlineImporter::read(ImportRunState &run) {
     if (pupils.empty())
         throw ImportError("No pupil data was found in the file '" + run.path + "' - process aborted");
 
-    const int effective = core::integerOf(ctx_.years.EffectiveYear);
+    const int effective = ctx_.years.EffectiveYear;
     const dbf::Date today = today_ ? today_() : dbf::Date();
     std::vector<StagedAssessment> rows;
     std::size_t n = 0;

@@ -194,7 +194,7 @@ void CtfAssessmentImporter::read(ImportRunState &run) {
     scores.load(ctx_.dmLookup.taCTFXRef);
     const core::StringList &mfl = ctx_.lookups.MflLanguageCodes;
     const core::LevelTable &levels = ctx_.lookups.Levels;
-    const int effective = core::integerOf(ctx_.years.EffectiveYear);
+    const int effective = ctx_.years.EffectiveYear;
     std::vector<int> years;
     for (int y = ctx_.years.LowestYear; y <= effective; ++y)
         if (core::IsYearTableAvailable(ctx_.years, run.years, y)) years.push_back(y);
@@ -301,7 +301,7 @@ void ApplyCtfTeacherAssessments(core::AppContext &ctx, core::TableComponent &sta
     ui::Progress &progress = ui.progress();
     progress.SetProgressCaption("Importing assessment data from Common Transfer File");
     int done = 0;
-    const int lastYear = core::integerOf(ctx.years.SystemYear);
+    const int lastYear = ctx.years.SystemYear;
     for (int y = ctx.years.LowestYear; y <= lastYear; ++y) {
         progress.setStatus("Importing Teacher Assessments for " + std::to_string(y));
         core::TableComponent *table = core::YearTableFor(ctx, run.years, y);

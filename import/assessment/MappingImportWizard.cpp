@@ -87,7 +87,7 @@ MappingImportWizard::MappingImportWizard(core::AppContext &ctx, ui::UserInterfac
                             .helpContext = profile.helpContext},
                [this](ImportRunState &run) { writeStaging(run); }),
       runner_(ui, importSteps(), ctx.folders.TempFolder, services_.importLimitMb) {
-    const int newest = ctx_.years.CurrentYearNum;
+    const int newest = ctx_.years.EffectiveYear;
     for (int i = 0; i <= ctx_.years.HistoryYearCount; ++i)
         yearLabels_.push_back(std::to_string(newest - i - 1) + "/" + std::to_string(newest - i));
     values_.setLevels(mappingWizardLevels(ctx_));

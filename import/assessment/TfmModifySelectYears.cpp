@@ -102,7 +102,7 @@ core::ConfirmOverwrite qtConfirmOverwrite(core::AppContext &ctx, ui::UserInterfa
         QWidget *owner = parent ? parent() : nullptr;
         const auto print = [&ctx, &ui, owner](const reports::MemoReportRequest &request) {
             reports::MemoReportRequest q = request;
-            q.fullSystemTitle = ctx.years.FullSystemTitle;
+            q.fullSystemTitle = ctx.years.fullSystemTitle();
             q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
             reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, owner,
                                          std::make_shared<reports::TfmMemoReport>(std::move(q)))

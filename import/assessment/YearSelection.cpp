@@ -17,26 +17,19 @@ using ui::MessageKind;
 
 namespace {
 
-int yearNumber(const std::string &text) {
-    if (text.size() != 4) return 0;
-    for (char c : text)
-        if (c < '0' || c > '9') return 0;
-    return std::stoi(text);
-}
-
 constexpr const char *kBreak = "\r";
 
 }  // namespace
 
 int yearIndexCount(const core::YearGlobals &years) {
-    const int effective = yearNumber(years.EffectiveYear);
+    const int effective = years.EffectiveYear;
     if (effective == 0 || years.LowestYear > effective) return 0;
     return std::min(effective - years.LowestYear + 1, core::kSlotCount);
 }
 
 std::string academicYearLabel(const core::YearGlobals &years, int index) {
     if (index < 0 || index >= yearIndexCount(years)) return {};
-    const int year = yearNumber(years.EffectiveYear) - index;
+    const int year = years.EffectiveYear - index;
     return std::to_string(year - 1) + "/" + std::to_string(year);
 }
 
@@ -117,7 +110,7 @@ void ModifySelectYears::FormShow() {
         if (!run_.YearsImportedSameFile[i] && !run_.YearsImportedSameStamp[i] && !run_.YearsImportedOlderFile[i])
             continue;
         core::TLogImportRecord r = record_;
-        r.Year = years_.YearsBack[i];
+        r.Year = years_.slotYearText(index);
         const core::PreviousImport p = lookups_.findPrevious ? lookups_.findPrevious(r) : core::PreviousImport{};
         const std::string reason = reasonOf(index, p);
         const std::string label = academicYearLabel(years_, index);
@@ -167,7 +160,7 @@ void ModifySelectYears::setChecked(std::size_t item, bool checked, ui::UserInter
         // The year from the item's text, looked up among the years the program keeps.
         const std::string year = it.text.size() >= 9 ? it.text.substr(5, 4) : std::string();
         for (int i = 0; i < yearIndexCount(years_); ++i)
-            if (years_.YearsBack[static_cast<std::size_t>(i)] == year)
+            if (years_.slotYearText(i) == year)
                 run_.YearsSelectedForImport[static_cast<std::size_t>(i)] = it.checked;
         any = any || it.checked;
     }
@@ -181,7 +174,7 @@ void ModifySelectYears::viewWarning(std::size_t item, ui::UserInterface &ui) con
     if (item >= items_.size()) return;
     const YearItem &it = items_[item];
     core::TLogImportRecord r = record_;
-    r.Year = years_.YearsBack[static_cast<std::size_t>(it.index)];
+    r.Year = years_.slotYearText(it.index);
     const core::PreviousImport p = lookups_.findPrevious ? lookups_.findPrevious(r) : core::PreviousImport{};
     ui::Message m;
     m.kind = MessageKind::Information;

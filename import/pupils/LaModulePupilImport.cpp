@@ -28,7 +28,7 @@ std::unique_ptr<Importer> makeLaReader(core::AppContext &ctx, ui::UserInterface 
     r.helpContext = kLaImportHelpContext;
     r.interimCsv = &ctx.dmImport.taInterimCSVLaModule;
     r.interim = &ctx.dmImport.taInterim;
-    r.currentYear = ctx.years.CurrentYear;
+    r.currentYear = ctx.years.yearText();
     r.auditMethodId = core::auditMethodId(ctx.audit, csvPupilSource().auditMethod);
     r.ncYears = &ctx.lookups.NcYears;
     r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
@@ -104,8 +104,8 @@ bool finishLaInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, dbf::Date
                          const ValidatePupils &validate) {
     core::TableComponent &interim = ctx.dmImport.taInterim;
     InterimFacts facts;
-    facts.effectiveYear = ctx.years.CurrentYearNum;
-    facts.previousYear = ctx.years.PreviousYear;
+    facts.effectiveYear = ctx.years.EffectiveYear;
+    facts.previousYear = ctx.years.yearText(-1);
     facts.today = today;
     facts.ncYears = &ctx.lookups.NcYears;
     facts.ncYearComboItems = &ctx.lookups.NcYearComboItems;
@@ -114,7 +114,7 @@ bool finishLaInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, dbf::Date
         ui.inform(ui::MessageKind::Error,
                   "Your CSV pupil data file does not include any pupils whose date of admission is today or earlier "
                   "and whose leaving date is after 15th August " +
-                      ctx.years.PreviousYear + " and whose NC Year is Y14 " + "or below - import of data from CSV " +
+                      ctx.years.yearText(-1) + " and whose NC Year is Y14 " + "or below - import of data from CSV " +
                       "file aborted",
                   kLaImportHelpContext);
         return false;

@@ -46,7 +46,7 @@ NcYearCounts countNcYears(core::AppContext &ctx, core::TableComponent &interim, 
         ++c.staged;
         const int n = core::listIndexOfName(list, nc, '\t');
         const int chronological = core::listIndexOfName(
-            list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), ctx.years.CurrentYearNum), '\t');
+            list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), ctx.years.EffectiveYear), '\t');
         if (chronological > n) ++c.higher;
         if (chronological < n) ++c.lower;
         const double id = interim.field(I::PUPIL_ID.name).asNumber();
@@ -82,7 +82,7 @@ LaMatchReview reviewLaMatch(core::TableComponent &interim) {
 bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
                                const std::string &s, int help) {
     const core::YearGlobals &yg = ctx.years;
-    const std::string &Y = yg.CurrentYear, &P = yg.PreviousYear, &N = yg.NextYear;
+    const std::string Y = yg.yearText(), P = yg.yearText(-1), N = yg.yearText(1);
     core::TableComponent &interim = ctx.dmImport.taInterim;
     ExclusiveTable pupils(ctx.dmPupilData.taPupils);
     ExclusiveTable year(ctx.dmPupilData.taMinus0Edit);

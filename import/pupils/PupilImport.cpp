@@ -37,7 +37,7 @@ std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterfa
         r.mappingFolder = mappingFolder.empty() ? ctx.folders.AppDirectory : mappingFolder;
         r.simsFolder = simsFolder;
         r.schoolNumber = ctx.installation.SchoolNumber;
-        r.currentYear = ctx.years.CurrentYear;
+        r.currentYear = ctx.years.yearText();
         r.auditMethodId = core::auditMethodId(ctx.audit, run.source->auditMethod);
         r.ncYears = &ctx.lookups.NcYears;
         r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
@@ -56,7 +56,7 @@ std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterfa
         r.interim = &ctx.dmImport.taInterim;
         r.mappingFolder = mappingFolder.empty() ? ctx.folders.AppDirectory : mappingFolder;
         r.schoolNumber = ctx.installation.SchoolNumber;
-        r.currentYear = ctx.years.CurrentYear;
+        r.currentYear = ctx.years.yearText();
         r.auditMethodId = core::auditMethodId(ctx.audit, run.source->auditMethod);
         r.ncYears = &ctx.lookups.NcYears;
         r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
@@ -80,7 +80,7 @@ std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterfa
     r.interim = &ctx.dmImport.taInterim;
     r.schoolNumber = ctx.installation.SchoolNumber;
     r.schoolType = ctx.installation.SchoolType;
-    r.currentYear = ctx.years.CurrentYear;
+    r.currentYear = ctx.years.yearText();
     r.virtualSchool = ctx.settings.IsVirtualSchool;
     r.auditMethodId = core::auditMethodId(ctx.audit, run.source->auditMethod);
     r.ncYears = &ctx.lookups.NcYears;
@@ -107,8 +107,8 @@ bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImport
                        const ValidatePupils &validate) {
     core::TableComponent &interim = ctx.dmImport.taInterim;
     InterimFacts facts;
-    facts.effectiveYear = ctx.years.CurrentYearNum;
-    facts.previousYear = ctx.years.PreviousYear;
+    facts.effectiveYear = ctx.years.EffectiveYear;
+    facts.previousYear = ctx.years.yearText(-1);
     facts.today = run.today;
     facts.ncYears = &ctx.lookups.NcYears;
     facts.ncYearComboItems = &ctx.lookups.NcYearComboItems;
@@ -176,8 +176,8 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
     ImportSteps steps;
     steps.chooseFile = [&](const ImportFormat &f) -> std::optional<std::string> {
         if (sims) {
-            const std::string file = simsExportFileName(ctx.years.CurrentYear);
-            return locateSimsExport(ui, simsFolder, ctx.years.CurrentYear,
+            const std::string file = simsExportFileName(ctx.years.yearText());
+            return locateSimsExport(ui, simsFolder, ctx.years.yearText(),
                                     run.mode == PupilImportMode::Extract ? 4110
                                     : run.mode == PupilImportMode::Refresh ? 4120
                                                                             : 0,
@@ -280,7 +280,7 @@ bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_v
     PupilImportFollowUps followUps{s.previewReport, s.showReportSelection, s.selectForAssessment};
     offerPupilImportFollowUps(ctx, ui, run, followUps);
     core::CloseAllDataModules(ctx);
-    ui.inform(MessageKind::Information, successText(run, ctx.years.CurrentYear), 0);
+    ui.inform(MessageKind::Information, successText(run, ctx.years.yearText()), 0);
     return true;
 }
 

@@ -51,7 +51,7 @@ public:
                 pd_.taPupils.edit();
                 core::EditGuard unfinished(pd_.taPupils);
                 core::CursorRecord(pd_.taPupils)
-                    .set(fields::Pupils::DOL, dbf::Date::fromYmd(ctx_.years.CurrentYearNum - 1, 7, 31));
+                    .set(fields::Pupils::DOL, dbf::Date::fromYmd(ctx_.years.EffectiveYear - 1, 7, 31));
                 pd_.taPupils.post();
             }
             return;
@@ -203,7 +203,7 @@ bool UpdatePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const Pupi
 void offerPupilImportFollowUps(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
                                const PupilImportFollowUps &f) {
     const core::YearGlobals &y = ctx.years;
-    const std::string &Y = y.CurrentYear, &P = y.PreviousYear, &Y2 = y.YearMinus2Text;
+    const std::string Y = y.yearText(), P = y.yearText(-1), Y2 = y.yearText(-2);
     const auto yes = [&ui](const std::string &text) {
         return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, 0) == Button::Yes;
     };

@@ -261,7 +261,7 @@ bool PupilTransferImport::ValidateTransferFiles(const std::vector<std::string> &
     const std::vector<dbf::FieldDef> notesLayout = core::engineFields(ctx_.dmPupilData.taNotes.table());
     const std::vector<std::string> merged = mergedYearFields(ctx_);
     const validation::CheckLists lists{ctx_.lookups, ctx_.aspects};
-    const int effective = ctx_.years.CurrentYearNum;
+    const int effective = ctx_.years.EffectiveYear;
 
     for (const std::string &path : files) {
         const std::string table = fileNameOf(path);
@@ -346,7 +346,7 @@ bool PupilTransferImport::compare(dbf::Cursor &transfer, bool currentYear) {
     TransferImportPupilDlg dialog(ui_, choices_);
     dialog.TransferUpn = upn_;
     dialog.TransferIsCurrentYear = currentYear;
-    dialog.effectiveYear = ctx_.years.CurrentYearNum;
+    dialog.effectiveYear = ctx_.years.EffectiveYear;
     dialog.held.upn = core::trimmedText(pd.taPupils, "UPN");
     dialog.held.sex = core::trimmedText(pd.taPupils, "SEX");
     dialog.held.dob = core::ukDateText(pd.taPupils.field("DOB").asDate());
@@ -429,7 +429,7 @@ void PupilTransferImport::mergeHistoricYears(double pupilId, std::string &failed
     for (const auto &e : fs::directory_iterator(folder_))
         if (lower(e.path().extension().string()) == ".dbf") files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
-    const int effective = ctx_.years.CurrentYearNum;
+    const int effective = ctx_.years.EffectiveYear;
     const int last = std::clamp(ctx_.years.YearsSince2000, 0, core::kSlotCount - 1);
     const std::string key = core::pupilKey(pupilId);
     const auto results = aspectFields(ctx_, validation::ResultKind::Results);
@@ -519,7 +519,7 @@ bool PupilTransferImport::run() {
         transfer_ = std::make_unique<dbf::Cursor>();
         openTransfer(*transfer_, yearFile(mergedYear_));
         transfer_->first();
-        return compare(*transfer_, mergedYear_ == ctx_.years.CurrentYearNum);
+        return compare(*transfer_, mergedYear_ == ctx_.years.EffectiveYear);
     };
     steps.bulk = services_.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
@@ -609,7 +609,7 @@ bool PupilTransferImport::matchYear() {
     steps_ = static_cast<int>(files_.size());
     done_ = 0;
     // The current year when the archive holds its record, else last year's as this year's.
-    const int effective = ctx_.years.CurrentYearNum;
+    const int effective = ctx_.years.EffectiveYear;
     const auto holdsRecord = [this](const std::string &path) {
         if (!fs::exists(path)) return false;
         dbf::Cursor c;
@@ -635,7 +635,7 @@ void PupilTransferImport::merge() {
             ui_.inform(MessageKind::Error, kTransferNoLocalRecord, kTransferImportHelpContext);
             throw ImportCancelled();  // nothing written
         }
-        if (mergedYear_ == ctx_.years.CurrentYearNum) {
+        if (mergedYear_ == ctx_.years.EffectiveYear) {
             mergeCurrentYear(*transfer_, failedFile_);
             transfer_->close();
             // Merged: the historic years do not take it again.

@@ -351,7 +351,7 @@ bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchS
                        const PupilImportRun &run) {
     const std::string s(run.source->text);
     const core::YearGlobals &yg = ctx.years;
-    const std::string &Y = yg.CurrentYear, &P = yg.PreviousYear, &N = yg.NextYear, &Y2 = yg.YearMinus2Text;
+    const std::string Y = yg.yearText(), P = yg.yearText(-1), N = yg.yearText(1), Y2 = yg.yearText(-2);
     const bool refresh = run.mode == PupilImportMode::Refresh;
     const bool rollForward = run.mode == PupilImportMode::RollForward;
     core::TableComponent &interim = ctx.dmImport.taInterim;
@@ -505,7 +505,7 @@ bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchS
         ++n;
         const int r = core::listIndexOfName(list, nc, '\t');
         const int c = core::listIndexOfName(list, core::DobToNcYear(interim.field(I::DOB.name).asDate(),
-                                                                    ctx.years.CurrentYearNum),
+                                                                    ctx.years.EffectiveYear),
                                             '\t');
         if (c > r) ++h;
         if (c < r) ++l;

@@ -105,7 +105,7 @@ void emptyPupilData(core::AppContext &ctx) {
     };
     single(pd.taPupils);
     const core::TableComponent &years = pd.taMinus(0);
-    for (int year = 1990; year <= ctx.years.CurrentYearNum + 1; ++year) {
+    for (int year = 1990; year <= ctx.years.EffectiveYear + 1; ++year) {
         const std::string path = folder + years.table().fileNameFor(year);
         if (fs::exists(path)) emptyTable(years, path);
     }
@@ -268,11 +268,11 @@ bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::st
                                           " in the folder \"" + folder + "\"." + kUnchanged);
         return false;
     }
-    if (ctx.years.CurrentYearNum != kFullReturnLastYear) {
+    if (ctx.years.EffectiveYear != kFullReturnLastYear) {
         ui.inform(MessageKind::Error,
                   "The full return holds the years " + yearsText() +
                       ", which line up with this installation's year tables only when the effective year is " +
-                      std::to_string(kFullReturnLastYear) + "; it is " + ctx.years.EffectiveYear + "." + kUnchanged);
+                      std::to_string(kFullReturnLastYear) + "; it is " + ctx.years.yearText() + "." + kUnchanged);
         return false;
     }
 

@@ -63,7 +63,7 @@ public:
             return false;
         }
         run.log.DataType = "PUP";
-        run.log.Year = ctx_.years.CurrentYear;
+        run.log.Year = ctx_.years.yearText();
         run.log.MethodId = core::auditMethodId(ctx_.audit, "AUD_ImportLA");
         return confirmRepeatImport(ctx_, ui_, run.log, texts_);
     }
@@ -72,7 +72,7 @@ public:
         ui::Progress &progress = ui_.progress();
         progress.setStatus("Opening TARLO LA data return for " + laName_);
         progress.setStatus("Unpacking TARLO LA data return for " + laName_);
-        const int year = ctx_.years.CurrentYearNum;
+        const int year = ctx_.years.EffectiveYear;
         std::string why;
         unpacked_ = unpackReturnArchive(run.path, ctx_.dmSchoolDataReturns.databasePath(),
                                                  {returnFileNames(la_, year), ctx_.archivePassword}, why);
@@ -125,7 +125,7 @@ public:
                 ids[id] = id;
             }
         };
-        const int year = ctx_.years.CurrentYearNum;
+        const int year = ctx_.years.EffectiveYear;
         for (int n = -1; n < kReturnSlots; ++n) {
             const std::string file = unpacked_->file(n < 0 ? returnPupilFile(la_) : returnYearFile(la_, year - n));
             if (!file.empty()) collect(file);
@@ -208,7 +208,7 @@ bool ImportLaDataReturn(core::AppContext &ctx, ui::UserInterface &ui, ImportDirD
     LaReturnImporter importer(ctx, ui, services);
     ImportSteps steps;
     steps.chooseFile = [&](const ImportFormat &) {
-        return chooseReturnFile(ui, folders, services, importer.texts(), laReturnMask(ctx.years.CurrentYearNum));
+        return chooseReturnFile(ui, folders, services, importer.texts(), laReturnMask(ctx.years.EffectiveYear));
     };
     steps.checkEarlierImports = [&](ImportRunState &run) { return importer.checkFile(run); };
     steps.validate = [&](ImportRunState &) { return importer.validate(); };

@@ -96,7 +96,7 @@ public:
             return false;
         }
         run.log.DataType = "PUP";
-        run.log.Year = ctx_.years.CurrentYear;
+        run.log.Year = ctx_.years.yearText();
         run.log.MethodId = core::auditMethodId(ctx_.audit, "AUD_ImportSchool");
         return confirmRepeatImport(ctx_, ui_, run.log, texts_);
     }
@@ -105,7 +105,7 @@ public:
         ui::Progress &progress = ui_.progress();
         progress.setStatus("Opening TARLO data return for " + schoolName_);
         progress.setStatus("Unpacking TARLO data return for " + schoolName_);
-        const int year = ctx_.years.CurrentYearNum;
+        const int year = ctx_.years.EffectiveYear;
         std::string why;
         unpacked_ = unpackReturnArchive(run.path, ctx_.dmSchoolDataReturns.databasePath(),
                                                  {returnFileNames(dfe_, year), ctx_.archivePassword}, why);
@@ -197,7 +197,7 @@ public:
         merge.pupils(unpacked_->file(returnPupilFile(dfe_)));
         for (int n = 0; n < kReturnSlots; ++n) {
             progress.SetProgressPosition(n * 100 / kReturnSlots);
-            const std::string file = unpacked_->file(returnYearFile(dfe_, ctx_.years.CurrentYearNum - n));
+            const std::string file = unpacked_->file(returnYearFile(dfe_, ctx_.years.EffectiveYear - n));
             core::TableComponent *target = live.year(n);
             if (file.empty() || !target) continue;  // a year the return or the LA does not have
             merge.year(file, *target, true);
@@ -257,7 +257,7 @@ private:
         core::TableComponent &classes = ctx_.dmPupilData.taClassList;
         if (!classes.isOpen()) classes.open();
         classes.setOrder("CLASS");
-        const std::string key = padded(dfe_, 7) + padded(ctx_.years.EffectiveYear, 4);
+        const std::string key = padded(dfe_, 7) + padded(ctx_.years.yearText(), 4);
         std::vector<std::uint32_t> old;
         classes.setScope(std::string_view(key), std::string_view(key));
         for (bool on = classes.first(); on && !classes.eof(); on = classes.next()) old.push_back(classes.recno());
@@ -280,7 +280,7 @@ private:
             core::CursorRecord row(classes);
             row.set(C::SCHOOL_NUM, dfe_);
             row.set(C::CLASS, name);
-            row.set(C::YEAR, ctx_.years.EffectiveYear);
+            row.set(C::YEAR, ctx_.years.yearText());
             classes.post();
         }
     }
@@ -308,7 +308,7 @@ private:
     }
 
     std::string contentsText() const {
-        const std::string &y = ctx_.years.CurrentYear;
+        const std::string y = ctx_.years.yearText();
         return "Whilst the name of the zip file you are trying to import for school number " + dfe_ +
                " is in the correct format for an export of TARLO data for " + y +
                " for transfer to the LA, the contents of the zip file are not as expected.  Usually, this occurs "
@@ -320,7 +320,7 @@ private:
     }
 
     std::string olderVersionText() const {
-        const std::string &y = ctx_.years.CurrentYear;
+        const std::string y = ctx_.years.yearText();
         return "The export of TARLO data for " + y +
                " for transfer to the LA that you are attempting to import for school number " + dfe_ +
                " was created using an older version of TARLO and cannot be imported into this version.\r\rPlease ask "
@@ -423,7 +423,7 @@ bool ImportSchoolDataReturn(core::AppContext &ctx, ui::UserInterface &ui, Import
     ImportSteps steps;
     steps.chooseFile = [&](const ImportFormat &) {
         return chooseReturnFile(ui, folders, services, importer.texts(),
-                                schoolReturnMask(ctx.installation.LaNumber, ctx.years.CurrentYearNum));
+                                schoolReturnMask(ctx.installation.LaNumber, ctx.years.EffectiveYear));
     };
     steps.checkEarlierImports = [&](ImportRunState &run) { return importer.checkFile(run); };
     steps.validate = [&](ImportRunState &) { return importer.validate(); };

@@ -62,9 +62,9 @@ void AddQualsEditor::cbAcadYearChange(int index) {
     // for the years listed that is the item's index.
     int back = index;
     const auto slash = acadYear_.find('/');
-    if (slash != std::string::npos && ctx_.years.CurrentYearNum > 0) {
+    if (slash != std::string::npos && ctx_.years.EffectiveYear > 0) {
         const int end = core::integerOf(std::string_view(acadYear_).substr(slash + 1));
-        if (end > 0) back = ctx_.years.CurrentYearNum - end;
+        if (end > 0) back = ctx_.years.EffectiveYear - end;
     }
     const std::string text = ncYearText(yearGroup_ - back);
     if (!text.empty()) ncYear_ = text;

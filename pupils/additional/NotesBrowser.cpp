@@ -8,7 +8,7 @@
 namespace tarlo::pupils {
 
 std::string notesBrowserPupilText(const core::TableComponent &taMinus0, const core::YearGlobals &years) {
-    const std::string summer = " (Summer " + years.CurrentYear + ")";
+    const std::string summer = " (Summer " + years.yearText() + ")";
     return core::fieldText(taMinus0, "FORENAME") + " " + core::fieldText(taMinus0, "SURNAME") + "\nNC Year " +
            core::trimmedRight(taMinus0.lookupField("NC_YEAR").asText()) + summer + "\nClass " +
            core::fieldText(taMinus0, "CLASS") + summer;

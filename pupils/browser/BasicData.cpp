@@ -82,7 +82,7 @@ std::string BasicData::caption() const {
 }
 
 std::vector<std::string> BasicData::groupCaptions() const {
-    const std::string years = ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear;
+    const std::string years = ctx_.years.academicYearText();
     return {"Information for the academic year " + years,
             "Class, year group and other data for the academic year " + years,
             "Special Educational Needs data for the academic year " + years};
@@ -105,7 +105,7 @@ bool BasicData::selectionLocks(BasicDataControl c) const {
     if (f == "Class equals") return c == C::Class || c == C::NewClass;
     if (f == "Degree of learning difficulty is") return c == C::LearnDiff;
     if (f == "Other categories of need include") return c == C::OtherNeed1 || c == C::OtherNeed2;
-    if (f == "Pupils eligible in " + ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear + " for") {
+    if (f == "Pupils eligible in " + ctx_.years.academicYearText() + " for") {
         const auto &types = ctx_.lookups.PupilPremiumTypes;
         for (std::size_t k = 0; k < types.size() && k < 4; ++k)
             if (types[k] == s.BrowseFilterValue)
@@ -190,7 +190,7 @@ dbf::Value BasicData::yearField(const std::string &field) const {
 
 std::string BasicData::chronologicalYear() const {
     const dbf::Date dob = pupilField("DOB").asDate();
-    return dob.isBlank() ? std::string() : core::DobToNcYear(dob, ctx_.years.CurrentYearNum);
+    return dob.isBlank() ? std::string() : core::DobToNcYear(dob, ctx_.years.EffectiveYear);
 }
 
 std::string BasicData::ncYear() const {
@@ -308,7 +308,7 @@ bool BasicData::save() {
     if (mode_ == BasicDataMode::EditUpn) return !editing(p) || post(p);
 
     const dbf::Date today = core::dateOfDayNumber(clock_());
-    const int previousYear = ctx_.years.CurrentYearNum - 1;
+    const int previousYear = ctx_.years.EffectiveYear - 1;
     if (editing(p) || editing(y)) {
         // The year row carries the pupil's names.
         if (trimmedText(y, "SURNAME") != trimmedText(p, "SURNAME") ||
@@ -342,7 +342,7 @@ void BasicData::keepEarlierYears() {
     const std::string key = core::pupilKey(pupilId);
     const dbf::Date today = core::dateOfDayNumber(clock_());
     const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
-    const int y = ctx_.years.CurrentYearNum;
+    const int y = ctx_.years.EffectiveYear;
     const int yearGroup = static_cast<int>(yearField("YEAR_GRP").asNumber());
     const dbf::Value surname = p.field("SURNAME"), forename = p.field("FORENAME");
     for (int n = 1; n <= ctx_.years.YearsSince2000; ++n) {
@@ -391,7 +391,7 @@ void BasicData::keepGcseRow() {
     const dbf::Date today = core::dateOfDayNumber(clock_());
     const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
     if (doa.isBlank() || before(today, doa)) return;
-    if (!dol.isBlank() && before(dol, august15(ctx_.years.CurrentYearNum - 1))) return;
+    if (!dol.isBlank() && before(dol, august15(ctx_.years.EffectiveYear - 1))) return;
     const double pupilId = p.field("PUPIL_ID").asNumber();
     core::OpenedTable gcse(ctx_.dmPupilData.taGcse);
     gcse->setOrder("PUPIL_ID");

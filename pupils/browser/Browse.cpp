@@ -82,8 +82,8 @@ Browse::Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, Br
     if (mode == BrowseMode::SetExpectedLevels && !services_.setExpectedLevels)
         throw std::logic_error("The browser for expected outcome levels needs the expected-level dialog");
     administrator_ = ctx.user.CurrentUserRole == "Administrator";
-    look_ = browseModeLook(mode, administrator_, ctx.installation.VornModule, ctx.years.YearMinus2Text,
-                           ctx.years.PreviousYear);
+    look_ = browseModeLook(mode, administrator_, ctx.installation.VornModule, ctx.years.yearText(-2),
+                           ctx.years.yearText(-1));
     core::TdmPupilData &pd = ctx.dmPupilData;
     switch (look_.table) {
     case BrowseTable::ToPrint: table_ = &ctx.dmTemporary.taToPrint; break;
@@ -97,7 +97,7 @@ Browse::Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, Br
         look_.cancelHint = "Discard any changes made and retain previous custom filter";
     }
     filterItems_ = PupilFilterItems(ctx.lookups.PupilFilterCaptions, !ctx.lookups.PupilPremiumTypes.empty(),
-                                    ctx.years.PreviousYear, ctx.years.CurrentYear);
+                                    ctx.years.yearText(-1), ctx.years.yearText());
     if (look_.reportGroup) {
         reportNodes_ = browseReportTree(ctx.targets.CurrentTargetsOn);
         reportEnabled_ = ctx.pupilSelection.BrowseReportName.empty();
@@ -301,7 +301,7 @@ void Browse::buildSelection() {
     selectionFilter_ = BuildPupilFilter(ctx_.installation.SchoolNumber, choice, ctx_.lookups.NcYears);
 
     const std::string &a = choice.condition1, &b = choice.condition2;
-    const std::string years = ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear;
+    const std::string years = ctx_.years.academicYearText();
     std::string report;
     switch (choice.kind) {
     case PupilFilterKind::AllPupils:
@@ -657,12 +657,12 @@ void Browse::setAllTicksQuietly(bool on) {
 
 BrowseOutcome Browse::leaversOk() {
     if (!anyTicked()) {
-        const std::string &py = ctx_.years.PreviousYear;
+        const std::string py = ctx_.years.yearText(-1);
         const std::string text =
-            "None of the pupils on roll in " + ctx_.years.YearMinus2Text + "/" + py +
+            "None of the pupils on roll in " + ctx_.years.yearText(-2) + "/" + py +
             " have been selected as leavers at the end of the academic year.\r\r"
             "Are you sure you wish to proceed with rolling your Tarlo installation forward to the academic year " +
-            py + "/" + ctx_.years.CurrentYear +
+            py + "/" + ctx_.years.yearText() +
             "?\r\r  \u2022 if you wish to proceed, click 'Yes'\r  \u2022 if you wish to select pupils as leavers, "
             "click "
             "'No'\r  \u2022 if you wish to cancel the roll-forward, click 'No', then click 'Cancel' at the 'Select "
@@ -754,7 +754,7 @@ void Browse::deleteEverywhere(double pupilId) {
     // Every year's table present, whatever the slots cover.
     auto eachYearFile = [&](core::TableComponent &family) {
         const std::string folder = family.module().databasePath();
-        for (int year = 1990; year <= ctx_.years.CurrentYearNum + 1; ++year) {
+        for (int year = 1990; year <= ctx_.years.EffectiveYear + 1; ++year) {
             const std::string path = folder + family.table().fileNameFor(year);
             if (fs::exists(path)) deletePupilRows(path, family, pupilId);
         }

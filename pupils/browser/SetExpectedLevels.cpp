@@ -75,7 +75,7 @@ void openTables(core::AppContext &ctx) {
 void GenerateLogReport(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
                        const analysis::ExpectedLevelResult &result, const std::string &mode) {
     reports::ExpectedLevelLogRequest q;
-    q.fullSystemTitle = ctx.years.FullSystemTitle;
+    q.fullSystemTitle = ctx.years.fullSystemTitle();
     q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
     auto definition = std::make_shared<reports::TfmExpectedLevelLogReport>(
         std::make_shared<table::ReportTable>(analysis::expectedLevelLogTable(result)), q);

@@ -235,7 +235,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     const auto &premium = ctx.lookups.PupilPremiumTypes;
     if (!premium.empty()) {
         auto *gbPremium = new QGroupBox(
-            qt::toQString("Pupil eligible in " + ctx.years.PreviousYear + "/" + ctx.years.CurrentYear + " for:"),
+            qt::toQString("Pupil eligible in " + ctx.years.academicYearText() + " for:"),
             gbInfo);
         auto *pl = new QHBoxLayout(gbPremium);
         for (std::size_t k = 0; k < premium.size() && k < 4; ++k) {

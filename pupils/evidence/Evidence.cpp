@@ -211,7 +211,7 @@ bool Evidence::storeNew() {
         core::TableComponent &pupils = ctx_.dmPupilData.taMinus0;
         for (bool on = pupils.first(); on && !pupils.eof(); on = pupils.next()) {
             evidence_.append();
-            row.set(E::YEAR, ctx_.years.EffectiveYear);
+            row.set(E::YEAR, ctx_.years.yearText());
             row.setValue(E::PUPIL_ID, pupils.field("PUPIL_ID"));
             for (const auto &[field, value] : kept) evidence_.setField(field, value);
             evidence_.post();

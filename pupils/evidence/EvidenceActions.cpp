@@ -8,7 +8,7 @@ namespace tarlo::pupils::evidence {
 
 std::optional<bool> addEvidenceForSelection(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
                                             const AddEvidenceForm &form) {
-    const std::string year = ctx.years.CurrentYear;
+    const std::string year = ctx.years.yearText();
     const std::optional<std::string> file = chooseEvidenceFile(ui, year);
     if (!file) return std::nullopt;
     core::TableComponent &pupils = ctx.dmPupilData.taMinus0;

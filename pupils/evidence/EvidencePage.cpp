@@ -85,7 +85,7 @@ void EvidencePage::showForAspect(int aspect, int buttonLeft, int frameTop) {
         return;
     }
     const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
-    const std::string summer = " (Summer " + ctx_.years.CurrentYear + ")";
+    const std::string summer = " (Summer " + ctx_.years.yearText() + ")";
     BrowserRequest r;
     r.year = std::to_string(year_);
     r.items = std::move(items);

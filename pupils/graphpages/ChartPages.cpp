@@ -170,8 +170,8 @@ void ChartPage::refresh(const std::string &basisChoice) {
         in.showTargets = o.showTargets();
         in.currentTargetsOn = ctx.targets.CurrentTargetsOn;
         in.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
-        in.currentYear = ctx.years.CurrentYear;
-        in.nextYear = ctx.years.NextYear;
+        in.currentYear = ctx.years.yearText();
+        in.nextYear = ctx.years.yearText(1);
         in.basisChoice = basisChoice_;
         header_ = currentDataHeader(in, ctx.analysis);
         levelChart_ = levels.DrawAspectResultsGraph(o.scaled(), o.resultsMode(), o.showTargets());
@@ -263,10 +263,10 @@ std::optional<EvidenceRequest> ChartPage::evidenceYear(int offset) const {
     const core::YearGlobals &y = shared_.ctx.years;
     EvidenceRequest r;
     if (offset == 0) {
-        r.yearText = y.CurrentYear;
-        r.year = y.CurrentYearNum;
+        r.yearText = y.yearText();
+        r.year = y.EffectiveYear;
     } else {
-        r.year = y.CurrentYearNum + offset;
+        r.year = y.EffectiveYear + offset;
         r.yearText = std::to_string(r.year);
     }
     return r;
@@ -330,7 +330,7 @@ void ChartPage::doubleClick(int series, int index) {
     if (!click || !click->evidence) return;
     // A bar of a target yet to come lists nothing.
     if ((kind_ == ChartPageKind::ProgressByAspect || kind_ == ChartPageKind::ProgressBySubject) &&
-        click->evidence->year > shared_.ctx.years.CurrentYearNum)
+        click->evidence->year > shared_.ctx.years.EffectiveYear)
         return;
     openEvidence(*click->evidence);
 }
@@ -407,7 +407,7 @@ std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport() {
     const std::string keptScale = p.PercentileScaleName;
     plotPercentiles();
     auto page = std::make_unique<graphs::TfmGraphReportL>(
-        "PercentilePupil", p.PercentileScaleName, ctx.years.FullSystemTitle,
+        "PercentilePupil", p.PercentileScaleName, ctx.years.fullSystemTitle(),
         reports::footerContextFrom(ctx.user, ctx.installation, ctx.years), ctx.lookups.Levels);
     page->label("lblPctlPupilTitle").text = header_.title;
     reports::Control &basis = page->label("lblPctlPupilBasisNeed");

@@ -56,7 +56,7 @@ public:
 
 private:
     std::unique_ptr<graphs::ProgressGraphOptions> progress_;
-    std::string progressYear_;
+    int progressYear_ = 0;
 };
 
 class ChartPage {

@@ -34,7 +34,7 @@ ReportFooterContext footerContextFrom(const core::CurrentUser &user, const core:
     c.vornName = installation.VornModule ? installation.VornName : std::string();
     c.vornModule = installation.VornModule;
     c.laModule = installation.LaModule;
-    c.systemYear = years.SystemYear;
+    c.systemYear = years.systemYearText();
     c.versionText = programVersionText();
     return c;
 }

@@ -9,7 +9,7 @@ namespace tarlo::reports {
 
 PupilListReportInput pupilReportInput(core::AppContext &ctx) {
     PupilListReportInput in;
-    in.fullSystemTitle = ctx.years.FullSystemTitle;
+    in.fullSystemTitle = ctx.years.fullSystemTitle();
     in.forename = core::fieldText(ctx.dmPupilData.taMinus0, "FORENAME");
     in.surname = core::fieldText(ctx.dmPupilData.taMinus0, "SURNAME");
     in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);

@@ -38,11 +38,10 @@ void fillBasicRepRequest(core::AppContext &ctx, BasicRepRequest &r) {
     r.groupField = p.ReportGroupField;
     r.pageBreakPerGroup = p.ReportPageBreakPerGroup;
     const auto &y = ctx.years;
-    r.currentYear = y.CurrentYear;
-    r.previousYear = y.PreviousYear;
-    r.nextYear = y.NextYear;
-    r.effectiveYear = y.EffectiveYear;
-    r.systemYear = y.SystemYear;
+    r.currentYear = r.effectiveYear = y.yearText();
+    r.previousYear = y.yearText(-1);
+    r.nextYear = y.yearText(1);
+    r.systemYear = y.systemYearText();
     r.currentTargetsOn = ctx.targets.CurrentTargetsOn;
     r.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
     r.exportTargets = ctx.settings.ExportTargetsSetting;
@@ -115,7 +114,7 @@ const table::ReportTable &TfmBasicRep::table() const { return form_->table(); }
 TableReportOptions TfmBasicRep::tableOptions(const std::vector<BasicRepPupil> &pupils) {
     title_ = basicRepTitle(r_);
     // Each group's heading: its title and introduction name the pupils of the group's sex.
-    auto headingOf = [r = r_, title = title_, system = ctx_.years.FullSystemTitle](const std::string &sex,
+    auto headingOf = [r = r_, title = title_, system = ctx_.years.fullSystemTitle()](const std::string &sex,
                                                                                   const std::string &groupName) {
         const BasicRepHeading h = basicRepHeading(r, title, basicRepGroupPhrase(r, sex));
         ReportHeading out;

@@ -47,7 +47,7 @@ TfmCategoryChangeReport::TfmCategoryChangeReport(core::AppContext &ctx, FooterCl
     opened.reset();
 
     TableReportOptions o;
-    o.heading.systemTitle = ctx.years.FullSystemTitle;
+    o.heading.systemTitle = ctx.years.fullSystemTitle();
     o.heading.title = table->title;
     o.heading.intro = kIntro;
     o.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);

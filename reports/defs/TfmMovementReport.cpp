@@ -95,7 +95,7 @@ MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementR
     in.lowThreshold = ctx.settings.LowPercentile;
     in.highThreshold = ctx.settings.HighPercentile;
     in.schoolNumberBeforeName = ctx.installation.LaModule && ctx.installation.SchoolNumber.empty();
-    in.fullSystemTitle = ctx.years.FullSystemTitle;
+    in.fullSystemTitle = ctx.years.fullSystemTitle();
     in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
     return in;
 }

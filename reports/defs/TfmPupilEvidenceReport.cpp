@@ -228,7 +228,7 @@ void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &) {
 std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(core::AppContext &ctx, const std::string &scope,
                                                                 const std::string &year, EvidenceReportMedia media) {
     EvidenceReportInput in;
-    in.fullSystemTitle = ctx.years.FullSystemTitle;
+    in.fullSystemTitle = ctx.years.fullSystemTitle();
     in.forename = core::fieldText(ctx.dmPupilData.taMinus0, "FORENAME");
     in.surname = core::fieldText(ctx.dmPupilData.taMinus0, "SURNAME");
     in.EvidenceReportScope = scope;

@@ -13,13 +13,13 @@
 namespace tarlo::reports {
 
 std::string showHistoricCaption(const core::YearGlobals &years) {
-    return "Show results for " + years.PreviousYear + " and targets for " + years.CurrentYear + " set in " +
-           years.PreviousYear;
+    return "Show results for " + years.yearText(-1) + " and targets for " + years.yearText() + " set in " +
+           years.yearText(-1);
 }
 
 PupilRep2Input pupilRep2Input(core::AppContext &ctx) {
     PupilRep2Input in;
-    in.fullSystemTitle = ctx.years.FullSystemTitle;
+    in.fullSystemTitle = ctx.years.fullSystemTitle();
     in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
     return in;
 }
@@ -121,11 +121,11 @@ void TfmPupilRep2::build() {
     // The aspect table.
     const int rows = 26 + static_cast<int>(std::size(kGroups));
     Band &child = detail.addChild("ChildBand1", kHeadingHeight + rows * kRowHeight + 30);
-    const std::string headings[] = {"Assessment result for Summer " + ctx_.years.PreviousYear,
-                                    "Target for Summer " + ctx_.years.CurrentYear + " in place at Summer " +
-                                        ctx_.years.PreviousYear,
-                                    "Current assessment", "Current target for Summer " + ctx_.years.CurrentYear,
-                                    "Current target for Summer " + ctx_.years.NextYear};
+    const std::string headings[] = {"Assessment result for Summer " + ctx_.years.yearText(-1),
+                                    "Target for Summer " + ctx_.years.yearText() + " in place at Summer " +
+                                        ctx_.years.yearText(-1),
+                                    "Current assessment", "Current target for Summer " + ctx_.years.yearText(),
+                                    "Current target for Summer " + ctx_.years.yearText(1)};
     for (int c = 0; c < 5; ++c) {
         Control &h = child.addText(
             kColumnHeadings[c], {kColumnLeft + c * kColumnWidth, 0, kColumnWidth - 6, kHeadingHeight - 4}, headings[c]);

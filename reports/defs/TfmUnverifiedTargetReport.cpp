@@ -15,7 +15,7 @@ UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppConte
     q.helpLine = ctx.settings.SupportHelpLine;
     q.helpTech = ctx.settings.SupportHelpTech;
     q.helpOper = ctx.settings.SupportHelpOper;
-    q.fullSystemTitle = ctx.years.FullSystemTitle;
+    q.fullSystemTitle = ctx.years.fullSystemTitle();
     q.ncYears = &ctx.lookups.NcYears;
     q.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
     return q;

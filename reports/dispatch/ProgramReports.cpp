@@ -16,7 +16,7 @@ std::string ProgramReports::reportDataYear() const { return ctx_.reportParams.Re
 std::string ProgramReports::targetProgressKind() const { return ctx_.reportParams.TargetProgressKind; }
 
 std::string ProgramReports::yearTableComponent(std::string_view year) const {
-    return core::YearTableComponentNameText(ctx_.years.CurrentYearNum, year);
+    return core::YearTableComponentNameText(ctx_.years.EffectiveYear, year);
 }
 
 void ProgramReports::unlinkYearTables() { core::UnlinkYearTables(ctx_); }

@@ -346,7 +346,7 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     if (m.isEmpty()) {
         progress.reset();
         const std::string message =
-            noPupilsPassMessage(name, ctx.years.PreviousYear, ctx.years.CurrentYear, ctx.years.NextYear);
+            noPupilsPassMessage(name, ctx.years.yearText(-1), ctx.years.yearText(), ctx.years.yearText(1));
         if (!message.empty()) ui.inform(ui::MessageKind::Information, message);
         return;
     }

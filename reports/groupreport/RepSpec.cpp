@@ -43,8 +43,8 @@ void RepSpec::FormCreate(const std::string &presetReportName) {
     ctx_.pupilSelection.CustomSelection.reset();
     ctx_.reportParams.ReportGroupField.clear();
     nodes_ = reportTree({ctx_.settings.MisSims, ctx_.settings.MisCtf, ctx_.targets.CurrentTargetsOn,
-                         ctx_.targets.YearAheadTargetsOn, ctx_.years.PreviousYear, ctx_.years.CurrentYear,
-                         ctx_.years.NextYear});
+                         ctx_.targets.YearAheadTargetsOn, ctx_.years.yearText(-1), ctx_.years.yearText(),
+                         ctx_.years.yearText(1)});
     filterItems_ = ctx_.lookups.PupilFilterCaptions;
     if (ctx_.lookups.PupilPremiumTypes.empty() && !filterItems_.empty()) filterItems_.pop_back();
 
@@ -95,9 +95,9 @@ void RepSpec::cbReportSelectionChange(int shownIndex) {
     const std::string &name = choices_.SelectedReportName;
 
     const SubjectTreeKind tree = subjectTreeFor(name);
-    const int effective = std::atoi(ctx_.years.EffectiveYear.c_str());
+    const int effective = ctx_.years.EffectiveYear;
     subjects_ = subjectTree(tree, name,
-                            {effective, std::atoi(ctx_.years.SystemYear.c_str()), ctx_.years.HistoryYearCount,
+                            {effective, ctx_.years.SystemYear, ctx_.years.HistoryYearCount,
                              ctx_.targets.CurrentTargetsOn, ctx_.targets.YearAheadTargetsOn});
     subjectIndex_ = -1;
     choices_.SelectedSubject.clear();
@@ -133,7 +133,7 @@ void RepSpec::cbSubjectSelectionChange(int index) {
     if (!node.selectable) return;
     subjectIndex_ = index;
     std::string &name = choices_.SelectedReportName;
-    const int effective = std::atoi(ctx_.years.EffectiveYear.c_str());
+    const int effective = ctx_.years.EffectiveYear;
     switch (subjectTreeFor(name)) {
     case SubjectTreeKind::Years: ctx_.reportParams.ReportDataYear = std::to_string(effective - index); break;
     case SubjectTreeKind::Comparisons:
@@ -243,7 +243,7 @@ void RepSpec::chooseCurrentSchool(bool byNumber) {
     reportEnabled_ = any;
     loadGroupLists();
     if (!any) {
-        ui_.inform(ui::MessageKind::Warning, "There are no records for " + ctx_.years.CurrentYear + " for DfE " +
+        ui_.inform(ui::MessageKind::Warning, "There are no records for " + ctx_.years.yearText() + " for DfE " +
                                                  inst.SchoolNumber + ", " + inst.SchoolName);
         return;
     }
@@ -325,7 +325,7 @@ void RepSpec::filterLayout() {
 void RepSpec::buildFilter() {
     const std::string &school = ctx_.installation.SchoolNumber;
     const std::string c1 = condition(1), c2 = condition(2);
-    const std::string premiumYears = ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear;
+    const std::string premiumYears = ctx_.years.academicYearText();
     std::string &text = ctx_.reportParams.ReportFilterText;
     if (filterKind_ <= kFilterCustom) {
         choices_.PupilFilterExpression = "( " + schoolFilter(school) + " )";

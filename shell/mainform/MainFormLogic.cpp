@@ -34,7 +34,6 @@ using ui::MessageKind;
 
 namespace {
 
-int yearNumber(const std::string &text) { return std::atoi(text.c_str()); }
 
 bool hasVisibleRow(core::TableComponent &table) {
     core::OpenedTable t(table);
@@ -48,8 +47,8 @@ StatusBanner systemStatusBanner(const core::AppContext &ctx, int state) {
     StatusBanner b;
     b.visible = ctx.years.EffectiveYear == ctx.years.SystemYear && state != 0 && !ctx.settings.FirstActivationPending;
     if (!b.visible) return b;
-    const std::string &E = ctx.years.EffectiveYear;
-    const std::string P = std::to_string(yearNumber(E) - 1);
+    const std::string E = ctx.years.yearText();
+    const std::string P = ctx.years.yearText(-1);
     const auto set = [&](std::string text, int height) {
         b.text = std::move(text);
         b.height = height;
@@ -94,7 +93,7 @@ StatusBanner systemStatusBanner(const core::AppContext &ctx, int state) {
 }
 
 std::string applicationTitle(const core::AppContext &ctx) {
-    const std::string title = "TARLO " + ctx.years.EffectiveYear;
+    const std::string title = "TARLO " + ctx.years.yearText();
     if (ctx.installation.VornModule) return "Vorn Module for " + title;
     if (ctx.installation.LaModule) return "LA Module for " + title;
     if (!ctx.installation.SchoolNumber.empty())
@@ -105,7 +104,7 @@ std::string applicationTitle(const core::AppContext &ctx) {
 bool returnReminderDue(const core::AppContext &ctx, dbf::Date today) {
     if (!ctx.settings.MainInstallation || ctx.installation.VornModule) return false;
     if (!(ctx.settings.AnonExportTime < core::dayNumberOf(ctx.settings.KsAraDate))) return false;
-    if (!(today < dbf::Date::fromYmd(yearNumber(ctx.years.SystemYear), 8, 15))) return false;
+    if (!(today < dbf::Date::fromYmd(ctx.years.SystemYear, 8, 15))) return false;
     if (ctx.settings.RemindedText.empty()) return true;
     return ctx.settings.ReturnDeadline.julian - today.julian <= 21 &&
            today.julian - ctx.settings.RemindedDate.julian >= 7;
@@ -122,7 +121,7 @@ std::string returnReminderText(const core::AppContext &ctx) {
            W +
            "TARLO data for transfer to Quillon Ltd, please press F1.\r\rThis message will display periodically "
            "during the second half of Summer term " +
-           ctx.years.EffectiveYear + " until an export of Summer term " + W +
+           ctx.years.yearText() + " until an export of Summer term " + W +
            "TARLO data for transfer to Quillon Ltd has been carried out.\r\rThank you in advance for your "
            "co-operation in improving the quality of the information we can feed back to you.";
 }
@@ -183,8 +182,8 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
 WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
                             const std::function<std::string(const std::string &)> &captionOf) {
     WelcomeNotice n;
-    const std::string &E = ctx.years.EffectiveYear;
-    const std::string P = std::to_string(yearNumber(E) - 1);
+    const std::string E = ctx.years.yearText();
+    const std::string P = ctx.years.yearText(-1);
     const bool first = ctx.settings.FirstActivationPending;
     n.firstActivation = first;
     n.caption = "Welcome to TARLO " + E;
@@ -344,7 +343,7 @@ std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppCo
     const std::string prefix = ctx.installation.VornModule ? "Vorn Module - "
                                : ctx.installation.LaModule ? "LA Module - "
                                                            : "";
-    lines.emplace_back("TARLO", ctx.years.SystemYear);
+    lines.emplace_back("TARLO", ctx.years.systemYearText());
     lines.emplace_back("", prefix + "Build " + version);
     if (!ctx.settings.SupportHelpLine.empty()) {
         std::string line = ctx.settings.SupportHelpLine;
@@ -396,7 +395,7 @@ MainFormLogic::MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today
 bool screenTooSmall(int width, int height) { return width < 1024 || height < 768; }
 
 std::string screenTooSmallText(const core::YearGlobals &years) {
-    return years.ProductYearTitle + " is designed for a minimum screen resolution of " +
+    return years.productYearTitle() + " is designed for a minimum screen resolution of " +
            "1024x768.  Whilst TARLO may indeed run, its use with your current settings " +
            "is not supported and it will not be able to present data to you in the " +
            "manner intended.  For these reasons, we strongly recommend that you " +
@@ -475,7 +474,7 @@ bool MainFormLogic::enforceScoringScheme(const ActivationServices &services) {
     ui_.inform(MessageKind::Warning,
                "Conversion of existing TARLO results and targets to the new scoring scheme must be completed before "
                "any other tasks can be carried out in TARLO " +
-                   ctx_.years.CurrentYear + "." + "\r" + "\r" + "TARLO" + " will now terminate.");
+                   ctx_.years.yearText() + "." + "\r" + "\r" + "TARLO" + " will now terminate.");
     if (services.terminate) services.terminate();
     return false;
 }
@@ -536,7 +535,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
 
 void MainFormLogic::offerUnsentReturn(const ActivationServices &services) {
     // Only the newest of this year's anonymised returns counts: an older one was replaced by it.
-    const auto row = core::NewestExport(ctx_, ctx_.years.CurrentYear, core::kAnonExportType);
+    const auto row = core::NewestExport(ctx_, ctx_.years.yearText(), core::kAnonExportType);
     if (!row || !core::loggedFileExists(*row) || !(row->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate)) ||
         row->sent)
         return;
@@ -582,7 +581,7 @@ bool MainFormLogic::schoolHasPupilsOnRoll(core::TableComponent &table) {
 }
 
 bool MainFormLogic::exportSubmittable(const std::string &type) {
-    const auto row = core::NewestExport(ctx_, ctx_.years.CurrentYear, type);
+    const auto row = core::NewestExport(ctx_, ctx_.years.yearText(), type);
     return row && core::loggedFileExists(*row) && row->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate);
 }
 
@@ -603,11 +602,11 @@ MenuInputs MainFormLogic::menuInputs() const {
     in.AutoTargets1On = ctx_.targets.AutoTargets1On;
     in.AutoTargets2On = ctx_.targets.AutoTargets2On;
     in.RunningAsEarlierYear = ctx_.years.RunningAsEarlierYear;
-    in.SystemYear = yearNumber(ctx_.years.SystemYear);
-    in.EffectiveYear = yearNumber(ctx_.years.EffectiveYear);
+    in.SystemYear = ctx_.years.SystemYear;
+    in.EffectiveYear = ctx_.years.EffectiveYear;
     in.YearOfFirstUse = ctx_.settings.YearOfFirstUse;
-    in.CurrentYear = ctx_.years.CurrentYear;
-    in.PreviousYear = ctx_.years.PreviousYear;
+    in.CurrentYear = ctx_.years.yearText();
+    in.PreviousYear = ctx_.years.yearText(-1);
     in.CurrentUserRole = ctx_.user.CurrentUserRole;
     in.IsSystemManager = ctx_.user.IsSystemManager;
     in.IsVornAdministrator = ctx_.user.IsVornAdministrator;
@@ -625,7 +624,7 @@ const MenuConfiguration &MainFormLogic::ConfigureMainMenus() {
     // A school that began using TARLO last year but had no pupils on roll then is still in its
     // first year: its pupil imports keep their first-import captions. Kept in memory only.
     auto &years = ctx_.years;
-    const int system = yearNumber(years.SystemYear);
+    const int system = years.SystemYear;
     if (years.EffectiveYear == years.SystemYear && system == ctx_.settings.YearOfFirstUse + 1 &&
         !schoolHasPupilsOnRoll(pd.taMinus(1)))
         ctx_.settings.YearOfFirstUse = system;

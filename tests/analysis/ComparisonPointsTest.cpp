@@ -18,8 +18,7 @@ std::string describe(const std::vector<YearChoice> &items) {
 
 TEST(YearChoiceList, ResultsOldestFirstThenTheTargetsInForce) {
     core::YearGlobals years;
-    years.CurrentYear = "2011";
-    years.CurrentYearNum = 2011;
+    years.EffectiveYear = years.SystemYear = 2011;
     years.HistoryYearCount = 2;
     struct Case {
         bool current, yearAhead;
@@ -50,17 +49,16 @@ TEST(YearChoiceList, ResultsOldestFirstThenTheTargetsInForce) {
 // that year's summer result, like the other history items.
 TEST(YearChoiceList, CurrentResultOfAnEarlierYear) {
     struct Case {
-        const char *effective, *system, *item;
+        int effective, system;
+        const char *item;
     } cases[] = {
-        {"2011", "2011", "Current 2011 (Result)"},
-        {"2011", "2012", "Summer 2011 (Result)"},
+        {2011, 2011, "Current 2011 (Result)"},
+        {2011, 2012, "Summer 2011 (Result)"},
     };
     for (const Case &c : cases) {
         core::YearGlobals years;
         years.EffectiveYear = c.effective;
         years.SystemYear = c.system;
-        years.CurrentYear = c.effective;
-        years.CurrentYearNum = std::stoi(c.effective);
         years.HistoryYearCount = 1;
         const std::vector<YearChoice> items = YearChoiceList(years, core::TargetFlags{});
         ASSERT_EQ(items.size(), 2u);

@@ -41,7 +41,7 @@ TEST(ExpectedLevelsWindows, OptionsSummaryAndTheLogAsPdf) {
         ASSERT_TRUE(both);
         EXPECT_TRUE(both->isChecked());
         EXPECT_EQ(both->text().toStdString(),
-                  "Summer " + f.t.ctx.years.CurrentYear + " and Summer " + f.t.ctx.years.NextYear);
+                  "Summer " + f.t.ctx.years.yearText() + " and Summer " + f.t.ctx.years.yearText(1));
         EXPECT_TRUE(w.findChild<QRadioButton *>("rbOverwriteSpecified")->isChecked());
         picture(w, "TfmExpectedLevelDialog");
         w.accept();
@@ -58,7 +58,7 @@ TEST(ExpectedLevelsWindows, OptionsSummaryAndTheLogAsPdf) {
     }
 
     reports::ExpectedLevelLogRequest q;
-    q.fullSystemTitle = "Tarlo " + f.t.ctx.years.CurrentYear;
+    q.fullSystemTitle = "Tarlo " + f.t.ctx.years.yearText();
     reports::TfmExpectedLevelLogReport form(std::make_shared<table::ReportTable>(expectedLevelLogTable(r)), q);
     ASSERT_TRUE(form.hasLines());
     const table::ReportTable &t = form.table();
@@ -81,7 +81,7 @@ TEST(ExpectedLevelsWindows, OptionsSummaryAndTheLogAsPdf) {
     EXPECT_EQ(missing, std::vector<std::string>{}) << text;
     EXPECT_NE(text.find("Log report for generation of expected outcome levels"), std::string::npos);
     EXPECT_NE(text.find("This report details the outcome of the process"), std::string::npos);
-    EXPECT_NE(text.find("Summer " + f.t.ctx.years.NextYear + ": not set because"), std::string::npos) << text;
+    EXPECT_NE(text.find("Summer " + f.t.ctx.years.yearText(1) + ": not set because"), std::string::npos) << text;
     EXPECT_EQ(text.find("\u2026"), std::string::npos) << "nothing cut short";
     tarlo::test::runCommand("pdftoppm -png -r 60 -f 1 -l 1 " + tarlo::test::shellQuoted(pdf) + " " +
                             tarlo::test::shellQuoted(testOutputFolder("analysis") + "/expected-levels-log"));
@@ -107,7 +107,7 @@ TEST(ExpectedLevelsWindows, OptionsSummaryAndTheLogAsPdf) {
                                                          tarlo::test::shellQuoted(xlsx),
                                                      &status);
     ASSERT_EQ(status, 0) << rows;
-    const std::string y = f.t.ctx.years.CurrentYear, n = f.t.ctx.years.NextYear;
+    const std::string y = f.t.ctx.years.yearText(), n = f.t.ctx.years.yearText(1);
     EXPECT_NE(rows.find("str:Aspect|str:Summer " + y + ": expected level|str:Summer " + y +
                         ": not set because|str:Summer " + n + ": expected level|str:Summer " + n + ": not set because"),
               std::string::npos)

@@ -48,7 +48,7 @@ TEST(ExpectedLevels, F7SetsWhatIsReplaceableAndSaysWhyNotElsewhere) {
     EXPECT_FALSE(f.verified(6, 2));
     EXPECT_TRUE(f.verified(6, 1)) << "F's verified current-year target is kept, and so is its flag";
 
-    const std::string y = f.t.ctx.years.CurrentYear, n = f.t.ctx.years.NextYear, p = f.t.ctx.years.PreviousYear;
+    const std::string y = f.t.ctx.years.yearText(), n = f.t.ctx.years.yearText(1), p = f.t.ctx.years.yearText(-1);
     const std::vector<std::string> reading = F7::messages(r, "READING");
     ASSERT_EQ(reading.size(), 12u);
     const std::vector<std::string> want = {
@@ -104,8 +104,8 @@ TEST(ExpectedLevels, TheLogTableHoldsEveryOutcomeTyped) {
         SCOPED_TRACE(c.what);
         F7 f;
         std::vector<std::string> summers;
-        if (c.options.GenerateCurrentTargets) summers.push_back(f.t.ctx.years.CurrentYear);
-        if (c.options.GenerateYearAheadTargets) summers.push_back(f.t.ctx.years.NextYear);
+        if (c.options.GenerateCurrentTargets) summers.push_back(f.t.ctx.years.yearText());
+        if (c.options.GenerateYearAheadTargets) summers.push_back(f.t.ctx.years.yearText(1));
         const ExpectedLevelResult r = f.run(c.options);
         ASSERT_FALSE(r.failed);
         const table::ReportTable t = expectedLevelLogTable(r);
@@ -195,7 +195,7 @@ TEST(ExpectedLevels, WithoutStampsNothingIsReplaceable) {
     const ExpectedLevelResult r = f.run(kBoth);
     EXPECT_EQ(f.code(5, "_T1"), 13) << "E's target is kept: it counts as set by hand";
     EXPECT_EQ(F7::messages(r, "READING")[8],
-              "Expected level for " + f.t.ctx.years.CurrentYear + " not set - manually-set target not overwritten");
+              "Expected level for " + f.t.ctx.years.yearText() + " not set - manually-set target not overwritten");
 }
 
 TEST(ExpectedLevels, AnErrorPartWayPutsTheRestorePointBackAndNamesThePupil) {
@@ -282,8 +282,7 @@ TEST(ExpectedLevelDialog, YearsByTheTargetKindsOnAndTheOverwriteQuestion) {
         {false, false, false, false, false, -1},
     };
     core::YearGlobals years;
-    years.CurrentYear = "2011";
-    years.NextYear = "2012";
+    years.EffectiveYear = 2011;
     for (const Case &c : cases) {
         ::tarlo::test::ScriptedUserInterface ui;
         core::TargetFlags t;

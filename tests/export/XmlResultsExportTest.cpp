@@ -188,7 +188,7 @@ TEST(Am7Results, HistoryIsDatedAtTheEndOfEachSummerTerm) {
     }));
     Am7Tree earlier;
     ASSERT_TRUE(earlier.started);
-    earlier.ctx.years.SystemYear = "2012";
+    earlier.ctx.years.SystemYear = 2012;
     earlier.ctx.years.RunningAsEarlierYear = true;
     const ResultsFile asEarlier = readResults(earlier.runXml(kExportAM7, inWindow()));
     EXPECT_EQ(actualResults(asEarlier), earlier.expectedResults(earlier.ctx.years.HistoryYearCount, [](int n) {

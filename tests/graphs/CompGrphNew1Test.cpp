@@ -70,7 +70,7 @@ TEST(CompGrphNew1, YearPointsAndTheirChecks) {
     ComparisonTables tables(t.ctx);
     CompGrphNew1 w(t.ctx, t.ui);
     w.FormCreate();
-    const int e = t.ctx.years.CurrentYearNum;
+    const int e = t.ctx.years.EffectiveYear;
     ASSERT_EQ(texts(w.yearItems()),
               (std::vector<std::string>{"Summer " + std::to_string(e - 2) + " (Result)",
                                         "Summer " + std::to_string(e - 1) + " (Result)",

@@ -91,7 +91,7 @@ struct ValueAdded {
             if (core::SubjectNameToCode(tree.ctx.lookups.Subjects, w.subjectItems()[i]) == "WRITING") subject = int(i);
         ASSERT_GE(subject, 0);
         w.cbSubjectSelectionChange(subject);
-        const int e = tree.ctx.years.CurrentYearNum;
+        const int e = tree.ctx.years.EffectiveYear;
         const std::string prior = ncYear == "Y05" ? "Y04" : "Y05";
         w.TestYearComboChange(true, itemOf(w.yearItems(), "Summer " + std::to_string(e - 1) + " (" + prior + ") - Result"),
                               false);
@@ -129,7 +129,7 @@ TEST(CompGrphNew3, MedianPointsAndAxes) {
     EXPECT_EQ(c.axis(AxisSide::Right).maximum, 12);
     EXPECT_EQ(c.axis(AxisSide::Bottom).minimum, 1);
     EXPECT_EQ(c.axis(AxisSide::Bottom).maximum, 11);
-    const int e = v.tree.ctx.years.CurrentYearNum;
+    const int e = v.tree.ctx.years.EffectiveYear;
     EXPECT_EQ(c.axis(AxisSide::Bottom).title, "Result for Summer " + std::to_string(e - 1) + " (Y04) - Result");
     EXPECT_EQ(c.title[0], "Comparison of progress vs value added median");
     EXPECT_EQ(w.cohortText(), "Cohort: NC Year Y05 [" + std::to_string(e - 1) + "/" + std::to_string(e) + "]");
@@ -161,7 +161,7 @@ TEST(CompGrphNew3, YearChecks) {
     ValueAdded v;
     v.chooseWriting();
     CompGrphNew3 &w = *v.window;
-    const int current = itemOf(w.yearItems(), "Current " + v.tree.ctx.years.CurrentYear + " (Y05) - Result");
+    const int current = itemOf(w.yearItems(), "Current " + v.tree.ctx.years.yearText() + " (Y05) - Result");
     struct Case {
         int start, end;
         const char *message;
@@ -178,7 +178,7 @@ TEST(CompGrphNew3, YearChecks) {
     }
     v.tree.ctx.targets.CurrentTargetsOn = true;
     w.cbNcYearChange(w.ncYearIndex());
-    const int target = itemOf(w.yearItems(), "Summer " + v.tree.ctx.years.CurrentYear + " (Y05) - Target");
+    const int target = itemOf(w.yearItems(), "Summer " + v.tree.ctx.years.yearText() + " (Y05) - Target");
     ASSERT_GE(target, 0);
     w.TestYearComboChange(true, current, false);
     w.TestYearComboChange(false, target, true);
@@ -191,7 +191,7 @@ TEST(CompGrphNew3, Comp3PageSavedAsPdf) {
     v.chooseWriting();
     core::SetAnalysisNoteTexts(v.tree.ctx.analysis);
     const ChartPageRequest page = v.window->comp3Page();
-    const int e = v.tree.ctx.years.CurrentYearNum;
+    const int e = v.tree.ctx.years.EffectiveYear;
     const std::string abbreviation =
         core::SubjectNameToAbbreviation(v.tree.ctx.lookups.Subjects, v.window->subjectItems()[std::size_t(v.window->subjectIndex())]);
     const std::string title = "Comparison of progress vs value added median from Summer " + std::to_string(e - 1) +

@@ -60,13 +60,10 @@ struct GraphTables {
         fitted.open(dir.file("PercentilesFITTED.DBF"));
         fitted.setOrder("NEEDSUBJYR");
 
-        years.EffectiveYear = years.SystemYear = years.CurrentYear = std::to_string(effectiveYear);
-        years.NextYear = std::to_string(effectiveYear + 1);
-        years.PreviousYear = std::to_string(effectiveYear - 1);
+        years.EffectiveYear = years.SystemYear = effectiveYear;
         years.HistoryYearCount = historyYears;
         years.YearsSince2000 = effectiveYear - 2000;
-        for (int n = 0; n < core::kSlotCount; ++n)
-            years.YearsBack[static_cast<std::size_t>(n)] = std::to_string(effectiveYear - n);
+        years.LowestYear = effectiveYear - (core::kSlotCount - 1);
         targets.CurrentTargetsOn = targets.YearAheadTargetsOn = true;
         for (int n = 0; n <= historyYears; ++n) {
             const std::string path = dir.file(std::to_string(effectiveYear - n) + ".dbf");

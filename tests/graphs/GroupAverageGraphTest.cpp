@@ -66,9 +66,7 @@ TEST(GroupAverageGraph, RowLabelSplitsALongNameAfterTheSurname) {
 
 TEST(GroupAverageGraph, YearSeriesFromTheOptions) {
     core::YearGlobals years;
-    years.CurrentYear = "2011";
-    years.NextYear = "2012";
-    years.EffectiveYear = years.SystemYear = "2011";
+    years.EffectiveYear = years.SystemYear = 2011;
     years.HistoryYearCount = 2;
     years.YearsSince2000 = 11;
     core::TargetFlags targets;

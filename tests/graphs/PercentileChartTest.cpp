@@ -196,7 +196,7 @@ TEST(PercentileCurves, RowsOfThePercentileTablesAndOfThePupil) {
 
 TEST(PercentileChart, EarlierYearLabelsTheCurrentPointWithTheYear) {
     PercentileFixture f;
-    f.tables.years.SystemYear = "2018";
+    f.tables.years.SystemYear = 2018;
     f.addYearGroupTwoPupil();
     f.chart.PercentileSubjectCode = "READING";
     f.chart.PreparePercentileGraph(true, true, true, false, true, true);

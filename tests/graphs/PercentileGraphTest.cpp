@@ -178,14 +178,14 @@ TEST(PercentileGraph, OneAuthorityOfAVornTreePlotsOnlyItsPupils) {
 
 TEST(PercentileGraph, EarlierYearCaptions) {
     SchoolWorld w;
-    w.tree.ctx.years.EffectiveYear = std::to_string(std::stoi(w.tree.ctx.years.SystemYear) - 1);
+    w.tree.ctx.years.EffectiveYear = w.tree.ctx.years.SystemYear - 1;
     PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
     g.FormCreate();
-    EXPECT_EQ(g.showSchoolCaption(), "Plot Summer " + w.tree.ctx.years.EffectiveYear + " results");
+    EXPECT_EQ(g.showSchoolCaption(), "Plot Summer " + w.tree.ctx.years.yearText() + " results");
     g.cbSubjectChange(readingIndex(g, w.tree));
     g.acShowSchool(true);
     ASSERT_FALSE(g.schoolMarks().empty());
-    EXPECT_NE(g.markDrillDown(0).fields.DataWindowCaption.find(", Summer " + w.tree.ctx.years.EffectiveYear +
+    EXPECT_NE(g.markDrillDown(0).fields.DataWindowCaption.find(", Summer " + w.tree.ctx.years.yearText() +
                                                                " result for Reading around "),
               std::string::npos);
 }

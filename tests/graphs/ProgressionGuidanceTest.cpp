@@ -65,9 +65,7 @@ std::string nc(SynTree &t, int yearGroup) { return core::YearGroupToNcYear(t.ctx
 
 core::YearGlobals year2013() {
     core::YearGlobals y;
-    y.EffectiveYear = "2013";
-    y.PreviousYear = "2012";
-    y.NextYear = "2014";
+    y.EffectiveYear = 2013;
     return y;
 }
 
@@ -168,11 +166,11 @@ TEST(ProgressionGuidance, NcYearsAndPeriodsOfTheTree) {
     EXPECT_EQ(w.EndKeyStage, "KS2");
     EXPECT_EQ(w.ncYearItems(), (std::vector<std::string>{nc(t, 5), nc(t, 6), nc(t, 7)}));
     EXPECT_EQ(w.ncYearIndex(), -1) << "several NC years: none chosen";
-    const int y = t.ctx.years.CurrentYearNum;
+    const int y = t.ctx.years.EffectiveYear;
     w.cbNcYearChange(1);
     ASSERT_EQ(w.periodItems().size(), 2u);
     EXPECT_EQ(w.periodItems()[0].text, "Summer " + std::to_string(y - 4) + " (Result) to current result for " +
-                                           t.ctx.years.PreviousYear + "/" + t.ctx.years.EffectiveYear);
+                                           t.ctx.years.academicYearText());
     EXPECT_EQ(w.periodIndex(), -1) << "two periods: the charts wait for the user";
     EXPECT_EQ(w.selectedPupilCountText(), "6");
     w.cbAnalyzeProgressChange(1);
@@ -200,9 +198,9 @@ TEST(ProgressionGuidance, TooLittleHistoryForTheTransition) {
     EXPECT_EQ(text.rfind("Insufficient data years visible in TARLO to display progress for Key Stage 2 to Key Stage 4", 0),
               0u);
     EXPECT_NE(text.find("show historic data from Summer 2007 onwards only, and the display of targets for Summer " +
-                        t.ctx.years.NextYear + " is currently disabled"),
+                        t.ctx.years.yearText(1) + " is currently disabled"),
               std::string::npos);
-    const std::string end = ", or to enable targets for Summer " + t.ctx.years.NextYear + ".";
+    const std::string end = ", or to enable targets for Summer " + t.ctx.years.yearText(1) + ".";
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
     EXPECT_FALSE(w.ncYearEnabled());
     // Year-ahead targets make four years enough.
@@ -232,8 +230,8 @@ TEST(ProgressionGuidance, OneCandidateIsChosenAtOnce) {
     EXPECT_EQ(w.ncYearIndex(), 0);
     ASSERT_EQ(w.periodItems().size(), 1u);
     EXPECT_EQ(w.periodIndex(), 0);
-    EXPECT_EQ(w.periodItems()[0].text, "Summer " + std::to_string(t.ctx.years.CurrentYearNum - 1) +
-                                           " (Result) to Summer " + t.ctx.years.NextYear + " (Target)");
+    EXPECT_EQ(w.periodItems()[0].text, "Summer " + std::to_string(t.ctx.years.EffectiveYear - 1) +
+                                           " (Result) to Summer " + t.ctx.years.yearText(1) + " (Target)");
     EXPECT_EQ(w.refreshCount(), 1) << "the charts are drawn as soon as everything is chosen";
     EXPECT_TRUE(w.outputsEnabled());
 }
@@ -935,9 +933,9 @@ TEST(TfmProgressionGuidanceReport, TextsOfTheInputs) {
     const reports::GuidanceReportInputs in = w.reportInputs(3);
     EXPECT_EQ(in.titlePrefix, "Key Stage 1 to Key Stage 2 for '");
     EXPECT_EQ(in.titleSuffix, "' for current NC Year " + nc(*g->tree, 6));
-    EXPECT_EQ(in.startText, "result for Key Stage 1 (Summer " + std::to_string(g->tree->ctx.years.CurrentYearNum - 4) + ")");
-    EXPECT_EQ(in.endText, "result for Key Stage 2 (current result for " + g->tree->ctx.years.PreviousYear + "/" +
-                              g->tree->ctx.years.EffectiveYear + ")");
+    EXPECT_EQ(in.startText, "result for Key Stage 1 (Summer " + std::to_string(g->tree->ctx.years.EffectiveYear - 4) + ")");
+    EXPECT_EQ(in.endText, "result for Key Stage 2 (current result for " + g->tree->ctx.years.yearText(-1) + "/" +
+                              g->tree->ctx.years.yearText() + ")");
     EXPECT_EQ(in.band, reports::GuidanceBand::Percentile);
     EXPECT_EQ(in.reportGroupField, "");
     EXPECT_EQ(in.quartileWarning, "PM quartiles published only for KS1 results between P03 and L13");

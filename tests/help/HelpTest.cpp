@@ -416,7 +416,7 @@ TEST(GuidanceDocuments, TheWelcomeNoticeOpensTheDocumentItNames) {
         ctx.settings.MisNone = c.kind == Kind::NoMis;
         ctx.user.CurrentUserRole = "Administrator";
         ctx.user.IsSystemManager = true;
-        ctx.years.EffectiveYear = "2011";
+        ctx.years.EffectiveYear = 2011;
         ctx.settings.FirstActivationPending = c.first;
         const shell::WelcomeNotice notice = shell::welcomeNotice(ctx, c.state, caption);
         if (!c.document) {

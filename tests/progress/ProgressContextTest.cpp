@@ -37,7 +37,7 @@ struct ReportTree {
     ReportTree() {
         t.ctx.targets.CurrentTargetsOn = true;
         t.ctx.targets.YearAheadTargetsOn = true;
-        t.ctx.targets.AutoTargets1Stamp = "01/03/" + t.ctx.years.CurrentYear;
+        t.ctx.targets.AutoTargets1Stamp = "01/03/" + t.ctx.years.yearText();
         t.ctx.pupilSelection.BasisNeedChoice = "Ignore";  // as the browser leaves it
         opened = tables.open();
     }
@@ -105,7 +105,7 @@ TEST(ProgressContext, UnverifiedAutomaticTargetsComeFromTheHistory) {
     h.setField("PUPIL_ID", dbf::Value::number(pupil));
     h.setField("SUBJECT", dbf::Value::text("READ_T1"));
     h.setField("METHOD_ID", dbf::Value::number(core::auditMethodId(ctx.audit, "AUD_AutoTargets")));
-    h.setField("TIMESTAMP", dbf::Value::number(core::dayNumber(ctx.years.CurrentYearNum + 1, 1, 1)));
+    h.setField("TIMESTAMP", dbf::Value::number(core::dayNumber(ctx.years.EffectiveYear + 1, 1, 1)));
     h.setField("USER_ID", dbf::Value::number(1));
     h.setField("COMP_ID", dbf::Value::number(1));
     h.post();

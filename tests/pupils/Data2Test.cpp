@@ -311,17 +311,17 @@ TEST(PupilWindow, CaptionByMode) {
         const char *what;
         std::string access;
         bool historic, la, vorn;
-        std::string effective;
+        int effective;
         std::string caption;
     };
     const std::vector<Case> cases = {
-        {"edit", "Edit", false, false, false, "2011", "Maintain Tarlo data for Pupil 1, Class 7B"},
-        {"teacher", "Teacher", false, false, false, "2011", "Maintain Tarlo data for Pupil 1, Class 7B"},
-        {"view", "View", false, false, false, "2011", "View Tarlo data for Pupil 1, Class 7B"},
-        {"historic", "Edit", true, false, false, "2011", "Maintain all historic Tarlo data for Pupil 1, Class 7B"},
-        {"earlier year", "Edit", false, false, false, "2010", "Maintain Tarlo 2010 data for Pupil 1, Class 7B"},
-        {"LA", "Edit", false, true, false, "2011", "Maintain Tarlo data for DfE 9991234, Brookfield"},
-        {"Vorn-id look-up", "View", false, true, true, "2011",
+        {"edit", "Edit", false, false, false, 2011, "Maintain Tarlo data for Pupil 1, Class 7B"},
+        {"teacher", "Teacher", false, false, false, 2011, "Maintain Tarlo data for Pupil 1, Class 7B"},
+        {"view", "View", false, false, false, 2011, "View Tarlo data for Pupil 1, Class 7B"},
+        {"historic", "Edit", true, false, false, 2011, "Maintain all historic Tarlo data for Pupil 1, Class 7B"},
+        {"earlier year", "Edit", false, false, false, 2010, "Maintain Tarlo 2010 data for Pupil 1, Class 7B"},
+        {"LA", "Edit", false, true, false, 2011, "Maintain Tarlo data for DfE 9991234, Brookfield"},
+        {"Vorn-id look-up", "View", false, true, true, 2011,
          "View Tarlo data for 999-1, DfE 8881234, Unknown school"},
     };
     for (const Case &c : cases) {
@@ -359,7 +359,7 @@ TEST(PupilWindow, Timer1ShowsOtherUsersChangesWhileNothingIsEdited) {
     ASSERT_TRUE(mine.seek(core::pupilKey(2)));
 
     // Another computer changes pupil 2's class.
-    PupilDataWorld other("2011", "2011", x.w.app());
+    PupilDataWorld other(2011, 2011, x.w.app());
     auto changeClass = [&](const char *cls) {
         core::TableComponent &theirs = other.openAt(other.ctx.dmPupilData.taMinus0, 2);
         theirs.edit();

@@ -333,7 +333,7 @@ TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu) {
     for (const auto &[group, kind] : de.lastRecomputed()) EXPECT_NE(kind, EntryKind::Target2);
 
     // The year before: blue and read-only unless in historic edit.
-    ASSERT_FALSE(ctx.years.YearsBack[1].empty());
+    ASSERT_TRUE(ctx.years.hasSlot(1));
     EXPECT_FALSE(de.ShowFrameForYearTab(3));  // the year shown: nothing recoloured
     EXPECT_TRUE(de.ShowFrameForYearTab(4));
     EXPECT_FALSE(de.ShowFrameForYearTab(4));

@@ -35,7 +35,7 @@ struct World {
         // The window runs under AUD_ManualEdit, which opens the year tables of the history shown.
         methodScope = std::make_unique<core::AuditMethodScope>(t.ctx.audit, method("AUD_ManualEdit"));
         openPupilWindowTables(t.ctx, false);
-        year = t.ctx.years.CurrentYearNum;
+        year = t.ctx.years.EffectiveYear;
         pupil = current().field("PUPIL_ID").asNumber();
         clearHistory(0);
         host.m.PupilDataAccess = editable ? "Edit" : "View";

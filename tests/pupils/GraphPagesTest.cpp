@@ -168,7 +168,7 @@ std::vector<std::string> captions(QMenu *m) {
 
 TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup) {
     Pages p;
-    const std::string year = p.w.t.ctx.years.CurrentYear;
+    const std::string year = p.w.t.ctx.years.yearText();
     QMenu *m = p.current.clickMenu(graphs::results::Bars, 0);
     ASSERT_TRUE(m);
     EXPECT_EQ(captions(m),
@@ -181,7 +181,7 @@ TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup) {
     m->actions().at(0)->trigger();
     ASSERT_EQ(p.listed.size(), 1u);
     EXPECT_EQ(p.listed[0].aspectIndex, 0);
-    EXPECT_EQ(p.listed[0].year, p.w.t.ctx.years.CurrentYearNum);
+    EXPECT_EQ(p.listed[0].year, p.w.t.ctx.years.EffectiveYear);
     EXPECT_FALSE(p.current.clickMenu(graphs::results::Targets1, 0));
 
     // Progress by aspect, the default years: the oldest bar is four years back.
@@ -190,7 +190,7 @@ TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup) {
     auto click = p.aspect.logic().clickAt(graphs::progress::Results1, 1);
     ASSERT_TRUE(click && click->evidence);
     EXPECT_EQ(click->subject.caption, "Writing");
-    EXPECT_LT(click->evidence->year, p.w.t.ctx.years.CurrentYearNum);
+    EXPECT_LT(click->evidence->year, p.w.t.ctx.years.EffectiveYear);
 
     // A year-ahead target bar offers help and exemplars but no evidence; a double click lists nothing.
     graphs::ProgressGraphOptions &o = p.shared.progressOptions();
@@ -212,12 +212,12 @@ TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup) {
     // The subject chart gives such a bar the next year, and names the subject group.
     click = p.subject.logic().clickAt(graphs::progress::Results1 + 1, 0);
     ASSERT_TRUE(click && click->evidence);
-    EXPECT_EQ(click->evidence->year, p.w.t.ctx.years.CurrentYearNum + 1);
+    EXPECT_EQ(click->evidence->year, p.w.t.ctx.years.EffectiveYear + 1);
     EXPECT_EQ(click->subject.caption, "Lang & Lit");
     EXPECT_EQ(click->subject.groupIndex, 0);
     p.subject.logic().doubleClick(graphs::progress::Results1, 0);
     ASSERT_EQ(p.listed.size(), 1u);
-    EXPECT_EQ(p.listed[0].year, p.w.t.ctx.years.CurrentYearNum);
+    EXPECT_EQ(p.listed[0].year, p.w.t.ctx.years.EffectiveYear);
 }
 
 TEST(GraphPages, OverallAverageListsAllOfTheYearsEvidence) {

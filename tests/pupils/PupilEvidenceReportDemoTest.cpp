@@ -36,7 +36,7 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     core::TableComponent &all = ctx.dmPupilData.taEvidence2;
     ASSERT_TRUE(all.isOpen());
     const double pupil = w.pupil;
-    const std::string thisYear = ctx.years.CurrentYear;
+    const std::string thisYear = ctx.years.yearText();
     const std::string lastYear = std::to_string(std::stoi(thisYear) - 1);
     // Items of the pupil: a picture stored with its thumbnail and one whose file has gone this
     // year, and a picture of last year.

@@ -98,7 +98,7 @@ TEST(PupilFramesQt, BasicDataFrameOnTheSchoolDemo) {
     TfrmBasicData &f = *x.basic;
     ASSERT_TRUE(f.isVisible());
     EXPECT_EQ(f.findChild<QGroupBox *>("gbYearAtTest")->title().toStdString(),
-              "Information specific to academic year " + t.ctx.years.PreviousYear + "/" + t.ctx.years.CurrentYear);
+              "Information specific to academic year " + t.ctx.years.academicYearText());
     EXPECT_EQ(f.findChild<QLineEdit *>("edSurname")->text().toStdString(),
               core::trimmedText(t.ctx.dmPupilData.taMinus0, "SURNAME"));
     EXPECT_TRUE(f.findChild<QLineEdit *>("edSurname")->isReadOnly());

@@ -210,7 +210,7 @@ TEST(KeyStage4Frame, GradesAllowedInARow) {
 // ---------------------------------------------------------------- the basic-data frame
 
 struct BasicWorld {
-    explicit BasicWorld(const std::string &effective = "2011", const std::string &system = "2011",
+    explicit BasicWorld(int effective = 2011, int system = 2011,
                         const std::string &access = "Edit")
         : w(effective, system) {
         core::TdmPupilData &pd = w.ctx.dmPupilData;
@@ -230,7 +230,7 @@ struct BasicWorld {
         w.ctx.installation.SchoolNumber = "9990001";
         for (const char *code : {"7B", "8C"})
             w.append(pd.taClassList,
-                     {{"SCHOOL_NUM", txt("9990001")}, {"CLASS", txt(code)}, {"YEAR", txt(w.ctx.years.CurrentYear)}});
+                     {{"SCHOOL_NUM", txt("9990001")}, {"CLASS", txt(code)}, {"YEAR", txt(w.ctx.years.yearText())}});
         w.ctx.years.HistoryYearCount = 0;
         w.useMethod("AUD_ManualEdit");
         pd.taMinus0.open();
@@ -261,32 +261,33 @@ struct BasicWorld {
 
 TEST(BasicDataFrame, PremiumBoxesFollowTheEffectiveYear) {
     struct Case {
-        std::string year;
+        int year;
         std::size_t boxes;
     };
-    for (const Case &c : {Case{"2010", 0}, Case{"2011", 3}, Case{"2013", 3}, Case{"2014", 4}}) {
+    for (const Case &c : {Case{2010, 0}, Case{2011, 3}, Case{2013, 3}, Case{2014, 4}}) {
         BasicWorld x(c.year, c.year);
         BasicDataFrame &b = *x.basic;
         EXPECT_EQ(b.premiumVisible(), c.boxes > 0) << c.year;
         EXPECT_EQ(b.premiumCaptions().size(), c.boxes) << c.year;
-        const std::string previous = std::to_string(std::stoi(c.year) - 1);
-        EXPECT_EQ(b.premiumCaption(), "Pupil eligible in " + previous + "/" + c.year + " for:");
-        EXPECT_EQ(b.yearCaption(), "Information specific to academic year " + previous + "/" + c.year);
+        const std::string academicYear = std::to_string(c.year - 1) + "/" + std::to_string(c.year);
+        EXPECT_EQ(b.premiumCaption(), "Pupil eligible in " + academicYear + " for:");
+        EXPECT_EQ(b.yearCaption(), "Information specific to academic year " + academicYear);
     }
 }
 
 TEST(BasicDataFrame, MealsAndCareAreEditableOnlyRunningAsAnEarlierYear) {
     struct Case {
-        std::string effective, system, access;
+        int effective, system;
+        std::string access;
         bool readOnly;
         std::string hint;
     };
     for (const Case &c :
-         {Case{"2011", "2011", "Edit", true, "Read only"}, Case{"2010", "2011", "Edit", false, "Editable"},
-          Case{"2010", "2011", "Teacher", true, ""}, Case{"2010", "2011", "View", true, ""}}) {
+         {Case{2011, 2011, "Edit", true, "Read only"}, Case{2010, 2011, "Edit", false, "Editable"},
+          Case{2010, 2011, "Teacher", true, ""}, Case{2010, 2011, "View", true, ""}}) {
         BasicWorld x(c.effective, c.system, c.access);
         BasicDataFrame &b = *x.basic;
-        const std::string what = c.effective + " in " + c.system + " " + c.access;
+        const std::string what = std::to_string(c.effective) + " in " + std::to_string(c.system) + " " + c.access;
         for (BasicCheck box : {BasicCheck::Fsm, BasicCheck::InCare}) {
             EXPECT_EQ(b.checkReadOnly(box), c.readOnly) << what;
             EXPECT_EQ(b.checkHint(box), c.hint) << what;
@@ -301,7 +302,7 @@ TEST(BasicDataFrame, MealsAndCareAreEditableOnlyRunningAsAnEarlierYear) {
 }
 
 TEST(BasicDataFrame, TheFilterDecidesClassYearGroupAndPremium) {
-    BasicWorld x("2014", "2014");
+    BasicWorld x(2014, 2014);
     BasicDataFrame &b = *x.basic;
     EXPECT_FALSE(b.classReadOnly());
     EXPECT_TRUE(b.newClassVisible());
@@ -322,7 +323,7 @@ TEST(BasicDataFrame, TheFilterDecidesClassYearGroupAndPremium) {
 }
 
 TEST(BasicDataFrame, ViewersChangeNoPremiumBox) {
-    BasicWorld x("2014", "2014", "View");
+    BasicWorld x(2014, 2014, "View");
     for (int k = 0; k < 4; ++k) EXPECT_TRUE(x.basic->checkReadOnly(static_cast<BasicCheck>(2 + k)));
     EXPECT_FALSE(x.basic->setChecked(BasicCheck::Premium1, true));
     EXPECT_FALSE(x.window->saveEnabled());

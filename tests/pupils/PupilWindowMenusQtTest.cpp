@@ -95,7 +95,7 @@ TEST(PupilWindowMenus, EveryPageAndGridMenuGoesToItsPlace) {
         return nullptr;
     };
 
-    const std::string year = t.ctx.years.PreviousYear + " / " + t.ctx.years.CurrentYear;
+    const std::string year = t.ctx.years.yearText(-1) + " / " + t.ctx.years.yearText();
     struct Case {
         std::string showFirst;  // the go-to place whose page has the menu
         const char *menu;

@@ -248,7 +248,7 @@ TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick) {
     const auto pages = s.pages(with);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(with.report().control("lblResultMinus1").text,
-              "Assessment result for Summer " + s.t.ctx.years.PreviousYear);
+              "Assessment result for Summer " + s.t.ctx.years.yearText(-1));
     EXPECT_NE(s.run(pages[0], "lblResultMinus1"), nullptr);
     // Last year's result of the same pupil.
     core::TableComponent &last = s.t.ctx.dmPupilData.taMinus(1);

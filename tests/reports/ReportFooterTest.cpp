@@ -138,8 +138,8 @@ TEST(ReportFooter, ContextFromTheUserInstallationAndYears) {
     inst.VornModule = true;
     inst.VornName = "Vorn Partnership";
     core::YearGlobals years;
-    years.SystemYear = "2016";
-    years.EffectiveYear = "2014";  // running as an earlier year leaves the version line alone
+    years.SystemYear = 2016;
+    years.EffectiveYear = 2014;  // running as an earlier year leaves the version line alone
     ReportFooterContext c = footerContextFrom(user, inst, years);
     EXPECT_EQ(footerPrintedInfo(c, {2016, 12, 31, 23, 59, 59}), "Printed on 31 December 2016 at 23:59:59 by Ann Test");
     EXPECT_EQ(footerSchoolInfo(c), "Vorn Partnership");

@@ -93,7 +93,7 @@ TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen) {
         ASSERT_EQ(ui.messages().size(), 1u) << c.index;
         EXPECT_EQ(ui.messages()[0].text, c.message);
         EXPECT_EQ(ui.messages()[0].kind, c.kind);
-        EXPECT_EQ(ctx.years.EffectiveYear, "2011");
+        EXPECT_EQ(ctx.years.EffectiveYear, 2011);
     }
     {
         // Any other fault of the table names it, and the user may choose again.
@@ -116,7 +116,7 @@ TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen) {
         EXPECT_TRUE(dialog.bbOKClick(1));
         EXPECT_TRUE(ui.messages().empty());
     }
-    EXPECT_EQ(ctx.years.EffectiveYear, "2010");
+    EXPECT_EQ(ctx.years.EffectiveYear, 2010);
     EXPECT_TRUE(ctx.years.RunningAsEarlierYear);
     EXPECT_EQ(ctx.dmPupilData.taMinus0.fileName(), "2010.dbf");
     EXPECT_EQ(ctx.dmPupilData.taMinus(1).fileName(), "2009.dbf");
@@ -133,7 +133,7 @@ TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen) {
         EXPECT_TRUE(dialog.bbOKClick(0));
         EXPECT_TRUE(ui.messages().empty());
     }
-    EXPECT_EQ(ctx.years.EffectiveYear, "2011");
+    EXPECT_EQ(ctx.years.EffectiveYear, 2011);
     EXPECT_FALSE(ctx.years.RunningAsEarlierYear);
     EXPECT_EQ(ctx.dmPupilData.taMinus0.fileName(), "2011.dbf");
     EXPECT_FALSE(view.bannersVisible);

@@ -68,7 +68,7 @@ TEST(StartupSequence, LoadsWhatTheOtherPartsRead) {
     Start start(tree);
     ASSERT_TRUE(start.run());
     const core::AppContext &ctx = start.ctx;
-    EXPECT_EQ(ctx.years.EffectiveYear, "2011");
+    EXPECT_EQ(ctx.years.EffectiveYear, 2011);
     EXPECT_EQ(ctx.installation.SchoolNumber, "9991234");
     EXPECT_FALSE(ctx.installation.SchoolName.empty());
     EXPECT_TRUE(ctx.settings.FirstActivationPending);
@@ -79,7 +79,7 @@ TEST(StartupSequence, LoadsWhatTheOtherPartsRead) {
     EXPECT_EQ(ctx.aspects.AspectResultFields.size(), 26u);
     EXPECT_EQ(ctx.lookups.MflLanguageCodes.size(), 35u);
     EXPECT_FALSE(ctx.audit.ComputerNameList.empty());
-    EXPECT_EQ(ctx.years.ProductYearTitle, "TARLO 2011");
+    EXPECT_EQ(ctx.years.productYearTitle(), "TARLO 2011");
     // The running version is recorded for the next start's housekeeping.
     EXPECT_EQ(column(tree.data("Data/SET/LocalSettings.dbf"), "LAST_VER").at(0), "2.6.0.0");
 }

@@ -14,7 +14,7 @@ using test::txt;
 
 struct BaselineCase {
     const char *name;
-    std::string effectiveYear, systemYear;
+    int effectiveYear, systemYear;
     int year, month, day;
     std::string lastYearSchool;
     bool carried;
@@ -22,13 +22,13 @@ struct BaselineCase {
 
 TEST(Baseline, CarriedBackOnlyInTheAutumnOfTheInstalledYear) {
     const std::vector<BaselineCase> cases = {
-        {"October", "2011", "2011", 2010, 10, 15, "", true},
-        {"1 September", "2011", "2011", 2010, 9, 1, "", true},
-        {"31 December", "2011", "2011", 2010, 12, 31, "", true},
-        {"31 August", "2011", "2011", 2010, 8, 31, "", false},
-        {"January of the year", "2011", "2011", 2011, 1, 3, "", false},
-        {"running as an earlier year", "2011", "2012", 2010, 10, 15, "", false},
-        {"last year's record is another school's", "2012", "2012", 2011, 10, 15, "9991234", false},
+        {"October", 2011, 2011, 2010, 10, 15, "", true},
+        {"1 September", 2011, 2011, 2010, 9, 1, "", true},
+        {"31 December", 2011, 2011, 2010, 12, 31, "", true},
+        {"31 August", 2011, 2011, 2010, 8, 31, "", false},
+        {"January of the year", 2011, 2011, 2011, 1, 3, "", false},
+        {"running as an earlier year", 2011, 2012, 2010, 10, 15, "", false},
+        {"last year's record is another school's", 2012, 2012, 2011, 10, 15, "9991234", false},
     };
     for (const BaselineCase &c : cases) {
         SCOPED_TRACE(c.name);

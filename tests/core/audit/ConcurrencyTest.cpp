@@ -22,7 +22,7 @@ constexpr int kEditsEach = 500;
 
 // One computer's work; the exit code says how far it got.
 int addPupilsAndEdit(const std::string &app, int computer, int startSignal) {
-    test::PupilDataWorld w("2011", "2011", app);
+    test::PupilDataWorld w(2011, 2011, app);
     w.ctx.computer.ComputerId = computer;
     w.ui.setAutoOk(true);
     char go = 0;

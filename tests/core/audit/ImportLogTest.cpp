@@ -133,7 +133,7 @@ TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead) {
         int code = 0;
         try {
             std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
-            test::PupilDataWorld other("2011", "2011", w.app());
+            test::PupilDataWorld other(2011, 2011, w.app());
             other.useMethod("AUD_ImportExcel");
             other.now = dayNumber(2011, 3, 3, 12, 30);
             TLogImportRecord r = results("/imp/res2.csv", "2011-03-03T12:00:00");

@@ -76,7 +76,7 @@ inline std::string trimmed(const dbf::Value &v) {
 class PupilDataWorld {
 public:
     // `root` empty: a tree of its own in a new sandbox; otherwise the tree another world made.
-    explicit PupilDataWorld(std::string effectiveYear = "2011", std::string systemYear = "2011",
+    explicit PupilDataWorld(int effectiveYear = 2011, int systemYear = 2011,
                             const std::string &sharedApp = {})
         : app_(sharedApp.empty() ? box_.app() : sharedApp), ctx(app_) {
         if (sharedApp.empty()) {
@@ -85,8 +85,8 @@ public:
         }
         std::string message;
         if (!ReadDataDirectory(ctx, message)) throw std::runtime_error(message);
-        ctx.years.EffectiveYear = std::move(effectiveYear);
-        ctx.years.SystemYear = std::move(systemYear);
+        ctx.years.EffectiveYear = effectiveYear;
+        ctx.years.SystemYear = systemYear;
         SetEffectiveYear(ctx, lists, "2005", nullptr);
         loadAuditMethods(ctx.audit);
         loadAspects(ctx.aspects);

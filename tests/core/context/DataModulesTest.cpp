@@ -299,7 +299,7 @@ class DerivedFieldTest : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        ctx.years.EffectiveYear = "2011";
+        ctx.years.EffectiveYear = 2011;
         const std::pair<const char *, const char *> stages[] = {{"N1", "KS0"}, {"N2", "KS0"}, {"R", "KS0"}};
         int group = -2;
         for (const auto &[nc, ks] : stages) ctx.lookups.NcYears.push_back({nc, group++, ks});
@@ -397,7 +397,7 @@ TEST_F(ModuleTest, DerivedFieldsOfOtherKindsAreRefused) {
 }
 
 TEST_F(ModuleTest, AReturnsYearShowsTheChronologicalYearOfItsOwnRegister) {
-    ctx.years.EffectiveYear = "2011";
+    ctx.years.EffectiveYear = 2011;
     TdmSchoolDataReturns &r = ctx.dmSchoolDataReturns;
     TableComponent &pupils = opened(r.taPupils);
     pupils.append();

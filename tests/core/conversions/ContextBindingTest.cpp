@@ -24,8 +24,8 @@ protected:
         test::writeIni(box_.app(), box_.at("data"));
         std::string message;
         ASSERT_TRUE(ReadDataDirectory(ctx_, message)) << message;
-        ctx_.years.EffectiveYear = "2011";
-        ctx_.years.SystemYear = "2012";
+        ctx_.years.EffectiveYear = 2011;
+        ctx_.years.SystemYear = 2012;
         SetEffectiveYear(ctx_, lists_, "2005", nullptr);
     }
 

@@ -44,7 +44,7 @@ public:
 
 class EffectiveYear : public testing::Test {
 protected:
-    void run(const std::string &effective, const std::string &system, const std::string &lowHistory) {
+    void run(int effective, int system, const std::string &lowHistory) {
         years.EffectiveYear = effective;
         years.SystemYear = system;
         view.calls.clear();
@@ -73,7 +73,7 @@ TEST_F(EffectiveYear, DepthOfTheYearsAndTheSlotsBound) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.e) + " low " + c.lowHistory);
         binder.boundSlots.clear();
-        run(std::to_string(c.e), std::to_string(c.e), c.lowHistory);
+        run(c.e, c.e, c.lowHistory);
         EXPECT_EQ(years.YearsSince2000, c.yearsSince2000);
         EXPECT_EQ(years.LowestYear, c.lowestYear);
         EXPECT_EQ(years.HistoryYearCount, c.historyYearCount);
@@ -84,45 +84,40 @@ TEST_F(EffectiveYear, DepthOfTheYearsAndTheSlotsBound) {
                 EXPECT_EQ(binder.slotYear(family, n), n <= lastSlot ? c.e - n : 0)
                     << "family " << static_cast<int>(family) << " slot " << n;
         for (int n = 0; n < kSlotCount; ++n)
-            EXPECT_EQ(years.YearsBack[static_cast<std::size_t>(n)], n <= lastSlot ? std::to_string(c.e - n) : "");
+            EXPECT_EQ(years.slotYearText(n), n <= lastSlot ? std::to_string(c.e - n) : "");
     }
 }
 
 TEST_F(EffectiveYear, SlotsAboveTheLowestYearKeepTheirFiles) {
-    run("2020", "2020", "2015");
-    run("2011", "2020", "2005");
+    run(2020, 2020, "2015");
+    run(2011, 2020, "2005");
     for (YearFamily family : kFamilies) {
         for (int n = 0; n <= 11; ++n) EXPECT_EQ(binder.slotYear(family, n), 2011 - n);
         for (int n = 12; n <= 16; ++n) EXPECT_EQ(binder.slotYear(family, n), 2020 - n);
     }
-    EXPECT_EQ(years.YearsBack[12], "");
-    EXPECT_EQ(years.SlotSuffixes[12], "");
+    EXPECT_EQ(years.slotYearText(11), "2000");
+    EXPECT_EQ(years.slotYearText(12), "");
 }
 
 TEST_F(EffectiveYear, YearTextsOf2011) {
     lists.PupilFilterCaptions = {"All pupils", "Pupils eligible in 2011/2012 for"};
     lists.PupilFilterCaptionsShort = {"All pupils", "Pupils eligible in 2011/2012 for"};
-    run("2011", "2011", "2009");
-    EXPECT_EQ(years.CurrentYearNum, 2011);
-    EXPECT_EQ(years.CurrentYear, "2011");
-    EXPECT_EQ(years.YearPlus2, "2013");
-    EXPECT_EQ(years.NextYear, "2012");
-    EXPECT_EQ(years.PreviousYear, "2010");
-    EXPECT_EQ(years.YearMinus2Text, "2009");
-    EXPECT_EQ(years.YearMinus5Text, "2006");
-    EXPECT_EQ(years.ShortYearPlus2Text, "13");
-    EXPECT_EQ(years.ShortYearPlus1Text, "12");
-    EXPECT_EQ(years.ShortCurrentYearText, "11");
-    EXPECT_EQ(years.ShortYearTexts[11], "00");
-    EXPECT_EQ(years.SlotSuffixes[0], "Minus0");
-    EXPECT_EQ(years.SlotSuffixes[11], "Minus11");
-    EXPECT_EQ(years.AcademicYearLabels[0], "10/11");
-    EXPECT_EQ(years.AcademicYearLabels[11], "99/00");
+    run(2011, 2011, "2009");
+    EXPECT_EQ(years.EffectiveYear, 2011);
+    EXPECT_EQ(years.yearText(), "2011");
+    EXPECT_EQ(years.yearText(2), "2013");
+    EXPECT_EQ(years.yearText(1), "2012");
+    EXPECT_EQ(years.yearText(-1), "2010");
+    EXPECT_EQ(years.yearText(-2), "2009");
+    EXPECT_EQ(years.yearText(-5), "2006");
+    EXPECT_EQ(years.academicYearText(), "2010/2011");
+    EXPECT_EQ(years.academicYearLabel(0), "10/11");
+    EXPECT_EQ(years.academicYearLabel(11), "99/00");
     EXPECT_EQ(years.AcademicYearList, (std::vector<std::string>{"2010/2011", "2009/2010", "2008/2009"}));
     EXPECT_EQ(years.AcademicYearStart, dbf::Date::fromYmd(2010, 9, 1));
-    EXPECT_EQ(years.ProductYearTitle, "TARLO 2011");
+    EXPECT_EQ(years.productYearTitle(), "TARLO 2011");
     // Report pages are headed with the system title, not the product title of the window caption.
-    EXPECT_EQ(years.FullSystemTitle, "Tarlo 2011");
+    EXPECT_EQ(years.fullSystemTitle(), "Tarlo 2011");
     EXPECT_EQ(binder.components,
               (std::map<std::string, int>{{"taMinus0Edit", 2011}, {"taLookupLists", 2011}, {"taMinus1Leavers", 2010}}));
     EXPECT_EQ(lists.PupilFilterCaptions.back(), "Pupils eligible in 2010/2011 for");
@@ -147,7 +142,7 @@ TEST_F(EffectiveYear, PupilPremiumAndNeedCodesByYear) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.e);
-        run(std::to_string(c.e), std::to_string(c.e), std::to_string(c.e));
+        run(c.e, c.e, std::to_string(c.e));
         EXPECT_EQ(lists.PupilPremiumTypes.size(), c.premiumTypes);
         EXPECT_EQ(lists.PupilPremiumFilter, c.filter);
         EXPECT_EQ(lists.PupilPremiumFilterText, c.filterText);
@@ -159,22 +154,24 @@ TEST_F(EffectiveYear, PupilPremiumAndNeedCodesByYear) {
 }
 
 TEST_F(EffectiveYear, MainWindowShowsTheBannerOnlyForAnEarlierYear) {
-    run("2011", "2012", "2005");
+    run(2011, 2012, "2005");
     EXPECT_TRUE(years.RunningAsEarlierYear);
     EXPECT_EQ(view.calls,
               (std::vector<std::string>{"show banners: Currently running as TARLO 2011", "LoadSchoolGroupLists 111",
                                         "UpdateApplicationTitle", "recreateProgressGraphOptions"}));
-    run("2012", "2012", "2005");
+    run(2012, 2012, "2005");
     EXPECT_FALSE(years.RunningAsEarlierYear);
     EXPECT_EQ(view.calls.front(), "hide banners: Currently running as TARLO 2012");
 }
 
 TEST_F(EffectiveYear, RunsWithoutAMainWindow) {
-    years.EffectiveYear = years.SystemYear = "2011";
+    years.EffectiveYear = years.SystemYear = 2011;
     SetEffectiveYear(years, lists, "2009", binder, nullptr);
-    EXPECT_EQ(years.ProductYearTitle, "TARLO 2011");
-    years.EffectiveYear = "20x1";
-    EXPECT_THROW(SetEffectiveYear(years, lists, "2009", binder, nullptr), std::invalid_argument);
+    EXPECT_EQ(years.productYearTitle(), "TARLO 2011");
+    for (int notAYear : {0, 211, 20111}) {
+        years.EffectiveYear = notAYear;
+        EXPECT_THROW(SetEffectiveYear(years, lists, "2009", binder, nullptr), std::invalid_argument) << notAYear;
+    }
 }
 
 }  // namespace

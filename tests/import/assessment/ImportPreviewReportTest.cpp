@@ -125,9 +125,9 @@ TEST_F(ImportPreviewReportTest, PivatsNamesOncePerPupilLegendOnlyForStatusesPres
     }
     const std::string text = tarlo::test::pdfText(dir + "/pivats-preview.pdf");
     // Headed with the system title every report carries.
-    ASSERT_FALSE(t_.ctx.years.FullSystemTitle.empty());
-    EXPECT_EQ(r.fullSystemTitle, t_.ctx.years.FullSystemTitle);
-    EXPECT_NE(text.find("Tarlo " + t_.ctx.years.CurrentYear), std::string::npos) << text.substr(0, 200);
+    ASSERT_FALSE(t_.ctx.years.fullSystemTitle().empty());
+    EXPECT_EQ(r.fullSystemTitle, t_.ctx.years.fullSystemTitle());
+    EXPECT_NE(text.find("Tarlo " + t_.ctx.years.yearText()), std::string::npos) << text.substr(0, 200);
     for (const char *expected : {"Assessment data to be imported from PIVATS 4 export file", "ADAMS, Ann", "BROWN, Bob",
                                  "not a complete match"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;

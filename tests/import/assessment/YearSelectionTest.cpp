@@ -17,9 +17,8 @@ using tarlo::test::ScriptedUserInterface;
 
 core::YearGlobals years2012() {
     core::YearGlobals y;
-    y.EffectiveYear = "2012";
+    y.EffectiveYear = 2012;
     y.LowestYear = 2008;
-    for (int n = 0; n <= 4; ++n) y.YearsBack[static_cast<std::size_t>(n)] = std::to_string(2012 - n);
     return y;
 }
 

@@ -105,7 +105,7 @@ TEST(AdditionalDataQt, TheNotesBrowserListsThePupilsNotes) {
                     .startsWith(QStringLiteral("Created:\n")));
     EXPECT_TRUE(browser.lblPupil()->text().contains(QStringLiteral("\nNC Year ")));
     EXPECT_TRUE(browser.lblPupil()->text().endsWith(QStringLiteral(" (Summer ") +
-                                                    QString::fromStdString(d.t.ctx.years.CurrentYear) + ")"));
+                                                    QString::fromStdString(d.t.ctx.years.yearText()) + ")"));
     saveShot(browser, "notes-browser");
 }
 

@@ -19,7 +19,7 @@ using core::test::day;
 class BasicDataWorld : public PupilListWorld {
 public:
     BasicDataWorld() {
-        ctx.years.CurrentYearNum = 2011;
+        ctx.years.EffectiveYear = 2011;
         ctx.years.YearsSince2000 = 11;
         ctx.settings.YearOfFirstUse = 2005;
         now = core::dayNumber(2011, 3, 1);

@@ -234,7 +234,7 @@ TEST_F(Browsing, TheNavigatorMovesAmongTheListedRowsOnly) {
 
 TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere) {
     core::TdmPupilData &pd = w.ctx.dmPupilData;
-    w.ctx.years.CurrentYearNum = 2011;
+    w.ctx.years.EffectiveYear = 2011;
     // A year far older than the slots, evidence, notes and history of pupil 2.
     core::TableComponent &old = pd.taMinus(16);
     old.setYear(1994);
@@ -294,7 +294,7 @@ TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere) {
 
 TEST_F(Browsing, AFailedDeletionPutsTheRestorePointBack) {
     core::TdmPupilData &pd = w.ctx.dmPupilData;
-    w.ctx.years.CurrentYearNum = 2011;
+    w.ctx.years.EffectiveYear = 2011;
     std::vector<std::string> putBack;
     core::BulkWriteSteps steps;
     steps.createRestorePoint = [](std::string_view, std::string &archive) {
@@ -327,7 +327,6 @@ TEST_F(Browsing, AFailedDeletionPutsTheRestorePointBack) {
 }
 
 TEST_F(Browsing, LeaversAreTickedFromTheirLeavingDatesAndWrittenOnOk) {
-    w.ctx.years.YearMinus2Text = "2009";
     const core::test::Fields school = {{"SCHOOL_NUM", txt("9991234")}};
     w.addYearRecord(1, 1, school);
     w.addYearRecord(1, 2, school);

@@ -119,7 +119,7 @@ TEST(EvidencePage, EvidenceButtonsAndTheirBrowser) {
     const BrowserRequest &r = w.browsers[0];
     EXPECT_EQ(r.caption, "Evidence for " + std::to_string(w.year - 1) + "/" + std::to_string(w.year) + " supporting '" +
                              w.code(kReading) + "'");
-    EXPECT_NE(r.pupil.find(" (Summer " + w.t.ctx.years.CurrentYear + ")\nClass "), std::string::npos);
+    EXPECT_NE(r.pupil.find(" (Summer " + w.t.ctx.years.yearText() + ")\nClass "), std::string::npos);
     EXPECT_EQ(r.placement, (BrowserPlacement{484, 250, false}));
     w.page->showForAspect(20, 300, 100);  // PE: none
     EXPECT_EQ(w.browsers.size(), 1u);

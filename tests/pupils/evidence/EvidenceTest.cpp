@@ -225,8 +225,8 @@ TEST(EvidenceDialogTest, AddMultipleWritesARowPerSelectedPupilForOneFile) {
     m.first();
 
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
-    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, t.ctx.years.CurrentYear, t.pupilId(), t.source));
-    Evidence e(t.ctx, t.ui, EvidenceMode::AddMultiple, t.ctx.years.CurrentYear, ev, t.source);
+    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, t.ctx.years.yearText(), t.pupilId(), t.source));
+    Evidence e(t.ctx, t.ui, EvidenceMode::AddMultiple, t.ctx.years.yearText(), ev, t.source);
     e.setGroup(EvidenceGroup::LL);
     e.setSummary("Farm visit");
     ASSERT_TRUE(e.saveAndClose());
@@ -234,7 +234,7 @@ TEST(EvidenceDialogTest, AddMultipleWritesARowPerSelectedPupilForOneFile) {
     EXPECT_EQ(t.column("FILENAME"), std::vector<std::string>(3, "9991234_42.doc"));
     EXPECT_EQ(t.column("SUMMARY"), std::vector<std::string>(3, "Farm visit"));
     EXPECT_EQ(t.column("WRITING"), std::vector<std::string>(3, "T"));
-    EXPECT_EQ(t.column("YEAR"), std::vector<std::string>(3, t.ctx.years.EffectiveYear));
+    EXPECT_EQ(t.column("YEAR"), std::vector<std::string>(3, t.ctx.years.yearText()));
     const std::vector<std::string> pupils = t.column("PUPIL_ID");
     EXPECT_EQ(std::set<std::string>(pupils.begin(), pupils.end()), ids);
     EXPECT_EQ(fs::directory_iterator(t.ctx.folders.EvidenceFolder)->path().filename(), "9991234_42.doc");

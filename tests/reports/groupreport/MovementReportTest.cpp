@@ -49,8 +49,7 @@ std::string outputFolder() {
 // Summer 2007..2010 (Result), Current 2011 (Result), Summer 2011 (Target), Summer 2012 (Target).
 std::vector<analysis::YearChoice> years2011() {
     core::YearGlobals y;
-    y.CurrentYearNum = 2011;
-    y.CurrentYear = "2011";
+    y.EffectiveYear = y.SystemYear = 2011;
     y.HistoryYearCount = 4;
     core::TargetFlags t;
     t.CurrentTargetsOn = t.YearAheadTargetsOn = true;
@@ -287,7 +286,7 @@ TEST(MovementReport, F5NameByNameWithItsSummary) {
     Prepared5 f;
     f.dialog->setGroupByComparisonBand(false);
     const MovementReportRequest request = f.prepare();
-    const int y = f.t.ctx.years.CurrentYearNum;
+    const int y = f.t.ctx.years.EffectiveYear;
     EXPECT_EQ(request.title, "Progress analysis report from Summer " + std::to_string(y - 4) + " (Result) to Current " +
                                  std::to_string(y) + " (Result) for 'Number'");
     EXPECT_EQ(request.scope, "All pupils");

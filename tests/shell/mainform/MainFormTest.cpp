@@ -274,13 +274,13 @@ TEST(Surface, BannerAndTitles) {
     EXPECT_FALSE(systemStatusBanner(ctx, 0).visible);
     ctx.settings.FirstActivationPending = true;
     EXPECT_FALSE(systemStatusBanner(ctx, 2).visible) << "never before the first activation has finished";
-    EXPECT_EQ(applicationTitle(ctx), "TARLO " + ctx.years.EffectiveYear + " - " + ctx.installation.SchoolName +
+    EXPECT_EQ(applicationTitle(ctx), "TARLO " + ctx.years.yearText() + " - " + ctx.installation.SchoolName +
                                          ", DfE " + ctx.installation.SchoolNumber);
     EXPECT_FALSE(ctx.installation.SchoolName.empty());
 
     StartedTree la(mkdemo::InstallType::La, 0);
     ASSERT_TRUE(la.started);
-    EXPECT_EQ(applicationTitle(*la.ctx), "LA Module for TARLO " + la.ctx->years.EffectiveYear);
+    EXPECT_EQ(applicationTitle(*la.ctx), "LA Module for TARLO " + la.ctx->years.yearText());
 }
 
 // ---- the dated notices, on a fixed clock
@@ -290,7 +290,7 @@ TEST(DatedNotices, ReturnReminderAndUpdatePrompt) {
     core::AppContext &ctx = *school.ctx;
     ctx.settings.MainInstallation = true;
     ctx.installation.VornModule = false;
-    ctx.years.SystemYear = "2011";
+    ctx.years.SystemYear = 2011;
     ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
     ctx.settings.AnonExportTime = 0;
     ctx.settings.ReturnDeadline = dbf::Date::fromYmd(2011, 7, 22);
@@ -335,7 +335,7 @@ TEST(FirstShow, OnlyAScreenBelow1024x768IsWarnedAbout) {
         StartedTree school(mkdemo::InstallType::School, 0);
         core::AppContext &ctx = *school.ctx;
         ctx.settings.MainInstallation = false;  // no return reminder
-        ctx.years.ProductYearTitle = "TARLO 2011";
+        ctx.years.EffectiveYear = 2011;
         ScriptedUserInterface ui;
         MainFormLogic logic(ctx, ui, [] { return dbf::Date::fromYmd(2011, 6, 10); });
         logic.FormShowCode(FirstShowEnvironment{c.width, c.height});
@@ -361,7 +361,7 @@ TEST(FirstShow, NoVideoProgramIsWarnedAboutOnce) {
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = *school.ctx;
     ctx.settings.MainInstallation = false;  // no return reminder
-    ctx.years.ProductYearTitle = "TARLO 2011";
+    ctx.years.EffectiveYear = 2011;
     // No other warning of the first activation.
     ctx.user.IsSystemManager = false;
     ctx.settings.DataEntryUnlocked = false;
@@ -418,7 +418,7 @@ TEST(StatusBar, NamesTheUserAndTheRoleAsTheAboutBoxDoes) {
 
 TEST(FirstShow, WarningTextsStandAsWritten) {
     StartedTree school(mkdemo::InstallType::School, 0);
-    school.ctx->years.ProductYearTitle = "TARLO 2011";
+    school.ctx->years.EffectiveYear = 2011;
     EXPECT_EQ(screenTooSmallText(school.ctx->years),
               "TARLO 2011 is designed for a minimum screen resolution of 1024x768.  Whilst TARLO may indeed run, its "
               "use with your current settings is not supported and it will not be able to present data to you in "
@@ -441,7 +441,7 @@ TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs) {
     std::filesystem::create_directories(folder);
     core::AppContext ctx("/nonexistent");
     ctx.user.CurrentUserRole = "Administrator";
-    ctx.years.EffectiveYear = "2011";
+    ctx.years.EffectiveYear = 2011;
     // A fixed clock a second apart per log, so the two logs never share a name.
     int second = 0;
     CrashReporter reporter(ctx, folder.string(), [&] {
@@ -724,7 +724,7 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsHandedToTheSubmissionAfterTheMailL
     {
         core::OpenedTable log(a.ctx.dmAudit.taExportLog);
         log->append();
-        log->setField("YEAR", dbf::Value::text(a.ctx.years.CurrentYear));
+        log->setField("YEAR", dbf::Value::text(a.ctx.years.yearText()));
         log->setField("EXPORTTYPE", dbf::Value::text("ANON"));
         log->setField("TIMESTAMP", dbf::Value::number(stamp));
         log->setField("USER_ID", dbf::Value::number(2));
@@ -806,7 +806,7 @@ TEST(FirstActivation, OnlyTheNewestAnonymisedReturnOfTheYearIsOffered) {
                 writeBytes(file, "zip");
                 // A negative age marks a row of the year before, made on the same day.
                 const int age = r.daysAgo < 0 ? 2 : r.daysAgo;
-                const std::string year = r.daysAgo < 0 ? a.ctx.years.PreviousYear : a.ctx.years.CurrentYear;
+                const std::string year = r.daysAgo < 0 ? a.ctx.years.yearText(-1) : a.ctx.years.yearText();
                 log->append();
                 log->setField("YEAR", dbf::Value::text(year));
                 log->setField("EXPORTTYPE", dbf::Value::text("ANON"));
@@ -863,10 +863,10 @@ TEST(MenuRules, ASchoolWithNoPupilsOnRollLastYearIsStillInItsFirstYear) {
         StartedTree tree(mkdemo::InstallType::School, 20);
         ASSERT_TRUE(tree.started);
         core::AppContext &ctx = *tree.ctx;
-        const int system = std::atoi(ctx.years.SystemYear.c_str());
+        const int system = ctx.years.SystemYear;
         ctx.settings.YearOfFirstUse = system - c.firstUseBack;
         if (c.otherSchool) ctx.installation.SchoolNumber = "9990000";
-        if (c.earlierYear) ctx.years.EffectiveYear = std::to_string(system - 1);
+        if (c.earlierYear) ctx.years.EffectiveYear = system - 1;
         ScriptedUserInterface ui;
         MainFormLogic logic(ctx, ui);
         logic.ConfigureMainMenus();
@@ -1046,7 +1046,7 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode) {
         ctx.settings.MisNone = in.MisNone;
         ctx.user.CurrentUserRole = c.role;
         ctx.user.IsSystemManager = c.systemManager;
-        ctx.years.EffectiveYear = "2011";
+        ctx.years.EffectiveYear = 2011;
         ctx.settings.FirstActivationPending = c.first;
         const WelcomeNotice n = welcomeNotice(ctx, c.state, declaredCaption);
         EXPECT_EQ(n.lines, c.lines) << c.what;
@@ -1061,7 +1061,7 @@ TEST(WelcomeNotice, InformationSystemChoosesCommandAndGuidance) {
     core::AppContext ctx("/nonexistent");
     ctx.settings.MainInstallation = true;
     ctx.user.CurrentUserRole = "Administrator";
-    ctx.years.EffectiveYear = "2011";
+    ctx.years.EffectiveYear = 2011;
     ctx.settings.FirstActivationPending = true;
     struct Case {
         bool sims, ctf;
