@@ -214,6 +214,10 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
+    // A name too long for its column keeps its end, the forename, so that pupils who share a long
+    // surname stay apart (a wrapped name would show only its first line).
+    grid_->setWordWrap(false);
+    grid_->setTextElideMode(Qt::ElideMiddle);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     const int charWidth = grid_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (std::size_t i = 0; i < look.columns.size(); ++i) {

@@ -54,9 +54,16 @@ QVariant CursorTableModel::data(const QModelIndex &index, int role) const {
     }
     if (column.display) return column.display(value);
     if (!cursor || !cursor->isOpen()) return {};
-    if (column.compute) return QString::fromStdString(value.asText());
+    // A character field holds its text padded with blanks to the field's width: shown, the blanks
+    // are dropped, so that a text too long for its column is cut where the text is, not in the
+    // padding behind it.
+    const auto shown = [role](std::string text) {
+        if (role == Qt::DisplayRole) text.erase(text.find_last_not_of(' ') + 1);
+        return QString::fromStdString(text);
+    };
+    if (column.compute) return shown(value.asText());
     const int i = cursor->schema().indexOf(column.field);
-    return i < 0 ? QString() : QString::fromStdString(fieldDisplayText(value, cursor->schema().field(i)));
+    return i < 0 ? QString() : shown(fieldDisplayText(value, cursor->schema().field(i)));
 }
 
 QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

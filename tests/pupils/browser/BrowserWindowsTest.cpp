@@ -78,6 +78,32 @@ TEST_F(BrowserWindowsTest, EachModeShowsItsCaptionButtonsAndRows) {
     }
 }
 
+// A surname of the full width is wider than the Name column: the name is shown without the
+// field's padding and cut in its middle, so the forename still tells pupils of one family apart.
+TEST_F(BrowserWindowsTest, ALongNameKeepsItsForenameInTheGrid) {
+    const std::string surname = "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ";
+    w.add({8, surname, "Zoë", "7B", 7});
+    w.openFor(BrowseMode::ToPrint);
+    Browse logic(w.ctx, w.ui, BrowseMode::ToPrint);
+    TfmBrowse dialog(logic, w.ctx, w.ui);
+    picture(dialog, "browser-toprint-long-name");
+    QAbstractItemModel *model = dialog.grid()->model();
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->data(model->index(r, 0)).toString().startsWith(QString::fromStdString(surname))) row = r;
+    ASSERT_GE(row, 0);
+    const QString shown = model->data(model->index(row, 0)).toString();
+    EXPECT_EQ(shown, QString::fromStdString(surname + ", Zoë"));
+    // A wrapping cell would show the first line of the name and cut it at its end.
+    EXPECT_FALSE(dialog.grid()->wordWrap());
+    const QFontMetrics metrics = dialog.grid()->fontMetrics();
+    const QString painted = metrics.elidedText(shown, dialog.grid()->textElideMode(), dialog.grid()->columnWidth(0) - 8);
+    EXPECT_NE(painted, shown);
+    EXPECT_TRUE(painted.endsWith(QStringLiteral(", Zoë"))) << painted.toStdString();
+    dialog.reject();
+    core::CloseAllDataModules(w.ctx);
+}
+
 TEST_F(BrowserWindowsTest, DoubleClickTicksThroughTheGrid) {
     w.openFor(BrowseMode::SelectForAssessment);
     Browse logic(w.ctx, w.ui, BrowseMode::SelectForAssessment);
