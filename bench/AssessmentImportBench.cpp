@@ -157,8 +157,9 @@ void CtfReadStagedAndWrittenToFiveYears(benchmark::State &state) {
         for (int n = 0; n < 5; ++n) run.years.YearsSelectedForImport[static_cast<std::size_t>(n)] = true;
         run.years.AnyYearSelectedForImport = true;
         ctx.audit.CurrentAuditMethod = core::auditMethodId(ctx.audit, "AUD_ImportCTF");
-        imports::assessment::CtfAssessmentImporter importer(ctx, ui, "Import", std::string(TARLO_SOURCE_DIR) +
-                                                                                   "/data/mappings");
+        imports::assessment::CtfAssessmentImporter importer({ctx.dmImport.taInterimCTF, ctx.lookups, ctx.years},
+                                                            ctx.dmLookup.taCTFXRef, ui, "Import",
+                                                            std::string(TARLO_SOURCE_DIR) + "/data/mappings");
         ui.phases.clear();
         const ui::ProgressHandle shown = ui.progress().ShowProgress({.caption = importer.texts().progressCaption});
         state.ResumeTiming();
@@ -233,8 +234,8 @@ void BSquaredBySixDatesToTheLog(benchmark::State &state) {
         chosen.YearsSelectedForImport[0] = true;
         chosen.AnyYearSelectedForImport = true;
         ctx.audit.CurrentAuditMethod = core::auditMethodId(ctx.audit, "AUD_ImportBSQ");
-        imports::assessment::BSquaredImporter importer(ctx, ui, "Import", std::string(TARLO_SOURCE_DIR) +
-                                                                              "/data/mappings");
+        imports::assessment::BSquaredImporter importer({ctx.dmImport.taInterimBSquared, ctx.lookups, ctx.years}, ui,
+                                                       "Import", std::string(TARLO_SOURCE_DIR) + "/data/mappings");
         // The reader, the conversion and the write alone: no validation, matching or restore point.
         imports::assessment::AssessmentServices s;
         s.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };

@@ -202,7 +202,8 @@ void importBSquared(core::AppContext &ctx, ui::UserInterface &ui, const Assessme
     QWidget *parent = w.parent ? w.parent() : nullptr;
     core::ImportRun chosen;
     if (!externalSourceChosen(ctx, ui, "B Squared", chosen, parent)) return;
-    BSquaredImporter importer(ctx, ui, "Import", mappingFolder(ctx, "BSquared.xtr"));
+    BSquaredImporter importer({ctx.dmImport.taInterimBSquared, ctx.lookups, ctx.years}, ui, "Import",
+                              mappingFolder(ctx, "BSquared.xtr"));
     ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
 }
 
@@ -210,7 +211,8 @@ void importBareOnline(core::AppContext &ctx, ui::UserInterface &ui, const Assess
     QWidget *parent = w.parent ? w.parent() : nullptr;
     core::ImportRun chosen;
     if (!externalSourceChosen(ctx, ui, "BAREonline", chosen, parent)) return;
-    BareOnlineImporter importer(ctx, ui, "Refresh", mappingFolder(ctx, "BareOnline.xtr"),
+    BareOnlineImporter importer({ctx.dmImport.taInterimBareOnline, ctx.lookups, ctx.years}, ui, "Refresh",
+                                mappingFolder(ctx, "BareOnline.xtr"),
                                 [] { return core::dateOfDayNumber(core::localDayNumberNow()); });
     ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
 }
@@ -219,7 +221,8 @@ void importCtf(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWin
     QWidget *parent = w.parent ? w.parent() : nullptr;
     core::ImportRun chosen;
     if (!showSelectYears(ctx.years, chosen, "CTF", ui, parent)) return;
-    CtfAssessmentImporter importer(ctx, ui, "Import", mappingFolder(ctx, "CtfAssessmentData.xtr"));
+    CtfAssessmentImporter importer({ctx.dmImport.taInterimCTF, ctx.lookups, ctx.years}, ctx.dmLookup.taCTFXRef, ui,
+                                   "Import", mappingFolder(ctx, "CtfAssessmentData.xtr"));
     ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"
@@ -179,9 +179,10 @@ void BSquaredConversion::apply(StagedValues &v) const {
     }
 }
 
-BSquaredImporter::BSquaredImporter(core::AppContext &ctx, ui::UserInterface &ui, std::string mode,
+BSquaredImporter::BSquaredImporter(const XmlImportParts &parts, ui::UserInterface &ui, std::string mode,
                                    std::string mappingFolder)
-    : ctx_(ctx), ui_(ui), mode_(std::move(mode)), mappingFolder_(std::move(mappingFolder)) {
+    : staging_(parts.staging), lookups_(parts.lookups), years_(parts.years), ui_(ui), mode_(std::move(mode)),
+      mappingFolder_(std::move(mappingFolder)) {
     format_.dialogTitle = "Select B Squared data export file";
     format_.filter = "XML files|*.xml";
     format_.defaultExtension = "xml";
@@ -195,9 +196,7 @@ BSquaredImporter::BSquaredImporter(core::AppContext &ctx, ui::UserInterface &ui,
     format_.helpContext = kHelp;
 }
 
-core::TableComponent &BSquaredImporter::staging() { return ctx_.dmImport.taInterimBSquared; }
-
-std::vector<std::string> BSquaredImporter::linkedAspects() const { return ctx_.lookups.BSquaredSourceFields; }
+std::vector<std::string> BSquaredImporter::linkedAspects() const { return lookups_.BSquaredSourceFields; }
 
 AssessmentTexts BSquaredImporter::texts() const {
     AssessmentTexts t;
@@ -222,76 +221,73 @@ AssessmentTexts BSquaredImporter::texts() const {
 }
 
 void BSquaredImporter::read(ImportRunState &run) {
-    ui::Progress &progress = ui_.progress();
-    progress.SetProgressCaption(texts().progressCaption);
-    progress.setStatus("Reading data from B Squared data export file");
-    progress.SetProgressPosition(0);
-    const XmlRecordSets sets = readAssessmentXml(run, mappingFolder_ + "/BSquared.xtr", [&run](const std::string &e) {
-        return "Unable to parse file '" + run.path + "', process aborted.\r\r" + e +
+    XmlAssessmentSource source;
+    source.caption = texts().progressCaption;
+    source.readingText = "Reading data from B Squared data export file";
+    source.mappingPath = mappingFolder_ + "/BSquared.xtr";
+    source.schoolSet = "taBSquaredSchool";
+    source.pupilSet = "taBSquaredPupils";
+    source.detailSet = "taBSquaredYears";
+    source.resultSet = "taBSquaredResults";
+    source.parseFault = [](const std::string &path, const std::string &e) {
+        return "Unable to parse file '" + path + "', process aborted.\r\r" + e +
                "\r\rPlease verify the integrity of this file before attempting to import data again";
-    });
-    const RecordMapping &m = sets.mapping();
-    const int schoolSet = m.setIndex("taBSquaredSchool"), pupilSet = m.setIndex("taBSquaredPupils"),
-              dateSet = m.setIndex("taBSquaredYears"), resultSet = m.setIndex("taBSquaredResults");
-    if (schoolSet < 0 || pupilSet < 0 || dateSet < 0 || resultSet < 0)
-        throw ImportError("Unable to parse file '" + run.path + "', process aborted.\r\rThe mapping file "
-                          "'BSquared.xtr' lacks a record set of the B Squared export.");
-    const auto field = [&m](int set, const XmlRecord &r, const char *name) { return trimmedField(m, set, r, name); };
-
-    std::vector<const XmlRecord *> pupils;
-    for (const XmlRecord &school : sets.top(schoolSet))
-        for (const XmlRecord &p : sets.detailsOf(school, pupilSet)) pupils.push_back(&p);
-    if (pupils.empty())
-        throw ImportError("No pupil data was found in the file '" + run.path + "' - process aborted");
-
+    };
+    source.lacksSet = [](const std::string &path) {
+        return "Unable to parse file '" + path +
+               "', process aborted.\r\rThe mapping file "
+               "'BSquared.xtr' lacks a record set of the B Squared export.";
+    };
+    source.noPupils = [](const std::string &path) {
+        return "No pupil data was found in the file '" + path + "' - process aborted";
+    };
+    source.zapFault = "Failed to zap InterimBSquared.dbf - process aborted";
     // A zero or missing percentage would round every fractional value: the user decides.
-    const std::vector<XmlRecord> &schools = sets.top(schoolSet);
-    completion_ = bSquaredCompletionPercentage(field(schoolSet, schools.front(), "CompletionPercentage"));
-    if (completion_ == 0 &&
-        ui_.ask(ui::MessageKind::Warning, "Error - completion percentage is set to zero\r\rDo you wish to continue?",
-                ui::Button::Yes | ui::Button::No, ui::Button::None, kHelp) != ui::Button::Yes)
-        throw ImportCancelled();
-
-    std::vector<StagedAssessment> rows;
-    std::size_t n = 0;
-    for (const XmlRecord *pupil : pupils) {
-        progress.SetProgressPosition(static_cast<int>(n++ * 100 / pupils.size()));
-        throwIfCancelled(run.cancel);
-        for (const XmlRecord &date : sets.detailsOf(*pupil, dateSet)) {
-            const std::vector<XmlRecord> &results = sets.detailsOf(date, resultSet);
-            const std::string when = field(dateSet, date, "Date");
-            if (results.empty() || when.empty()) continue;
-            const int year = bSquaredAcademicYear(when);
-            const dbf::Date assessed = bSquaredDate(when);
-            if (year == 0 || assessed.isBlank())
-                throw ImportError("The assessment date " + quotedValue(when) + " of the pupil with UPN " +
-                                  quotedValue(field(pupilSet, *pupil, "UPN")) + " in the file '" + run.path +
-                                  "' is not a date of the form DD-MM-YYYY - process aborted");
-            if (!core::IsYearTableAvailable(ctx_.years, run.years, year)) continue;
-            StagedAssessment row = stagedPupilRow(m, pupilSet, *pupil, "LastName", "FirstName", bSquaredDate);
-            row.assessed = assessed;
-            for (const XmlRecord &result : results) {
-                const std::string name = field(resultSet, result, "Name"), text = field(resultSet, result, "Value");
-                placeResultValue(row.values, bSquaredColumnsFor(name, field(resultSet, result, "Book")), text, [&] {
-                    return "The value " + quotedValue(text) + " of " + quotedValue(name) + " for the pupil with UPN " +
-                           quotedValue(row.upn) + " in the file '" + run.path + "' is not a number - process aborted";
-                });
-            }
-            combineBSquaredStrands(row.values);
-            rows.push_back(std::move(row));
-        }
-    }
-    run.counts.read = pupils.size();
-    writeStagedAssessments(staging(), rows, "Failed to zap InterimBSquared.dbf - process aborted");
-    run.counts.staged = rows.size();
+    source.beforePupils = [this](const XmlAssessmentSets &s) {
+        completion_ =
+            bSquaredCompletionPercentage(s.field(s.school, s.sets.top(s.school).front(), "CompletionPercentage"));
+        if (completion_ == 0 && ui_.ask(ui::MessageKind::Warning,
+                                        "Error - completion percentage is set to zero\r\rDo you wish to continue?",
+                                        ui::Button::Yes | ui::Button::No, ui::Button::None, kHelp) != ui::Button::Yes)
+            throw ImportCancelled();
+    };
+    DetailRowPlacing placing;
+    placing.surnameField = "LastName";
+    placing.forenameField = "FirstName";
+    placing.readDate = bSquaredDate;
+    placing.columnsOf = [](const XmlAssessmentSets &s, const XmlRecord &result) {
+        return bSquaredColumnsFor(s.field(s.result, result, "Name"), s.field(s.result, result, "Book"));
+    };
+    placing.notANumber = [&run](const XmlAssessmentSets &s, const XmlRecord &result, const std::string &value,
+                                const std::string &upn) {
+        return "The value " + quotedValue(value) + " of " + quotedValue(s.field(s.result, result, "Name")) +
+               " for the pupil with UPN " + quotedValue(upn) + " in the file '" + run.path +
+               "' is not a number - process aborted";
+    };
+    placing.combine = combineBSquaredStrands;
+    // A row per assessment date of a chosen year.
+    source.detailRows = [&](const XmlAssessmentSets &s, const XmlRecord &pupil, const XmlRecord &date,
+                            std::vector<StagedAssessment> &rows) {
+        const std::string when = s.field(s.detail, date, "Date");
+        if (when.empty()) return;
+        const int year = bSquaredAcademicYear(when);
+        const dbf::Date assessed = bSquaredDate(when);
+        if (year == 0 || assessed.isBlank())
+            throw ImportError("The assessment date " + quotedValue(when) + " of the pupil with UPN " +
+                              quotedValue(s.field(s.pupil, pupil, "UPN")) + " in the file '" + run.path +
+                              "' is not a date of the form DD-MM-YYYY - process aborted");
+        if (core::IsYearTableAvailable(years_, run.years, year))
+            rows.push_back(detailRow(s, pupil, date, assessed, placing));
+    };
+    readXmlAssessmentRows(run, ui_.progress(), source, staging());
 }
 
 void BSquaredImporter::convert(ImportRunState &) {
     BSquaredConversion c;
     c.completion = completion_;
     c.linked = linkedAspects();
-    c.scoreMap = &ctx_.lookups.BSquaredScoreMap;
-    c.levels = &ctx_.lookups.Levels;
+    c.scoreMap = &lookups_.BSquaredScoreMap;
+    c.levels = &lookups_.Levels;
     ui::Progress &progress = ui_.progress();
     rewriteStagedValues(
         staging(), kColumns, [&c](StagedValues &v) { c.apply(v); },

@@ -48,10 +48,10 @@ struct BSquaredConversion {
 class BSquaredImporter : public AssessmentImporter {
 public:
     // `mode` "Import" (the menu's) or "Refresh"; `mappingFolder` holds "BSquared.xtr".
-    BSquaredImporter(core::AppContext &ctx, ui::UserInterface &ui, std::string mode, std::string mappingFolder);
+    BSquaredImporter(const XmlImportParts &parts, ui::UserInterface &ui, std::string mode, std::string mappingFolder);
 
     const ImportFormat &format() const override { return format_; }
-    core::TableComponent &staging() override;
+    core::TableComponent &staging() override { return staging_; }
     std::vector<std::string> linkedAspects() const override;
     AssessmentTexts texts() const override;
     void read(ImportRunState &run) override;
@@ -60,7 +60,9 @@ public:
     int completion() const { return completion_; }
 
 private:
-    core::AppContext &ctx_;
+    core::TableComponent &staging_;
+    const core::LookupLists &lookups_;
+    const core::YearGlobals &years_;
     ui::UserInterface &ui_;
     std::string mode_, mappingFolder_;
     ImportFormat format_;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/lookups/LookupLists.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"
@@ -94,9 +95,10 @@ dbf::Date bareOnlineAssessedDate(int yearEnd, int effectiveYear, dbf::Date today
     return today < dbf::Date::fromYmd(effectiveYear, 9, 1) ? today : endOfYear;
 }
 
-BareOnlineImporter::BareOnlineImporter(core::AppContext &ctx, ui::UserInterface &ui, std::string mode,
+BareOnlineImporter::BareOnlineImporter(const XmlImportParts &parts, ui::UserInterface &ui, std::string mode,
                                        std::string mappingFolder, std::function<dbf::Date()> today)
-    : ctx_(ctx), ui_(ui), mode_(std::move(mode)), mappingFolder_(std::move(mappingFolder)), today_(std::move(today)) {
+    : staging_(parts.staging), lookups_(parts.lookups), years_(parts.years), ui_(ui), mode_(std::move(mode)),
+      mappingFolder_(std::move(mappingFolder)), today_(std::move(today)) {
     format_.dialogTitle = "Select BAREonline data export file";
     format_.filter = "XML files|*.xml";
     format_.defaultExtension = "xml";
@@ -110,9 +112,7 @@ BareOnlineImporter::BareOnlineImporter(core::AppContext &ctx, ui::UserInterface 
     format_.helpContext = kHelp;
 }
 
-core::TableComponent &BareOnlineImporter::staging() { return ctx_.dmImport.taInterimBareOnline; }
-
-std::vector<std::string> BareOnlineImporter::linkedAspects() const { return ctx_.lookups.BareOnlineSourceFields; }
+std::vector<std::string> BareOnlineImporter::linkedAspects() const { return lookups_.BareOnlineSourceFields; }
 
 AssessmentTexts BareOnlineImporter::texts() const {
     AssessmentTexts t;
@@ -139,64 +139,53 @@ AssessmentTexts BareOnlineImporter::texts() const {
 }
 
 void BareOnlineImporter::read(ImportRunState &run) {
-    ui::Progress &progress = ui_.progress();
-    progress.SetProgressCaption(texts().progressCaption);
-    progress.setStatus("Reading data from BareOnline data export file");
-    progress.SetProgressPosition(0);
-    const auto parseFault = [&run](const std::string &e) {
-        return "Unable to parse file '" + run.path + "', process aborted.\r\r" + e +
+    const auto parseFault = [](const std::string &path, const std::string &e) {
+        return "Unable to parse file '" + path + "', process aborted.\r\r" + e +
                "\r\rPlease verify the integrity of this file before attempting to import data again";
     };
-    const XmlRecordSets sets = readAssessmentXml(run, mappingFolder_ + "/BareOnline.xtr", parseFault);
-    const RecordMapping &m = sets.mapping();
-    const int schoolSet = m.setIndex("taBareOnlineSchool"), pupilSet = m.setIndex("taBareOnlinePupils"),
-              yearSet = m.setIndex("taBareOnlineYears"), resultSet = m.setIndex("taBareOnlineResults");
-    if (schoolSet < 0 || pupilSet < 0 || yearSet < 0 || resultSet < 0)
-        throw ImportError(parseFault("The mapping file 'BareOnline.xtr' lacks a record set of the BAREonline export."));
-    const auto field = [&m](int set, const XmlRecord &r, const char *name) { return trimmedField(m, set, r, name); };
-
-    std::vector<const XmlRecord *> pupils;
-    for (const XmlRecord &school : sets.top(schoolSet))
-        for (const XmlRecord &p : sets.detailsOf(school, pupilSet)) pupils.push_back(&p);
-    if (pupils.empty())
-        throw ImportError("No pupil data was found in the file '" + run.path + "' - process aborted");
-
-    const int effective = ctx_.years.EffectiveYear;
+    XmlAssessmentSource source;
+    source.caption = texts().progressCaption;
+    source.readingText = "Reading data from BareOnline data export file";
+    source.mappingPath = mappingFolder_ + "/BareOnline.xtr";
+    source.schoolSet = "taBareOnlineSchool";
+    source.pupilSet = "taBareOnlinePupils";
+    source.detailSet = "taBareOnlineYears";
+    source.resultSet = "taBareOnlineResults";
+    source.parseFault = parseFault;
+    source.lacksSet = [parseFault](const std::string &path) {
+        return parseFault(path, "The mapping file 'BareOnline.xtr' lacks a record set of the BAREonline export.");
+    };
+    source.noPupils = [](const std::string &path) {
+        return "No pupil data was found in the file '" + path + "' - process aborted";
+    };
+    source.zapFault = "Failed to zap InterimBareOnline.dbf - process aborted";
+    DetailRowPlacing placing;
+    placing.valueField = "Achievement";
+    placing.columnsOf = [](const XmlAssessmentSets &s, const XmlRecord &result) {
+        return bareOnlineColumnsFor(s.field(s.result, result, "subject"), s.field(s.result, result, "subjectRoot"));
+    };
+    placing.notANumber = [&run](const XmlAssessmentSets &s, const XmlRecord &result, const std::string &value,
+                                const std::string &upn) {
+        return "The achievement " + quotedValue(value) + " in " + shownValue(s.field(s.result, result, "subject")) +
+               " for the pupil with UPN " + quotedValue(upn) + " in the file '" + run.path +
+               "' is not a number - process aborted";
+    };
+    placing.combine = combineBareOnlineSubjects;
+    // A row per academic year of a chosen year, dated by the year's end.
+    const int effective = years_.EffectiveYear;
     const dbf::Date today = today_ ? today_() : dbf::Date();
-    std::vector<StagedAssessment> rows;
-    std::size_t n = 0;
-    for (const XmlRecord *pupil : pupils) {
-        progress.SetProgressPosition(static_cast<int>(n++ * 100 / pupils.size()));
-        throwIfCancelled(run.cancel);
-        for (const XmlRecord &year : sets.detailsOf(*pupil, yearSet)) {
-            const std::vector<XmlRecord> &results = sets.detailsOf(year, resultSet);
-            if (results.empty()) continue;
-            const int end = bareOnlineYearEnd(field(yearSet, year, "year"));
-            if (end == 0 || !core::IsYearTableAvailable(ctx_.years, run.years, end)) continue;
-            StagedAssessment row = stagedPupilRow(m, pupilSet, *pupil, "Surname", "Forename", isoFileDate);
-            row.assessed = bareOnlineAssessedDate(end, effective, today);
-            for (const XmlRecord &result : results) {
-                const std::string subject = field(resultSet, result, "subject");
-                const std::string text = field(resultSet, result, "Achievement");
-                placeResultValue(row.values, bareOnlineColumnsFor(subject, field(resultSet, result, "subjectRoot")), text,
-                                 [&] {
-                                     return "The achievement " + quotedValue(text) + " in " + shownValue(subject) +
-                                            " for the pupil with UPN " + quotedValue(row.upn) + " in the file '" +
-                                            run.path + "' is not a number - process aborted";
-                                 });
-            }
-            combineBareOnlineSubjects(row.values);
-            rows.push_back(std::move(row));
-        }
-    }
-    run.counts.read = pupils.size();
-    writeStagedAssessments(staging(), rows, "Failed to zap InterimBareOnline.dbf - process aborted");
-    run.counts.staged = rows.size();
+    source.detailRows = [&](const XmlAssessmentSets &s, const XmlRecord &pupil, const XmlRecord &year,
+                            std::vector<StagedAssessment> &rows) {
+        const int end = bareOnlineYearEnd(s.field(s.detail, year, "year"));
+        if (end == 0 || !core::IsYearTableAvailable(years_, run.years, end)) return;
+        rows.push_back(detailRow(s, pupil, year, bareOnlineAssessedDate(end, effective, today), placing));
+    };
+    readXmlAssessmentRows(run, ui_.progress(), source, staging());
 }
 
 void BareOnlineImporter::convert(ImportRunState &) {
     const std::vector<std::string> linked = linkedAspects();
-    const core::LevelTable &levels = ctx_.lookups.Levels;
+    const core::LevelTable &levels = lookups_.Levels;
     ui::Progress &progress = ui_.progress();
     rewriteStagedValues(
         staging(), kColumns,

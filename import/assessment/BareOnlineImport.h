@@ -33,18 +33,20 @@ class BareOnlineImporter : public AssessmentImporter {
 public:
     // `mode` "Refresh" (the menu's) or "Import"; `mappingFolder` holds "BareOnline.xtr"; `today`
     // is the clock of the assessment dates.
-    BareOnlineImporter(core::AppContext &ctx, ui::UserInterface &ui, std::string mode, std::string mappingFolder,
+    BareOnlineImporter(const XmlImportParts &parts, ui::UserInterface &ui, std::string mode, std::string mappingFolder,
                        std::function<dbf::Date()> today);
 
     const ImportFormat &format() const override { return format_; }
-    core::TableComponent &staging() override;
+    core::TableComponent &staging() override { return staging_; }
     std::vector<std::string> linkedAspects() const override;
     AssessmentTexts texts() const override;
     void read(ImportRunState &run) override;
     void convert(ImportRunState &run) override;
 
 private:
-    core::AppContext &ctx_;
+    core::TableComponent &staging_;
+    const core::LookupLists &lookups_;
+    const core::YearGlobals &years_;
     ui::UserInterface &ui_;
     std::string mode_, mappingFolder_;
     std::function<dbf::Date()> today_;

@@ -114,9 +114,10 @@ void placeCtfScore(CtfStagedScores &row, std::string_view subject, std::string_v
     }
 }
 
-CtfAssessmentImporter::CtfAssessmentImporter(core::AppContext &ctx, ui::UserInterface &ui, std::string mode,
-                                             std::string mappingFolder)
-    : ctx_(ctx), ui_(ui), mode_(std::move(mode)), mappingFolder_(std::move(mappingFolder)) {
+CtfAssessmentImporter::CtfAssessmentImporter(const XmlImportParts &parts, core::TableComponent &ctfXRef,
+                                             ui::UserInterface &ui, std::string mode, std::string mappingFolder)
+    : staging_(parts.staging), lookups_(parts.lookups), years_(parts.years), ctfXRef_(ctfXRef), ui_(ui),
+      mode_(std::move(mode)), mappingFolder_(std::move(mappingFolder)) {
     format_.dialogTitle = "Select CTF data export file";
     format_.filter = "XML files|*.xml";
     format_.defaultExtension = "xml";
@@ -130,9 +131,7 @@ CtfAssessmentImporter::CtfAssessmentImporter(core::AppContext &ctx, ui::UserInte
     format_.helpContext = kHelp;
 }
 
-core::TableComponent &CtfAssessmentImporter::staging() { return ctx_.dmImport.taInterimCTF; }
-
-std::vector<std::string> CtfAssessmentImporter::linkedAspects() const { return ctx_.lookups.CtfImportFields; }
+std::vector<std::string> CtfAssessmentImporter::linkedAspects() const { return lookups_.CtfImportFields; }
 
 AssessmentTexts CtfAssessmentImporter::texts() const {
     AssessmentTexts t;
@@ -158,102 +157,98 @@ AssessmentTexts CtfAssessmentImporter::texts() const {
 }
 
 void CtfAssessmentImporter::read(ImportRunState &run) {
-    ui::Progress &progress = ui_.progress();
-    progress.SetProgressCaption(texts().progressCaption);
-    progress.setStatus("Reading data from CTF data export file");
-    progress.SetProgressPosition(0);
-    // Files before CTF 13 name the gender <Sex>: the mapping reads either.
-    const auto parseFault = [&run](const std::string &e) {
-        return "Unable to parse file '" + run.path + "' - process aborted.\r\r" + e +
+    const auto parseFault = [](const std::string &path, const std::string &e) {
+        return "Unable to parse file '" + path + "' - process aborted.\r\r" + e +
                "\r\rPlease verify the integrity of this Common Transfer File before attempting to import assessment "
                "data again";
     };
+    XmlAssessmentSource source;
+    source.caption = texts().progressCaption;
+    source.readingText = "Reading data from CTF data export file";
+    // Files before CTF 13 name the gender <Sex>: the mapping reads either.
+    source.mappingPath = mappingFolder_ + "/CtfAssessmentData.xtr";
+    source.schoolSet = "taCTFSchool";
+    source.pupilSet = "taCTFPupils";
+    source.detailSet = "taCTFKeyStage";
+    source.resultSet = "taCTFResults";
     // A Common Transfer File never declares a document type: one that does is refused before its
     // entities are met.
-    const XmlRecordSets sets = readAssessmentXml(run, mappingFolder_ + "/CtfAssessmentData.xtr", parseFault,
-                                                 {.refuseDtdIn = "a Common Transfer File"});
-    if (sets.rootName() != "CTfile")
-        throw ImportError("The file '" + run.path + "' is not a Common Transfer File: its outermost element is " +
-                          quotedValue(sets.rootName()) + ", where a Common Transfer File has 'CTfile' - process " +
-                          "aborted.\r\rPlease choose the Common Transfer File of assessment data exported from your " +
-                          "school MIS.");
-    const RecordMapping &m = sets.mapping();
-    const int schoolSet = m.setIndex("taCTFSchool"), pupilSet = m.setIndex("taCTFPupils"),
-              stageSet = m.setIndex("taCTFKeyStage"), resultSet = m.setIndex("taCTFResults");
-    if (schoolSet < 0 || pupilSet < 0 || stageSet < 0 || resultSet < 0)
-        throw ImportError(parseFault("The mapping file 'CtfAssessmentData.xtr' lacks a record set of the CTF."));
-    const auto field = [&m](int set, const XmlRecord &r, const char *name) { return trimmedField(m, set, r, name); };
-
-    std::vector<const XmlRecord *> pupils;
-    for (const XmlRecord &school : sets.top(schoolSet))
-        for (const XmlRecord &p : sets.detailsOf(school, pupilSet)) pupils.push_back(&p);
-    if (pupils.empty())
-        throw ImportError("No pupil records were found in the file '" + run.path + "' - process aborted");
+    source.rules = {.refuseDtdIn = "a Common Transfer File"};
+    source.parseFault = parseFault;
+    source.checkDocument = [&run](const XmlRecordSets &sets) {
+        if (sets.rootName() != "CTfile")
+            throw ImportError("The file '" + run.path + "' is not a Common Transfer File: its outermost element is " +
+                              quotedValue(sets.rootName()) + ", where a Common Transfer File has 'CTfile' - " +
+                              "process aborted.\r\rPlease choose the Common Transfer File of assessment data " +
+                              "exported from your school MIS.");
+    };
+    source.lacksSet = [parseFault](const std::string &path) {
+        return parseFault(path, "The mapping file 'CtfAssessmentData.xtr' lacks a record set of the CTF.");
+    };
+    source.noPupils = [](const std::string &path) {
+        return "No pupil records were found in the file '" + path + "' - process aborted";
+    };
+    source.zapFault = "Failed to zap InterimCTF.dbf - process aborted";
 
     CtfScores scores;
-    scores.load(ctx_.dmLookup.taCTFXRef);
-    const core::StringList &mfl = ctx_.lookups.MflLanguageCodes;
-    const core::LevelTable &levels = ctx_.lookups.Levels;
-    const int effective = ctx_.years.EffectiveYear;
+    const core::StringList &mfl = lookups_.MflLanguageCodes;
+    const core::LevelTable &levels = lookups_.Levels;
     std::vector<int> years;
-    for (int y = ctx_.years.LowestYear; y <= effective; ++y)
-        if (core::IsYearTableAvailable(ctx_.years, run.years, y)) years.push_back(y);
-
-    struct Result {
-        std::string year, subject, component, qualifier, value;
+    source.beforePupils = [&](const XmlAssessmentSets &) {
+        scores.load(ctfXRef_);
+        for (int y = years_.LowestYear; y <= years_.EffectiveYear; ++y)
+            if (core::IsYearTableAvailable(years_, run.years, y)) years.push_back(y);
     };
-    std::vector<StagedAssessment> rows;
-    std::size_t n = 0;
-    for (const XmlRecord *pupil : pupils) {
-        progress.SetProgressPosition(static_cast<int>(n++ * 100 / pupils.size()));
-        throwIfCancelled(run.cancel);
-        for (const XmlRecord &stage : sets.detailsOf(*pupil, stageSet)) {
-            // Teacher assessments only, by year then qualifier (file order within them).
-            std::vector<Result> results;
-            for (const XmlRecord &r : sets.detailsOf(stage, resultSet))
-                if (field(resultSet, r, "Method") == "TA")
-                    results.push_back({field(resultSet, r, "Year"), field(resultSet, r, "Subject"),
-                                       field(resultSet, r, "Component"), field(resultSet, r, "ResultQualifier"),
-                                       field(resultSet, r, "Result")});
-            if (results.empty()) continue;
-            std::stable_sort(results.begin(), results.end(), [](const Result &a, const Result &b) {
-                if (a.year != b.year) return a.year < b.year;
-                return core::upperAscii(a.qualifier) < core::upperAscii(b.qualifier);
-            });
-            for (const int y : years) {
-                const std::string year = std::to_string(y);
-                std::string previous = "$$";
-                CtfStagedScores current;
-                bool open = false;
-                const auto post = [&] {
-                    if (!open) return;
-                    rows.back().values = current.values;
-                    open = false;
-                };
-                for (const Result &r : results) {
-                    if (r.year != year) continue;
-                    // Only P scales and levels are imported: other qualifiers start no row.
-                    const int set = ctfScoreSet(r.qualifier);
-                    if (set == 0) continue;
-                    if (r.qualifier != previous && !(r.qualifier == "NL" && previous == "NF")) {
-                        post();
-                        StagedAssessment row = stagedPupilRow(m, pupilSet, *pupil, "Surname", "Forename", isoFileDate);
-                        row.texts = {{"STAGE", field(stageSet, stage, "Stage")}, {"YEAR", r.year},
-                                     {"RES_QUAL", r.qualifier}};
-                        rows.push_back(std::move(row));
-                        current = {};
-                        open = true;
-                    }
-                    previous = r.qualifier;
-                    placeCtfScore(current, r.subject, r.component, scores.CtfResultToScore(r.value, set), mfl, levels);
+    // The rows of a key stage: a row per chosen year and qualifier (NF and NL sharing one).
+    source.detailRows = [&](const XmlAssessmentSets &s, const XmlRecord &pupil, const XmlRecord &stage,
+                            std::vector<StagedAssessment> &rows) {
+        struct Result {
+            std::string year, subject, component, qualifier, value;
+        };
+        // Teacher assessments only, by year then qualifier (file order within them).
+        std::vector<Result> results;
+        for (const XmlRecord &r : s.resultsOf(stage))
+            if (s.field(s.result, r, "Method") == "TA")
+                results.push_back({s.field(s.result, r, "Year"), s.field(s.result, r, "Subject"),
+                                   s.field(s.result, r, "Component"), s.field(s.result, r, "ResultQualifier"),
+                                   s.field(s.result, r, "Result")});
+        if (results.empty()) return;
+        std::stable_sort(results.begin(), results.end(), [](const Result &a, const Result &b) {
+            if (a.year != b.year) return a.year < b.year;
+            return core::upperAscii(a.qualifier) < core::upperAscii(b.qualifier);
+        });
+        for (const int y : years) {
+            const std::string year = std::to_string(y);
+            std::string previous = "$$";
+            CtfStagedScores current;
+            bool open = false;
+            const auto post = [&] {
+                if (!open) return;
+                rows.back().values = current.values;
+                open = false;
+            };
+            for (const Result &r : results) {
+                if (r.year != year) continue;
+                // Only P scales and levels are imported: other qualifiers start no row.
+                const int set = ctfScoreSet(r.qualifier);
+                if (set == 0) continue;
+                if (r.qualifier != previous && !(r.qualifier == "NL" && previous == "NF")) {
+                    post();
+                    StagedAssessment row =
+                        stagedPupilRow(s.sets.mapping(), s.pupil, pupil, "Surname", "Forename", isoFileDate);
+                    row.texts = {
+                        {"STAGE", s.field(s.detail, stage, "Stage")}, {"YEAR", r.year}, {"RES_QUAL", r.qualifier}};
+                    rows.push_back(std::move(row));
+                    current = {};
+                    open = true;
                 }
-                post();
+                previous = r.qualifier;
+                placeCtfScore(current, r.subject, r.component, scores.CtfResultToScore(r.value, set), mfl, levels);
             }
+            post();
         }
-    }
-    run.counts.read = pupils.size();
-    writeStagedAssessments(staging(), rows, "Failed to zap InterimCTF.dbf - process aborted");
-    run.counts.staged = rows.size();
+    };
+    readXmlAssessmentRows(run, ui_.progress(), source, staging());
 }
 
 void CtfAssessmentImporter::write(core::AppContext &ctx, ImportRunState &run, core::EditCapture *capture,

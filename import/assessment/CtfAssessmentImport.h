@@ -51,11 +51,13 @@ void placeCtfScore(CtfStagedScores &row, std::string_view subject, std::string_v
 
 class CtfAssessmentImporter : public AssessmentImporter {
 public:
-    // `mode` "Import" (the menu's) or "Refresh"; `mappingFolder` holds "CtfAssessmentData.xtr".
-    CtfAssessmentImporter(core::AppContext &ctx, ui::UserInterface &ui, std::string mode, std::string mappingFolder);
+    // `mode` "Import" (the menu's) or "Refresh"; `mappingFolder` holds "CtfAssessmentData.xtr";
+    // `ctfXRef` is the CTF cross-reference table (CTFXRef.dbf).
+    CtfAssessmentImporter(const XmlImportParts &parts, core::TableComponent &ctfXRef, ui::UserInterface &ui,
+                          std::string mode, std::string mappingFolder);
 
     const ImportFormat &format() const override { return format_; }
-    core::TableComponent &staging() override;
+    core::TableComponent &staging() override { return staging_; }
     // The aspects PAspects.dbf marks importable from CTF.
     std::vector<std::string> linkedAspects() const override;
     AssessmentTexts texts() const override;
@@ -67,7 +69,10 @@ public:
                const std::function<void(int)> &beforeRecord, ui::UserInterface &ui) override;
 
 private:
-    core::AppContext &ctx_;
+    core::TableComponent &staging_;
+    const core::LookupLists &lookups_;
+    const core::YearGlobals &years_;
+    core::TableComponent &ctfXRef_;
     ui::UserInterface &ui_;
     std::string mode_, mappingFolder_;
     ImportFormat format_;

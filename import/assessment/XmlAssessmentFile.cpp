@@ -11,6 +11,7 @@
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "core/modules/TableFileWriter.h"
+#include "core/ui/Progress.h"
 
 namespace tarlo::imports::assessment {
 
@@ -123,6 +124,52 @@ void writeStagedAssessments(core::TableComponent &staging, const std::vector<Sta
     } catch (const dbf::DbfError &) {
         throw ImportError(zapFault);
     }
+}
+
+void readXmlAssessmentRows(ImportRunState &run, ui::Progress &progress, const XmlAssessmentSource &source,
+                           core::TableComponent &staging) {
+    progress.SetProgressCaption(source.caption);
+    progress.setStatus(source.readingText);
+    progress.SetProgressPosition(0);
+    const XmlRecordSets sets = readAssessmentXml(
+        run, source.mappingPath, [&](const std::string &e) { return source.parseFault(run.path, e); }, source.rules);
+    if (source.checkDocument) source.checkDocument(sets);
+    const RecordMapping &m = sets.mapping();
+    const XmlAssessmentSets s{sets, m.setIndex(source.schoolSet), m.setIndex(source.pupilSet),
+                              m.setIndex(source.detailSet), m.setIndex(source.resultSet)};
+    if (s.school < 0 || s.pupil < 0 || s.detail < 0 || s.result < 0) throw ImportError(source.lacksSet(run.path));
+
+    std::vector<const XmlRecord *> pupils;
+    for (const XmlRecord &school : sets.top(s.school))
+        for (const XmlRecord &p : sets.detailsOf(school, s.pupil)) pupils.push_back(&p);
+    if (pupils.empty()) throw ImportError(source.noPupils(run.path));
+    if (source.beforePupils) source.beforePupils(s);
+
+    std::vector<StagedAssessment> rows;
+    std::size_t n = 0;
+    for (const XmlRecord *pupil : pupils) {
+        progress.SetProgressPosition(static_cast<int>(n++ * 100 / pupils.size()));
+        throwIfCancelled(run.cancel);
+        for (const XmlRecord &detail : sets.detailsOf(*pupil, s.detail))
+            if (!s.resultsOf(detail).empty()) source.detailRows(s, *pupil, detail, rows);
+    }
+    run.counts.read = pupils.size();
+    writeStagedAssessments(staging, rows, source.zapFault);
+    run.counts.staged = rows.size();
+}
+
+StagedAssessment detailRow(const XmlAssessmentSets &s, const XmlRecord &pupil, const XmlRecord &detail,
+                           dbf::Date assessed, const DetailRowPlacing &placing) {
+    StagedAssessment row =
+        stagedPupilRow(s.sets.mapping(), s.pupil, pupil, placing.surnameField, placing.forenameField, placing.readDate);
+    row.assessed = assessed;
+    for (const XmlRecord &result : s.resultsOf(detail)) {
+        const std::string text = s.field(s.result, result, placing.valueField);
+        placeResultValue(row.values, placing.columnsOf(s, result), text,
+                         [&] { return placing.notANumber(s, result, text, row.upn); });
+    }
+    if (placing.combine) placing.combine(row.values);
+    return row;
 }
 
 void rewriteStagedValues(core::TableComponent &staging, const std::vector<std::string> &columns,

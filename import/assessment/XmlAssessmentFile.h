@@ -18,9 +18,22 @@
 
 namespace tarlo::core {
 class TableComponent;
+struct LookupLists;
+struct YearGlobals;
+}  // namespace tarlo::core
+namespace tarlo::ui {
+class Progress;
 }
 
 namespace tarlo::imports::assessment {
+
+// What an XML source's importer uses of the program: its staging table, the lookup lists (its
+// linked aspects, the levels, its cross-references) and the years.
+struct XmlImportParts {
+    core::TableComponent &staging;
+    const core::LookupLists &lookups;
+    const core::YearGlobals &years;
+};
 
 // Reads run.path through the mapping file; any failure (the file guard's, the XML reader's, a
 // missing mapping file) is thrown as ImportError(parseFault(its text)).
@@ -72,6 +85,69 @@ void placeResultValue(StagedValues &values, const std::vector<std::string> &colu
 // table is touched; a table that cannot be replaced throws ImportError(zapFault).
 void writeStagedAssessments(core::TableComponent &staging, const std::vector<StagedAssessment> &rows,
                             const std::string &zapFault);
+
+// The record sets of one source's file as its mapping names them: its schools, each school's
+// pupils, each pupil's details (assessment dates, academic years, key stages) and each detail's
+// results.
+struct XmlAssessmentSets {
+    const XmlRecordSets &sets;
+    int school = -1, pupil = -1, detail = -1, result = -1;
+
+    // Field `name` of record `r` of set `set`, trimmed.
+    std::string field(int set, const XmlRecord &r, const char *name) const {
+        return trimmedField(sets.mapping(), set, r, name);
+    }
+    const std::vector<XmlRecord> &resultsOf(const XmlRecord &detail) const { return sets.detailsOf(detail, result); }
+};
+
+// What one XML source brings to the read that every XML source shares (readXmlAssessmentRows).
+struct XmlAssessmentSource {
+    std::string caption, readingText;  // the progress caption and its text while reading
+    std::string mappingPath;           // the source's mapping file
+    // The record sets of the mapping: the school, pupil, detail and result sets.
+    std::string schoolSet, pupilSet, detailSet, resultSet;
+    XmlDocumentRules rules;
+    // The faults of a run over the file at `path`: the file cannot be read (`fault` the reader's
+    // text), the mapping lacks one of the four sets, the file holds no pupil.
+    std::function<std::string(const std::string &path, const std::string &fault)> parseFault;
+    std::function<std::string(const std::string &path)> lacksSet, noPupils;
+    std::string zapFault;  // the staging table cannot be replaced
+    // The whole document, before its sets are looked at; throws ImportError to refuse it.
+    std::function<void(const XmlRecordSets &sets)> checkDocument;
+    // Once the pupils are known to be there, before the first is read; throws to stop.
+    std::function<void(const XmlAssessmentSets &sets)> beforePupils;
+    // Adds the staged rows of one of a pupil's details that has results.
+    std::function<void(const XmlAssessmentSets &sets, const XmlRecord &pupil, const XmlRecord &detail,
+                       std::vector<StagedAssessment> &rows)>
+        detailRows;
+};
+
+// Reads run.path through the source's mapping: each pupil of each school in turn (the progress bar
+// moving per pupil, a cancel taken between pupils), the rows of each of its details that has
+// results, then every row written to `staging` at once (writeStagedAssessments). Counts the pupils
+// read and the rows staged into run.counts.
+void readXmlAssessmentRows(ImportRunState &run, ui::Progress &progress, const XmlAssessmentSource &source,
+                           core::TableComponent &staging);
+
+// How a source with one staged row per dated detail (B Squared's assessment dates, BAREonline's
+// years) reads the pupil and places a detail's results.
+struct DetailRowPlacing {
+    const char *surnameField = "Surname", *forenameField = "Forename";
+    dbf::Date (*readDate)(const std::string &text) = isoFileDate;  // the pupil's DOB
+    const char *valueField = "Value";                              // a result's value
+    // The staging columns of a result.
+    std::function<std::vector<std::string>(const XmlAssessmentSets &sets, const XmlRecord &result)> columnsOf;
+    // The fault of a value that is not a number.
+    std::function<std::string(const XmlAssessmentSets &sets, const XmlRecord &result, const std::string &value,
+                              const std::string &upn)>
+        notANumber;
+    // After every result of the detail is placed.
+    void (*combine)(StagedValues &values) = nullptr;
+};
+
+// The staged row of one detail: the pupil, the assessment date and each result's value placed.
+StagedAssessment detailRow(const XmlAssessmentSets &sets, const XmlRecord &pupil, const XmlRecord &detail,
+                           dbf::Date assessed, const DetailRowPlacing &placing);
 
 // Reads each staged row's values (blank columns left out), lets `change` alter them, and stores
 // them back: `columns` are the value columns of the table.

@@ -27,7 +27,8 @@ TEST(CtfRoundTrip, TheEndOfKeyStageCtfStagesItsTeacherAssessments) {
     run.path = file;
     for (std::size_t n = 0; n < 3; ++n) run.years.YearsSelectedForImport[n] = true;
     run.years.AnyYearSelectedForImport = true;
-    imports::assessment::CtfAssessmentImporter importer(t.ctx, t.ui, "Import",
+    imports::assessment::CtfAssessmentImporter importer({t.ctx.dmImport.taInterimCTF, t.ctx.lookups, t.ctx.years},
+                                                        t.ctx.dmLookup.taCTFXRef, t.ui, "Import",
                                                         std::string(TARLO_SOURCE_DIR) + "/data/mappings");
     importer.read(run);
     core::TableComponent &staging = importer.staging();

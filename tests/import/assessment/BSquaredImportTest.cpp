@@ -155,7 +155,8 @@ protected:
     BSquaredImportTest() : AssessmentRunTest("AUD_ImportBSQ") {}
 
     AssessmentResult import(const std::string &path) {
-        BSquaredImporter importer(t.ctx, t.ui, "Import", std::string(TARLO_SOURCE_DIR) + "/data/mappings");
+        BSquaredImporter importer({t.ctx.dmImport.taInterimBSquared, t.ctx.lookups, t.ctx.years}, t.ui, "Import",
+                                  std::string(TARLO_SOURCE_DIR) + "/data/mappings");
         return run(importer, path);
     }
     // A one-school export of the given pupils, each with one date and its results.

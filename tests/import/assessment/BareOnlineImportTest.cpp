@@ -89,8 +89,8 @@ protected:
     BareOnlineImportTest() : AssessmentRunTest("AUD_ImportBAREonline") {}
 
     AssessmentResult import(const std::string &path) {
-        BareOnlineImporter importer(t.ctx, t.ui, "Refresh", std::string(TARLO_SOURCE_DIR) + "/data/mappings",
-                                    [this] { return today; });
+        BareOnlineImporter importer({t.ctx.dmImport.taInterimBareOnline, t.ctx.lookups, t.ctx.years}, t.ui, "Refresh",
+                                    std::string(TARLO_SOURCE_DIR) + "/data/mappings", [this] { return today; });
         return run(importer, path);
     }
     // An export of the given pupils: for each, the years and their results (root, subject, value).

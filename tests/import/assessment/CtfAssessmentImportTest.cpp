@@ -97,7 +97,9 @@ protected:
     CtfAssessmentImportTest() : AssessmentRunTest("AUD_ImportCTF") {}
 
     AssessmentResult import(const std::string &path) {
-        CtfAssessmentImporter importer(t.ctx, t.ui, "Import", std::string(TARLO_SOURCE_DIR) + "/data/mappings");
+        CtfAssessmentImporter importer({t.ctx.dmImport.taInterimCTF, t.ctx.lookups, t.ctx.years},
+                                       t.ctx.dmLookup.taCTFXRef, t.ui, "Import",
+                                       std::string(TARLO_SOURCE_DIR) + "/data/mappings");
         return run(importer, path);
     }
     struct Result {
