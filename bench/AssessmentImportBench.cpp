@@ -242,7 +242,8 @@ void BSquaredBySixDatesToTheLog(benchmark::State &state) {
         ui.phases.clear();
         state.ResumeTiming();
         meter.start();
-        const auto result = imports::assessment::ImportAssessmentData(ctx, ui, importer, chosen, s);
+        const auto result = imports::assessment::ImportAssessmentData(imports::assessment::assessmentParts(ctx), ui,
+                                                                      importer, chosen, s);
         const Clock::time_point end = Clock::now();
         meter.stop();
         state.PauseTiming();

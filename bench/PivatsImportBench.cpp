@@ -191,8 +191,8 @@ void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
 
         meter.start();
         start = Clock::now();
-        const imports::assessment::AssessmentResult r =
-            imports::assessment::ImportAssessmentData(ctx, ui, importer, chosen, s);
+        const imports::assessment::AssessmentResult r = imports::assessment::ImportAssessmentData(
+            imports::assessment::assessmentParts(ctx), ui, importer, chosen, s);
         const auto end = Clock::now();
         meter.stop();
         state.PauseTiming();

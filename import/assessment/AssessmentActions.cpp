@@ -145,7 +145,7 @@ void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const Assessment
         *variant = importer.layout() ? importer.layout()->variant : std::string();
         if (preview) preview(report);
     };
-    ImportAssessmentData(ctx, ui, importer, chosen, s);
+    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, s);
     variant->clear();
 }
 
@@ -204,7 +204,7 @@ void importBSquared(core::AppContext &ctx, ui::UserInterface &ui, const Assessme
     if (!externalSourceChosen(ctx, ui, "B Squared", chosen, parent)) return;
     BSquaredImporter importer({ctx.dmImport.taInterimBSquared, ctx.lookups, ctx.years}, ui, "Import",
                               mappingFolder(ctx, "BSquared.xtr"));
-    ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
+    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, standardServices(ctx, ui, w));
 }
 
 void importBareOnline(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
@@ -214,7 +214,7 @@ void importBareOnline(core::AppContext &ctx, ui::UserInterface &ui, const Assess
     BareOnlineImporter importer({ctx.dmImport.taInterimBareOnline, ctx.lookups, ctx.years}, ui, "Refresh",
                                 mappingFolder(ctx, "BareOnline.xtr"),
                                 [] { return core::dateOfDayNumber(core::localDayNumberNow()); });
-    ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
+    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, standardServices(ctx, ui, w));
 }
 
 void importCtf(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
@@ -223,7 +223,7 @@ void importCtf(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWin
     if (!showSelectYears(ctx.years, chosen, "CTF", ui, parent)) return;
     CtfAssessmentImporter importer({ctx.dmImport.taInterimCTF, ctx.lookups, ctx.years}, ctx.dmLookup.taCTFXRef, ui,
                                    "Import", mappingFolder(ctx, "CtfAssessmentData.xtr"));
-    ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
+    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, standardServices(ctx, ui, w));
 }
 
 // Runs an import action's routine: an engine error gives the action's refusal, and the program's

@@ -34,8 +34,7 @@ bool digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int aspectIndex(const core::AppContext &ctx, const std::string &field) {
-    const auto &fields = ctx.aspects.AspectResultFields;
+int aspectIndex(const std::vector<std::string> &fields, const std::string &field) {
     const auto it = std::find(fields.begin(), fields.end(), field);
     return it == fields.end() ? -1 : static_cast<int>(it - fields.begin());
 }
@@ -125,10 +124,10 @@ void releaseImportTables(core::AppContext &ctx, core::TableComponent &staging) {
     }
 }
 
-void writeStagedResults(core::AppContext &ctx, core::TableComponent &staging, const std::vector<std::string> &aspects,
-                        ImportRunState &run, core::EditCapture *capture, const std::function<void(int)> &beforeRecord,
-                        ui::UserInterface &ui) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
+void writeStagedResults(const AssessmentTables &tables, core::TableComponent &staging,
+                        const std::vector<std::string> &aspects, ImportRunState &run, core::EditCapture *capture,
+                        const std::function<void(int)> &beforeRecord, ui::UserInterface &ui) {
+    core::TdmPupilData &pd = tables.pupilData;
     staging.clearFilter();
     staging.setOrder("ASSESSED");
     // The rows to write, in assessment-date order, so that a later assessment of a year wins.
@@ -145,7 +144,8 @@ void writeStagedResults(core::AppContext &ctx, core::TableComponent &staging, co
     }
     std::vector<std::pair<int, std::string>> linked;  // aspect index, field
     for (const std::string &field : aspects)
-        if (const int i = aspectIndex(ctx, field); i >= 0 && staging.fieldIndex(field) >= 0) linked.emplace_back(i, field);
+        if (const int i = aspectIndex(tables.aspectFields, field); i >= 0 && staging.fieldIndex(field) >= 0)
+            linked.emplace_back(i, field);
 
     ui::Progress &progress = ui.progress();
     int done = 0;
@@ -166,7 +166,7 @@ void writeStagedResults(core::AppContext &ctx, core::TableComponent &staging, co
             continue;
         }
         const int year = academicYearOf(stagedDateText(staging.field("ASSESSED")));
-        core::TableComponent *table = core::YearTableFor(ctx, run.years, year);
+        core::TableComponent *table = tables.yearTable(run.years, year);
         if (!table) continue;
         if (table != &pd.taMinus0) {
             if (table->order() != "PUPIL_ID") table->setOrder("PUPIL_ID");
@@ -193,9 +193,33 @@ void writeStagedResults(core::AppContext &ctx, core::TableComponent &staging, co
     staging.setOrder("");
 }
 
-void AssessmentImporter::write(core::AppContext &ctx, ImportRunState &run, core::EditCapture *capture,
+void AssessmentImporter::write(const AssessmentTables &tables, ImportRunState &run, core::EditCapture *capture,
                                const std::function<void(int)> &beforeRecord, ui::UserInterface &ui) {
-    writeStagedResults(ctx, staging(), linkedAspects(), run, capture, beforeRecord, ui);
+    writeStagedResults(tables, staging(), linkedAspects(), run, capture, beforeRecord, ui);
+}
+
+AssessmentParts assessmentParts(core::AppContext &ctx) {
+    return {.tables = {.pupilData = ctx.dmPupilData,
+                       .years = ctx.years,
+                       .lookups = ctx.lookups,
+                       .aspectFields = ctx.aspects.AspectResultFields,
+                       .yearTable = [&ctx](const core::ImportRun &run,
+                                           int year) { return core::YearTableFor(ctx, run, year); }},
+            .audit = ctx.audit,
+            .importFolder = ctx.folders.ImportFolder,
+            .tempFolder = ctx.folders.TempFolder,
+            .openTables = [&ctx](core::TableComponent &staging) { return openImportTables(ctx, staging); },
+            .releaseTables = [&ctx](core::TableComponent &staging) { releaseImportTables(ctx, staging); },
+            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); },
+            .confirmEarlierImports =
+                [&ctx](core::ImportRun &run, const core::TLogImportRecord &record, core::TLogImportRecord &latest,
+                       const core::ConfirmOverwrite &confirm) {
+                    return core::ConfirmYearsAlreadyImported(ctx, run, record, latest, confirm);
+                },
+            .logImport =
+                [&ctx](const core::ImportRun &run, const core::TLogImportRecord &record) {
+                    core::LogImportForAvailableYears(ctx, run, record);
+                }};
 }
 
 namespace {
@@ -229,7 +253,7 @@ bool yes(ui::UserInterface &ui, MessageKind kind, const std::string &text, int h
 
 }  // namespace
 
-AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &ui, AssessmentImporter &importer,
+AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInterface &ui, AssessmentImporter &importer,
                                       const core::ImportRun &chosen, const AssessmentServices &s) {
     const ImportFormat &format = importer.format();
     const int help = format.helpContext;
@@ -238,16 +262,14 @@ AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &
     AssessmentResult result;
 
     ImportSteps steps;
-    steps.chooseFile = [&ui, &ctx](const ImportFormat &f) {
-        return chooseFormatFile(ui, f, ctx.folders.ImportFolder);
-    };
+    steps.chooseFile = [&ui, &parts](const ImportFormat &f) { return chooseFormatFile(ui, f, parts.importFolder); };
     steps.checkEarlierImports = [&](ImportRunState &run) {
         run.years = chosen;
         importer.inspect(run);
         run.log.DataType = "RES";
-        run.log.MethodId = ctx.audit.CurrentAuditMethod;
+        run.log.MethodId = parts.audit.CurrentAuditMethod;
         core::TLogImportRecord latest;
-        if (!core::ConfirmYearsAlreadyImported(ctx, run.years, run.log, latest, s.confirmOverwrite)) return false;
+        if (!parts.confirmEarlierImports(run.years, run.log, latest, s.confirmOverwrite)) return false;
         const AssessmentTexts t = importer.texts();
         shown.show(t.progressCaption, "");
         return true;
@@ -274,8 +296,8 @@ AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &
         core::TableComponent &staging = importer.staging();
         staging.setOrder("NAME_DATE");
         // The matching opens these exclusively itself.
-        ctx.dmPupilData.taPupils.close();
-        ctx.dmPupilData.taMinus0.close();
+        parts.tables.pupilData.taPupils.close();
+        parts.tables.pupilData.taMinus0.close();
         if (s.match && !s.match(staging, format.sourceWords, format.fileWords)) return false;
         if (!importer.convertsBeforeMatching()) convert();
         return true;
@@ -299,23 +321,23 @@ AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &
         return s.bulk.createRestorePoint && s.bulk.createRestorePoint(kind, archive);
     };
     // The restore point replaces the live tables: nothing of the import may hold them open.
-    steps.bulk.putBackRestorePoint = [&ctx, put = s.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(ctx);
+    steps.bulk.putBackRestorePoint = [&parts, put = s.bulk.putBackRestorePoint](const std::string &archive) {
+        parts.closeAllModules();
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &run) {
         const AssessmentTexts t = importer.texts();
         core::TableComponent &staging = importer.staging();
-        const TableOpener open = s.openTables ? s.openTables : [&ctx, &staging] { return openImportTables(ctx, staging); };
+        const TableOpener open = s.openTables ? s.openTables : [&parts, &staging] { return parts.openTables(staging); };
         if (!openWithRetry(ui, open, t.retryPrompt, 0)) {
             shown.hide();
             throw ImportCancelled();
         }
         shown.show(t.progressCaption, t.importingText);
-        importer.write(ctx, run, s.editCapture ? s.editCapture() : nullptr, s.bulk.beforeRecord, ui);
+        importer.write(parts.tables, run, s.editCapture ? s.editCapture() : nullptr, s.bulk.beforeRecord, ui);
     };
     steps.log = [&](ImportRunState &run) {
-        core::LogImportForAvailableYears(ctx, run.years, run.log);
+        parts.logImport(run.years, run.log);
         result.written = run.counts.written;
         result.skipped = run.counts.skipped;
         shown.hide();
@@ -324,7 +346,7 @@ AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &
                       "\rAssessments skipped (no record in the current year): " + std::to_string(run.counts.skipped),
                   help);
     };
-    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, s.importLimitMb);
+    ImportRunner runner(ui, std::move(steps), parts.tempFolder, s.importLimitMb);
     result.outcome = runner.run(importer);
     if (result.outcome != ImportOutcome::Imported) {
         result.written = runner.counts().written;
@@ -332,7 +354,7 @@ AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &
     }
     if (s.editCapture)
         if (core::EditCapture *c = s.editCapture()) c->ImportedResultAspects = {};
-    releaseImportTables(ctx, importer.staging());
+    parts.releaseTables(importer.staging());
     return result;
 }
 

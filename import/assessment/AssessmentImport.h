@@ -24,7 +24,11 @@
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
+class TdmPupilData;
+struct AuditGlobals;
 struct EditCapture;
+struct LookupLists;
+struct YearGlobals;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -55,6 +59,18 @@ struct AssessmentTexts {
     std::string convertingText;     // progress text while converting
 };
 
+// The pupil tables an import writes and what the write reads beside them.
+struct AssessmentTables {
+    core::TdmPupilData &pupilData;
+    const core::YearGlobals &years;
+    const core::LookupLists &lookups;  // the levels, the CTF aspects
+    // The result field of every aspect in aspect order: an aspect's place flags it in the audit
+    // trail's capture.
+    const std::vector<std::string> &aspectFields;
+    // The year table of a year the run chose (core::YearTableFor); null for any other year.
+    std::function<core::TableComponent *(const core::ImportRun &run, int year)> yearTable;
+};
+
 // One source's import over the shared procedure.
 class AssessmentImporter : public Importer {
 public:
@@ -72,7 +88,7 @@ public:
     virtual bool convertsBeforeMatching() const { return false; }
     // The write phase over the open tables: writeStagedResults over the linked aspects. A source
     // that writes otherwise (CTF, year by year, coding its scores as it goes) overrides it.
-    virtual void write(core::AppContext &ctx, ImportRunState &run, core::EditCapture *capture,
+    virtual void write(const AssessmentTables &tables, ImportRunState &run, core::EditCapture *capture,
                        const std::function<void(int)> &beforeRecord, ui::UserInterface &ui);
 
 protected:
@@ -93,6 +109,29 @@ bool openImportTables(core::AppContext &ctx, core::TableComponent &staging,
 
 // Closes the tables an import opened exclusively and returns them to shared use.
 void releaseImportTables(core::AppContext &ctx, core::TableComponent &staging);
+
+// What the procedure uses of the program's data: put together from the context once, by the
+// action that runs the import (assessmentParts).
+struct AssessmentParts {
+    AssessmentTables tables;
+    const core::AuditGlobals &audit;  // the run's method, which a source may set (PIVATS)
+    std::string importFolder, tempFolder;
+    // The standard opener of the write phase over a staging table (openImportTables) and the
+    // release of what it opened (releaseImportTables).
+    std::function<bool(core::TableComponent &staging)> openTables;
+    std::function<void(core::TableComponent &staging)> releaseTables;
+    // Every data module closed: the restore point is put back only then.
+    std::function<void()> closeAllModules;
+    // The import log: the earlier imports of the chosen years (core::ConfirmYearsAlreadyImported)
+    // and the rows of a run (core::LogImportForAvailableYears).
+    std::function<bool(core::ImportRun &run, const core::TLogImportRecord &record, core::TLogImportRecord &latest,
+                       const core::ConfirmOverwrite &confirm)>
+        confirmEarlierImports;
+    std::function<void(const core::ImportRun &run, const core::TLogImportRecord &record)> logImport;
+};
+
+// The parts of the running program.
+AssessmentParts assessmentParts(core::AppContext &ctx);
 
 // What the procedure asks of the rest of the program.
 struct AssessmentServices {
@@ -123,13 +162,13 @@ struct AssessmentResult {
 // The write phase over the open tables: staged rows in ASSESSED order, STATUS 99 left out, each
 // pupil found by UPN in Pupils.dbf and by PUPIL_ID in the current year; linked aspects above 0
 // written into the table of the row's academic year. Counts into `run`.
-void writeStagedResults(core::AppContext &ctx, core::TableComponent &staging, const std::vector<std::string> &aspects,
-                        ImportRunState &run, core::EditCapture *capture, const std::function<void(int)> &beforeRecord,
-                        ui::UserInterface &ui);
+void writeStagedResults(const AssessmentTables &tables, core::TableComponent &staging,
+                        const std::vector<std::string> &aspects, ImportRunState &run, core::EditCapture *capture,
+                        const std::function<void(int)> &beforeRecord, ui::UserInterface &ui);
 
 // The whole procedure for the years `chosen` (the year dialog's answer). Every outcome has been
 // shown to the user.
-AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &ui, AssessmentImporter &importer,
+AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInterface &ui, AssessmentImporter &importer,
                                       const core::ImportRun &chosen, const AssessmentServices &services);
 
 }  // namespace tarlo::imports::assessment

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/audit/EditCapture.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Format.h"
@@ -251,16 +252,16 @@ void CtfAssessmentImporter::read(ImportRunState &run) {
     readXmlAssessmentRows(run, ui_.progress(), source, staging());
 }
 
-void CtfAssessmentImporter::write(core::AppContext &ctx, ImportRunState &run, core::EditCapture *capture,
+void CtfAssessmentImporter::write(const AssessmentTables &tables, ImportRunState &run, core::EditCapture *capture,
                                   const std::function<void(int)> &beforeRecord, ui::UserInterface &ui) {
-    ApplyCtfTeacherAssessments(ctx, staging(), run, capture, beforeRecord, ui);
+    ApplyCtfTeacherAssessments(tables, staging(), run, capture, beforeRecord, ui);
 }
 
-void ApplyCtfTeacherAssessments(core::AppContext &ctx, core::TableComponent &staging, ImportRunState &run,
+void ApplyCtfTeacherAssessments(const AssessmentTables &tables, core::TableComponent &staging, ImportRunState &run,
                                 core::EditCapture *capture, const std::function<void(int)> &beforeRecord,
                                 ui::UserInterface &ui) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
-    const core::LevelTable &levels = ctx.lookups.Levels;
+    core::TdmPupilData &pd = tables.pupilData;
+    const core::LevelTable &levels = tables.lookups.Levels;
     // The rows of each year, in qualifier order ("NF" before "NP": a P-scale row wins), read once.
     std::map<int, std::vector<std::pair<std::string, std::uint32_t>>> byYear;
     staging.clearFilter();
@@ -286,8 +287,8 @@ void ApplyCtfTeacherAssessments(core::AppContext &ctx, core::TableComponent &sta
         int column;
     };
     std::vector<Aspect> aspects;
-    const auto &all = ctx.aspects.AspectResultFields;
-    for (const std::string &field : ctx.lookups.CtfImportFields) {
+    const auto &all = tables.aspectFields;
+    for (const std::string &field : tables.lookups.CtfImportFields) {
         const auto it = std::find(all.begin(), all.end(), field);
         if (it != all.end() && staging.fieldIndex(field) >= 0)
             aspects.push_back({static_cast<std::size_t>(it - all.begin()), field, staging.fieldIndex(field)});
@@ -296,10 +297,10 @@ void ApplyCtfTeacherAssessments(core::AppContext &ctx, core::TableComponent &sta
     ui::Progress &progress = ui.progress();
     progress.SetProgressCaption("Importing assessment data from Common Transfer File");
     int done = 0;
-    const int lastYear = ctx.years.SystemYear;
-    for (int y = ctx.years.LowestYear; y <= lastYear; ++y) {
+    const int lastYear = tables.years.SystemYear;
+    for (int y = tables.years.LowestYear; y <= lastYear; ++y) {
         progress.setStatus("Importing Teacher Assessments for " + std::to_string(y));
-        core::TableComponent *table = core::YearTableFor(ctx, run.years, y);
+        core::TableComponent *table = tables.yearTable(run.years, y);
         const auto found = byYear.find(y);
         if (!table || found == byYear.end()) continue;
         if (table != &pd.taMinus0 && table->order() != "PUPIL_ID") table->setOrder("PUPIL_ID");

@@ -65,7 +65,7 @@ public:
     // Scores are coded while writing.
     void convert(ImportRunState &) override {}
     // ApplyCtfTeacherAssessments: year by year.
-    void write(core::AppContext &ctx, ImportRunState &run, core::EditCapture *capture,
+    void write(const AssessmentTables &tables, ImportRunState &run, core::EditCapture *capture,
                const std::function<void(int)> &beforeRecord, ui::UserInterface &ui) override;
 
 private:
@@ -81,7 +81,7 @@ private:
 // The write phase of the CTF rows staged for the chosen years: for each year from the lowest up
 // to the installed year, its rows (STATUS 99 left out) in qualifier order, each pupil found by
 // UPN and in the current year; every CTF aspect with a code above 0 written. Counts into `run`.
-void ApplyCtfTeacherAssessments(core::AppContext &ctx, core::TableComponent &staging, ImportRunState &run,
+void ApplyCtfTeacherAssessments(const AssessmentTables &tables, core::TableComponent &staging, ImportRunState &run,
                                 core::EditCapture *capture, const std::function<void(int)> &beforeRecord,
                                 ui::UserInterface &ui);
 

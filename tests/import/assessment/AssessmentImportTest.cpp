@@ -243,7 +243,7 @@ TEST_F(AssessmentImportTest, WritesTheLinkedAspectsOfMatchedPupilsYearByYearInDa
         if (n == 1) firstWriteSeen = std::filesystem::exists(restorePoint) ? 1 : -1;
     };
     const auto logBefore = logRows().size();
-    const AssessmentResult r = ImportAssessmentData(t.ctx, t.ui, source, chosen, s);
+    const AssessmentResult r = ImportAssessmentData(assessmentParts(t.ctx), t.ui, source, chosen, s);
     ASSERT_EQ(r.outcome, ImportOutcome::Imported) << said();
     EXPECT_EQ(firstWriteSeen, 1) << "the restore point comes before the first write";
     EXPECT_EQ(previews, std::vector<std::string>{"BSquaredDataReport"});
@@ -291,7 +291,8 @@ TEST_F(AssessmentImportTest, AStatusOf99IsNeverWrittenAndAPupilWithoutACurrentYe
         }
         return true;
     };
-    ASSERT_EQ(ImportAssessmentData(t.ctx, t.ui, source, chosen, s).outcome, ImportOutcome::Imported) << said();
+    ASSERT_EQ(ImportAssessmentData(assessmentParts(t.ctx), t.ui, source, chosen, s).outcome, ImportOutcome::Imported)
+        << said();
     EXPECT_EQ(stored("2011", a, "READING"), before);
 
     // The pupil's current-year record gone: the row is skipped and counted.
@@ -308,7 +309,7 @@ TEST_F(AssessmentImportTest, AStatusOf99IsNeverWrittenAndAPupilWithoutACurrentYe
         if (now.seek(core::pupilKey(std::stod(pupils[0].at("PUPIL_ID"))))) now.deleteRecord();
         return true;
     };
-    const AssessmentResult r = ImportAssessmentData(t.ctx, t.ui, again, chosen, s);
+    const AssessmentResult r = ImportAssessmentData(assessmentParts(t.ctx), t.ui, again, chosen, s);
     ASSERT_EQ(r.outcome, ImportOutcome::Imported) << said();
     EXPECT_EQ(r.skipped, 1u);
     EXPECT_EQ(r.written, 0u);
@@ -319,7 +320,8 @@ TEST_F(AssessmentImportTest, NothingForTheChosenYearsEndsWithItsMessageAndNoLog)
     ASSERT_FALSE(pupils.empty());
     FixtureSource source(t.ctx, {{pupils[0].at("UPN"), day(2008, 3, 1), {{"READING", 9}}}}, {"READING"});
     const auto logBefore = logRows().size();
-    EXPECT_EQ(ImportAssessmentData(t.ctx, t.ui, source, chosen, services()).outcome, ImportOutcome::Stopped);
+    EXPECT_EQ(ImportAssessmentData(assessmentParts(t.ctx), t.ui, source, chosen, services()).outcome,
+              ImportOutcome::Stopped);
     EXPECT_TRUE(shown("does not contain any results for the years selected"));
     EXPECT_EQ(logRows().size(), logBefore);
     EXPECT_TRUE(restorePoint.empty());
@@ -336,7 +338,7 @@ TEST_F(AssessmentImportTest, AbortWhenTheTablesStayLockedWritesNothing) {
         return false;
     };
     const auto logBefore = logRows().size();
-    EXPECT_EQ(ImportAssessmentData(t.ctx, t.ui, source, chosen, s).outcome, ImportOutcome::Stopped);
+    EXPECT_EQ(ImportAssessmentData(assessmentParts(t.ctx), t.ui, source, chosen, s).outcome, ImportOutcome::Stopped);
     EXPECT_EQ(attempts, 5);
     EXPECT_EQ(stored("2011", pupils[0], "READING"), before);
     EXPECT_EQ(logRows().size(), logBefore);
@@ -353,7 +355,7 @@ TEST_F(AssessmentImportTest, AWriteFailingPartWayPutsTheRestorePointBackAndLogsN
     s.bulk.beforeRecord = [](int n) {
         if (n == 2) throw std::runtime_error("the disk is full");
     };
-    EXPECT_EQ(ImportAssessmentData(t.ctx, t.ui, source, chosen, s).outcome, ImportOutcome::Failed);
+    EXPECT_EQ(ImportAssessmentData(assessmentParts(t.ctx), t.ui, source, chosen, s).outcome, ImportOutcome::Failed);
     ASSERT_FALSE(atRestorePoint.empty());
     std::map<std::string, std::string> after;
     for (const char *area : {"Data/PPD", "Data/AUD"})

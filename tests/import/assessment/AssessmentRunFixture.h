@@ -102,7 +102,7 @@ protected:
 
     AssessmentResult run(AssessmentImporter &importer, const std::string &path) {
         t.ui.file = path;
-        return ImportAssessmentData(t.ctx, t.ui, importer, chosen, services());
+        return ImportAssessmentData(assessmentParts(t.ctx), t.ui, importer, chosen, services());
     }
 
     std::string stored(const std::string &year, const Row &pupil, const std::string &field) {

@@ -224,7 +224,8 @@ TEST_F(CtfAssessmentImportTest, TheWriteCodesScoresYearByYearOnTheirScale) {
     ImportRunState run(t.ctx.folders.TempFolder, 64);
     run.years = chosen;
     ASSERT_TRUE(openImportTables(t.ctx, staging));
-    ApplyCtfTeacherAssessments(t.ctx, staging, run, &t.startup->auditTrail()->editCapture(), {}, t.ui);
+    ApplyCtfTeacherAssessments(assessmentParts(t.ctx).tables, staging, run, &t.startup->auditTrail()->editCapture(), {},
+                               t.ui);
     releaseImportTables(t.ctx, staging);
     EXPECT_EQ(run.counts.written, 3u);
     EXPECT_EQ(stored("2011", a, "INTERACT"), "13");  // the NP row's 10.00 on the P scale: P10

@@ -130,7 +130,7 @@ protected:
         };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
         s.editCapture = [this] { return &t.startup->auditTrail()->editCapture(); };
-        const AssessmentResult r = ImportAssessmentData(t.ctx, t.ui, importer, chosen, s);
+        const AssessmentResult r = ImportAssessmentData(assessmentParts(t.ctx), t.ui, importer, chosen, s);
         layout = importer.layout();
         return r;
     }
