@@ -170,7 +170,7 @@ void CtfReadStagedAndWrittenToFiveYears(benchmark::State &state) {
             state.SkipWithError("tables not opened");
             break;
         }
-        importer.write(ctx, run, nullptr, {}, ui);
+        importer.write(imports::assessment::assessmentParts(ctx).tables, run, nullptr, {}, ui);
         const Clock::time_point end = Clock::now();
         meter.stop();
         state.PauseTiming();
