@@ -1,7 +1,13 @@
 #include "analysis/CompResults.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/AppContext.h"
 #include "core/base/Text.h"
@@ -148,13 +154,153 @@ std::array<double, N> markHeights(const std::array<int, N> &counts, int total) {
     return marks;
 }
 
+// What the summaries count of one CompData.dbf row; a blank status is a blank.
+struct RowStatus {
+    std::uint32_t recno = 0;       // the record: equal keys stand in record order
+    std::uint32_t prefix = 0;      // its GROUP_KEY+USES_GCSE+SCHOOL_NUM's rank among the distinct ones
+    std::uint32_t nameEnd = 0;     // where its FULLNAME ends in SortedRows::names
+    std::uint32_t groupValue = 0;  // its GROUP_VAL in SortedRows::groupValues
+    char usesGcse = ' ', pctl = ' ', res = ' ', prog = ' ', qtl = ' ';
+};
+
+// CompData.dbf's rows read in one pass in record order, and their order in the GRPGCSENAM tag
+// (GROUP_KEY+USES_GCSE+SCHOOL_NUM+FULLNAME, the key's bytes compared as the index compares
+// them, equal keys by record). Walking the tag itself would visit the records with a stride of
+// a whole group, so that either each block of records is decrypted again for every group or the
+// whole table is kept decrypted beside the file's own pages.
+struct SortedRows {
+    std::vector<RowStatus> rows;        // in record order; row i is line i of the texts
+    std::vector<std::uint32_t> order;   // rows in the tag's order
+    std::vector<std::uint32_t> prefixKey;  // by prefix rank: its GROUP_KEY in groupKeys
+    std::vector<std::string> groupKeys;    // trailing blanks dropped
+    std::vector<std::string> groupValues;  // trimmed
+    std::string names;                     // each row's FULLNAME, trailing blanks dropped
+
+    std::uint32_t keyOf(std::uint32_t row) const { return prefixKey[rows[row].prefix]; }
+    std::string_view name(std::uint32_t row) const {
+        const std::uint32_t from = row == 0 ? 0 : rows[row - 1].nameEnd;
+        return std::string_view(names).substr(from, rows[row].nameEnd - from);
+    }
+};
+
+// Two field values without their trailing blanks, compared as the padded values compare.
+int comparePadded(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    if (const int c = a.substr(0, common).compare(b.substr(0, common)); c != 0) return c;
+    const std::string_view rest = a.size() > common ? a.substr(common) : b.substr(common);
+    const int sign = a.size() > common ? 1 : -1;
+    for (const char ch : rest)
+        if (ch != ' ') return static_cast<unsigned char>(ch) < static_cast<unsigned char>(' ') ? -sign : sign;
+    return 0;
+}
+
+// Keeps a table in sequential natural order while it is read, and puts its order back.
+class SequentialPass {
+public:
+    SequentialPass(TableComponent &t, std::string order) : t_(t), order_(std::move(order)) {
+        t_.setOrder("");
+        t_.setSequential(true);
+    }
+    ~SequentialPass() {
+        try {
+            t_.setSequential(false);
+            t_.setOrder(order_);
+        } catch (...) {}
+    }
+    SequentialPass(const SequentialPass &) = delete;
+    SequentialPass &operator=(const SequentialPass &) = delete;
+
+private:
+    TableComponent &t_;
+    std::string order_;
+};
+
+SortedRows readRows(TableComponent &table, bool laModule, PupilLineTexts &texts) {
+    SortedRows out;
+    const RowReader reader(table);
+    const std::vector<dbf::FieldDef> &defs = table.fields();
+    auto field = [&](const auto &f) -> const dbf::FieldDef & {
+        return defs.at(static_cast<std::size_t>(table.fieldIndex(f.name)));
+    };
+    const dbf::FieldDef *prefixFields[] = {&field(In::GROUP_KEY), &field(In::USES_GCSE), &field(In::SCHOOL_NUM)};
+    const dbf::FieldDef &fullName = field(In::FULLNAME);
+
+    std::map<std::string, std::uint32_t> prefixes;  // key bytes -> first seen; ranked below
+    std::vector<std::uint32_t> prefixSeen;          // by first seen: its rank
+    std::unordered_map<std::string, std::uint32_t> keys, values;
+    std::vector<std::uint32_t> keyOfSeen;  // by prefix first seen: its GROUP_KEY
+    std::string prefix;
+    {
+        SequentialPass pass(table, "GRPGCSENAM");
+        for (bool on = table.first(); on && !table.eof(); on = table.next()) {
+            const std::uint8_t *data = table.record().data();
+            prefix.clear();
+            for (const dbf::FieldDef *f : prefixFields)
+                prefix.append(reinterpret_cast<const char *>(data + f->offset), static_cast<std::size_t>(f->width));
+            const PupilRow r = reader.read();
+            RowStatus s;
+            s.recno = table.recno();
+            auto [p, newPrefix] = prefixes.try_emplace(prefix, static_cast<std::uint32_t>(prefixes.size()));
+            s.prefix = p->second;
+            if (newPrefix) {
+                auto k = keys.try_emplace(r.groupKey, static_cast<std::uint32_t>(keys.size())).first;
+                if (k->second == out.groupKeys.size()) out.groupKeys.push_back(r.groupKey);
+                keyOfSeen.push_back(k->second);
+            }
+            auto v = values.try_emplace(r.groupValue, static_cast<std::uint32_t>(values.size())).first;
+            if (v->second == out.groupValues.size()) out.groupValues.push_back(r.groupValue);
+            s.groupValue = v->second;
+            auto status = [](const std::string &text) { return text.empty() ? ' ' : text[0]; };
+            s.usesGcse = status(r.usesGcse);
+            s.pctl = status(r.pctl);
+            s.res = status(r.res);
+            s.prog = status(r.prog);
+            s.qtl = status(r.qtl);
+            std::string_view name(reinterpret_cast<const char *>(data + fullName.offset),
+                                  static_cast<std::size_t>(fullName.width));
+            name = name.substr(0, name.find_last_not_of(' ') + 1);
+            out.names += name;
+            if (out.names.size() > UINT32_MAX) throw std::length_error("too many names for one analysis");
+            s.nameEnd = static_cast<std::uint32_t>(out.names.size());
+
+            const std::string school = laModule ? r.schoolNum + ", " : "";
+            texts.add(r.recno, school + r.fullName + " " +
+                                   core::DescribePupilNeeds(r.learnDiff, r.otherNeed1, r.otherNeed2) + ":" +
+                                   measurementText(r));
+            out.rows.push_back(s);
+        }
+    }
+
+    // The prefixes ranked in byte order (std::map keeps them so).
+    prefixSeen.resize(prefixes.size());
+    out.prefixKey.resize(prefixes.size());
+    std::uint32_t rank = 0;
+    for (const auto &[bytes, seen] : prefixes) {
+        prefixSeen[seen] = rank;
+        out.prefixKey[rank] = keyOfSeen[seen];
+        ++rank;
+    }
+    for (RowStatus &s : out.rows) s.prefix = prefixSeen[s.prefix];
+
+    out.order.resize(out.rows.size());
+    for (std::uint32_t i = 0; i < out.order.size(); ++i) out.order[i] = i;
+    std::sort(out.order.begin(), out.order.end(), [&out](std::uint32_t a, std::uint32_t b) {
+        const RowStatus &x = out.rows[a], &y = out.rows[b];
+        if (x.prefix != y.prefix) return x.prefix < y.prefix;
+        if (const int c = comparePadded(out.name(a), out.name(b)); c != 0) return c < 0;
+        return x.recno < y.recno;
+    });
+    return out;
+}
+
 // The five whole-analysis lists, each with the group value it was last headed with.
 enum WholeList { Missing, OutOfRange, Comparable, Progress, Quartile, kWholeLists };
 
 class Summary {
 public:
-    Summary(core::AppContext &ctx, const ComparisonPoint &end, const CompResultsRequest &request, CompResults &out)
-        : ctx_(ctx), request_(request), out_(out) {
+    Summary(core::AppContext &ctx, const ComparisonPoint &end, const CompResultsRequest &request, CompResults &out,
+            std::shared_ptr<const PupilLineTexts> texts)
+        : ctx_(ctx), request_(request), out_(out), texts_(std::move(texts)) {
         barsAreGroups_ = request.bySubject || (request.byGroup && request.grouped);
         const bool result = end.offset < 1;
         captions_ = {result ? "Pupils for whom KS4 result based on GCSE result"
@@ -165,38 +311,38 @@ public:
         for (std::string &h : lastHeading_) h = kNoHeadingYet;
     }
 
-    void startGroup(const PupilRow &first) {
+    void startGroup(const std::string &groupKey, const std::string &groupValue) {
         group_ = {};
-        groupKey_ = first.groupKey;
-        groupValue_ = first.groupValue;
+        groupKey_ = groupKey;
+        groupValue_ = groupValue;
         const core::StringList &abbreviations = ctx_.lookups.SubjectAbbreviations;
         split_ = request_.splitKs4Basis &&
                  (request_.byGroup ||
-                  (abbreviations.size() > 0 && first.groupValue == core::trimmed(abbreviations[0])) ||
-                  (abbreviations.size() > 1 && first.groupValue == core::trimmed(abbreviations[1])));
+                  (abbreviations.size() > 0 && groupValue == core::trimmed(abbreviations[0])) ||
+                  (abbreviations.size() > 1 && groupValue == core::trimmed(abbreviations[1])));
     }
 
-    void startBlock(const std::string &usesGcse) {
-        caption_ = usesGcse == "A" ? captions_[0] : usesGcse == "B" ? captions_[1] : captions_[2];
+    void startBlock(char usesGcse) {
+        caption_ = usesGcse == 'A' ? captions_[0] : usesGcse == 'B' ? captions_[1] : captions_[2];
         listCaption_ = (barsAreGroups_ ? kIndent : "") + caption_;
         wholeOwes_.fill(true);
         for (auto &owes : barOwes_) owes.fill(true);
     }
 
-    void add(const PupilRow &r) {
-        const std::string rest = pupilText(r) + measurementText(r);
-        const std::string splitIndent = split_ ? kIndent : "";
-        const std::string bandLine = r.recno + "=" + splitIndent + rest;
-        const std::string listLine = barsAreGroups_ ? r.recno + "=" + splitIndent + kIndent + rest : bandLine;
-        const std::string plainLine = r.recno + "=" + (barsAreGroups_ ? kIndent : "") + rest;
+    // A row's statuses (blank when the field is) and its line among the build's texts.
+    void add(const RowStatus &r, std::uint32_t row) {
+        const int split = split_ ? 1 : 0;
+        const Line bandLine{row, split};
+        const Line listLine{row, barsAreGroups_ ? split + 1 : split};
+        const Line plainLine{row, barsAreGroups_ ? 1 : 0};
 
-        if (r.pctl == "Z" || r.res == "Z") {
+        if (r.pctl == 'Z' || r.res == 'Z') {
             ++out_.counters.CountMissingData;
             addWhole(Missing, plainLine, false);
             return;
         }
-        if (r.prog != "Y") {
-            const int band = r.prog == "A" ? 4 : r.prog == "B" ? 3 : r.prog == "C" ? 2 : r.prog == "D" ? 1 : 0;
+        if (r.prog != 'Y') {
+            const int band = r.prog == 'A' ? 4 : r.prog == 'B' ? 3 : r.prog == 'C' ? 2 : r.prog == 'D' ? 1 : 0;
             ++group_.prog[static_cast<std::size_t>(band)];
             ++group_.progTotal;
             ++out_.counters.CountProgress;
@@ -204,8 +350,8 @@ public:
             addBar(1, band, bandLine);
             addBar(1, 5, bandLine);
         }
-        if (r.qtl != "X" && r.qtl != "Y") {
-            const int band = r.qtl == "A" ? 3 : r.qtl == "B" ? 2 : r.qtl == "C" ? 1 : 0;
+        if (r.qtl != 'X' && r.qtl != 'Y') {
+            const int band = r.qtl == 'A' ? 3 : r.qtl == 'B' ? 2 : r.qtl == 'C' ? 1 : 0;
             ++group_.qtl[static_cast<std::size_t>(band)];
             ++group_.qtlTotal;
             ++out_.counters.CountQuartile;
@@ -213,21 +359,21 @@ public:
             addBar(2, band, bandLine);
             addBar(2, 4, bandLine);
         }
-        if (r.pctl != "X" && r.res != "X") {
+        if (r.pctl != 'X' && r.res != 'X') {
             AnalysisCounters &c = out_.counters;
             ++c.CountComparable;
             ++c.CountComparableTotal;
             ++group_.comparable;
-            if (r.res == "A") ++c.CountAboveResult;
-            if (r.res == "B") ++c.CountBelowResult;
-            if (r.pctl == "A") ++c.CountAbovePctl;
-            if (r.pctl == "B") ++c.CountMeetsPctl;
-            if (r.pctl == "C") ++c.CountBelowPctl;
+            if (r.res == 'A') ++c.CountAboveResult;
+            if (r.res == 'B') ++c.CountBelowResult;
+            if (r.pctl == 'A') ++c.CountAbovePctl;
+            if (r.pctl == 'B') ++c.CountMeetsPctl;
+            if (r.pctl == 'C') ++c.CountBelowPctl;
             addWhole(Comparable, listLine, true);
             addBar(0, 0, bandLine);
             addBar(0, 3, bandLine);
-            if (r.res == "A" || r.res == "B") addBar(0, r.res == "A" ? 1 : 2, bandLine);
-            if (r.pctl == "A" || r.pctl == "B" || r.pctl == "C") addBar(0, r.pctl == "A" ? 4 : r.pctl == "B" ? 5 : 6, bandLine);
+            if (r.res == 'A' || r.res == 'B') addBar(0, r.res == 'A' ? 1 : 2, bandLine);
+            if (r.pctl == 'A' || r.pctl == 'B' || r.pctl == 'C') addBar(0, r.pctl == 'A' ? 4 : r.pctl == 'B' ? 5 : 6, bandLine);
         } else {
             ++out_.counters.CountOutOfRange;
             addWhole(OutOfRange, plainLine, false);
@@ -291,6 +437,10 @@ public:
     }
 
 private:
+    struct Line {
+        std::uint32_t row;
+        int indents;
+    };
     struct Group {
         int comparable = 0, progTotal = 0, qtlTotal = 0;
         std::array<int, 5> prog{};
@@ -299,11 +449,6 @@ private:
         ProgressBarLists progress;
         QuartileBarLists quartile;
     };
-
-    std::string pupilText(const PupilRow &r) const {
-        const std::string school = ctx_.installation.LaModule ? r.schoolNum + ", " : "";
-        return school + r.fullName + " " + core::DescribePupilNeeds(r.learnDiff, r.otherNeed1, r.otherNeed2) + ":";
-    }
 
     PupilList &whole(WholeList list) {
         switch (list) {
@@ -315,7 +460,7 @@ private:
         }
     }
 
-    void addWhole(WholeList list, const std::string &line, bool takesResultType) {
+    void addWhole(WholeList list, Line line, bool takesResultType) {
         PupilList &l = whole(list);
         if (barsAreGroups_ && lastHeading_[list] != groupValue_) {
             lastHeading_[list] = groupValue_;
@@ -326,23 +471,24 @@ private:
         }
         if (split_ && takesResultType && wholeOwes_[list]) l.push_back("ResultType=" + listCaption_);
         wholeOwes_[list] = false;
-        l.push_back(line);
+        l.addRow(texts_, line.row, line.indents);
     }
 
     // family 0 comparison, 1 progress, 2 quartiles.
-    void addBar(int family, int band, const std::string &line) {
+    void addBar(int family, int band, Line line) {
         PupilList &l = family == 0   ? group_.comparison[static_cast<std::size_t>(band)]
                        : family == 1 ? group_.progress[static_cast<std::size_t>(band)]
                                      : group_.quartile[static_cast<std::size_t>(band)];
         bool &owes = barOwes_[static_cast<std::size_t>(family)][static_cast<std::size_t>(band)];
         if (split_ && owes) l.push_back("ResultType=" + caption_);
         owes = false;
-        l.push_back(line);
+        l.addRow(texts_, line.row, line.indents);
     }
 
     core::AppContext &ctx_;
     const CompResultsRequest &request_;
     CompResults &out_;
+    std::shared_ptr<const PupilLineTexts> texts_;
     bool barsAreGroups_ = false;
     std::array<std::string, 3> captions_;
     std::array<std::string, kWholeLists> lastHeading_;
@@ -362,36 +508,29 @@ CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, 
     CompResults out;
     TableComponent &rows = ctx.dmTemporary.taCompData;
     TableComponent &results = ctx.dmTemporary.taCompResults;
-    rows.setOrder("GRPGCSENAM");
+    auto texts = std::make_shared<PupilLineTexts>();
+    const SortedRows sorted = readRows(rows, ctx.installation.LaModule, *texts);
 
     std::size_t groups = 0;
-    {
-        const int keyField = rows.fieldIndex(In::GROUP_KEY.name);
-        std::string previous;
-        bool first = true;
-        for (bool on = rows.first(); on && !rows.eof(); on = rows.next()) {
-            const std::string key = rows.field(keyField).asText();
-            if (first || key != previous) ++groups;
-            first = false;
-            previous = key;
-        }
-    }
+    for (std::size_t i = 0; i < sorted.order.size(); ++i)
+        if (i == 0 || sorted.keyOf(sorted.order[i]) != sorted.keyOf(sorted.order[i - 1])) ++groups;
     out.ComparisonBarPupilLists.resize(groups);
     out.ProgressBarPupilLists.resize(groups);
     out.QuartileBarPupilLists.resize(groups);
 
     results.zap();
-    Summary summary(ctx, end, request, out);
-    const RowReader reader(rows);
+    Summary summary(ctx, end, request, out, std::move(texts));
     bool inGroup = false;
-    std::string groupKey, block;
-    for (bool on = rows.first(); on && !rows.eof(); on = rows.next()) {
-        const PupilRow r = reader.read();
-        if (!inGroup || r.groupKey != groupKey) {
+    std::uint32_t groupKey = 0;
+    char block = 0;
+    for (const std::uint32_t row : sorted.order) {
+        const RowStatus &r = sorted.rows[row];
+        const std::uint32_t key = sorted.keyOf(row);
+        if (!inGroup || key != groupKey) {
             if (inGroup) summary.endGroup(results);
             summary.resetGroupCounters();
-            summary.startGroup(r);
-            groupKey = r.groupKey;
+            summary.startGroup(sorted.groupKeys[key], sorted.groupValues[r.groupValue]);
+            groupKey = key;
             inGroup = true;
             block = r.usesGcse;
             summary.startBlock(block);
@@ -399,7 +538,7 @@ CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, 
             block = r.usesGcse;
             summary.startBlock(block);
         }
-        summary.add(r);
+        summary.add(r, row);
     }
     if (inGroup) summary.endGroup(results);
     out.bars = readCompResultsRows(results);

@@ -6,7 +6,8 @@
 //
 // Pupil lists are lines "name=value": a pupil's line is named by its record number in the
 // current-year table; "Heading", "GroupName" and "ResultType" lines head sections. The lines are
-// what the chart-mark pupil list and the chart hints show.
+// what the chart-mark pupil list and the chart hints show; each pupil row's text is kept once,
+// and the lists refer to it (PupilList).
 
 #include <array>
 #include <string>
@@ -14,14 +15,13 @@
 
 #include "analysis/CompResultsRows.h"
 #include "analysis/ComparisonPoints.h"
+#include "analysis/PupilList.h"
 
 namespace tarlo::core {
 class AppContext;
 }
 
 namespace tarlo::analysis {
-
-using PupilList = std::vector<std::string>;
 
 // The counts the windows and the reports read after a build.
 struct AnalysisCounters {
@@ -72,8 +72,9 @@ struct CompResultsRequest {
     std::string groupCaption;    // the grouping's caption followed by ": "
 };
 
-// Zaps and refills CompResults.dbf (open exclusively) from CompData.dbf, which it reads in
-// GRPGCSENAM order. The end point's offset chooses between the result and target captions.
+// Zaps and refills CompResults.dbf (open exclusively) from CompData.dbf, taking its rows in
+// GRPGCSENAM order, and leaves CompData.dbf in that order. The end point's offset chooses
+// between the result and target captions.
 CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, const CompResultsRequest &request);
 
 }  // namespace tarlo::analysis

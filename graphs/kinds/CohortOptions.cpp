@@ -73,7 +73,7 @@ std::string groupBarFilter(const std::string &groupValue) {
     return "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(groupValue, 20)) + ")";
 }
 
-std::string summaryMarkHint(const analysis::PupilList &lines) {
+std::string summaryMarkHint(const std::vector<std::string> &lines) {
     if (lines.empty()) return "There is no pupil data to display";
     // A chart mark's hint under the summary mark's own first line and its rule.
     const std::string text = chartMarkHintText(lines);

@@ -26,7 +26,7 @@ struct GroupChoice {
 struct MarkDrillDown {
     std::string caption;
     std::string bandCaption;
-    analysis::PupilList lines;
+    std::vector<std::string> lines;
     std::string groupReportFilter;
     bool summaryMark = false;
     // What the pupil list is given: its fields and the texts of the per-pupil window's caption;
@@ -68,7 +68,7 @@ BasisNeedChoices basisNeedChoices(int basisNeedSetting, bool learnDifficultyFilt
 std::string groupBarFilter(const std::string &groupValue);
 
 // The hint of a summary mark over these lines ("There is no pupil data to display" without any).
-std::string summaryMarkHint(const analysis::PupilList &lines);
+std::string summaryMarkHint(const std::vector<std::string> &lines);
 
 // The fields both windows give a mark's pupil list; `mark` is the summary mark (0 all selected
 // pupils) or -1 for a chart mark.

@@ -643,7 +643,8 @@ std::string CompGrphNew1::markHint(int series, int index) const {
     std::string band;
     const analysis::PupilList *list = markList(series, index, band);
     if (!list) return {};
-    analysis::PupilList shown;
+    std::vector<std::string> shown;
+    shown.reserve(list->size());
     for (const std::string &line : *list) shown.push_back(withoutPmPart(line));
     return chartMarkHintText(shown);
 }
@@ -661,7 +662,7 @@ std::string CompGrphNew1::barCaption(int index) const {
 MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
     MarkDrillDown d;
     const analysis::PupilList *list = markList(series, index, d.bandCaption);
-    if (list) d.lines = *list;
+    if (list) d.lines = list->lines();
     if (groupedBars() && index >= 0 && index < static_cast<int>(bars.size())) {
         GroupDescription = barCaption(index);
         d.caption = GroupDescription + ", " + d.bandCaption;
@@ -700,7 +701,7 @@ std::string CompGrphNew1::summaryHint(int mark) const {
     const analysis::PupilList *lists[] = {&SelectedPupilsList, &results.MissingDataPupilList,
                                           &results.OutOfRangePupilList, &results.ComparablePupilList};
     if (mark < 0 || mark > 3) return {};
-    return summaryMarkHint(*lists[mark]);
+    return summaryMarkHint(lists[mark]->lines());
 }
 
 std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
@@ -713,7 +714,7 @@ std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
     }
     MarkDrillDown d;
     d.summaryMark = true;
-    d.lines = *lists[mark];
+    d.lines = lists[mark]->lines();
     d.bandCaption = kSummaryBands[mark];
     d.caption = d.bandCaption.empty() ? FilterCaption : FilterCaption + ", " + d.bandCaption;
     GroupReportFilter.clear();

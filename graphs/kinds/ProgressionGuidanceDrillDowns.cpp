@@ -39,8 +39,9 @@ const char *const kSummaryBands[] = {"",
                                      "comparison possible"};
 
 // The lines as a hint shows them: without their TARLO part while TARLO is hidden.
-analysis::PupilList shownLines(const analysis::PupilList &lines, bool hideTarlo) {
-    analysis::PupilList shown;
+std::vector<std::string> shownLines(const analysis::PupilList &lines, bool hideTarlo) {
+    std::vector<std::string> shown;
+    shown.reserve(lines.size());
     for (const std::string &line : lines) {
         const PupilListLine l = splitPupilLine(line);
         shown.push_back(l.name + "=" + (hideTarlo ? hideLinePart(l.value, false, true) : l.value));
@@ -133,7 +134,7 @@ void ProgressionGuidance::fillPopupFields(MarkDrillDown &d, int mark) const {
 MarkDrillDown ProgressionGuidance::markDrillDown(int chart, int series, int index) {
     MarkDrillDown d;
     const analysis::PupilList *list = markList(chart, series, index, d.bandCaption);
-    if (list) d.lines = *list;
+    if (list) d.lines = list->lines();
     std::string suffix;
     if (ofsted_ && chart == ChartProgress) suffix = ", prior NC Levels only";
     if (ofsted_ && chart == ChartQuartiles) suffix = ", prior P Levels only";
@@ -178,7 +179,7 @@ std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {
     }
     MarkDrillDown d;
     d.summaryMark = true;
-    d.lines = *l;
+    d.lines = l->lines();
     d.bandCaption = kSummaryBands[mark];
     if (ofsted_ && mark == 2) d.bandCaption = "prior NC Level and end result exist";
     if (ofsted_ && mark == 3) d.bandCaption = "prior P Level for which quartiles exist";

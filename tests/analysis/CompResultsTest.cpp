@@ -236,8 +236,74 @@ TEST(CompResults, HeadingsOfGroupedAndSectionedLists) {
         const PupilList &progress = b.results.ProgressPupilList;
         const auto core = std::find(progress.begin(), progress.end(), "Heading=CORE");
         ASSERT_NE(core, progress.end());
-        EXPECT_EQ((core + 1)->substr(0, 10), "1=    Able");
+        EXPECT_EQ(progress[static_cast<std::size_t>(std::distance(progress.begin(), core)) + 1].substr(0, 10),
+                  "1=    Able");
     }
+}
+
+// The lists take CompData.dbf's rows in the order of its GRPGCSENAM tag (group, KS4 basis, school,
+// name; equal keys in record order), read here through the index itself: names that differ only
+// in case, a name that begins another, letters outside ASCII, a byte below the blank after a
+// shared beginning, and the same name twice in one school and in two.
+TEST(CompResults, ListsTakeTheRowsInTheOrderOfTheIndex) {
+    // F5's pupil 1 is comparable, 2 out of range, 3 missing: the names that must be told apart
+    // share a list.
+    const struct {
+        const char *surname, *forename, *school, *cls;
+        std::size_t f5;
+    } names[] = {
+        {"de Vries", "Al", "9991234", "B", 0}, {"De Vries", "Al", "9991234", "B", 0},
+        {"DE VRIES", "Al", "9991234", "B", 0}, {"Ng", "Al Bo", "9991234", "B", 0},
+        {"Ng", "Al\tBo", "9991234", "B", 0},  {"Ng", "Al", "9991234", "B", 0},
+        {"Łucja", "Ewa", "9991234", "B", 0},   {"Lucas", "Ewa", "9991234", "B", 0},
+        {"Nguyễn", "An", "9990001", "B", 0},   {"Same", "Sam", "9991234", "A", 0},
+        {"Same", "Sam", "9990001", "A", 0},    {"Same", "Sam", "9991234", "A", 0},
+        {"Ng", "Al", "9990001", "", 0},        {"Zed", "Zoe", "9990001", "A", 1},
+        {"Abel", "Ann", "9991234", "B", 1},    {"Dee", "Di", "9991234", "A", 2},
+        {"Cole", "Cy", "9991234", "A", 2},
+    };
+    const std::vector<SynPupil> patterns = SynTree::f5();
+    std::vector<SynPupil> pupils;
+    for (const auto &n : names) {
+        SynPupil p = patterns[n.f5];
+        p.surname = n.surname;
+        p.forename = n.forename;
+        p.school = n.school;
+        p.cls = n.cls;
+        pupils.push_back(p);
+    }
+    SynTree t(pupils, {}, mkdemo::InstallType::La);
+    const Built b = build(t, number("CLASS"), {.grouped = true, .groupCaption = "Class: "});
+    const auto rows = t.readCompData("GRPGCSENAM");
+    ASSERT_EQ(rows.size(), std::size(names));
+
+    // Each whole list's pupils (its record numbers) as the tag's walk gives them.
+    std::vector<std::string> missing, outOfRange, comparable;
+    for (const auto &row : rows) {
+        const std::string &pctl = row.at("PCTLSTATUS"), &res = row.at("RESSTATUS"), &recno = row.at("RECNO");
+        if (pctl == "Z" || res == "Z")
+            missing.push_back(recno);
+        else if (pctl != "X" && res != "X")
+            comparable.push_back(recno);
+        else
+            outOfRange.push_back(recno);
+    }
+    auto pupilsOf = [](const PupilList &l) {
+        std::vector<std::string> out;
+        for (const std::string &line : l)
+            if (!line.starts_with("GroupName=")) out.push_back(line.substr(0, line.find('=')));
+        return out;
+    };
+    EXPECT_EQ(pupilsOf(b.results.MissingDataPupilList), missing);
+    EXPECT_EQ(pupilsOf(b.results.OutOfRangePupilList), outOfRange);
+    EXPECT_EQ(pupilsOf(b.results.ComparablePupilList), comparable);
+    EXPECT_EQ(comparable.size(), 13u);
+    EXPECT_EQ(outOfRange.size(), 2u);
+    EXPECT_EQ(missing.size(), 2u);
+    // The bars follow the groups of the tag: the blank class, then A, then B.
+    ASSERT_EQ(b.results.bars.size(), 3u);
+    EXPECT_EQ(b.results.bars[1].groupValue, "A");
+    EXPECT_EQ(b.results.bars[2].groupValue, "B");
 }
 
 TEST(CompResults, TargetCaptionsAndTheSchoolOfAnLaPupil) {
