@@ -125,9 +125,10 @@ graphs::PupilDataOpener registerPupilActions(actions::ActionRegistry &actions, c
     if (!services.parts.listPanel)
         services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };
     if (!services.parts.headerPanel)
-        services.parts.headerPanel = [&ctx] {
+        services.parts.headerPanel = [&ctx, history = services.history] {
             auto panel = std::make_unique<QtPupilHeaderPanel>(ctx);
             panel->setNotesBrowser([&ctx](QWidget *parent) { showNotesBrowser(ctx, parent); });
+            panel->setHistoryViewer(history);
             return panel;
         };
     if (!services.parts.frames.has(FrameSlot::AdditionalData))

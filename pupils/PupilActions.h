@@ -5,7 +5,8 @@
 
 #include <functional>
 
-#include "graphs/kinds/ChartMarksPopup.h"
+#include "audithistory/AuditHistoryActions.h"
+#include "graphs/kinds/PupilDrillDown.h"
 #include "pupils/PupilWindowParts.h"
 
 class QWidget;
@@ -30,6 +31,8 @@ struct PupilWindowServices {
     // Panels and frames; an empty panel maker gives the window the standard panel
     // (QtPupilListPanel, QtPupilHeaderPanel).
     PupilWindowParts parts;
+    // The audit history window, which the standard header panel opens over a need.
+    audithistory::HistoryViewer history;
 };
 
 // Registers the actions; returns how a chart's pupil list opens the same per-pupil window on

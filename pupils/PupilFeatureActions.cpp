@@ -31,11 +31,13 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     PupilWindowServices pupil;
     pupil.parent = services.parent;
     pupil.handlers = services.handlers;
+    pupil.history = services.history;
     pupil.parts.frames = std::move(services.frames);
-    pupil.parts.frames.add(
-        FrameSlot::YearData, [&ctx, &ui, handlers = services.handlers, audit = services.auditTrail, views] {
+    pupil.parts.frames.add(FrameSlot::YearData, [&ctx, &ui, handlers = services.handlers, audit = services.auditTrail,
+                                                 history = services.history, views] {
             auto frame = std::make_unique<TfrmDataEntry>(
                 ctx, ui, DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
+            frame->setHistoryViewer(history);
             if (views) frame->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(ctx, ui, *views));
             return frame;
         });

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "graphs/kinds/ChartMarksPopup.h"
+#include "audithistory/AuditHistoryActions.h"
+#include "graphs/kinds/PupilDrillDown.h"
 #include "pupils/PupilWindowParts.h"
 #include "settings/ListEditors.h"
 
@@ -41,6 +42,8 @@ struct PupilFeatureServices {
     core::DesktopOpener *opener = nullptr;
     std::function<void(int context)> help;  // help by context, for the chart pages' menus
     std::function<bool()> verifyUser;       // `ConfirmIdentity` "VerifyUser"
+    // The audit history window over a value of the year data or a need.
+    audithistory::HistoryViewer history;
     // The named-report dispatcher's preview, and the validation the browser's print mode asks
     // for (see BrowserWindows).
     std::function<void(const std::string &report)> runReport;

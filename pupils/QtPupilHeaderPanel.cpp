@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "audithistory/TfmAuditHistory.h"
+#include "audithistory/AuditHistoryLogic.h"
 #include "core/AppContext.h"
 #include "core/components/TvtkDBComboBox.h"
 #include "core/components/binding/FieldBinding.h"
@@ -232,6 +232,7 @@ QMenu *QtPupilHeaderPanel::needsMenu(int need) {
 }
 
 void QtPupilHeaderPanel::showNeedsHistory(int need, bool detail) {
+    if (!showHistory_) return;
     auto view = logic_.needsHistoryView(need);
     if (!view) return;
     TvtkDBComboBox *combo = needs_.at(static_cast<std::size_t>(need));
@@ -242,8 +243,7 @@ void QtPupilHeaderPanel::showNeedsHistory(int need, bool detail) {
     request.left = corner.x();
     request.top = corner.y();
     request.caption = logic_.needsHistoryCaption(need, detail);
-    audithistory::TfmAuditHistory window(request, {ctx_.audit, ctx_.lookups.Levels, ctx_.lookups.OldLevels}, this);
-    window.exec();
+    showHistory_(request, this);
 }
 
 }  // namespace tarlo::pupils

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "audithistory/AuditHistoryActions.h"
 #include "core/components/binding/DataSource.h"
 #include "pupils/PupilHeaderLogic.h"
 
@@ -53,8 +54,10 @@ public:
     QGroupBox *analysisNeedsBox() const { return gbAnalysisNeeds_; }
     // The pop-up of a need: its summary and detail items, enabled and shown as the history allows.
     QMenu *needsMenu(int need);
-    // Shows the need's audit history (the detailed one for a system manager) modally.
+    // Shows the need's audit history (the detailed one for a system manager) modally, through
+    // the viewer the program hands over; without one nothing opens.
     void showNeedsHistory(int need, bool detail);
+    void setHistoryViewer(audithistory::HistoryViewer viewer) { showHistory_ = std::move(viewer); }
     // The notes button (sbNotes) opens the notes browser this shows over the panel; without it
     // the button is hidden.
     void setNotesBrowser(std::function<void(QWidget *parent)> show);
@@ -83,6 +86,7 @@ private:
     QMenu *pmNeeds_ = nullptr;
     QToolButton *sbNotes_ = nullptr;
     std::function<void(QWidget *)> showNotes_;
+    audithistory::HistoryViewer showHistory_;
 };
 
 }  // namespace tarlo::pupils

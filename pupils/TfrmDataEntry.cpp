@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "audithistory/TfmAuditHistory.h"
+#include "audithistory/AuditHistoryLogic.h"
 #include "core/AppContext.h"
 #include "core/components/TvtkDBComboBox.h"
 
@@ -306,6 +306,7 @@ void TfrmDataEntry::preparePopup(int entry) {
 }
 
 void TfrmDataEntry::openHistory(bool detail) {
+    if (!showHistory_) return;
     std::unique_ptr<HistoryRequest> r = logic_.ViewHistoryClick(detail);
     if (!r || menuEntry_ < 0) return;
     audithistory::AuditHistoryRequest request;
@@ -317,8 +318,7 @@ void TfrmDataEntry::openHistory(bool detail) {
     const QPoint corner = c->mapToGlobal(QPoint(c->width(), 0));
     request.left = corner.x();
     request.top = corner.y();
-    audithistory::TfmAuditHistory window(request, {ctx_.audit, ctx_.lookups.Levels, ctx_.lookups.OldLevels}, this);
-    window.exec();
+    showHistory_(request, this);
 }
 
 void TfrmDataEntry::repaintFromLogic() {

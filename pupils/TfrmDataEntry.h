@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include "audithistory/AuditHistoryActions.h"
 #include "pupils/DataEntry.h"
 
 class QGroupBox;
@@ -49,6 +50,8 @@ public:
 
     // The evidence page and buttons; without it both are hidden.
     void setEvidence(std::unique_ptr<FrameEvidence> evidence);
+    // The audit history window that the menu's history items open; without it they open nothing.
+    void setHistoryViewer(audithistory::HistoryViewer viewer) { showHistory_ = std::move(viewer); }
 
     // Paints every entry and box from the logic.
     void repaintFromLogic();
@@ -66,6 +69,7 @@ private:
 
     DataEntry logic_;
     std::unique_ptr<FrameEvidence> evidence_;
+    audithistory::HistoryViewer showHistory_;
     PupilWindowHost *host_ = nullptr;
     bool switching_ = false;
     core::AppContext &ctx_;

@@ -11,13 +11,15 @@
 // "     TARLO:"; the list finds them by those markers.
 //
 // The per-pupil window is the program's: graphs reach it only through the PupilDataOpener the
-// caller hands over.
+// caller hands over (PupilDrillDown.h).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "graphs/kinds/PupilDrillDown.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -122,15 +124,6 @@ struct PopupReportItem {
     std::string caption;
     std::function<void()> run;
 };
-
-// How the per-pupil window is opened from the list: on taMinus0's current record, stepping only
-// through the records taMinus0 shows, with this caption.
-struct PupilDrillDown {
-    bool edit = false;  // edit the current and historic data, else view
-    std::string caption;
-};
-// Shows the per-pupil window modally; returns whether data were saved in it.
-using PupilDataOpener = std::function<bool(const PupilDrillDown &)>;
 
 class ChartMarksPopup {
 public:

@@ -24,7 +24,7 @@
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/model/ChartSpec.h"
-#include "reports/defs/TfmProgressionGuidanceReport.h"
+#include "reports/defs/GuidanceReportInputs.h"
 
 namespace tarlo::core {
 class AppContext;

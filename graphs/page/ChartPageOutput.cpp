@@ -1,11 +1,17 @@
 #include "graphs/page/ChartPageOutput.h"
 
+#include "analysis/TransitionMatrix.h"
 #include "core/AppContext.h"
+#include "graphs/page/TfmGraphReportL.h"
 #include "reports/common/SaveReport.h"
+#include "reports/defs/TfmTransitionMatrixReport.h"
 #include "reports/qt/ReportPrinter.h"
 
 namespace tarlo::graphs {
 
+namespace {
+
+// The page of the request's kind with its labels and chart, the program's title and footer.
 std::unique_ptr<TfmGraphReportL> makeChartPage(core::AppContext &ctx, const ChartPageRequest &request) {
     auto page = std::make_unique<TfmGraphReportL>(request.kind, "", ctx.years.fullSystemTitle(),
                                                   reports::footerContextFrom(ctx.user, ctx.installation, ctx.years),
@@ -13,6 +19,8 @@ std::unique_ptr<TfmGraphReportL> makeChartPage(core::AppContext &ctx, const Char
     page->fill(request);
     return page;
 }
+
+}  // namespace
 
 void outputChartPage(core::AppContext &ctx, ui::UserInterface &ui, const ChartPageRequest &request, PageOutput how,
                      QWidget *parent) {

@@ -3,21 +3,24 @@
 
 #include <memory>
 
-#include "analysis/TransitionMatrix.h"
 #include "graphs/kinds/ChartPageRequest.h"
-#include "reports/defs/TfmTransitionMatrixReport.h"
-#include "graphs/page/TfmGraphReportL.h"
 
 class QWidget;
 
 namespace tarlo::core {
 class AppContext;
 }
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::analysis {
+class TransitionMatrix;
+}
+namespace tarlo::reports {
+class TfmTransitionMatrixReport;
+}
 
 namespace tarlo::graphs {
-
-// The page of the request's kind with its labels and chart, the program's title and footer.
-std::unique_ptr<TfmGraphReportL> makeChartPage(core::AppContext &ctx, const ChartPageRequest &request);
 
 // Print: the print dialog, then printing unless cancelled. Save: the three-entry list in the
 // saved-reports folder under the request's proposed name.

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "audithistory/AuditHistoryActions.h"
 #include "backup/BackupActions.h"
 #include "core/AppContext.h"
 #include "core/audit/AuditTrail.h"
@@ -107,6 +108,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     pupil.handlers = features.pupilDataHandlers;
     pupil.auditTrail = features.auditTrail;
     pupil.opener = features.opener;
+    pupil.history = audithistory::auditHistoryViewer(ctx.audit, ctx.lookups.Levels, ctx.lookups.OldLevels);
     if (features.help) pupil.help = help::contextHelp(*features.help);
     pupil.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
     pupil.runReport = [programReports](const std::string &report) {

@@ -17,6 +17,7 @@
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "reports/defs/TfmProgressionGuidanceReport.h"
 #include "core/analysis/AnalysisServices.h"
 #include "import/common/WorkbookReader.h"
 #include "graphs/qt/TfmProgressionGuidance.h"

@@ -17,6 +17,7 @@
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "reports/defs/TfmTransitionMatrixReport.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/TfmProgressionGuidance.h"
 #include "graphs/qt/TfmTransitionMatrix.h"

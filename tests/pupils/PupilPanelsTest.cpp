@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "audithistory/AuditHistoryActions.h"
 #include "audithistory/TfmAuditHistory.h"
 #include "core/components/TvtkDBComboBox.h"
 #include "core/components/TvtkIncrementalSearch.h"
@@ -61,6 +62,8 @@ protected:
         rightLayout->addWidget(&header);
         rightLayout->addStretch();
         layout->addWidget(right, 1);
+        header.setHistoryViewer(audithistory::auditHistoryViewer(world.ctx.audit, world.ctx.lookups.Levels,
+                                                                 world.ctx.lookups.OldLevels));
         list.initialise(host);
         header.initialise(host);
         list.prepare(host.windowModes);
