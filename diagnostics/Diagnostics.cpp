@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "core/DataPaths.h"
 #include "core/SupportContact.h"
@@ -15,6 +16,7 @@
 #include "core/dbf/os/File.h"
 #include "core/desktop/MailComposer.h"
 #include "core/base/CursorReading.h"
+#include "core/base/PendingFile.h"
 #include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
@@ -350,10 +352,12 @@ std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which)
             std::vector<dbf::FieldDef> fields;
             for (const auto &f : users->fields())
                 if (!secret.count(f.name)) fields.push_back({f.name, f.type, f.width, f.decimals, 0});
-            const std::string copy = support + "/" + redactedUsersName();
-            const std::string partial = copy + ".part";
+            // Moved into place only when whole: a failed copy leaves the one sent before.
+            core::PendingFile copy(support + "/" + redactedUsersName());
+            std::string error;
+            if (!copy.reserve(error)) throw std::runtime_error(error);
             {
-                auto out = dbf::store::Table::create(partial, fields);
+                auto out = dbf::store::Table::create(copy.tempPath(), fields);
                 for (; !users->eof(); users->next()) {
                     auto r = out.newRecord();
                     for (const auto &f : fields) r.setValue(f.name, users->field(f.name));
@@ -361,7 +365,7 @@ std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which)
                 }
                 out.close();
             }
-            std::filesystem::rename(partial, copy);
+            if (!copy.commit(error)) throw std::runtime_error(error);
             located_ = Located{support, redactedUsersName()};
         } catch (const std::exception &e) {
             ui_.inform(MessageKind::Error, "TARLO cannot prepare a copy of the user settings file for your support "

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/AppContext.h"
+#include "core/base/PendingFile.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
@@ -53,13 +54,17 @@ bool widenTable(const std::string &path, const TableDecl &table, const std::stri
     const std::vector<dbf::FieldDef> layout = widenedLayout(source->fields(), table);
     if (layout.empty()) return true;
     const std::string livePath = source->path();
-    const std::string widened = livePath + ".widening";
+    // Written beside the table under a temporary name and moved over it only when whole: a failed
+    // copy leaves the table as it was and no copy behind.
+    PendingFile widened(livePath);
+    std::string error;
+    if (!widened.reserve(error))
+        throw dbf::DbfError(dbf::ErrorCode::Io,
+                            "Cannot write the widened copy of " + fileNameOf(livePath) + ": " + error);
     {
         dbf::store::OpenOptions create = exclusive;
         if (!source->header().encrypted) create.password.clear();
-        std::error_code ec;
-        fs::remove(widened, ec);
-        dbf::store::Table out = dbf::store::Table::create(widened, layout, create);
+        dbf::store::Table out = dbf::store::Table::create(widened.tempPath(), layout, create);
         out.beginBulk();
         const std::vector<dbf::FieldDef> &to = out.fields();
         dbf::store::Record copy = out.newRecord();
@@ -81,12 +86,9 @@ bool widenTable(const std::string &path, const TableDecl &table, const std::stri
     }
     source->close();
     source.reset();
-    std::error_code ec;
-    fs::rename(widened, livePath, ec);
-    if (ec) {
-        fs::remove(widened, ec);
-        throw dbf::DbfError(dbf::ErrorCode::Io, "Cannot replace " + fileNameOf(livePath) + " by its widened copy");
-    }
+    if (!widened.commit(error))
+        throw dbf::DbfError(dbf::ErrorCode::Io,
+                            "Cannot replace " + fileNameOf(livePath) + " by its widened copy: " + error);
     // The keys of the name tags are longer now: the index is made anew.
     dbf::Cursor reindexed(fileNameOf(livePath));
     dbf::CursorOptions options;

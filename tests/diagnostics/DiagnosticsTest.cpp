@@ -226,6 +226,9 @@ TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail) {
     EXPECT_NE(fields.find("user_name"), std::string::npos) << fields;
     for (const char *secret : {"password", "once_hash", "once_expir"})
         EXPECT_EQ(fields.find(secret), std::string::npos) << fields;
+    // Nothing half-written is left beside it.
+    for (const auto &entry : fs::directory_iterator(located->folder))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 
     // xdg-email, a fake on PATH, gets the subject and the attachment.
     const std::string bin = dir_.path().toStdString() + "/bin", record = dir_.path().toStdString() + "/mail.txt";

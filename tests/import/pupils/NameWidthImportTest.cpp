@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -291,6 +295,58 @@ TEST_F(OlderTreeTest, StartingWidensItsTablesOnceAndTheNamesThenFit) {
             EXPECT_EQ(r.at("FIRST_LANG"), "ARA");
         }
     EXPECT_TRUE(found) << upn;
+}
+
+TEST(TextWidthConversion, ACopyThatCannotBeWrittenLeavesTheTableAsItWasAndNoCopyBeside) {
+    const imports::test::TempDir dir;
+    const core::TableDecl &pupils = *core::findTableByFile("Pupils.dbf", core::DataModuleId::PupilData);
+    const std::string path = dir.path() + "/Pupils.dbf";
+    dbf::Cursor::create(path, core::engineFields(pupils), core::engineTags(pupils), {});
+    {
+        dbf::Cursor c;
+        c.open(path, {});
+        for (int id = 1; id <= 300; ++id) {
+            c.append();
+            c.setField("SURNAME", dbf::Value::text("SMITH"));
+            c.setField("PUPIL_ID", dbf::Value::number(id));
+            c.post();
+        }
+    }
+    ASSERT_TRUE(imports::test::narrowToOlderLayout(path, pupils, {}));
+    const auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    };
+    const auto before = contents();
+    // No file may grow past the narrow table's size, so the wider copy fails part-way.
+    rlimit held{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &held), 0);
+    rlimit limited = held;
+    limited.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(path));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        core::widenTextFields(dir.path(), core::DataModuleId::PupilData, {});
+    } catch (const core::TextWidthFailure &e) {
+        failed = e.file == "Pupils.dbf";
+    }
+    setrlimit(RLIMIT_FSIZE, &held);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
+    const auto after = contents();
+    const auto names = [](const std::map<std::string, std::string> &files) {
+        std::vector<std::string> out;
+        for (const auto &[name, bytes] : files) out.push_back(name);
+        return out;
+    };
+    EXPECT_EQ(names(after), names(before));
+    EXPECT_TRUE(after == before);
+    EXPECT_EQ(imports::test::storedWidth(path, "SURNAME", {}), 35);
 }
 
 TEST(TextWidthConversion, AnOpenTableIsLeftAndNamedAndAWideOneIsLeftAlone) {
