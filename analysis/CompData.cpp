@@ -17,7 +17,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
-#include "core/modules/TableWriter.h"
+#include "core/modules/TableFileWriter.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::analysis {
@@ -641,10 +641,9 @@ public:
         if (!table.isOpen() || !table.isExclusive())
             throw dbf::DbfError(dbf::ErrorCode::State,
                                 "Table " + table.name() + " cannot be written anew: it is not open for exclusive use");
-        const std::string path = table.filePath();
         table.close();
         try {
-            writer_.emplace(table.table(), path, table.password());
+            writer_ = core::newTableFile(table);
         } catch (...) {
             reopen();
             throw;
@@ -686,7 +685,7 @@ private:
     }
 
     TableComponent &table_;
-    std::optional<core::TableWriter> writer_;
+    std::unique_ptr<core::TableWriter> writer_;
 };
 
 }  // namespace
