@@ -5,7 +5,7 @@
 
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/modules/TableComponent.h"
 
 namespace tarlo::analysis {

@@ -12,7 +12,7 @@
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
 #include "core/audit/AuditTrail.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "core/pupildata/YearTables.h"

@@ -12,7 +12,7 @@
 #include "core/PupilSelection.h"
 #include "core/PupilWindowYears.h"
 #include "core/ReportParameters.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TdmAudit.h"
 #include "core/modules/TdmComparative.h"
@@ -69,22 +69,25 @@ public:
     std::vector<DataModule *> dataModules();
 
 private:
-    friend class DataModule;
+    // What the modules read of the context; they know none of the rest.
+    ModuleEnvironment moduleEnvironment() {
+        return {installation, years, lookups, tablePassword_, moduleCreationOrder_};
+    }
 
     std::string tablePassword_{kDefaultTablePassword};
     std::vector<std::string_view> moduleCreationOrder_;
 
 public:
     // In creation order; declared after everything a module reads while it is made.
-    TdmLookup dmLookup{*this};
-    TdmSettings dmSettings{*this};
-    TdmImport dmImport{*this};
-    TdmPupilData dmPupilData{*this};
-    TdmComparative dmComparative{*this};
-    TdmAudit dmAudit{*this};
-    TdmTemporary dmTemporary{*this};
-    TdmLck dmLck{*this};
-    TdmSchoolDataReturns dmSchoolDataReturns{*this};
+    TdmLookup dmLookup{moduleEnvironment()};
+    TdmSettings dmSettings{moduleEnvironment()};
+    TdmImport dmImport{moduleEnvironment()};
+    TdmPupilData dmPupilData{moduleEnvironment()};
+    TdmComparative dmComparative{moduleEnvironment()};
+    TdmAudit dmAudit{moduleEnvironment()};
+    TdmTemporary dmTemporary{moduleEnvironment()};
+    TdmLck dmLck{moduleEnvironment()};
+    TdmSchoolDataReturns dmSchoolDataReturns{moduleEnvironment()};
 };
 
 }  // namespace tarlo::core

@@ -19,8 +19,7 @@ struct SettingsGlobals {
     dbf::Date KsAraDate;
     dbf::Date KsExportDate;
 
-    // SystemSettings.dbf
-    int SystemYearNumber = 0;
+    // SystemSettings.dbf (its installed year is YearGlobals::SystemYear)
     std::string ReturnDeadlineText;  // dd/MM/yyyy
     dbf::Date ReturnDeadline;
     std::string SupportHelpLine;  // the built-in support text when all three are empty

@@ -10,7 +10,7 @@
 #include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/dbf/os/File.h"

@@ -13,7 +13,7 @@
 #include "core/GlobalVariables.h"
 #include "core/StartupGlobals.h"
 #include "core/dbf/Value.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "pupils/PupilHeaderPanel.h"
 
 namespace tarlo::core {

@@ -10,7 +10,7 @@
 
 #include "core/GlobalVariables.h"
 #include "core/StartupGlobals.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "pupils/PupilFilter.h"
 #include "pupils/PupilListPanel.h"
 

@@ -7,7 +7,7 @@
 #include "core/DataPaths.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/lookups/ContextYearView.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/modules/TableAccess.h"

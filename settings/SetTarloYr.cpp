@@ -5,7 +5,7 @@
 #include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/lookups/ContextYearView.h"

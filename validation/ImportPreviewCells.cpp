@@ -7,7 +7,7 @@
 #include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"
 #include "core/dbf/cursor/Cursor.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/modules/TableComponent.h"
 #include "reports/common/ReportFooter.h"
 #include "validation/ValidationChecks.h"

@@ -8,7 +8,7 @@
 
 #include "core/GlobalVariables.h"
 #include "core/ImportRun.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::validation {

@@ -18,7 +18,7 @@
 #include "core/GlobalVariables.h"
 #include "core/audit/EditCapture.h"
 #include "core/audit/TargetEditSession.h"
-#include "core/conversions/TargetChecks.h"
+#include "core/pupildata/TargetChecks.h"
 #include "core/base/DayNumber.h"
 #include "core/pupildata/PupilDataHandlers.h"
 

@@ -1,7 +1,7 @@
 #include "core/audit/TargetVerification.h"
 
 #include "core/audit/AuditTrail.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 
 namespace tarlo::core {
 

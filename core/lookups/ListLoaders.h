@@ -2,7 +2,7 @@
 // Lookup lists that their owners refill after start-up: the school's group lists, the
 // qualification types, the external-source flags, and the subject trees.
 
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 
 namespace tarlo::core {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/AppContext.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/conversions/NumberText.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 
 namespace tarlo::core {
 class AppContext;

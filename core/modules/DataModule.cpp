@@ -1,6 +1,5 @@
 #include "core/modules/DataModule.h"
 
-#include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 
@@ -15,19 +14,19 @@ std::string fitWidth(std::string text, int width) {
 
 }  // namespace
 
-DataModule::DataModule(AppContext &context, DataModuleId id)
-    : context_(context), id_(id), databaseName_("db" + std::string(moduleClassName(id).substr(3))) {
+DataModule::DataModule(const ModuleEnvironment &environment, DataModuleId id)
+    : environment_(environment), id_(id), databaseName_("db" + std::string(moduleClassName(id).substr(3))) {
     for (const ComponentDecl &c : allComponents())
         if (c.table->module == id) tables_.push_back(std::make_unique<TableComponent>(*this, c));
     DataModuleCreate();
-    context.moduleCreationOrder_.push_back(className());
+    environment_.creationOrder.push_back(className());
 }
 
 DataModule::~DataModule() = default;
 
 void DataModule::DataModuleCreate() {
     for (const auto &t : tables_) {
-        t->setPassword(context_.tablePassword());
+        t->setPassword(environment_.tablePassword);
         // The order a table was closed in is the one it reopens in, as a component's index
         // name outlives its open; the handler may return it to natural order first.
         t->events().beforeClose = [this, table = t.get()](dbf::Cursor &) {

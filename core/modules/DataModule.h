@@ -13,11 +13,23 @@
 
 namespace tarlo::core {
 
-class AppContext;
+struct LookupLists;
+
+// What a module reads of the program that owns it, handed over when the owner makes it: the
+// installation (a full name shows the school's own form), the years and lookup lists (a pupil's NC
+// years), the table password its tables open with, and the list of modules in the order they were
+// made, which the module adds itself to.
+struct ModuleEnvironment {
+    const InstallationFlags &installation;
+    const YearGlobals &years;
+    const LookupLists &lookups;
+    const std::string &tablePassword;
+    std::vector<std::string_view> &creationOrder;
+};
 
 class DataModule {
 public:
-    DataModule(AppContext &context, DataModuleId id);
+    DataModule(const ModuleEnvironment &environment, DataModuleId id);
     virtual ~DataModule();
     DataModule(const DataModule &) = delete;
     DataModule &operator=(const DataModule &) = delete;
@@ -47,7 +59,7 @@ public:
     virtual void DatasetBeforeClose(TableComponent &table);
 
 protected:
-    AppContext &context() const { return context_; }
+    const ModuleEnvironment &environment() const { return environment_; }
     virtual std::string calculate(const TableComponent &table, const DerivedFieldDecl &field) const;
     virtual dbf::Value lookUp(const TableComponent &table, const DerivedFieldDecl &field) const;
     // The members of a per-year family by slot ("taMinus" gives taMinus0 ... taMinus16).
@@ -56,7 +68,7 @@ protected:
 private:
     void DataModuleCreate();
 
-    AppContext &context_;
+    ModuleEnvironment environment_;
     DataModuleId id_;
     std::string databaseName_;
     std::string databasePath_;

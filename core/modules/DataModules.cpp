@@ -1,10 +1,13 @@
 // The behaviour that sets the modules apart: their calculated fields and, for the pupil data and
 // the returns, a before-close that also returns a table to natural order.
 
-
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
 #include "core/conversions/NcYears.h"
 #include "core/modules/CalculatedFields.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
+#include "core/modules/TdmSettings.h"
 
 namespace tarlo::core {
 
@@ -22,33 +25,33 @@ std::string yearGroupOf(const TableComponent &table) {
 }
 
 // The NC year of the pupil's date of birth in the effective year.
-std::string chronologicalYear(const AppContext &ctx, RegisterLookup &pupils, const TableComponent &year) {
-    return DobToNcYear(pupils.value(pupilIdOf(year), "DOB").asDate(), ctx.years.EffectiveYear);
+std::string chronologicalYear(const YearGlobals &years, RegisterLookup &pupils, const TableComponent &year) {
+    return DobToNcYear(pupils.value(pupilIdOf(year), "DOB").asDate(), years.EffectiveYear);
 }
 
 }  // namespace
 
-TdmSettings::TdmSettings(AppContext &context) : DataModule(context, DataModuleId::Settings) {}
+TdmSettings::TdmSettings(const ModuleEnvironment &environment) : DataModule(environment, DataModuleId::Settings) {}
 
 std::string TdmSettings::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
     if (field.name == "FULLNAME") return userFullName(table);
     return DataModule::calculate(table, field);
 }
 
-TdmImport::TdmImport(AppContext &context) : DataModule(context, DataModuleId::Import) {}
+TdmImport::TdmImport(const ModuleEnvironment &environment) : DataModule(environment, DataModuleId::Import) {}
 
 std::string TdmImport::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
-    if (field.name == "FULLNAME") return pupilFullName(table, context().installation.VornModule);
+    if (field.name == "FULLNAME") return pupilFullName(table, environment().installation.VornModule);
     return DataModule::calculate(table, field);
 }
 
-TdmPupilData::TdmPupilData(AppContext &context) : DataModule(context, DataModuleId::PupilData) {}
+TdmPupilData::TdmPupilData(const ModuleEnvironment &environment) : DataModule(environment, DataModuleId::PupilData) {}
 
 std::string TdmPupilData::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
-    if (field.name == "FULLNAME") return pupilFullName(table, context().installation.VornModule);
+    if (field.name == "FULLNAME") return pupilFullName(table, environment().installation.VornModule);
     if (field.name == "DATES") return noteDates(table);
-    if (field.name == "CHRON_YEAR") return chronologicalYear(context(), register_, table);
-    if (field.name == "NC_YEAR") return YearGroupToNcYear(context().lookups.NcYears, yearGroupOf(table));
+    if (field.name == "CHRON_YEAR") return chronologicalYear(environment().years, register_, table);
+    if (field.name == "NC_YEAR") return YearGroupToNcYear(environment().lookups.NcYears, yearGroupOf(table));
     return DataModule::calculate(table, field);
 }
 
@@ -56,9 +59,9 @@ dbf::Value TdmPupilData::lookUp(const TableComponent &table, const DerivedFieldD
     if (field.source == "taPupils") return register_.value(pupilIdOf(table), field.name);
     // taNcYears by YEAR = YEAR_GRP, from the cache the start-up made of it.
     if (field.name == "NC_YEAR")
-        return dbf::Value::text(YearGroupToNcYear(context().lookups.NcYears, yearGroupOf(table)));
+        return dbf::Value::text(YearGroupToNcYear(environment().lookups.NcYears, yearGroupOf(table)));
     if (field.name == "KEY_STAGE")
-        return dbf::Value::text(YearGroupToKeyStage(context().lookups.NcYears, yearGroupOf(table)));
+        return dbf::Value::text(YearGroupToKeyStage(environment().lookups.NcYears, yearGroupOf(table)));
     return DataModule::lookUp(table, field);
 }
 
@@ -68,12 +71,12 @@ void TdmPupilData::DatasetBeforeClose(TableComponent &table) {
     if (&table == &taMinus0 || &table == &taPupils) register_.close();
 }
 
-TdmSchoolDataReturns::TdmSchoolDataReturns(AppContext &context)
-    : DataModule(context, DataModuleId::SchoolDataReturns) {}
+TdmSchoolDataReturns::TdmSchoolDataReturns(const ModuleEnvironment &environment)
+    : DataModule(environment, DataModuleId::SchoolDataReturns) {}
 
 std::string TdmSchoolDataReturns::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
-    if (field.name == "FULLNAME") return pupilFullName(table, context().installation.VornModule);
-    if (field.name == "CHRON_YEAR") return chronologicalYear(context(), register_, table);
+    if (field.name == "FULLNAME") return pupilFullName(table, environment().installation.VornModule);
+    if (field.name == "CHRON_YEAR") return chronologicalYear(environment().years, register_, table);
     return DataModule::calculate(table, field);
 }
 

@@ -7,7 +7,7 @@ namespace tarlo::core {
 
 class TdmAudit : public DataModule {
 public:
-    explicit TdmAudit(AppContext &context) : DataModule(context, DataModuleId::Audit) {}
+    explicit TdmAudit(const ModuleEnvironment &environment) : DataModule(environment, DataModuleId::Audit) {}
 
     // History_<year>.dbf and NeedsHistory_<year>.dbf of slot n, the year E-n.
     TableComponent &taHistoryMinus(int slot) const { return *taHistoryMinus_.at(static_cast<std::size_t>(slot)); }

@@ -7,7 +7,7 @@ namespace tarlo::core {
 
 class TdmComparative : public DataModule {
 public:
-    explicit TdmComparative(AppContext &context) : DataModule(context, DataModuleId::Comparative) {}
+    explicit TdmComparative(const ModuleEnvironment &environment) : DataModule(environment, DataModuleId::Comparative) {}
 
     TableComponent &taAverages = component("taAverages");
     TableComponent &taPercentiles = component("taPercentiles");

@@ -8,7 +8,7 @@ namespace tarlo::core {
 
 class TdmImport : public DataModule {
 public:
-    explicit TdmImport(AppContext &context);
+    explicit TdmImport(const ModuleEnvironment &environment);
 
     TableComponent &taInterim = component("taInterim");
     TableComponent &taInterimCSV = component("taInterimCSV");

@@ -7,7 +7,7 @@ namespace tarlo::core {
 
 class TdmLck : public DataModule {
 public:
-    explicit TdmLck(AppContext &context) : DataModule(context, DataModuleId::Lck) {}
+    explicit TdmLck(const ModuleEnvironment &environment) : DataModule(environment, DataModuleId::Lck) {}
 
     TableComponent &taLck = component("taLck");
 };

@@ -7,7 +7,7 @@ namespace tarlo::core {
 
 class TdmLookup : public DataModule {
 public:
-    explicit TdmLookup(AppContext &context) : DataModule(context, DataModuleId::Lookup) {}
+    explicit TdmLookup(const ModuleEnvironment &environment) : DataModule(environment, DataModuleId::Lookup) {}
 
     TableComponent &taLanguageCodes = component("taLanguageCodes");
     TableComponent &taEthnicityCodes = component("taEthnicityCodes");

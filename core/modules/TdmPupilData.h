@@ -9,7 +9,7 @@ namespace tarlo::core {
 
 class TdmPupilData : public DataModule {
 public:
-    explicit TdmPupilData(AppContext &context);
+    explicit TdmPupilData(const ModuleEnvironment &environment);
 
     // The year table of slot n, the year E-n; taMinus0 is the current year.
     TableComponent &taMinus(int slot) const { return *taMinus_.at(static_cast<std::size_t>(slot)); }

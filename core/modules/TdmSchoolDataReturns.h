@@ -9,7 +9,7 @@ namespace tarlo::core {
 
 class TdmSchoolDataReturns : public DataModule {
 public:
-    explicit TdmSchoolDataReturns(AppContext &context);
+    explicit TdmSchoolDataReturns(const ModuleEnvironment &environment);
 
     TableComponent &taMinus(int slot) const { return *taMinus_.at(static_cast<std::size_t>(slot)); }
 

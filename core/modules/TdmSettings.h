@@ -7,7 +7,7 @@ namespace tarlo::core {
 
 class TdmSettings : public DataModule {
 public:
-    explicit TdmSettings(AppContext &context);
+    explicit TdmSettings(const ModuleEnvironment &environment);
 
     TableComponent &taSystemSettings = component("taSystemSettings");
     TableComponent &taSiteSettings = component("taSiteSettings");

@@ -7,7 +7,7 @@ namespace tarlo::core {
 
 class TdmTemporary : public DataModule {
 public:
-    explicit TdmTemporary(AppContext &context) : DataModule(context, DataModuleId::Temporary) {}
+    explicit TdmTemporary(const ModuleEnvironment &environment) : DataModule(environment, DataModuleId::Temporary) {}
 
     TableComponent &taCompData = component("taCompData");
     TableComponent &taCompResults = component("taCompResults");

@@ -85,7 +85,6 @@ void readSystemSettings(core::AppContext &ctx) {
     ctx.settings.TransferDestination = trimmedText(*t, "S2S_DEST");
     if (ctx.settings.TransferDestination.empty()) ctx.settings.TransferDestination = ctx.installation.LaNumber + "LLLL";
 
-    ctx.settings.SystemYearNumber = ctx.years.SystemYear;
     if (ctx.settings.SupportHelpLine.empty() && ctx.settings.SupportHelpTech.empty() &&
         ctx.settings.SupportHelpOper.empty())
         ctx.settings.SupportHelpLine = kBuiltInSupportText;

@@ -3,7 +3,7 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
 #include "core/audit/TargetVerification.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/ui/UserInterface.h"
 #include "export/formats/FullExport.h"
 #include "export/formats/TfmFullExport.h"

@@ -7,7 +7,7 @@
 #include "core/audit/ExportLog.h"
 #include "core/base/Format.h"
 #include "core/catalogue/TableFields.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/TableAccess.h"

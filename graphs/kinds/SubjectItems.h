@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 
 namespace tarlo::graphs {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "import/assessment/AssessmentImport.h"
 #include "import/assessment/XmlAssessmentFile.h"
 

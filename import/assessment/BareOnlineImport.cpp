@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/GlobalVariables.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "import/assessment/AssessmentImport.h"
 #include "import/assessment/XmlAssessmentFile.h"
 

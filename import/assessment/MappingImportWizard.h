@@ -14,7 +14,7 @@
 
 #include "core/ImportRun.h"
 #include "core/audit/ImportLog.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/ui/Message.h"
 #include "import/assessment/AssessmentImport.h"
 #include "import/assessment/ColumnMapping.h"

@@ -15,7 +15,7 @@
 #include "core/base/Text.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/dbf/DbfError.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableFileWriter.h"
 #include "core/pupildata/AuditMethods.h"

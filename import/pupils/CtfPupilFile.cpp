@@ -13,7 +13,7 @@
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/expr/Expression.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/modules/TableComponent.h"
 #include "core/ui/UserInterface.h"
 #include "import/pupils/CsvPupilFile.h"

@@ -8,7 +8,7 @@
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"

@@ -5,7 +5,7 @@
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/NcYears.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableComponent.h"
 #include "core/ui/UserInterface.h"

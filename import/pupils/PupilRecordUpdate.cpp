@@ -10,7 +10,7 @@
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/lookups/ListLoaders.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/maintenance/RollForward.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"

@@ -15,7 +15,7 @@
 #include "core/conversions/NcYears.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/expr/Expression.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"

@@ -6,7 +6,7 @@
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/catalogue/TableFields.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"

@@ -11,7 +11,7 @@
 
 #include "core/GlobalVariables.h"
 #include "core/dbf/Value.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 #include "pupils/evidence/EvidenceTypes.h"
 
 namespace tarlo::dbf {

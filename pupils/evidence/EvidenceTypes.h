@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/GlobalVariables.h"
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 
 namespace tarlo::pupils::evidence {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/lookups/LookupLists.h"
+#include "core/LookupLists.h"
 
 namespace tarlo::pupils {
 

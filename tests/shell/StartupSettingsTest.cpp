@@ -87,7 +87,7 @@ TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults) {
     EXPECT_TRUE(ctx.settings.IsVirtualSchool);
     EXPECT_EQ(ctx.settings.OtherSchoolsFilter, "SCHOOL_NUM <> \"9991234\"");
     EXPECT_EQ(ctx.installation.SchemeNumber, "1");
-    EXPECT_EQ(ctx.settings.SystemYearNumber, 2011);
+    EXPECT_EQ(ctx.years.SystemYear, 2011);
     EXPECT_FALSE(ctx.years.RunningAsEarlierYear);
     EXPECT_EQ(ctx.settings.TransferDestination, "999LLLL");
     EXPECT_EQ(ctx.settings.DefinitiveSourceName, "B Squared");

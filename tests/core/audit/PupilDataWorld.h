@@ -15,7 +15,7 @@
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
 #include "core/audit/AuditTrail.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/base/DayNumber.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "tests/core/context/ContextTestSupport.h"

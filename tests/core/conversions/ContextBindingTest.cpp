@@ -9,7 +9,7 @@
 
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 #include "tests/core/context/ContextTestSupport.h"
 #include "tests/core/conversions/ReferenceData.h"
 #include "tests/support/ScriptedUserInterface.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/conversions/TargetChecks.h"
+#include "core/pupildata/TargetChecks.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "tests/core/conversions/ReferenceData.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/conversions/EffectiveYear.h"
-#include "core/conversions/TargetChecks.h"
+#include "core/pupildata/TargetChecks.h"
 
 namespace tarlo::ui {
 class UserInterface;

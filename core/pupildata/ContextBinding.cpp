@@ -1,4 +1,4 @@
-#include "core/conversions/ContextBinding.h"
+#include "core/pupildata/ContextBinding.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/conversions/TargetChecks.h"
+#include "core/pupildata/TargetChecks.h"
 
 #include <cstdint>
 
