@@ -8,7 +8,8 @@
     (shell/app) includes of a feature only the header the feature registers through;
   - nothing of the program includes the tests or the benchmarks;
   - a header named in angle brackets that lies in the tree is the tree's own and keeps the same order;
-  - a folder whose sources lie in subfolders declares the order inside it;
+  - a folder whose sources lie in subfolders declares the order inside it, and so does each such
+    subfolder its order names (core/dbf's layers);
   - core/ includes no Qt header outside core/components (Qt belongs to the components, platform/
     and the features);
   - the engine, core/dbf, includes only itself, the C and C++ standard libraries, POSIX and OpenSSL.
@@ -45,7 +46,7 @@ class Layers:
 
     def __init__(self, text, name='layers.txt'):
         self.level = {}      # top folder -> level (0 lowest)
-        self.inside = {}     # top folder -> {subfolder, file pattern or REST: level}
+        self.inside = {}     # folder ("core", "core/dbf") -> {subfolder, file pattern or REST: level}
         self.wiring = {}     # folder -> [header name patterns]
         self.outside = set()
         section = None
@@ -82,9 +83,12 @@ class Layers:
                     self.outside.add(folder)
             else:
                 raise LayersError(f'{where}: a line outside the [order], [inside], [wiring] and [outside] sections')
-        for top in self.inside:
-            if top not in self.level:
-                raise LayersError(f'{name}: [inside] names {top}, which is not in the [order]')
+        for folder in self.inside:
+            parent, _, sub = folder.rpartition('/')
+            if not parent and folder not in self.level:
+                raise LayersError(f'{name}: [inside] names {folder}, which is not in the [order]')
+            if parent and (parent not in self.inside or sub not in self.inside[parent]):
+                raise LayersError(f'{name}: [inside] orders {folder}, which {parent}\'s own order does not name')
         if 'shell' not in self.level or self.level['shell'] != max(self.level.values()):
             raise LayersError(f'{name}: shell must stand alone at the top of the [order]')
         if [f for f, lv in self.level.items() if lv == self.level['shell']] != ['shell']:
@@ -95,25 +99,31 @@ class Layers:
             raise LayersError(f'{where}: {folder} is declared twice')
 
     def unit(self, path):
-        """(top folder, part inside it or None) of a path from the root; None outside every folder.
-        A part is a subfolder, a pattern naming files that lie in the folder itself, or the rest."""
+        """(top folder, part inside it, part inside that, ...) of a path from the root; (top folder,
+        None) for a folder without an inner order; None outside every folder. A part is a subfolder,
+        a pattern naming files that lie in the folder itself, or the rest; a subfolder with an
+        order of its own is followed by its part."""
         parts = path.split('/')
         top = parts[0]
         if len(parts) < 2 or top not in self.level:
             return None
-        order = self.inside.get(top)
-        if order is None:
+        if top not in self.inside:
             return top, None
-        if len(parts) > 2:
-            return top, parts[1] if parts[1] in order else REST
-        for part in order:
-            if is_file_pattern(part) and fnmatch.fnmatchcase(parts[1], part):
-                return top, part
-        return top, REST
+        unit, folder, rest = [top], top, parts[1:]
+        while folder in self.inside:
+            order = self.inside[folder]
+            if len(rest) > 1:
+                part = rest[0] if rest[0] in order else REST
+            else:
+                part = next((p for p in order if is_file_pattern(p) and fnmatch.fnmatchcase(rest[0], p)), REST)
+            unit.append(part)
+            if part == REST or is_file_pattern(part):
+                break
+            folder, rest = f'{folder}/{part}', rest[1:]
+        return tuple(unit)
 
     def unit_name(self, unit):
-        top, sub = unit
-        return top if sub in (None, REST) else f'{top}/{sub}'
+        return '/'.join(part for part in unit if part not in (None, REST))
 
     def below(self, lower, upper):
         """Whether unit `lower` may be included from unit `upper`."""
@@ -121,10 +131,24 @@ class Layers:
             return True
         if lower[0] != upper[0]:
             return self.level[lower[0]] < self.level[upper[0]]
-        order = self.inside[lower[0]]
-        if lower[1] not in order or upper[1] not in order:
-            return False  # a folder's rest without "*" in its order
-        return order[lower[1]] < order[upper[1]]
+        levels = self.parting_levels(lower, upper)
+        return levels is not None and levels[0] < levels[1]
+
+    def same_level(self, a, b):
+        """Whether two different units stand on one level of the order."""
+        if a[0] != b[0]:
+            return self.level[a[0]] == self.level[b[0]]
+        levels = self.parting_levels(a, b)
+        return levels is not None and levels[0] == levels[1]
+
+    def parting_levels(self, a, b):
+        """The levels of two units of one top folder in the order of the folder where their paths
+        part; None when either is a rest the order leaves out."""
+        depth = next(i for i in range(1, min(len(a), len(b))) if a[i] != b[i])
+        order = self.inside['/'.join(a[:depth])]
+        if a[depth] not in order or b[depth] not in order:
+            return None  # a folder's rest without "*" in its order
+        return order[a[depth]], order[b[depth]]
 
 
 def is_file_pattern(part):
@@ -171,8 +195,7 @@ def order_breaches(layers, path, unit, header, target):
         if not is_program_main(path):
             yield f'includes "{header}": only the shell and a program\'s main file include shell/'
         return
-    same = unit[0] != target_unit[0] and layers.level[unit[0]] == layers.level[target_unit[0]]
-    where = 'on its own level' if same else 'above it'
+    where = 'on its own level' if layers.same_level(unit, target_unit) else 'above it'
     yield f'{layers.unit_name(unit)} includes "{header}" of {layers.unit_name(target_unit)}, which stands {where}'
 
 
@@ -207,6 +230,10 @@ def breaches(layers, root, path, lines):
         if in_engine:
             for message in engine_breaches(quoted, header, target):
                 yield number, message
+            # Inside the engine its layers keep their order.
+            if quoted and target.startswith('core/dbf/'):
+                for message in order_breaches(layers, path, unit, header, target):
+                    yield number, message
             continue
         if own and unit is not None:
             for message in order_breaches(layers, path, unit, header, target):
@@ -238,6 +265,18 @@ def subfolders_with_sources(root, top):
                 break
 
 
+def unordered_folders(root, layers, folder):
+    """A folder whose sources lie in subfolders, and each such subfolder its order names, declares
+    the order inside it."""
+    subs = list(subfolders_with_sources(root, folder))
+    if subs and folder not in layers.inside:
+        yield f'{folder}/: its subfolders ({", ".join(subs)}) have no order in the [inside] of layers.txt'
+        return
+    for sub in subs:
+        if sub in layers.inside.get(folder, {}):
+            yield from unordered_folders(root, layers, f'{folder}/{sub}')
+
+
 def check(root, layers):
     """(lines "path:line: message" of every breach, number of files checked)."""
     found = []
@@ -248,9 +287,7 @@ def check(root, layers):
         if top not in layers.level:
             found.append(f'{top}/: stands nowhere in the order of layers.txt')
             continue
-        subs = list(subfolders_with_sources(root, top))
-        if subs and top not in layers.inside:
-            found.append(f'{top}/: its subfolders ({", ".join(subs)}) have no order in the [inside] of layers.txt')
+        found.extend(unordered_folders(root, layers, top))
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs.sort()
             for name in sorted(files):
