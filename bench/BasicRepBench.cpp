@@ -45,7 +45,7 @@ struct BasicRepTree : bench::StartedTree {
         reports::BasicRepRequest r;
         r.name = "DataReport";
         r.dataYear = ctx->years.yearText();
-        reports::fillBasicRepRequest(*ctx, r);
+        reports::fillBasicRepRequest(*ctx, {}, r);
         return std::make_unique<reports::TfmBasicRep>(*ctx, r, reports::basicRepDataFor(*ctx, r, {}));
     }
 };

@@ -130,9 +130,9 @@ void GroupAverageGraphFirstPage(benchmark::State &state) {
     bench::ensureQtApplication();
     GraphTree &tree = graphTree();
     const graphs::YearSeriesTable yearSlots = groupAverageData(tree);
-    tree.ctx->reportParams.ReportGroupField = "CLASS";
+    const reports::GroupReportRequest byClass{.groupField = "CLASS"};
     for (auto _ : state) {
-        graphs::TfmPLevelGraph6 form(*tree.ctx, tree.ctx->dmTemporary.taP6Data, "LL", yearSlots);
+        graphs::TfmPLevelGraph6 form(*tree.ctx, tree.ctx->dmTemporary.taP6Data, "LL", yearSlots, byClass);
         reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
         reports::Page page;
         if (!layout.next(page)) {
@@ -149,10 +149,10 @@ void GroupAverageGraphPdf(benchmark::State &state) {
     bench::ensureQtApplication();
     GraphTree &tree = graphTree();
     const graphs::YearSeriesTable yearSlots = groupAverageData(tree);
-    tree.ctx->reportParams.ReportGroupField = "CLASS";
+    const reports::GroupReportRequest byClass{.groupField = "CLASS"};
     const std::string pdf = tree.dir.file("group-average-graph.pdf");
     for (auto _ : state) {
-        graphs::TfmPLevelGraph6 form(*tree.ctx, tree.ctx->dmTemporary.taP6Data, "LL", yearSlots);
+        graphs::TfmPLevelGraph6 form(*tree.ctx, tree.ctx->dmTemporary.taP6Data, "LL", yearSlots, byClass);
         reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
         if (!layout.start()) {
             state.SkipWithError("no pages");

@@ -42,7 +42,9 @@ struct SchoolTree {
         tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
         if (!tables->open()) throw std::runtime_error("the report tables did not open");
         reports::groupreport::RepSpecServices services;
-        services.runReport = [this](const std::string &, const std::string &) { ++reported; };
+        services.runReport = [this](const std::string &, const std::string &, const reports::GroupReportRequest &) {
+            ++reported;
+        };
         window = std::make_unique<reports::groupreport::RepSpec>(*ctx, ui, choices, services);
         window->FormCreate("");
         window->FormShow();

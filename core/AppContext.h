@@ -11,7 +11,6 @@
 #include "core/GlobalVariables.h"
 #include "core/PupilSelection.h"
 #include "core/PupilWindowYears.h"
-#include "core/ReportParameters.h"
 #include "core/LookupLists.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TdmAudit.h"
@@ -50,8 +49,6 @@ public:
     SettingsGlobals settings;
     AnalysisSettings analysis;
     LookupLists lookups;
-    // What the group report window and the dispatcher tell the report forms.
-    ReportParameters reportParams;
     // The pupils last chosen in the pupil browser.
     PupilSelection pupilSelection;
     // The evidence and chart years the per-pupil window's parts pass to one another.

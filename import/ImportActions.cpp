@@ -130,7 +130,7 @@ pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserI
     s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
     if (windows.reports)
         s.previewReport = [reports = windows.reports](std::string_view report, std::string_view parameter) {
-            reports->RunNamedReport(report, parameter, false, true, "Preview");
+            reports->RunNamedReport(report, parameter, false, {}, "Preview");
         };
     s.confirmMatches = windows.validation;
     s.showReportSelection = windows.showReportSelection;

@@ -48,7 +48,7 @@ void registerProgressReports(reports::ReportDispatcher &reports, core::AppContex
     reports.registerForm<reports::PupilReportRequest>("TfmPupilTargetRep", [&ctx, &ui, parent](const auto &) {
         return pupilForm<TfmPupilTargetRep>(ctx, ui, parent, ProgressView::Targets);
     });
-    reports.registerForm<reports::GroupReportRequest>("TfmEoksTargetSummary", [&ctx, &ui, parent](const auto &) {
+    reports.registerForm<reports::GroupFormRequest>("TfmEoksTargetSummary", [&ctx, &ui, parent](const auto &) {
         return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                             std::make_shared<TfmEoksTargetSummary>(eoksRequest(ctx)));
     });

@@ -182,6 +182,7 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
         r.returnTables = ErrorListMode == "LeaImport";
         r.yearTable = core::YearTableComponentNameText(ctx_.years.EffectiveYear, r.year);
         r.title = description_ + " " + std::string(p.severity) + " - " + std::string(p.detail) + r.year;
+        r.group = reportGroup;
         reports_->yearLineReport(r, action, line);
         return;
     }
@@ -229,6 +230,7 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
         r.title = description_ + " error";
         r.reportTitle = r.title + " - " + r.detail;
         r.dataSet = validatedDataSet;
+        r.filterText = reportGroup.filterText;
         reports_->categoryErrorReport(r, action, line);
         return;
     }

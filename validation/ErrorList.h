@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ui/Message.h"
+#include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -35,6 +36,7 @@ struct YearLineReport {
     std::string yearTable;      // component name ("taMinus2")
     bool returnTables = false;  // the year table of the school data returns, not of the pupil data
     std::string title;
+    reports::GroupReportRequest group;  // the list's reportGroup
 };
 
 // The import's own data report listing invalid scores, over its whole staging table.
@@ -54,6 +56,7 @@ struct CategoryErrorReport {
     std::string direction;
     std::string title;        // the list's description + " error"
     std::string reportTitle;  // title + " - " + detail
+    std::string filterText;   // the list's reportGroup's
     // The data set the validation walked: the pupils a SIMS or CTF file gave, which lie in no
     // table before they are staged; null when the list was filled otherwise.
     ValidationDataSet *dataSet = nullptr;
@@ -124,6 +127,8 @@ public:
     ValidationDataSet *validatedDataSet = nullptr;
     // The running import, whose file the captions and the PIVATS line name; null outside one.
     const core::ImportRun *importRun = nullptr;
+    // The pupils the line reports name in their headings and how those reports group them.
+    reports::GroupReportRequest reportGroup;
 
     // Lines and the validation's leavings cleared; the parameters stay until set again.
     void clear();

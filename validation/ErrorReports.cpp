@@ -24,7 +24,7 @@ void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_vie
     request.name = r.reportName;
     request.context = r.returnTables ? std::string("LeaImport") : r.mode;
     request.dataYear = r.year;
-    reports::fillBasicRepRequest(ctx_, request);
+    reports::fillBasicRepRequest(ctx_, r.group, request);
     if (!reports::isErrorListName(request.name)) {
         notAvailable(line);
         return;
@@ -72,7 +72,7 @@ void ErrorReportService::categoryErrorReport(const CategoryErrorReport &r, std::
                                              std::string_view line) {
     ErrorReportRequest request;
     request.category = r;
-    request.reportFilterText = ctx_.reportParams.ReportFilterText;
+    request.reportFilterText = r.filterText;
     request.laModule = ctx_.installation.LaModule;
     request.vornModule = ctx_.installation.VornModule;
     request.misSims = ctx_.settings.MisSims;

@@ -91,12 +91,13 @@ void setImportPreviewRules(reports::ImportPreviewReportRequest &r, const core::A
 }
 
 reports::ImportPreviewReportRequest importPreviewRequest(const core::AppContext &ctx, const std::string &formClass,
-                                                   const std::string &mode, const std::string &variant) {
+                                                         const std::string &mode, const std::string &variant,
+                                                         const std::string &kind) {
     reports::ImportPreviewReportRequest r;
     r.formClass = formClass;
     r.mode = mode;
     r.variant = variant;
-    r.kind = core::lowerAscii(ctx.reportParams.ReportFilterText);
+    r.kind = core::lowerAscii(kind);
     r.fullSystemTitle = ctx.years.fullSystemTitle();
     r.supportHelpLine = ctx.settings.SupportHelpLine;
     r.supportHelpTech = ctx.settings.SupportHelpTech;

@@ -22,8 +22,11 @@ void setImportPreviewRules(reports::ImportPreviewReportRequest &request, const c
                            core::TableComponent &staging);
 
 // The request of a member over the context: texts, support lines, footer, the member's aspect
-// list (the linked aspects of the source, or the aspects importable from CTF or Excel).
+// list (the linked aspects of the source, or the aspects importable from CTF or Excel). `kind`
+// names the results the Excel/CSV and AM7 previews list ("Assessment results"); it is printed in
+// lower case, and the other members do not print it.
 reports::ImportPreviewReportRequest importPreviewRequest(const core::AppContext &ctx, const std::string &formClass,
-                                                   const std::string &mode, const std::string &variant);
+                                                         const std::string &mode, const std::string &variant,
+                                                         const std::string &kind = {});
 
 }  // namespace tarlo::validation

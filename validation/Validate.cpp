@@ -176,7 +176,7 @@ ValidationModeTexts validationModeTexts(std::string_view mode, std::string_view 
 }
 
 bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std::string_view mode,
-                       std::string_view reportName) {
+                       std::string_view reportName, const reports::GroupReportRequest &reportGroup) {
     core::AppContext &ctx = services.ctx;
     ui::UserInterface &ui = services.ui;
     ErrorList &errorList = services.errorList;
@@ -396,7 +396,10 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
     }
 
     if (!hasLines) return true;
-    if (mode != "Report") ctx.reportParams.ReportFilterText = "for validation of all pupils";
+    if (mode == "Report")
+        errorList.reportGroup = reportGroup;
+    else
+        errorList.reportGroup = {.filterText = "for validation of all pupils"};
     errorList.ErrorListMode = std::string(mode);
     errorList.ErrorListSourceKind = texts.sourceKind;
     errorList.ErrorListDirection = texts.direction;

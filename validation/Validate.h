@@ -77,8 +77,9 @@ struct ValidationServices {
 
 // True to go on with the requested action, false to abandon it (the user has been told why).
 // `reportName` is the report a "Report" caller prepares; "BasicRep" skips the current year's
-// result and target checks.
+// result and target checks. `reportGroup` holds that report's pupils and grouping, which the
+// error reports follow; in the other modes they are headed "for validation of all pupils".
 bool ValidatePupilData(ValidationServices &services, ValidationDataSet &dataSet, std::string_view mode,
-                       std::string_view reportName = {});
+                       std::string_view reportName = {}, const reports::GroupReportRequest &reportGroup = {});
 
 }  // namespace tarlo::validation

@@ -6,10 +6,11 @@
 
 namespace tarlo::validation {
 
-bool validateCurrentPupils(ValidationWindows &windows, std::string_view mode, std::string_view report) {
+bool validateCurrentPupils(ValidationWindows &windows, std::string_view mode, std::string_view report,
+                           const reports::GroupReportRequest &group) {
     ValidationServices services = windows.services();
     TableDataSet pupils(services.ctx.dmPupilData.taMinus0);
-    return ValidatePupilData(services, pupils, mode, report);
+    return ValidatePupilData(services, pupils, mode, report, group);
 }
 
 }  // namespace tarlo::validation

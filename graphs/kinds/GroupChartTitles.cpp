@@ -8,8 +8,8 @@ namespace tarlo::graphs {
 
 namespace {
 
-std::string sexText(const core::AppContext &ctx, const dbf::Cursor &record, bool heading) {
-    if (!ctx.reportParams.ReportGroupBySex) return {};
+std::string sexText(const reports::GroupReportRequest &group, const dbf::Cursor &record, bool heading) {
+    if (!group.groupBySex) return {};
     const std::string sex = core::trimmedText(record, "SEX");
     if (heading) return sex == "M" ? "Boys only" : sex == "F" ? "Girls only" : "Pupils of unknown gender";
     return sex == "M" ? "for boys only " : sex == "F" ? "for girls only " : "for pupils of unknown gender ";
@@ -17,19 +17,21 @@ std::string sexText(const core::AppContext &ctx, const dbf::Cursor &record, bool
 
 }  // namespace
 
-std::string groupChartTitle(core::AppContext &ctx, const dbf::Cursor &record, const std::string &lead) {
-    const std::string &f = ctx.reportParams.ReportFilterText;
-    const std::string &g = ctx.reportParams.ReportGroupField;
+std::string groupChartTitle(core::AppContext &ctx, const reports::GroupReportRequest &group, const dbf::Cursor &record,
+                            const std::string &lead) {
+    const std::string &f = group.filterText;
+    const std::string &g = group.groupField;
     if (f == "for all pupils")
         return g.empty() ? lead + f : lead + "for " + core::GroupHeadingText(ctx, record, g, false);
-    return g.empty() ? lead + f : lead + sexText(ctx, record, false) + f;
+    return g.empty() ? lead + f : lead + sexText(group, record, false) + f;
 }
 
-std::string groupChartHeading(core::AppContext &ctx, const dbf::Cursor &record) {
-    const std::string &f = ctx.reportParams.ReportFilterText;
-    const std::string &g = ctx.reportParams.ReportGroupField;
+std::string groupChartHeading(core::AppContext &ctx, const reports::GroupReportRequest &group,
+                              const dbf::Cursor &record) {
+    const std::string &f = group.filterText;
+    const std::string &g = group.groupField;
     if (f != "for all pupils" && !g.empty()) return core::GroupHeadingText(ctx, record, g, false);
-    return sexText(ctx, record, true);
+    return sexText(group, record, true);
 }
 
 }  // namespace tarlo::graphs

@@ -1,9 +1,11 @@
 #pragma once
 // The titles of a page of the current-year group charts (the results summary and the cohort
 // averages by aspect): the title for the group of a record and the group heading beside it, from
-// the report parameters (ReportFilterText, ReportGroupField, grouping by sex).
+// the group report window's choices (its filter text, group field and grouping by sex).
 
 #include <string>
+
+#include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -16,9 +18,11 @@ namespace tarlo::graphs {
 
 // `lead` and then the group: "<lead>for Class 4B" when all pupils are grouped, otherwise
 // "<lead>[for boys only ]<filter text>".
-std::string groupChartTitle(core::AppContext &ctx, const dbf::Cursor &record, const std::string &lead);
+std::string groupChartTitle(core::AppContext &ctx, const reports::GroupReportRequest &group, const dbf::Cursor &record,
+                            const std::string &lead);
 // The group's heading when the filter is not "for all pupils" and the pupils are grouped,
 // otherwise the sex heading ("Boys only") when grouped by sex, otherwise empty.
-std::string groupChartHeading(core::AppContext &ctx, const dbf::Cursor &record);
+std::string groupChartHeading(core::AppContext &ctx, const reports::GroupReportRequest &group,
+                              const dbf::Cursor &record);
 
 }  // namespace tarlo::graphs

@@ -6,8 +6,9 @@
 
 namespace tarlo::graphs {
 
-PGraph2Summary::PGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison)
+PGraph2Summary::PGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison, reports::GroupReportRequest group)
     : ctx_(ctx),
+      group_(std::move(group)),
       scaled_(scaled),
       mode_(comparison ? "CohortComparison" : "CohortResults"),
       summary_(ctx, comparison) {}
@@ -57,9 +58,11 @@ ChartSpec PGraph2Summary::chart() const {
 }
 
 std::string PGraph2Summary::title(const dbf::Cursor &record) const {
-    return groupChartTitle(ctx_, record, "Average TARLO assessment results by aspect ");
+    return groupChartTitle(ctx_, group_, record, "Average TARLO assessment results by aspect ");
 }
 
-std::string PGraph2Summary::groupHeader(const dbf::Cursor &record) const { return groupChartHeading(ctx_, record); }
+std::string PGraph2Summary::groupHeader(const dbf::Cursor &record) const {
+    return groupChartHeading(ctx_, group_, record);
+}
 
 }  // namespace tarlo::graphs

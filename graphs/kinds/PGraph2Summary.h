@@ -9,6 +9,7 @@
 
 #include "analysis/CurrentYearSummaries.h"
 #include "graphs/kinds/PGraphUtils.h"
+#include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -21,8 +22,9 @@ namespace tarlo::graphs {
 
 class PGraph2Summary {
 public:
-    // `scaled` and `comparison` are the results-graph options the user chose.
-    PGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison);
+    // `scaled` and `comparison` are the results-graph options the user chose; `group` the pupils
+    // the group report window chose and how it groups them.
+    PGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison, reports::GroupReportRequest group);
 
     analysis::CohortAspectSummary &summary() { return summary_; }
     const analysis::CohortAspectSummary &summary() const { return summary_; }
@@ -42,6 +44,7 @@ public:
 
 private:
     core::AppContext &ctx_;
+    reports::GroupReportRequest group_;
     bool scaled_ = true;
     std::string mode_;
     analysis::CohortAspectSummary summary_;

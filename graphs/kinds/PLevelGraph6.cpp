@@ -61,9 +61,10 @@ std::string p6RowLabel(const std::string &fullName) {
 }
 
 PLevelGraph6::PLevelGraph6(core::AppContext &ctx, std::string subject, YearSeriesTable yearSlots,
-                           std::string basisNeedChoice)
+                           std::string basisNeedChoice, reports::GroupReportRequest group)
     : ctx_(ctx), subject_(std::move(subject)), slots_(std::move(yearSlots)),
-      basisNeedChoice_(basisNeedChoice.empty() ? std::string("Ignore") : std::move(basisNeedChoice)) {
+      basisNeedChoice_(basisNeedChoice.empty() ? std::string("Ignore") : std::move(basisNeedChoice)),
+      group_(std::move(group)) {
     const core::SubjectTable &subjects = ctx_.lookups.Subjects;
     if (const core::SubjectGroupRow *g = subjects.groupByCode(subject_)) {
         subjectName_ = g->name;
@@ -115,7 +116,7 @@ std::string PLevelGraph6::basisNeedLine() const { return "Basis need for compari
 
 std::string PLevelGraph6::groupTitle(const P6Page &page) const {
     std::string sex;
-    if (ctx_.reportParams.ReportGroupBySex) {
+    if (group_.groupBySex) {
         if (page.sex == "F")
             sex = "for girls only ";
         else if (page.sex == "M")
@@ -123,7 +124,7 @@ std::string PLevelGraph6::groupTitle(const P6Page &page) const {
         else
             sex = "for unknown gender pupils ";
     }
-    std::string title = titlePrefix() + sex + ctx_.reportParams.ReportFilterText;
+    std::string title = titlePrefix() + sex + group_.filterText;
     if (slots_.showExpected) title += " compared to expected progress";
     return title;
 }

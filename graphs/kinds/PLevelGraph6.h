@@ -11,6 +11,7 @@
 
 #include "graphs/kinds/PGraphUtils.h"
 #include "graphs/model/AxisScaling.h"
+#include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -60,8 +61,11 @@ class PLevelGraph6 {
 public:
     // `subject` is an aspect's result field or a subject-group code; `yearSlots` the series the
     // progress options chose (LoadP6Data filled the same ones); `basisNeedChoice` the choice in
-    // force.
-    PLevelGraph6(core::AppContext &ctx, std::string subject, YearSeriesTable yearSlots, std::string basisNeedChoice);
+    // force; `group` the pupils the group report window chose and how it groups them.
+    PLevelGraph6(core::AppContext &ctx, std::string subject, YearSeriesTable yearSlots, std::string basisNeedChoice,
+                 reports::GroupReportRequest group);
+
+    const reports::GroupReportRequest &group() const { return group_; }
 
     const std::string &subject() const { return subject_; }
     const YearSeriesTable &yearSlots() const { return slots_; }
@@ -91,6 +95,7 @@ private:
     std::string subject_;
     YearSeriesTable slots_;
     std::string basisNeedChoice_;
+    reports::GroupReportRequest group_;
     std::string subjectName_;  // the aspect's or group's name
     bool isAspect_ = false;
 };

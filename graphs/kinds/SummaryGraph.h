@@ -8,6 +8,7 @@
 
 #include "analysis/CurrentYearSummaries.h"
 #include "graphs/model/ChartSpec.h"
+#include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -20,7 +21,8 @@ namespace tarlo::graphs {
 
 class SummaryGraph {
 public:
-    SummaryGraph(core::AppContext &ctx, std::string subject);
+    // `group`: the pupils the group report window chose and how it groups them.
+    SummaryGraph(core::AppContext &ctx, std::string subject, reports::GroupReportRequest group);
 
     analysis::OutcomeLevelSummary &summary() { return summary_; }
     const analysis::OutcomeLevelSummary &summary() const { return summary_; }
@@ -38,6 +40,7 @@ public:
 
 private:
     core::AppContext &ctx_;
+    reports::GroupReportRequest group_;
     analysis::OutcomeLevelSummary summary_;
 };
 

@@ -124,16 +124,17 @@ void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::
                  qt::TfmResultsGraphDialog dialog(*options, parent ? parent() : nullptr);
                  return dialog.execute() ? reports::Prepared{} : reports::Prepared::stop();
              },
-         .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
+         .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
              auto form = std::make_shared<TfmPGraph2Summary>(ctx, options->kind == ResultsGraphOptions::Kind::Scaled,
-                                                             options->kind == ResultsGraphOptions::Kind::Comparison);
+                                                             options->kind == ResultsGraphOptions::Kind::Comparison,
+                                                             r.group);
              return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                  std::move(form));
          }});
     // The results summary graph over the pupils the group report specification selected.
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmSummaryGraph", [&ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
-            auto form = std::make_shared<TfmSummaryGraph>(ctx, r.subject);
+            auto form = std::make_shared<TfmSummaryGraph>(ctx, r.subject, r.group);
             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                 std::move(form));
         });

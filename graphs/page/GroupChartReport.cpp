@@ -6,8 +6,8 @@
 
 namespace tarlo::graphs {
 
-std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const GroupChartPages &pages,
-                                                  const reports::FooterClock &clock) {
+std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const reports::GroupReportRequest &group,
+                                                  const GroupChartPages &pages, const reports::FooterClock &clock) {
     using reports::Band;
     using reports::BandEvent;
     auto report = std::make_unique<reports::Report>();
@@ -26,9 +26,8 @@ std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const G
     header.beforePrint = [fill = pages.fillHeader, &year](BandEvent &e) { fill(e.report, year); };
 
     // Grouping: the report's group field, with the sex after it when the report groups by sex.
-    const core::ReportParameters &p = ctx.reportParams;
-    std::string expression = p.ReportGroupField;
-    if (p.ReportGroupBySex) expression = expression.empty() ? std::string("SEX") : expression + "+SEX";
+    std::string expression = group.groupField;
+    if (group.groupBySex) expression = expression.empty() ? std::string("SEX") : expression + "+SEX";
     const double chartHeight =
         pages.chartHeight > 0 ? pages.chartHeight : rep.page.heightUnits() - pages.headerHeight - 60 - 80;
     auto drawChart = [chart = pages.chart](BandEvent &e) {

@@ -10,6 +10,7 @@
 
 #include "graphs/model/ChartSpec.h"
 #include "reports/common/ReportFooter.h"
+#include "reports/dispatch/GroupReportRequest.h"
 #include "reports/document/Report.h"
 
 namespace tarlo::core {
@@ -38,7 +39,8 @@ struct GroupChartPages {
     std::function<ChartSpec()> chart;
 };
 
-std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const GroupChartPages &pages,
-                                                  const reports::FooterClock &clock);
+// `group`: the pupils the group report window chose and how it groups them.
+std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const reports::GroupReportRequest &group,
+                                                  const GroupChartPages &pages, const reports::FooterClock &clock);
 
 }  // namespace tarlo::graphs

@@ -144,8 +144,8 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
                      programLevelGraphSources(ctx, [&ctx] { return ctx.pupilSelection.BasisNeedChoice; }), o,
                      options->settings);
                  P6Grouping grouping;
-                 grouping.splitBySex = ctx.reportParams.ReportGroupBySex;
-                 grouping.reportGroupField = ctx.reportParams.ReportGroupField;
+                 grouping.splitBySex = r.group.groupBySex;
+                 grouping.reportGroupField = r.group.groupField;
                  grouping.premiumGroupExpression = ctx.lookups.PupilPremiumFilterText;
                  grouping.pupilPremiumAnyFilter = ctx.lookups.PupilPremiumFilter;
                  grouping.sexOf = [&current](const dbf::Cursor &) { return current.lookupField("SEX").asText(); };
@@ -175,7 +175,7 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
          .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
              ProgressGraphOptions &o = options->progress();
              auto form = std::make_shared<TfmPLevelGraph6>(ctx, ctx.dmTemporary.taP6Data, r.subject,
-                                                           chooseYearSeries(o, ctx.years.HistoryYearCount));
+                                                           chooseYearSeries(o, ctx.years.HistoryYearCount), r.group);
              return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
                                                  std::move(form));
          }});

@@ -19,8 +19,8 @@ reports::Control &wrappedText(reports::Band &band, const char *name, QRectF rect
 }  // namespace
 
 TfmPGraph2Summary::TfmPGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison,
-                                     const reports::FooterClock &clock)
-    : ctx_(ctx), logic_(ctx, scaled, comparison) {
+                                     const reports::GroupReportRequest &group, const reports::FooterClock &clock)
+    : ctx_(ctx), logic_(ctx, scaled, comparison, group) {
     // The basis-need line and the difference note print in the comparison only; otherwise the
     // group heading and the marks note move up into their places.
     const bool cmp = logic_.comparison();
@@ -43,7 +43,7 @@ TfmPGraph2Summary::TfmPGraph2Summary(core::AppContext &ctx, bool scaled, bool co
     pages.startGroup = [this] { logic_.summary().reset(); };
     pages.countPupil = [this](const dbf::Cursor &pupil) { logic_.summary().countPupil(pupil); };
     pages.chart = [this] { return logic_.chart(); };
-    report_ = groupChartReport(ctx_, pages, clock);
+    report_ = groupChartReport(ctx_, group, pages, clock);
 }
 
 }  // namespace tarlo::graphs

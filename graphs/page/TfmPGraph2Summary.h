@@ -13,7 +13,7 @@ namespace tarlo::graphs {
 
 class TfmPGraph2Summary {
 public:
-    TfmPGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison,
+    TfmPGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison, const reports::GroupReportRequest &group,
                       const reports::FooterClock &clock = reports::localFooterTime);
     reports::Report &report() { return *report_; }
     PGraph2Summary &logic() { return logic_; }

@@ -23,8 +23,10 @@ constexpr double kFooterHeight = 40;
 }  // namespace
 
 TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::string subject,
-                                 YearSeriesTable yearSlots, const reports::FooterClock &clock)
-    : ctx_(ctx), p6_(p6), logic_(ctx, std::move(subject), std::move(yearSlots), ctx.pupilSelection.BasisNeedChoice),
+                                 YearSeriesTable yearSlots, const reports::GroupReportRequest &group,
+                                 const reports::FooterClock &clock)
+    : ctx_(ctx), p6_(p6),
+      logic_(ctx, std::move(subject), std::move(yearSlots), ctx.pupilSelection.BasisNeedChoice, group),
       report_(std::make_unique<reports::Report>()) {
     using reports::Band;
     using reports::BandEvent;
@@ -33,7 +35,7 @@ TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::st
     rep.page.landscape = true;
     // The pages are read afresh at each rendering (preview, print, save).
     rep.beforePrint = [this](reports::ReportEvent &) {
-        const std::string field = ctx_.reportParams.ReportGroupField;
+        const std::string field = logic_.group().groupField;
         pages_ = logic_.paginate(
             p6_,
             [this, field](const dbf::Cursor &record) -> std::string {
@@ -45,7 +47,7 @@ TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::st
                     return core::trimmedText(record, "GROUP_VAL");
                 }
             },
-            ctx_.reportParams.ReportGroupBySex);
+            logic_.group().groupBySex);
         next_ = 0;
         return true;
     };

@@ -15,7 +15,9 @@ namespace tarlo::graphs {
 class TfmPLevelGraph6 {
 public:
     // `p6` is P6Data.dbf, open; the pages are read from it when the report is laid out.
+    // `group`: the pupils the group report window chose and how it groups them.
     TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::string subject, YearSeriesTable yearSlots,
+                    const reports::GroupReportRequest &group,
                     const reports::FooterClock &clock = reports::localFooterTime);
     reports::Report &report() { return *report_; }
     PLevelGraph6 &logic() { return logic_; }

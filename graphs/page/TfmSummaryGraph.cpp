@@ -6,8 +6,9 @@
 
 namespace tarlo::graphs {
 
-TfmSummaryGraph::TfmSummaryGraph(core::AppContext &ctx, std::string subject, const reports::FooterClock &clock)
-    : ctx_(ctx), logic_(ctx, std::move(subject)) {
+TfmSummaryGraph::TfmSummaryGraph(core::AppContext &ctx, std::string subject, const reports::GroupReportRequest &group,
+                                 const reports::FooterClock &clock)
+    : ctx_(ctx), logic_(ctx, std::move(subject), group) {
     GroupChartPages pages;
     pages.title = "TARLO current outcome analysis graph";
     pages.headerHeight = 92;
@@ -25,7 +26,7 @@ TfmSummaryGraph::TfmSummaryGraph(core::AppContext &ctx, std::string subject, con
     pages.startGroup = [this] { logic_.summary().reset(); };
     pages.countPupil = [this](const dbf::Cursor &pupil) { logic_.summary().countPupil(pupil); };
     pages.chart = [this] { return logic_.chart(); };
-    report_ = groupChartReport(ctx_, pages, clock);
+    report_ = groupChartReport(ctx_, group, pages, clock);
 }
 
 }  // namespace tarlo::graphs

@@ -17,7 +17,7 @@ namespace tarlo::graphs {
 
 class TfmSummaryGraph {
 public:
-    TfmSummaryGraph(core::AppContext &ctx, std::string subject,
+    TfmSummaryGraph(core::AppContext &ctx, std::string subject, const reports::GroupReportRequest &group,
                     const reports::FooterClock &clock = reports::localFooterTime);
     reports::Report &report() { return *report_; }
     SummaryGraph &logic() { return logic_; }

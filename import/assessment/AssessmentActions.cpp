@@ -59,7 +59,7 @@ void registerPreviewReports(reports::ReportDispatcher &reports, core::AppContext
             m.formClass, [&ctx, &ui, parent, variant, member = &m](const reports::ImportPreviewRequest &r) {
                 core::TableComponent &staging = ctx.dmImport.component(member->staging);
                 reports::ImportPreviewReportRequest request = validation::importPreviewRequest(
-                    ctx, member->formClass, r.mode.empty() ? "DataReport" : r.mode, *variant);
+                    ctx, member->formClass, r.mode.empty() ? "DataReport" : r.mode, *variant, r.group.filterText);
                 core::OpenedTable open(staging);
                 validation::setImportPreviewRules(request, ctx, staging);
                 const std::uint32_t at = staging.isEmpty() ? 0 : staging.recno();
@@ -141,9 +141,9 @@ void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const Assessment
     PivatsImporter importer(ctx, ui, p);
     AssessmentServices s = standardServices(ctx, ui, w);
     const auto preview = s.preview;
-    s.preview = [&importer, preview, variant](std::string_view report) {
+    s.preview = [&importer, preview, variant](std::string_view report, std::string_view resultsKind) {
         *variant = importer.layout() ? importer.layout()->variant : std::string();
-        if (preview) preview(report);
+        if (preview) preview(report, resultsKind);
     };
     ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, s);
     variant->clear();
@@ -239,9 +239,12 @@ void runImportAction(core::AppContext &ctx, ui::UserInterface &ui, const std::fu
 
 }  // namespace
 
-std::function<void(std::string_view report)> importPreview(reports::ReportDispatcher *reports) {
+std::function<void(std::string_view report, std::string_view resultsKind)> importPreview(
+    reports::ReportDispatcher *reports) {
     if (!reports) return {};
-    return [reports](std::string_view report) { reports->RunNamedReport(report, "", false, false, "Preview"); };
+    return [reports](std::string_view report, std::string_view resultsKind) {
+        reports->RunNamedReport(report, "", false, {.filterText = std::string(resultsKind)}, "Preview");
+    };
 }
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
@@ -252,7 +255,7 @@ void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContex
         registerMatchReport(*windows.reports, ctx, ui, windows.parent);
         if (windows.validation)
             windows.validation->setMatchReport([reports = windows.reports](std::string_view fileText) {
-                reports->RunNamedReport("MatchPupilsToScoreReport", fileText, false, true, "Preview");
+                reports->RunNamedReport("MatchPupilsToScoreReport", fileText, false, {}, "Preview");
             });
     }
     if (!windows.validation) return;

@@ -47,11 +47,12 @@ struct AssessmentWindows {
 bool showSourceAspectsDialog(core::AppContext &ctx, core::TableComponent &externalData, const std::string &source,
                              ui::UserInterface &ui, QWidget *parent);
 
-// The preview of an import's staged data, shown through the report dispatcher. The report
-// parameters are kept: the Excel/CSV and AM7 wizards put the kind of data they import in the
-// report's filter text, which the preview names ("This report lists the assessment results for
-// 2010/2011 selected ..."). Empty without a dispatcher.
-std::function<void(std::string_view report)> importPreview(reports::ReportDispatcher *reports);
+// The preview of an import's staged data, shown through the report dispatcher. The Excel/CSV
+// and AM7 wizards hand the kind of data they import, which the preview names ("This report
+// lists the assessment results for 2010/2011 selected ..."); it travels as the request's filter
+// text. Empty without a dispatcher.
+std::function<void(std::string_view report, std::string_view resultsKind)> importPreview(
+    reports::ReportDispatcher *reports);
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                AssessmentWindows windows);

@@ -308,7 +308,7 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
         core::TableComponent &staging = importer.staging();
         staging.clearFilter();
         staging.setOrder("NAME");
-        if (s.preview) s.preview(format.reportName);
+        if (s.preview) s.preview(format.reportName, {});
     };
     steps.confirm = [&](ImportRunState &) {
         const AssessmentTexts t = importer.texts();

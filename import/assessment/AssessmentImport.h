@@ -139,8 +139,9 @@ struct AssessmentServices {
     std::function<bool(core::TableComponent &staging, std::string_view mode, const core::ImportRun &run)> validate;
     // MatchPupilsToScores.
     std::function<bool(core::TableComponent &staging, std::string_view system, std::string_view file)> match;
-    // The preview report by name ("PivatsDataReport"), action "Preview".
-    std::function<void(std::string_view report)> preview;
+    // The preview report by name ("PivatsDataReport"), action "Preview"; `resultsKind` names what
+    // the Excel/CSV and AM7 previews list (empty for the others).
+    std::function<void(std::string_view report, std::string_view resultsKind)> preview;
     // The overwrite dialog of ConfirmYearsAlreadyImported (TfmModifySelectYears).
     core::ConfirmOverwrite confirmOverwrite;
     // The restore point, its putting back and the test hook before each staged row is written.

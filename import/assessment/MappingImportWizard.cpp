@@ -430,8 +430,7 @@ ImportSteps MappingImportWizard::importSteps() {
         staging.setOrder("NAME");
         staging.first();
         ui_.inform(MessageKind::Information, previewNotice(), profile_.helpContext);
-        ctx_.reportParams.ReportFilterText = core::lowerAscii(importTypeText());
-        if (services_.preview) services_.preview(profile_.previewReport);
+        if (services_.preview) services_.preview(profile_.previewReport, core::lowerAscii(importTypeText()));
     };
     steps.confirm = [this](ImportRunState &) {
         const std::string source = profile_.sourceName;

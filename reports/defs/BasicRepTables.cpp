@@ -268,11 +268,11 @@ ReportTable pLevelTable(const BasicRepRequest &r, const std::vector<BasicRepPupi
             return level(res);
         if (n == "DataReport") return a.inYearTable ? level(a.yearCode[0][k]) : Cell();
         if (n == "TargetProgressReport") {
-            const std::string &kind = r.targetKind;
-            if (kind == "LastYearResultToThisYearTarget") return progress(last, t1);
-            if (kind == "CurrentResultToThisYearTarget") return progress(res, t1);
-            if (kind == "ThisYearTargetToNextYearTarget") return progress(t1, t2);
-            if (kind == "CurrentResultToNextYearTarget") return progress(res, t2);
+            const std::optional<TargetProgressKind> &kind = r.targetKind;
+            if (kind == TargetProgressKind::LastYearResultToThisYearTarget) return progress(last, t1);
+            if (kind == TargetProgressKind::CurrentResultToThisYearTarget) return progress(res, t1);
+            if (kind == TargetProgressKind::ThisYearTargetToNextYearTarget) return progress(t1, t2);
+            if (kind == TargetProgressKind::CurrentResultToNextYearTarget) return progress(res, t2);
             return {};
         }
         auto score = [&](int c) { return layout.score(c); };

@@ -346,20 +346,20 @@ std::string analysisLine(const BasicRepRequest &r, const std::string &subject) {
                "you to check that the performance of each child identified as working at " + "a particular level in '" +
                subject + "' is consistent with the " + "performance of the other children identified as working at the same level.";
     if (n == "TargetProgressReport") {
-        const std::string &k = r.targetKind;
-        if (k == "LastYearResultToThisYearTarget")
+        const std::optional<TargetProgressKind> &k = r.targetKind;
+        if (k == TargetProgressKind::LastYearResultToThisYearTarget)
             return "This report lists, where results exist in TARLO for Summer " + plus(e, -1) +
                    " and current targets " + "exist in " + "Tarlo" + " for Summer " + cy + ", the amount of " +
                    "progress targeted over that period for each aspect.";
-        if (k == "CurrentResultToThisYearTarget")
+        if (k == TargetProgressKind::CurrentResultToThisYearTarget)
             return "This report lists, where both current results and current  targets for Summer " + cy +
                    " exist in " + "Tarlo" + ", the amount " +
                    "of progress required in each aspect for pupils to meet their current " + "targets for Summer " +
                    cy + ".";
-        if (k == "ThisYearTargetToNextYearTarget")
+        if (k == TargetProgressKind::ThisYearTargetToNextYearTarget)
             return "This report lists, where current targets in TARLO for both Summer " + e + " and Summer " +
                    plus(e, 1) + ", the amount of progress targeted over that period for each aspect.";
-        if (k == "CurrentResultToNextYearTarget")
+        if (k == TargetProgressKind::CurrentResultToNextYearTarget)
             return "This report lists, where both current results and current  targets for Summer " + plus(e, 1) +
                    " exist in " + "Tarlo" + ", the amount of progress required in each aspect for pupils " +
                    "to meet their current targets for Summer " + plus(e, 1) + ".";
@@ -554,15 +554,15 @@ BasicRepHeading basicRepHeading(const BasicRepRequest &r, const BasicRepTitle &t
         h.title = t.stem + category + r.dataYear;
         errorListLines(r, l);
     } else if (n == "TargetProgressReport") {
-        const std::string &k = r.targetKind;
+        const std::optional<TargetProgressKind> &k = r.targetKind;
         const std::string tail = std::string(phrase) + r.reportFilterText;
-        if (k == "LastYearResultToThisYearTarget")
+        if (k == TargetProgressKind::LastYearResultToThisYearTarget)
             h.title = t.stem + "for Summer " + plus(e, -1) + " result to Summer " + e + " target " + tail;
-        else if (k == "CurrentResultToThisYearTarget")
+        else if (k == TargetProgressKind::CurrentResultToThisYearTarget)
             h.title = t.stem + "for current result to " + "Summer " + e + " target " + tail;
-        else if (k == "ThisYearTargetToNextYearTarget")
+        else if (k == TargetProgressKind::ThisYearTargetToNextYearTarget)
             h.title = t.stem + "for Summer " + e + " target to Summer " + plus(e, 1) + " target " + tail;
-        else if (k == "CurrentResultToNextYearTarget")
+        else if (k == TargetProgressKind::CurrentResultToNextYearTarget)
             h.title = t.stem + "for current result to " + "Summer " + plus(e, 1) + " target " + tail;
         else {
             h.title.reset();

@@ -8,19 +8,21 @@
 #include <string>
 #include <string_view>
 
+#include "reports/dispatch/GroupReportRequest.h"
+
 namespace tarlo::reports {
 
-// What the texts of one run depend on: the dispatcher's (or the error list's) call, the report
-// parameters, the years and the settings of the school.
+// What the texts of one run depend on: the dispatcher's (or the error list's) call, the group
+// report window's choices, the years and the settings of the school.
 struct BasicRepRequest {
     // BasicRepName, BasicRepParameter, BasicRepTargetKind, BasicRepContext, BasicRepDataYear.
     std::string name;
     std::string parameter;
-    std::string targetKind;
+    std::optional<TargetProgressKind> targetKind;
     std::string context = "Report";
     std::string dataYear;
 
-    // The report parameters.
+    // The group report window's choices (GroupReportRequest).
     std::string reportFilterText;
     bool includesUnselected = false;
     bool groupBySex = false;

@@ -30,13 +30,12 @@ const char *const kAspectHeadings[core::kAspectCount] = {
 
 }  // namespace
 
-void fillBasicRepRequest(core::AppContext &ctx, BasicRepRequest &r) {
-    const auto &p = ctx.reportParams;
-    r.reportFilterText = p.ReportFilterText;
-    r.includesUnselected = p.ReportIncludesUnselected;
-    r.groupBySex = p.ReportGroupBySex;
-    r.groupField = p.ReportGroupField;
-    r.pageBreakPerGroup = p.ReportPageBreakPerGroup;
+void fillBasicRepRequest(core::AppContext &ctx, const GroupReportRequest &group, BasicRepRequest &r) {
+    r.reportFilterText = group.filterText;
+    r.includesUnselected = group.includesUnselected;
+    r.groupBySex = group.groupBySex;
+    r.groupField = group.groupField;
+    r.pageBreakPerGroup = group.pageBreakPerGroup;
     const auto &y = ctx.years;
     r.currentYear = r.effectiveYear = y.yearText();
     r.previousYear = y.yearText(-1);
@@ -62,9 +61,9 @@ BasicRepRequest basicRepRequestFrom(core::AppContext &ctx, const BasicReportRequ
     if (r.name == "RankingReport") r.name = "CurrentRankingReport";
     r.parameter = call.parameter;
     r.context = call.context.empty() ? "Report" : call.context;
-    r.dataYear = call.dataYear;
-    r.targetKind = call.targetKind;
-    fillBasicRepRequest(ctx, r);
+    if (call.dataYear != 0) r.dataYear = std::to_string(call.dataYear);
+    r.targetKind = call.group.progressKind;
+    fillBasicRepRequest(ctx, call.group, r);
     return r;
 }
 

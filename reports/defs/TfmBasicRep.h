@@ -38,12 +38,12 @@ namespace tarlo::reports {
 class TableReport;
 struct TableReportOptions;
 
-// The request of a dispatcher run with the context's years, settings and report parameters.
-// "RankingReport" prints as "CurrentRankingReport".
+// The request of a dispatcher run with the context's years and settings and the call's group
+// choices. "RankingReport" prints as "CurrentRankingReport".
 BasicRepRequest basicRepRequestFrom(core::AppContext &ctx, const BasicReportRequest &call);
-// The years, settings and report parameters of the context into a request whose name,
-// parameter, context and data year are set.
-void fillBasicRepRequest(core::AppContext &ctx, BasicRepRequest &r);
+// The years and settings of the context and the group report choices `group` into a request
+// whose name, parameter, context and data year are set.
+void fillBasicRepRequest(core::AppContext &ctx, const GroupReportRequest &group, BasicRepRequest &r);
 // The data set by name and context, the year table by its component name (empty: the current
 // year table).
 BasicRepData basicRepDataFor(core::AppContext &ctx, const BasicRepRequest &r, const std::string &yearTableComponent);

@@ -23,20 +23,20 @@ const char *kIntro =
 
 }  // namespace
 
-TfmCategoryChangeReport::TfmCategoryChangeReport(core::AppContext &ctx, FooterClock clock) {
+TfmCategoryChangeReport::TfmCategoryChangeReport(core::AppContext &ctx, const GroupReportRequest &group,
+                                                 FooterClock clock) {
     core::TableComponent &year = ctx.dmPupilData.taMinus0;
     // A table the caller left closed is open while the rows are read, and closed again.
     std::optional<core::OpenedTable> opened;
     if (!year.isOpen()) opened.emplace(year);
-    const core::ReportParameters &p = ctx.reportParams;
     CategoryChangeRequest q;
     q.title = kTitle;
-    q.filterText = p.ReportFilterText;
-    q.includesUnselected = p.ReportIncludesUnselected;
-    q.groupBySex = p.ReportGroupBySex;
-    q.pageBreakPerGroup = p.ReportPageBreakPerGroup;
-    q.groupField = p.ReportGroupField;
-    q.groupHeading = [&ctx, &year, field = p.ReportGroupField] {
+    q.filterText = group.filterText;
+    q.includesUnselected = group.includesUnselected;
+    q.groupBySex = group.groupBySex;
+    q.pageBreakPerGroup = group.pageBreakPerGroup;
+    q.groupField = group.groupField;
+    q.groupHeading = [&ctx, &year, field = group.groupField] {
         return core::GroupHeadingText(ctx, year, field, false);
     };
     q.senStatusAbbreviations = &ctx.lookups.SenStatusAbbreviations;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "reports/common/ReportFooter.h"
+#include "reports/dispatch/GroupReportRequest.h"
 #include "reports/document/Report.h"
 
 namespace tarlo::core {
@@ -28,7 +29,9 @@ public:
     static constexpr const char *kTitle =
         "Pupils whose TARLO needs differ from categories of need recorded in your school MIS ";
 
-    explicit TfmCategoryChangeReport(core::AppContext &ctx, FooterClock clock = localFooterTime);
+    // `group`: the pupils the group report window chose and how it groups them.
+    TfmCategoryChangeReport(core::AppContext &ctx, const GroupReportRequest &group,
+                            FooterClock clock = localFooterTime);
     ~TfmCategoryChangeReport();
     Report &report();
     const table::ReportTable &table() const;

@@ -9,14 +9,10 @@
 namespace tarlo::reports {
 
 ProgramReports::ProgramReports(core::AppContext &ctx, ui::UserInterface &ui, ProgramReportWindows windows)
-    : ctx_(ctx), windows_(std::move(windows)), dispatcher_(ui, *this, *this) {}
+    : ctx_(ctx), windows_(std::move(windows)), dispatcher_(ui, *this) {}
 
-void ProgramReports::resetFive() { ctx_.reportParams.resetForDispatch(); }
-std::string ProgramReports::reportDataYear() const { return ctx_.reportParams.ReportDataYear; }
-std::string ProgramReports::targetProgressKind() const { return ctx_.reportParams.TargetProgressKind; }
-
-std::string ProgramReports::yearTableComponent(std::string_view year) const {
-    return core::YearTableComponentNameText(ctx_.years.EffectiveYear, year);
+std::string ProgramReports::yearTableComponent(int year) const {
+    return core::YearTableComponentName(ctx_.years.EffectiveYear, year);
 }
 
 void ProgramReports::unlinkYearTables() { core::UnlinkYearTables(ctx_); }

@@ -1,6 +1,5 @@
 #pragma once
-// The report dispatcher of the running program: its report parameters are the application
-// context's, its year tables the context's data modules. What needs a window (the busy cursor)
+// The report dispatcher of the running program: its year tables are the context's data modules. What needs a window (the busy cursor)
 // is given by the program.
 //
 // Feature folders register their report forms and preparations on dispatcher() from their
@@ -23,19 +22,15 @@ struct ProgramReportWindows {
     std::function<void(const std::string &line)> log;
 };
 
-class ProgramReports : private ReportParameterAccess, private ReportDispatchServices {
+class ProgramReports : private ReportDispatchServices {
 public:
     ProgramReports(core::AppContext &ctx, ui::UserInterface &ui, ProgramReportWindows windows = {});
     ReportDispatcher &dispatcher() { return dispatcher_; }
     ProgramReportWindows &windows() { return windows_; }
 
 private:
-    // ReportParameterAccess
-    void resetFive() override;
-    std::string reportDataYear() const override;
-    std::string targetProgressKind() const override;
     // ReportDispatchServices
-    std::string yearTableComponent(std::string_view year) const override;
+    std::string yearTableComponent(int year) const override;
     void unlinkYearTables() override;
     void linkYearTables() override;
     void setBusyCursor(bool busy) override;

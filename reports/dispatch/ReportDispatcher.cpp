@@ -87,9 +87,8 @@ const ReportNameRow *findReportRow(std::string_view name) {
     return nullptr;
 }
 
-ReportDispatcher::ReportDispatcher(ui::UserInterface &ui, ReportParameterAccess &parameters,
-                                   ReportDispatchServices &services)
-    : ui_(ui), parameters_(parameters), services_(services) {}
+ReportDispatcher::ReportDispatcher(ui::UserInterface &ui, ReportDispatchServices &services)
+    : ui_(ui), services_(services) {}
 
 void ReportDispatcher::checkFamily(std::string_view formClass, ReportFamily family) const {
     bool printed = false;
@@ -106,9 +105,7 @@ void ReportDispatcher::checkFamily(std::string_view formClass, ReportFamily fami
 bool ReportDispatcher::isRegistered(std::string_view formClass) const { return forms_.find(formClass) != forms_.end(); }
 
 void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_view parameter, bool /*notRead*/,
-                                      bool resetReportParameters, std::string_view action) {
-    if (resetReportParameters) parameters_.resetFive();
-
+                                      const GroupReportRequest &group, std::string_view action) {
     const ReportNameRow *row = findReportRow(reportName);
     if (!row) {
         services_.log("RunNamedReport: unknown report name \"" + std::string(reportName) + "\"");
@@ -123,7 +120,7 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
                                "\" is not registered");
 
     const ReportRequest call{std::string(reportName), std::string(parameter), std::string(action), row->formClass,
-                             row->row};
+                             row->row, group};
     switch (row->family) {
     case ReportFamily::Movement: {
         MovementReportRequest request{call};
@@ -133,11 +130,10 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
     case ReportFamily::Basic: {
         BasicReportRequest request{call};
         request.context = "Report";
-        if (request.name == "DataReport") {
-            request.dataYear = parameters_.reportDataYear();
-            request.yearTable = services_.yearTableComponent(request.dataYear);
+        if (request.name == "DataReport" && group.dataYear != 0) {
+            request.dataYear = group.dataYear;
+            request.yearTable = services_.yearTableComponent(group.dataYear);
         }
-        request.targetKind = parameters_.targetProgressKind();
         runForm(request, row->hourglass);
         return;
     }
@@ -174,7 +170,7 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
         return;
     }
     case ReportFamily::Group: {
-        GroupReportRequest request{call};
+        GroupFormRequest request{call};
         runForm(request, row->hourglass);
         return;
     }

@@ -28,7 +28,7 @@
 // with Prepared::stop(), or hands back in Prepared::afterwards what is to be undone once the form
 // is freed. A registration whose type is not its form class's family throws std::logic_error,
 // so a wrong registration fails at start-up. The families and the rows they cover:
-//   Movement (1), Graph (2, 23, 25, 31-34), Basic (3-22, TfmBasicRep), Group (24, 26),
+//   Movement (1), Graph (2, 23, 25, 31-34), Basic (3-22, TfmBasicRep), Group (24, 26: GroupFormRequest),
 //   Pupil (27-30), CtfExport (35), ImportPreview (36-44).
 
 #include <functional>
@@ -63,23 +63,12 @@ const std::vector<ReportNameRow> &reportNameTable();
 // report family; null when none.
 const ReportNameRow *findReportRow(std::string_view name);
 
-// The report parameters the dispatcher resets and reads.
-class ReportParameterAccess {
-public:
-    virtual ~ReportParameterAccess() = default;
-    // ReportFilterText, ReportIncludesUnselected, ReportGroupBySex, ReportGroupField and
-    // ReportPageBreakPerGroup, and nothing else.
-    virtual void resetFive() = 0;
-    virtual std::string reportDataYear() const = 0;
-    virtual std::string targetProgressKind() const = 0;
-};
-
-// What the dispatcher needs of the running program besides the report parameters.
+// What the dispatcher needs of the running program.
 class ReportDispatchServices {
 public:
     virtual ~ReportDispatchServices() = default;
     // The component name of a year's table ("taMinus2"), empty when there is none.
-    virtual std::string yearTableComponent(std::string_view year) const = 0;
+    virtual std::string yearTableComponent(int year) const = 0;
     // The history year tables read by PUPIL_ID on their own, and linked to the current pupil
     // again.
     virtual void unlinkYearTables() = 0;
@@ -91,7 +80,7 @@ public:
 
 class ReportDispatcher {
 public:
-    ReportDispatcher(ui::UserInterface &ui, ReportParameterAccess &parameters, ReportDispatchServices &services);
+    ReportDispatcher(ui::UserInterface &ui, ReportDispatchServices &services);
 
     // Registers a form class for the request type of its family; a later registration replaces
     // it. Throws std::logic_error when no row prints the class or its family is another.
@@ -104,8 +93,11 @@ public:
     bool isRegistered(std::string_view formClass) const;
 
     // `notRead` is accepted and ignored, as every caller passes the scaled-axes flag or false.
+    // `group` reaches the form in its request as it is given: the group report window hands its
+    // choices, every other caller an empty request, so nothing of an earlier report's choices
+    // carries over to the next.
     void RunNamedReport(std::string_view reportName, std::string_view parameter, bool notRead,
-                        bool resetReportParameters, std::string_view action);
+                        const GroupReportRequest &group, std::string_view action);
 
 private:
     // A registration with its request type erased: the dispatcher hands each form a request of
@@ -119,7 +111,6 @@ private:
     void runForm(ReportRequest &request, bool hourglass);
 
     ui::UserInterface &ui_;
-    ReportParameterAccess &parameters_;
     ReportDispatchServices &services_;
     std::map<std::string, Registered, std::less<>> forms_;
 };

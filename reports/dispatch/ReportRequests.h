@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "reports/dispatch/GroupReportRequest.h"
+
 namespace tarlo::reports {
 
 // The families of the dispatcher's name table (reportNameTable() gives each row its family).
@@ -28,6 +30,8 @@ struct ReportRequest {
     std::string action;     // "Preview", "Print" or anything else (the form is made and freed, no output)
     std::string formClass;
     int row = 0;  // 1..44 in dispatch order
+    // The group report window's choices as the caller handed them; empty from any other caller.
+    GroupReportRequest group;
 };
 
 // Row 1. `parameter` is the subject code whose movement is analysed. The dispatcher reads the
@@ -64,14 +68,13 @@ struct GraphReportRequest : ReportRequest {
 // (BasicRepParameter) are the call's.
 struct BasicReportRequest : ReportRequest {
     static constexpr ReportFamily kFamily = ReportFamily::Basic;
-    std::string context;     // "Report"
-    std::string dataYear;    // the report parameters' data year; for "DataReport" exactly, else empty
-    std::string yearTable;   // that year's table component ("taMinus2"); empty when there is none
-    std::string targetKind;  // the report parameters' target progress kind
+    std::string context;    // "Report"
+    int dataYear = 0;       // the group request's data year for "DataReport" exactly, else 0
+    std::string yearTable;  // that year's table component ("taMinus2"); empty when there is none
 };
 
 // Rows 24 and 26.
-struct GroupReportRequest : ReportRequest {
+struct GroupFormRequest : ReportRequest {
     static constexpr ReportFamily kFamily = ReportFamily::Group;
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "reports/dispatch/GroupReportRequest.h"
+
 class QWidget;
 
 namespace tarlo::core {
@@ -24,11 +26,13 @@ namespace tarlo::reports::groupreport {
 
 struct GroupReportWindows {
     std::function<QWidget *()> parent;
-    // RunNamedReport of the program's dispatcher with the scaled-axes flag and "Preview";
-    // empty: `acMultiPupilReport` is left as it is.
-    std::function<void(const std::string &report, const std::string &subject)> runReport;
-    // ValidatePupilData over the current year in mode "Report".
-    std::function<bool(const std::string &report)> validateForReport;
+    // RunNamedReport of the program's dispatcher with the scaled-axes flag, the window's request
+    // and "Preview"; empty: `acMultiPupilReport` is left as it is.
+    std::function<void(const std::string &report, const std::string &subject, const GroupReportRequest &request)>
+        runReport;
+    // ValidatePupilData over the current year in mode "Report", its error reports headed for
+    // the request's pupils.
+    std::function<bool(const std::string &report, const GroupReportRequest &request)> validateForReport;
     // The pupil browser in mode "CustomFilter" over the current year, joined to the condition.
     std::function<void(const std::string &baseCondition)> selectPupils;
     // The report name the specification opens preset to (the pupil import's follow-up asks for

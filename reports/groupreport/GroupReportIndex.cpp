@@ -144,7 +144,6 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     core::TableComponent &m = ctx.dmPupilData.taMinus0;
     const std::string &name = choices.SelectedReportName;
     const int kind = choices.SelectedReportKind;
-    core::ReportParameters &params = ctx.reportParams;
 
     if (m.count() == 0) {
         ui.inform(ui::MessageKind::Warning, kNoPupilRecords);
@@ -155,21 +154,21 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
         ui.inform(ui::MessageKind::Warning, kNoHistoricData);
         return;
     }
-    params.ReportIncludesUnselected = choices.UnselectedExclusion.empty();
-    params.ReportGroupBySex = run.groupBySex;
-    params.ReportPageBreakPerGroup = run.pageBreakPerGroup;
-    params.ReportGroupIndex = run.groupIndex;
-    params.ReportGroupCaption = run.groupCaption;
-    if (run.validate && run.validatePupils && !run.validatePupils(name)) return;
+    GroupReportRequest request = choices.request;
+    request.includesUnselected = choices.UnselectedExclusion.empty();
+    request.groupBySex = run.groupBySex;
+    request.pageBreakPerGroup = run.pageBreakPerGroup;
+    request.groupIndex = run.groupIndex;
+    request.groupCaption = run.groupCaption;
+    if (run.validate && run.validatePupils && !run.validatePupils(name, request)) return;
 
+    // The ranking report groups by the subject it ranks.
     const bool ranking = name == "CurrentRankingReport";
-    const std::string keptGroupField = params.ReportGroupField;
-    if (ranking) params.ReportGroupField = choices.SelectedSubject;
+    if (ranking) request.groupField = choices.SelectedSubject;
     const std::string indexPath = ctx.folders.TempFolder + "/" + kIndexFileName;
     bool indexOpen = false, locked = false;
     // Whatever happens from here on, the table is left in natural order without the index.
     Finally cleanUp([&] {
-        if (ranking) params.ReportGroupField = keptGroupField;
         if (m.isOpen()) {
             m.setOrder("");
             if (indexOpen) m.closeIndexFile(indexPath);
@@ -179,7 +178,7 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
         std::filesystem::remove(indexPath, ec);
     });
     auto runReport = [&] {
-        if (run.runReport) run.runReport(name, choices.SelectedSubject);
+        if (run.runReport) run.runReport(name, choices.SelectedSubject, request);
     };
 
     if (kind == 21 || kind == 26) {
@@ -226,7 +225,7 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
 
     // What the keys and the tests read, worked out once for the pass.
     const RecordTest test = recordTestOfKind(kind);
-    const std::string &groupField = params.ReportGroupField;
+    const std::string &groupField = request.groupField;
     const std::string &premiumGroup = ctx.lookups.PupilPremiumFilterText;
     const bool byPupilsTable = !ranking && (choices.SexKeyField == "SEX" || groupField == "SEX" ||
                                             groupField == "ETHNICITY" || groupField == "FIRST_LANG");

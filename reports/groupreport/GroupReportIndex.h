@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "reports/dispatch/GroupReportRequest.h"
+
 namespace tarlo::core {
 class AppContext;
 }
@@ -39,11 +41,13 @@ struct GroupReportRun {
     std::string groupCaption;
     bool groupBySex = false;
     bool validate = false;
-    std::function<bool(const std::string &reportName)> validatePupils;
-    std::function<void(const std::string &reportName, const std::string &subject)> runReport;
+    std::function<bool(const std::string &reportName, const GroupReportRequest &request)> validatePupils;
+    std::function<void(const std::string &reportName, const std::string &subject, const GroupReportRequest &request)>
+        runReport;
 };
 
-// bbReportClick. `choices` are the window's; the report parameters are the context's.
+// bbReportClick. `choices` are the window's; the request the report forms are handed is its
+// `request` with this run's grouping (and the ranking report's subject as the group field).
 void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecChoices &choices,
                     const GroupReportRun &run);
 

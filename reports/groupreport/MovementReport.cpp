@@ -35,7 +35,7 @@ Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, con
         closeShared(compData);
         return Prepared::stop();
     }
-    const core::ReportParameters &params = ctx.reportParams;
+    const GroupReportRequest &group = request.group;
     Prepared prepared;
     prepared.afterwards = [&ctx] { closeShared(ctx.dmTemporary.taCompData); };
     try {
@@ -46,7 +46,7 @@ Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, con
         build.byGroup = dialog.plot() == MovementPlot::ByGroup;
         build.bySubject = dialog.plot() == MovementPlot::BySubject;
         build.byAspect = dialog.plot() == MovementPlot::ByAspect;
-        build.groupField = build.byGroup ? params.ReportGroupField : std::string();
+        build.groupField = build.byGroup ? group.groupField : std::string();
         analysis::BuildCompData(ctx, ui, dialog.points(), build);
 
         request.groupByPercentileBand = dialog.GroupByPercentileBand();
@@ -61,16 +61,16 @@ Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, con
         request.title = "Progress analysis report from " + request.startText + " to " + request.endText;
         if (build.byGroup)
             request.title += " for '" + core::SubjectCodeToName(ctx.lookups.Subjects, request.parameter) + "'";
-        request.scope = movementReportScope(params.ReportFilterText, ctx.installation.LaModule,
+        request.scope = movementReportScope(group.filterText, ctx.installation.LaModule,
                                             ctx.installation.SchoolNumber, ctx.installation.SchoolName);
         switch (dialog.plot()) {
         case MovementPlot::ByGroup:
-            if (params.ReportGroupIndex == 0) {
+            if (group.groupIndex == 0) {
                 request.groupField.clear();
                 request.groupCaption.clear();
             } else {
                 request.groupField = "GROUP_VAL";
-                request.groupCaption = params.ReportGroupCaption;
+                request.groupCaption = group.groupCaption;
             }
             break;
         case MovementPlot::BySubject:

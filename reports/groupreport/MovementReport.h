@@ -24,9 +24,9 @@ inline constexpr const char *kCompDataRefused =
     "Cannot open COMPDATA.DBF in exclusive mode - process aborted. Please ensure no other users are running TARLO";
 
 // Opens CompData.dbf exclusively (a refusal is told and ends the run), builds it for the dialog's
-// choices over the current year as the group report window filtered it, orders it and fills the
-// request's texts. ReportGroupField becomes "GROUP_VAL" or empty for the report; what is handed
-// back afterwards puts it back and closes CompData.dbf.
+// choices over the current year as the group report window filtered and grouped it (the
+// request's `group`), orders it and fills the request's texts and grouping ("GROUP_VAL" or none);
+// what is handed back afterwards closes CompData.dbf.
 Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, const MovementReportDialog &dialog,
                                MovementReportRequest &request);
 

@@ -41,7 +41,7 @@ RepSpec::RepSpec(core::AppContext &ctx, ui::UserInterface &ui, RepSpecChoices &c
 
 void RepSpec::FormCreate(const std::string &presetReportName) {
     ctx_.pupilSelection.CustomSelection.reset();
-    ctx_.reportParams.ReportGroupField.clear();
+    choices_.request.groupField.clear();
     nodes_ = reportTree({ctx_.settings.MisSims, ctx_.settings.MisCtf, ctx_.targets.CurrentTargetsOn,
                          ctx_.targets.YearAheadTargetsOn, ctx_.years.yearText(-1), ctx_.years.yearText(),
                          ctx_.years.yearText(1)});
@@ -135,10 +135,9 @@ void RepSpec::cbSubjectSelectionChange(int index) {
     std::string &name = choices_.SelectedReportName;
     const int effective = ctx_.years.EffectiveYear;
     switch (subjectTreeFor(name)) {
-    case SubjectTreeKind::Years: ctx_.reportParams.ReportDataYear = std::to_string(effective - index); break;
+    case SubjectTreeKind::Years: choices_.request.dataYear = effective - index; break;
     case SubjectTreeKind::Comparisons:
-        ctx_.reportParams.TargetProgressKind =
-            targetProgressKindAt(index, ctx_.years.EffectiveYear == ctx_.years.SystemYear);
+        choices_.request.progressKind = targetProgressKindAt(index, ctx_.years.EffectiveYear == ctx_.years.SystemYear);
         break;
     case SubjectTreeKind::SubjectGroups:
         choices_.SelectedSubject = SubjectGroupCodeOf(node.text);
@@ -326,7 +325,7 @@ void RepSpec::buildFilter() {
     const std::string &school = ctx_.installation.SchoolNumber;
     const std::string c1 = condition(1), c2 = condition(2);
     const std::string premiumYears = ctx_.years.academicYearText();
-    std::string &text = ctx_.reportParams.ReportFilterText;
+    std::string &text = choices_.request.filterText;
     if (filterKind_ <= kFilterCustom) {
         choices_.PupilFilterExpression = "( " + schoolFilter(school) + " )";
         text = filterKind_ == kFilterCustom ? "for selected pupils" : "for all pupils";
@@ -524,7 +523,7 @@ void RepSpec::rebuildGroupConditions() {
 
 void RepSpec::applyGroupCondition() {
     if (groupIndex_ == 0) pageBreak_ = 0;
-    ctx_.reportParams.ReportGroupField =
+    choices_.request.groupField =
         groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groups_.size()) ? groups_[groupIndex_].field : "";
     rebuildOrderings();
 }

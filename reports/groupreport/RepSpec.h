@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/dispatch/GroupReportRequest.h"
 #include "reports/groupreport/ReportTree.h"
 
 namespace tarlo::core {
@@ -42,16 +43,21 @@ struct RepSpecChoices {
     std::string OrderKeyPrefix;
     std::string OrderKeyExpression;
     std::string KeptBasisNeedChoice;
+    // What the window chose for the report forms: the filter's description, the group field, the
+    // data year and the target comparison (the rest is set as the report runs).
+    GroupReportRequest request;
 };
 
 struct RepSpecServices {
     // The pupil browser in mode "CustomFilter" with this base condition, shown modally; the ticks
     // come back in the context's pupil selection.
     std::function<void(const std::string &baseCondition)> selectPupils;
-    // ValidatePupilData over the current year in mode "Report"; false stops the report.
-    std::function<bool(const std::string &reportName)> validate;
-    // RunNamedReport(report, subject, ScaledAxes, false, "Preview").
-    std::function<void(const std::string &reportName, const std::string &subject)> runReport;
+    // ValidatePupilData over the current year in mode "Report", its error reports headed for
+    // the pupils of `request`; false stops the report.
+    std::function<bool(const std::string &reportName, const GroupReportRequest &request)> validate;
+    // RunNamedReport(report, subject, ScaledAxes, request, "Preview").
+    std::function<void(const std::string &reportName, const std::string &subject, const GroupReportRequest &request)>
+        runReport;
     // Refills the school's key-stage, NC-year and class lists; empty: the context's loader.
     std::function<void()> loadSchoolGroupLists;
 };

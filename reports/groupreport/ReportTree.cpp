@@ -184,13 +184,14 @@ std::string SubjectGroupCodeOf(std::string_view nodeText) {
     return {};
 }
 
-std::string targetProgressKindAt(int position, bool effectiveIsReleaseYear) {
-    static const char *const notRelease[] = {"LastYearResultToThisYearTarget", "ThisYearTargetToNextYearTarget"};
-    static const char *const release[] = {"LastYearResultToThisYearTarget", "CurrentResultToThisYearTarget",
-                                          "ThisYearTargetToNextYearTarget", "CurrentResultToNextYearTarget"};
+TargetProgressKind targetProgressKindAt(int position, bool effectiveIsReleaseYear) {
+    using K = TargetProgressKind;
+    static const K notRelease[] = {K::LastYearResultToThisYearTarget, K::ThisYearTargetToNextYearTarget};
+    static const K release[] = {K::LastYearResultToThisYearTarget, K::CurrentResultToThisYearTarget,
+                                K::ThisYearTargetToNextYearTarget, K::CurrentResultToNextYearTarget};
     if (effectiveIsReleaseYear && position >= 0 && position < 4) return release[position];
     if (!effectiveIsReleaseYear && position >= 0 && position < 2) return notRelease[position];
-    return "LastYearResultToThisYearTarget";
+    return K::LastYearResultToThisYearTarget;
 }
 
 std::vector<GroupCondition> groupConditions(int filterKind, std::string_view reportName, bool unselectedIncluded,

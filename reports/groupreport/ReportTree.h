@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reports/dispatch/GroupReportRequest.h"
+
 namespace tarlo::reports::groupreport {
 
 inline constexpr int kReportTreeSize = 27;
@@ -59,7 +61,7 @@ std::vector<SubjectNode> subjectTree(SubjectTreeKind kind, std::string_view repo
 // "ALL", "LL", ... for the subject-group nodes of the target analysis; empty for any other text.
 std::string SubjectGroupCodeOf(std::string_view nodeText);
 // The comparison of "TargetProgressReport" chosen at a node position (-1: none chosen).
-std::string targetProgressKindAt(int position, bool effectiveIsReleaseYear);
+TargetProgressKind targetProgressKindAt(int position, bool effectiveIsReleaseYear);
 
 // ---- pupil filters, as RepSpec numbers them: 0 "All pupils", 1 "Custom filter...", then the
 // per-pupil window's eight filters from 2.
@@ -78,7 +80,7 @@ inline constexpr int kFilterPupilPremium = 9;
 
 struct GroupCondition {
     std::string text;
-    std::string field;  // ReportGroupField
+    std::string field;  // the group field of the report request
 };
 std::vector<GroupCondition> groupConditions(int filterKind, std::string_view reportName, bool unselectedIncluded,
                                             const std::string &premiumGroupExpression);

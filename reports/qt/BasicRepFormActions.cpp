@@ -21,9 +21,9 @@ void registerBasicReport(ReportDispatcher &dispatcher, core::AppContext &ctx, ui
             BasicRepData data = basicRepDataFor(ctx, request, call.yearTable);
             return basicReportForm(ctx, ui, parent ? parent() : nullptr, std::move(request), data);
         });
-    dispatcher.registerForm<GroupReportRequest>(
-        "TfmCategoryChangeReport", [&ctx, &ui, parent](const GroupReportRequest &) -> std::unique_ptr<ReportForm> {
-            auto form = std::make_shared<TfmCategoryChangeReport>(ctx);
+    dispatcher.registerForm<GroupFormRequest>(
+        "TfmCategoryChangeReport", [&ctx, &ui, parent](const GroupFormRequest &call) -> std::unique_ptr<ReportForm> {
+            auto form = std::make_shared<TfmCategoryChangeReport>(ctx, call.group);
             return previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr, std::move(form));
         });
 }

@@ -112,7 +112,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     if (features.help) pupil.help = help::contextHelp(*features.help);
     pupil.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
     pupil.runReport = [programReports](const std::string &report) {
-        programReports->dispatcher().RunNamedReport(report, "", false, true, "Preview");
+        programReports->dispatcher().RunNamedReport(report, "", false, {}, "Preview");
     };
     pupil.presetReport = takePreset;
     if (features.validation)
@@ -135,12 +135,14 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     // The group report window and the scope step of the analyses over many schools.
     reports::groupreport::GroupReportWindows groupReports;
     groupReports.parent = parent;
-    groupReports.runReport = [programReports](const std::string &report, const std::string &subject) {
-        programReports->dispatcher().RunNamedReport(report, subject, false, false, "Preview");
+    groupReports.runReport = [programReports](const std::string &report, const std::string &subject,
+                                              const reports::GroupReportRequest &request) {
+        programReports->dispatcher().RunNamedReport(report, subject, false, request, "Preview");
     };
     if (features.validation)
-        groupReports.validateForReport = [validation = features.validation](const std::string &report) {
-            return validation::validateCurrentPupils(*validation, "Report", report);
+        groupReports.validateForReport = [validation = features.validation](
+                                             const std::string &report, const reports::GroupReportRequest &request) {
+            return validation::validateCurrentPupils(*validation, "Report", report, request);
         };
     groupReports.presetReport = takePreset;
     groupReports.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
@@ -169,7 +171,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
             return validation::validateCurrentPupils(*validation, mode);
         };
     exportWindows.unverifiedTargetsReport = [programReports] {
-        programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, true, "Preview");
+        programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, {}, "Preview");
     };
     exports::registerExportActions(*actions, ctx, ui, std::move(exportWindows));
     // The health check before a return, with the same link to the unverified targets.
@@ -180,7 +182,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
             return validation::validateCurrentPupils(*validation, mode);
         };
     health.unverifiedTargetsReport = [programReports] {
-        programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, true, "Preview");
+        programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, {}, "Preview");
     };
     healthcheck::registerHealthCheckActions(*actions, ctx, ui, std::move(health));
     // The results files for the school's information system, with their preview report.
@@ -193,7 +195,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
             return validation::validateCurrentPupils(*validation, mode);
         };
     xmlWindows.previewReport = [programReports] {
-        programReports->dispatcher().RunNamedReport("CtfExportReport", "", false, true, "Preview");
+        programReports->dispatcher().RunNamedReport("CtfExportReport", "", false, {}, "Preview");
     };
     exports::registerXmlExportActions(*actions, ctx, ui, std::move(xmlWindows));
     // The Excel export of historic data.

@@ -462,7 +462,6 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
     CompGrphNew1 &w = *b.window;
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
     data.setOrder("GROUP_KEY");
-    t.ctx.reportParams.ReportGroupField = "CLASS";
 
     EXPECT_FALSE(w.DBChart1MouseUp(-1).shown);
     EXPECT_EQ(w.GroupReportFilter, "");
@@ -510,7 +509,6 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
     EXPECT_TRUE(data.isExclusive());
     EXPECT_EQ(data.order(), "GROUP_KEY");
     EXPECT_EQ(data.filter(), "");
-    EXPECT_EQ(t.ctx.reportParams.ReportGroupField, "CLASS");
 
     // All pupils by name in the points view; the empty group's bar reads "Null" and filters on
     // an empty GROUP_VAL.

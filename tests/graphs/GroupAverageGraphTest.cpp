@@ -123,14 +123,14 @@ struct World {
     SynTree t{twoClasses()};
     GraphSettings settings;
     std::unique_ptr<ProgressGraphOptions> options;
+    // The group report window's choices.
+    reports::GroupReportRequest group{.filterText = "for all pupils", .groupField = "CLASS"};
     World() {
         t.openForAnalysis("");
         core::AppContext &ctx = t.ctx;
         ctx.years.HistoryYearCount = 2;
         for (int slot = 1; slot <= 2; ++slot) ctx.dmPupilData.taMinus(slot).setIndexName("PUPIL_ID");
         ctx.pupilSelection.BasisNeedChoice = "Ignore";
-        ctx.reportParams.ReportGroupField = "CLASS";
-        ctx.reportParams.ReportFilterText = "for all pupils";
         options = std::make_unique<ProgressGraphOptions>(ctx.years, ctx.targets, settings);
         options->progressChecked = false;
     }
@@ -140,7 +140,7 @@ struct World {
         const LevelGraphs graphs(programLevelGraphSources(ctx, [] { return std::string("Ignore"); }), *options,
                                  settings);
         P6Grouping grouping;
-        grouping.reportGroupField = "CLASS";
+        grouping.reportGroupField = group.groupField;
         WorkingTable working{p6,
                              [&p6](bool exclusive) {
                                  p6.setExclusive(exclusive);
@@ -159,7 +159,7 @@ struct World {
 TEST(GroupAverageGraph, PagesOfTwoClasses) {
     World w;
     ASSERT_TRUE(w.load());
-    PLevelGraph6 g(w.t.ctx, "LL", chooseYearSeries(*w.options, 2), "Ignore");
+    PLevelGraph6 g(w.t.ctx, "LL", chooseYearSeries(*w.options, 2), "Ignore", w.group);
     EXPECT_EQ(g.yearSlots().entries.size(), 3u);
     EXPECT_DOUBLE_EQ(g.barThickness(), 0.7 / 3);
     const std::vector<P6Page> pages =
@@ -199,7 +199,7 @@ TEST(GroupAverageGraph, PagesOfTwoClasses) {
 TEST(GroupAverageGraph, PrintedPagesReadBack) {
     World w;
     ASSERT_TRUE(w.load());
-    TfmPLevelGraph6 form(w.t.ctx, w.t.ctx.dmTemporary.taP6Data, "LL", chooseYearSeries(*w.options, 2),
+    TfmPLevelGraph6 form(w.t.ctx, w.t.ctx.dmTemporary.taP6Data, "LL", chooseYearSeries(*w.options, 2), w.group,
                          [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
     EXPECT_EQ(form.report().title, "TARLO average scores for Language and Literacy");
     const std::string folder = tarlo::test::testOutputFolder("graphs");

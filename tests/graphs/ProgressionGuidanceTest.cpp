@@ -707,7 +707,6 @@ TEST(TfmProgressionGuidanceReport, F5WithTarlo) {
     // Progress 40 / 20 / 40 / 0 of 5; quartiles 33 / 67 / 0 / 0 of 3; TARLO 67, 33, 67, 0, 33 of 3.
     for (const char *p : {"40%", "20%", "0%", "33%", "67%"}) EXPECT_TRUE(has(text, p)) << p;
     EXPECT_TRUE(has(text, "Actual progress matches or exceeds expectations"));
-    EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "");
 }
 
 // The report's table of the F5 cohort with the TARLO comparison: each pupil's values as typed
@@ -906,14 +905,12 @@ TEST(TfmProgressionGuidanceReport, GroupsStartTheirOwnPages) {
     EXPECT_GE(occurrences(text, "Page 1"), 2) << text;
     EXPECT_GE(pages, 2);
     EXPECT_GE(occurrences(text, "N/A"), 4) << "the progress and quartile percentages of class 6B";
-    EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "") << "the window keeps its grouping to itself";
 }
 
 TEST(TfmProgressionGuidanceReport, AFailingReportPutsEverythingBack) {
     auto g = f5Window();
     ProgressionGuidance &w = *g->window;
     SynTree &t = *g->tree;
-    t.ctx.reportParams.ReportGroupField = "SEX";
     t.ctx.dmTemporary.taCompData.setOrder("GROUP_NAME");
     EXPECT_THROW(w.DisplayProgressionGuidanceReport(1, false,
                                                      [&t](const reports::GuidanceReportInputs &in) {
@@ -922,7 +919,6 @@ TEST(TfmProgressionGuidanceReport, AFailingReportPutsEverythingBack) {
                                                          throw std::runtime_error("the preview failed");
                                                      }),
                  std::runtime_error);
-    EXPECT_EQ(t.ctx.reportParams.ReportGroupField, "SEX");
     EXPECT_TRUE(t.ctx.dmTemporary.taCompData.exclusive());
     EXPECT_TRUE(t.ctx.dmTemporary.taCompData.isOpen());
     EXPECT_EQ(t.ctx.dmTemporary.taCompData.order(), "GROUP_NAME");

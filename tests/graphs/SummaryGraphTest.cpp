@@ -36,7 +36,7 @@ TEST(SummaryGraph, CountsAGroupOverTheLevels) {
     // SYN code n scores n: 1, 4, 4 and 22 fall at the levels of index 0, 6, 6 and 23.
     SynTree t(classFourB({1, 4, 4, 22, 0}));
     t.openForAnalysis();
-    SummaryGraph g(t.ctx, "READING");
+    SummaryGraph g(t.ctx, "READING", {});
     EXPECT_EQ(g.displayName(), "'Reading'");
     EXPECT_EQ(g.scale(), "NC");
     ASSERT_EQ(g.levels().size(), 28u);
@@ -65,7 +65,7 @@ TEST(SummaryGraph, CountsAGroupOverTheLevels) {
     const ChartSpec empty = g.chart();
     for (const ChartPoint &p : empty.at(0).points) EXPECT_EQ(p.y, 0);
 
-    SummaryGraph interact(t.ctx, "INTERACT");
+    SummaryGraph interact(t.ctx, "INTERACT", {});
     EXPECT_EQ(interact.scale(), "PS");
     EXPECT_EQ(interact.levels().size(), 18u);
 }
@@ -73,9 +73,7 @@ TEST(SummaryGraph, CountsAGroupOverTheLevels) {
 TEST(SummaryGraph, TitlesAndThePrintedReport) {
     SynTree t(classFourB({1, 4, 4, 22}));
     t.openForAnalysis("CLASS");
-    t.ctx.reportParams.ReportFilterText = "for all pupils";
-    t.ctx.reportParams.ReportGroupField = "CLASS";
-    TfmSummaryGraph form(t.ctx, "READING", [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
+    TfmSummaryGraph form(t.ctx, "READING", {.filterText = "for all pupils", .groupField = "CLASS"}, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
     m.first();
     EXPECT_EQ(form.logic().title(m), "TARLO results summary for 'Reading' for Class 4B");
@@ -91,6 +89,28 @@ TEST(SummaryGraph, TitlesAndThePrintedReport) {
     EXPECT_EQ(form.logic().summary().total(), 4);
     tarlo::test::runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" +
                             tarlo::test::testOutputFolder("graphs") + "/summary-graph'");
+}
+
+// The page title and the group heading beside it follow the group report window's choices: its
+// filter text and its group field.
+TEST(SummaryGraph, TitleAndHeadingFollowTheRequest) {
+    SynTree t(classFourB({1, 4}));
+    t.openForAnalysis("CLASS");
+    core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
+    struct Case {
+        const char *filter, *groupField, *title, *heading;
+    } cases[] = {
+        {"for all pupils", "", "for all pupils", ""},
+        {"for all pupils", "CLASS", "for Class 4B", ""},
+        {"for NC Year Y05", "", "for NC Year Y05", ""},
+        {"for NC Year Y05", "CLASS", "for NC Year Y05", "Class 4B"},
+    };
+    for (const Case &c : cases) {
+        SummaryGraph g(t.ctx, "READING", {.filterText = c.filter, .groupField = c.groupField});
+        m.first();
+        EXPECT_EQ(g.title(m), std::string("TARLO results summary for 'Reading' ") + c.title) << c.filter << c.groupField;
+        EXPECT_EQ(g.groupHeader(m), c.heading) << c.filter << " " << c.groupField;
+    }
 }
 
 }  // namespace

@@ -11,26 +11,18 @@
 namespace tarlo::reports {
 namespace {
 
-struct FakeParameters : ReportParameterAccess {
-    // The nine report parameters, as the reporting unit keeps them.
-    std::string filterText = "for selected pupils";
-    bool includesUnselected = true, groupBySex = true, pageBreakPerGroup = true;
-    std::string groupField = "CLASS";
-    int groupIndex = 3;
-    std::string groupCaption = "Class";
-    std::string dataYear = "2014";
-    std::string targetKind = "CurrentResultToThisYearTarget";
-
-    void resetFive() override {
-        filterText.clear();
-        includesUnselected = false;
-        groupBySex = false;
-        groupField.clear();
-        pageBreakPerGroup = false;
-    }
-    std::string reportDataYear() const override { return dataYear; }
-    std::string targetProgressKind() const override { return targetKind; }
-};
+// The group report window's choices as it hands them to the report it runs.
+GroupReportRequest windowChoices() {
+    GroupReportRequest g;
+    g.filterText = "for selected pupils";
+    g.includesUnselected = g.groupBySex = g.pageBreakPerGroup = true;
+    g.groupField = "CLASS";
+    g.groupIndex = 3;
+    g.groupCaption = "Class";
+    g.dataYear = 2014;
+    g.progressKind = TargetProgressKind::CurrentResultToThisYearTarget;
+    return g;
+}
 
 struct FakeServices : ReportDispatchServices {
     std::vector<std::string> calls;  // what the dispatcher and the preparations did, in order
@@ -38,7 +30,7 @@ struct FakeServices : ReportDispatchServices {
     int busy = 0;
     std::vector<std::string> logLines;
 
-    std::string yearTableComponent(std::string_view year) const override { return year == "2014" ? "taMinus2" : ""; }
+    std::string yearTableComponent(int year) const override { return year == 2014 ? "taMinus2" : ""; }
     void unlinkYearTables() override {
         linked = false;
         calls.push_back("unlink");
@@ -68,9 +60,8 @@ struct CountingForm : ReportForm {
 
 struct Fixture : ::testing::Test {
     test::ScriptedUserInterface ui;
-    FakeParameters params;
     FakeServices services;
-    ReportDispatcher dispatcher{ui, params, services};
+    ReportDispatcher dispatcher{ui, services};
     std::map<std::string, int> counts;
     std::vector<ReportRequest> runs;  // every form made, as its common part
     std::vector<BasicReportRequest> basics;
@@ -100,7 +91,7 @@ struct Fixture : ::testing::Test {
             case ReportFamily::Movement: add<MovementReportRequest>(row.formClass, &movements); break;
             case ReportFamily::Graph: add<GraphReportRequest>(row.formClass, &graphs); break;
             case ReportFamily::Basic: add<BasicReportRequest>(row.formClass, &basics); break;
-            case ReportFamily::Group: add<GroupReportRequest>(row.formClass); break;
+            case ReportFamily::Group: add<GroupFormRequest>(row.formClass); break;
             case ReportFamily::Pupil: add<PupilReportRequest>(row.formClass); break;
             case ReportFamily::CtfExport: add<CtfExportReportRequest>(row.formClass); break;
             case ReportFamily::ImportPreview: add<ImportPreviewRequest>(row.formClass, &imports); break;
@@ -115,7 +106,7 @@ TEST_F(Fixture, EveryNameReachesItsFormOnce) {
     for (const ReportNameRow &row : reportNameTable()) {
         counts.clear();
         runs.clear();
-        dispatcher.RunNamedReport(row.name, "LL", false, false, "Preview");
+        dispatcher.RunNamedReport(row.name, "LL", false, {}, "Preview");
         ASSERT_EQ(runs.size(), 1u) << row.name;
         EXPECT_EQ(runs[0].row, row.row) << row.name;
         EXPECT_EQ(runs[0].name, row.name);
@@ -129,56 +120,75 @@ TEST_F(Fixture, EveryNameReachesItsFormOnce) {
 
 TEST_F(Fixture, PrefixMatchesOfTheBasicFamily) {
     registerAll();
-    dispatcher.RunNamedReport("DataReportForYear", "x", false, false, "Preview");
-    dispatcher.RunNamedReport("DataReport", "x", false, false, "Preview");
-    dispatcher.RunNamedReport("TargetProgressReportLastYear", "x", false, false, "Preview");
+    const GroupReportRequest group = windowChoices();
+    dispatcher.RunNamedReport("DataReportForYear", "x", false, group, "Preview");
+    dispatcher.RunNamedReport("DataReport", "x", false, group, "Preview");
+    dispatcher.RunNamedReport("TargetProgressReportLastYear", "x", false, group, "Preview");
     ASSERT_EQ(basics.size(), 3u);
     EXPECT_EQ(basics[0].formClass, "TfmBasicRep");
     EXPECT_EQ(basics[0].name, "DataReportForYear");
     EXPECT_EQ(basics[0].parameter, "x");
     EXPECT_EQ(basics[0].yearTable, "");  // only the exact name sets up a year table
-    EXPECT_EQ(basics[1].dataYear, "2014");
+    EXPECT_EQ(basics[0].dataYear, 0);
+    EXPECT_EQ(basics[1].dataYear, 2014);
     EXPECT_EQ(basics[1].yearTable, "taMinus2");
     EXPECT_EQ(basics[2].row, 15);
-    EXPECT_EQ(basics[2].targetKind, "CurrentResultToThisYearTarget");
+    EXPECT_EQ(basics[2].group.progressKind, TargetProgressKind::CurrentResultToThisYearTarget);
     EXPECT_EQ(basics[2].context, "Report");
     // Case and length matter outside the prefixes.
-    dispatcher.RunNamedReport("basicrep", "", false, false, "Preview");
+    dispatcher.RunNamedReport("basicrep", "", false, {}, "Preview");
     EXPECT_EQ(runs.size(), 3u);
 }
 
 TEST_F(Fixture, PrintWithoutPreviewAndOtherActionsWithoutOutput) {
     registerAll();
-    dispatcher.RunNamedReport("SummaryGraph", "MA", false, false, "Print");
+    dispatcher.RunNamedReport("SummaryGraph", "MA", false, {}, "Print");
     EXPECT_EQ(counts["TfmSummaryGraph print"], 1);
     EXPECT_EQ(counts["TfmSummaryGraph preview"], 0);
     EXPECT_EQ(graphs.back().subject, "MA");
-    dispatcher.RunNamedReport("IndividualPupilPLevelGraph", "", false, false, "Preview ");
+    dispatcher.RunNamedReport("IndividualPupilPLevelGraph", "", false, {}, "Preview ");
     EXPECT_EQ(runs.size(), 2u);  // created and freed
     EXPECT_EQ(counts["TfmPLevelGraph2 preview"] + counts["TfmPLevelGraph2 print"], 0);
     // The percentile window has no report: shown whatever the action.
-    dispatcher.RunNamedReport("IndividualPupilPercentileGraph", "", false, false, "Print");
+    dispatcher.RunNamedReport("IndividualPupilPercentileGraph", "", false, {}, "Print");
     EXPECT_EQ(counts["TfmPercentileGraph preview"], 1);
 }
 
-TEST_F(Fixture, ResetClearsExactlyFive) {
+// The window's choices reach the form of every family whole; a call without them hands an empty
+// request, whatever an earlier call was handed.
+TEST_F(Fixture, GroupChoicesReachTheFormAndNeverCarryOver) {
     registerAll();
-    dispatcher.RunNamedReport("CategoryChangeReport", "", false, true, "Preview");
-    EXPECT_EQ(params.filterText, "");
-    EXPECT_FALSE(params.includesUnselected);
-    EXPECT_FALSE(params.groupBySex);
-    EXPECT_EQ(params.groupField, "");
-    EXPECT_FALSE(params.pageBreakPerGroup);
-    EXPECT_EQ(params.groupIndex, 3);
-    EXPECT_EQ(params.groupCaption, "Class");
-    EXPECT_EQ(params.dataYear, "2014");
-    EXPECT_EQ(params.targetKind, "CurrentResultToThisYearTarget");
+    const GroupReportRequest group = windowChoices();
+    for (const char *name : {"MovementReport", "SummaryGraph", "ClassList", "CategoryChangeReport",
+                             "IndividualPupilPLevelReport", "CtfExportReport", "ExcelDataReport"}) {
+        runs.clear();
+        dispatcher.RunNamedReport(name, "", false, group, "Preview");
+        ASSERT_EQ(runs.size(), 1u) << name;
+        const GroupReportRequest &got = runs[0].group;
+        EXPECT_EQ(got.filterText, "for selected pupils") << name;
+        EXPECT_TRUE(got.includesUnselected && got.groupBySex && got.pageBreakPerGroup) << name;
+        EXPECT_EQ(got.groupField, "CLASS") << name;
+        EXPECT_EQ(got.groupIndex, 3) << name;
+        EXPECT_EQ(got.groupCaption, "Class") << name;
+        EXPECT_EQ(got.dataYear, 2014) << name;
+        EXPECT_EQ(got.progressKind, TargetProgressKind::CurrentResultToThisYearTarget) << name;
 
-    // Without the reset the parameters stay, whatever follows (here: a form this dispatcher lacks).
-    FakeParameters untouched;
-    ReportDispatcher other(ui, untouched, services);
-    EXPECT_THROW(other.RunNamedReport("CategoryChangeReport", "", false, false, "Preview"), std::logic_error);
-    EXPECT_EQ(untouched.filterText, "for selected pupils");
+        runs.clear();
+        dispatcher.RunNamedReport(name, "", false, {}, "Preview");
+        ASSERT_EQ(runs.size(), 1u) << name;
+        const GroupReportRequest &none = runs[0].group;
+        EXPECT_EQ(none.filterText, "") << name;
+        EXPECT_FALSE(none.includesUnselected || none.groupBySex || none.pageBreakPerGroup) << name;
+        EXPECT_EQ(none.groupField, "") << name;
+        EXPECT_EQ(none.groupIndex, 0) << name;
+        EXPECT_EQ(none.groupCaption, "") << name;
+        EXPECT_EQ(none.dataYear, 0) << name;
+        EXPECT_EQ(none.progressKind, std::nullopt) << name;
+    }
+    // The data report without a year chosen has no year table.
+    dispatcher.RunNamedReport("DataReport", "", false, {}, "Preview");
+    EXPECT_EQ(basics.back().dataYear, 0);
+    EXPECT_EQ(basics.back().yearTable, "");
 }
 
 // What each graph row asks of its form's preparation and tells its form.
@@ -204,7 +214,7 @@ TEST_F(Fixture, GraphRequestPerRow) {
     registerAll();
     for (const Case &c : cases) {
         graphs.clear();
-        dispatcher.RunNamedReport(c.name, "LL", false, false, "Preview");
+        dispatcher.RunNamedReport(c.name, "LL", false, {}, "Preview");
         ASSERT_EQ(graphs.size(), 1u) << c.name;
         const GraphReportRequest &g = graphs[0];
         EXPECT_EQ(g.dialog, c.dialog) << c.name;
@@ -222,15 +232,15 @@ TEST_F(Fixture, ImportPreviewRequestPerRow) {
     registerAll();
     for (const char *name : {"BSquaredDataReport", "BareOnlineDataReport", "CTFDataReport", "ExcelDataReport",
                              "AM7DataReport", "PivatsDataReport"}) {
-        dispatcher.RunNamedReport(name, "p", false, false, "Preview");
+        dispatcher.RunNamedReport(name, "p", false, {}, "Preview");
         EXPECT_EQ(imports.back().mode, "DataReport") << name;
         EXPECT_EQ(imports.back().formParameter, "") << name;
     }
-    dispatcher.RunNamedReport("MatchUpnReport", "SimsData", false, true, "Preview");
+    dispatcher.RunNamedReport("MatchUpnReport", "SimsData", false, {}, "Preview");
     EXPECT_EQ(imports.back().formParameter, "SimsData");
-    dispatcher.RunNamedReport("MatchPupilsToScoreReport", "PIVATS", false, true, "Preview");
+    dispatcher.RunNamedReport("MatchPupilsToScoreReport", "PIVATS", false, {}, "Preview");
     EXPECT_EQ(imports.back().formParameter, "PIVATS");
-    dispatcher.RunNamedReport("MatchUpnReportLaModule", "x", false, true, "Preview");
+    dispatcher.RunNamedReport("MatchUpnReportLaModule", "x", false, {}, "Preview");
     EXPECT_EQ(imports.back().formParameter, "");
     EXPECT_EQ(imports.back().mode, "");
     EXPECT_EQ(imports.size(), 9u);
@@ -243,7 +253,7 @@ TEST_F(Fixture, APreparationThatStopsProducesNothing) {
         return Prepared::stop();
     };
     for (const ReportNameRow &row : reportNameTable())
-        dispatcher.RunNamedReport(row.name, "LL", false, false, "Preview");
+        dispatcher.RunNamedReport(row.name, "LL", false, {}, "Preview");
     EXPECT_TRUE(runs.empty());
     EXPECT_TRUE(services.linked);  // the stopped movement report re-linked the year tables
     EXPECT_EQ(services.busy, 0);
@@ -257,7 +267,7 @@ TEST_F(Fixture, APreparationFillsTheRequestAndIsUndoneAfterTheForm) {
         if (r.row == 1) static_cast<MovementReportRequest &>(r).title = "Progress analysis report from 2012 to 2014";
         return Prepared{true, [this] { services.calls.push_back("afterwards"); }};
     };
-    dispatcher.RunNamedReport("MovementReport", "MA", false, false, "Preview");
+    dispatcher.RunNamedReport("MovementReport", "MA", false, {}, "Preview");
     ASSERT_EQ(movements.size(), 1u);
     EXPECT_EQ(movements[0].title, "Progress analysis report from 2012 to 2014");
     EXPECT_EQ(movements[0].parameter, "MA");
@@ -269,7 +279,7 @@ TEST_F(Fixture, MovementReportRelinksAlsoWhenTheFormThrows) {
     registerAll();
     throwing = true;
     prepare = [this](ReportRequest &) { return Prepared{true, [this] { services.calls.push_back("afterwards"); }}; };
-    EXPECT_THROW(dispatcher.RunNamedReport("MovementReport", "LL", false, false, "Preview"), std::runtime_error);
+    EXPECT_THROW(dispatcher.RunNamedReport("MovementReport", "LL", false, {}, "Preview"), std::runtime_error);
     EXPECT_TRUE(services.linked);
     EXPECT_EQ(services.busy, 0);
     EXPECT_EQ(services.calls.back(), "link");
@@ -287,7 +297,7 @@ TEST_F(Fixture, ARegistrationMustMatchItsFormsFamily) {
     dispatcher.registerForm<BasicReportRequest>("TfmBasicRep", make);
     EXPECT_TRUE(dispatcher.isRegistered("TfmBasicRep"));
     // A form that declines to be made gives no output and leaves the cursor as it was.
-    dispatcher.RunNamedReport("ClassList", "", false, false, "Preview");
+    dispatcher.RunNamedReport("ClassList", "", false, {}, "Preview");
     EXPECT_EQ(services.busy, 0);
     EXPECT_TRUE(ui.messages().empty());
 }
@@ -295,10 +305,10 @@ TEST_F(Fixture, ARegistrationMustMatchItsFormsFamily) {
 TEST_F(Fixture, UnbuiltAndUnknownNamesAreReported) {
     add<BasicReportRequest>("TfmBasicRep", &basics);
     // A name whose form is not registered is a fault of the program: nothing runs.
-    EXPECT_THROW(dispatcher.RunNamedReport("SummaryGraph", "LL", false, false, "Preview"), std::logic_error);
+    EXPECT_THROW(dispatcher.RunNamedReport("SummaryGraph", "LL", false, {}, "Preview"), std::logic_error);
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_TRUE(runs.empty());
-    dispatcher.RunNamedReport("NoSuchReport", "", false, false, "Preview");
+    dispatcher.RunNamedReport("NoSuchReport", "", false, {}, "Preview");
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
     ASSERT_EQ(services.logLines.size(), 1u);
@@ -337,7 +347,7 @@ TEST_F(Fixture, PrepareReportTablesClosesEverythingAlsoWhenAFormThrows) {
     BrowserSelection selection;
     selection.browser = [&](std::string_view) {
         EXPECT_TRUE(tables.open_);
-        dispatcher.RunNamedReport("IndividualPupilPLevelReport", "", false, false, "Preview");
+        dispatcher.RunNamedReport("IndividualPupilPLevelReport", "", false, {}, "Preview");
     };
     EXPECT_THROW(PrepareReportTables(tables, selection, kIndividualPupilReportOrGraph, ""), std::runtime_error);
     EXPECT_FALSE(tables.open_);

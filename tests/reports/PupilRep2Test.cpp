@@ -267,16 +267,10 @@ TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick) {
 
 // The sheet's preparation asks for the options only when there is a history year to show, and a
 // cancelled dialog ends the run without a sheet.
-class Params : public ReportParameterAccess {
-public:
-    void resetFive() override {}
-    std::string reportDataYear() const override { return {}; }
-    std::string targetProgressKind() const override { return {}; }
-};
 class Services : public ReportDispatchServices {
 public:
     int sheets = 0;  // forms made: each is made under the busy cursor
-    std::string yearTableComponent(std::string_view) const override { return {}; }
+    std::string yearTableComponent(int) const override { return {}; }
     void unlinkYearTables() override {}
     void linkYearTables() override {}
     void setBusyCursor(bool busy) override { sheets += busy ? 1 : 0; }
@@ -286,7 +280,6 @@ public:
 TEST(PupilRep2, OptionsAskedOnlyWithAHistoryYear) {
     Sheet s;
     ::tarlo::test::ScriptedUserInterface ui;
-    Params params;
     const int history = s.t.ctx.years.HistoryYearCount;
     ASSERT_GT(history, 0);
     struct Case {
@@ -297,7 +290,7 @@ TEST(PupilRep2, OptionsAskedOnlyWithAHistoryYear) {
     for (const Case c : {Case{0, false, 0, 1}, Case{history, true, 1, 1}, Case{history, false, 1, 0}}) {
         s.t.ctx.years.HistoryYearCount = c.history;
         Services services;
-        ReportDispatcher d(ui, params, services);
+        ReportDispatcher d(ui, services);
         int asked = 0;
         auto forms = std::make_shared<PupilReportForms>(s.t.ctx, ui, nullptr, nullptr, [&](PupilRep2Options &) {
             ++asked;
@@ -305,7 +298,7 @@ TEST(PupilRep2, OptionsAskedOnlyWithAHistoryYear) {
         });
         forms->registerForms(d);
         // No action: the sheet is made and freed without output.
-        d.RunNamedReport("IndividualPupilDataRecordingSheet", "", false, true, "");
+        d.RunNamedReport("IndividualPupilDataRecordingSheet", "", false, {}, "");
         EXPECT_EQ(asked, c.asked) << c.history << c.ok;
         EXPECT_EQ(services.sheets, c.sheets) << c.history << c.ok;
     }
@@ -380,14 +373,13 @@ TEST(PupilRep2, ThePreviewOpensAndClosesAndTheProgramEndsCleanly) {
     Sheet s;
     ASSERT_GT(s.t.ctx.years.HistoryYearCount, 0);
     ::tarlo::test::ScriptedUserInterface ui;
-    Params params;
     for (const bool windowFirst : {true, false}) {
         SCOPED_TRACE(windowFirst ? "the main window goes first" : "the forms go first");
         Services services;
         auto window = std::make_unique<QWidget>();
         window->show();
         QWidget *parent = window.get();
-        auto dispatcher = std::make_unique<ReportDispatcher>(ui, params, services);
+        auto dispatcher = std::make_unique<ReportDispatcher>(ui, services);
         auto forms = std::make_shared<PupilReportForms>(s.t.ctx, ui, [parent] { return parent; }, nullptr);
         forms->registerForms(*dispatcher);
         std::vector<std::string> answered;
@@ -406,7 +398,7 @@ TEST(PupilRep2, ThePreviewOpensAndClosesAndTheProgramEndsCleanly) {
         });
         answer.start();
         for (int run = 0; run < 2; ++run)
-            dispatcher->RunNamedReport("IndividualPupilDataRecordingSheet", "", false, true, "Preview");
+            dispatcher->RunNamedReport("IndividualPupilDataRecordingSheet", "", false, {}, "Preview");
         answer.stop();
         const std::vector<std::string> expected = {"Data recording and checking sheet options...", kPupilRep2Title,
                                                    "Data recording and checking sheet options...", kPupilRep2Title};

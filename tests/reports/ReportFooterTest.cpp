@@ -94,37 +94,6 @@ TEST(ReportFooter, MissingFooterLabelIsAnError) {
 }  // namespace
 }  // namespace tarlo::reports
 
-#include "core/ReportParameters.h"
-
-namespace tarlo::reports {
-namespace {
-
-TEST(ReportParameters, DispatcherResetClearsTheFilterAndGroupingOnly) {
-    core::ReportParameters p;
-    p.ReportFilterText = "for selected pupils";
-    p.ReportIncludesUnselected = true;
-    p.ReportGroupBySex = true;
-    p.ReportGroupField = "CLASS";
-    p.ReportPageBreakPerGroup = true;
-    p.ReportGroupIndex = 3;
-    p.ReportGroupCaption = "Class";
-    p.ReportDataYear = "2014";
-    p.TargetProgressKind = "CurrentResultToThisYearTarget";
-    p.resetForDispatch();
-    EXPECT_EQ(p.ReportFilterText, "");
-    EXPECT_FALSE(p.ReportIncludesUnselected);
-    EXPECT_FALSE(p.ReportGroupBySex);
-    EXPECT_EQ(p.ReportGroupField, "");
-    EXPECT_FALSE(p.ReportPageBreakPerGroup);
-    EXPECT_EQ(p.ReportGroupIndex, 3);
-    EXPECT_EQ(p.ReportGroupCaption, "Class");
-    EXPECT_EQ(p.ReportDataYear, "2014");
-    EXPECT_EQ(p.TargetProgressKind, "CurrentResultToThisYearTarget");
-}
-
-}  // namespace
-}  // namespace tarlo::reports
-
 #include "core/GlobalVariables.h"
 
 namespace tarlo::reports {

@@ -66,6 +66,7 @@ TEST(ErrorList, PerYearLineOpensTheGroupReportOfThatYear) {
     ValidationTree tree;
     tree.list.ErrorListMode = "ExportLea";
     tree.list.ErrorListBlocking = true;
+    tree.list.reportGroup = {.filterText = "for Class 4B", .groupBySex = true};
     tree.list.lines = {"INFO - Records found with incomplete assessments for 2010",
                        "ERROR - Records found with invalid current-year targets for 2011"};
     tree.list.FormShow();
@@ -78,6 +79,8 @@ TEST(ErrorList, PerYearLineOpensTheGroupReportOfThatYear) {
     EXPECT_EQ(r.mode, "ExportLea");
     EXPECT_EQ(r.yearTable, "taMinus0");
     EXPECT_EQ(r.title, "TARLO LA export error - invalid current-year targets 2011");
+    EXPECT_EQ(r.group.filterText, "for Class 4B") << "the report names and groups the list's pupils";
+    EXPECT_TRUE(r.group.groupBySex);
     EXPECT_EQ(tree.reports.actions, std::vector<std::string>{"Preview"});
 
     tree.list.btPrintAllClick();
@@ -112,12 +115,14 @@ TEST(ErrorList, OtherLinesOpenTheirReports) {
                        "ERROR - Records with invalid PIVATS 4 scores found",
                        "ERROR - Records with invalid BAREonline scores found"};
     tree.list.duplicateUpnKind = std::string(kDuplicateUpn);
+    tree.list.reportGroup.filterText = "for validation of all pupils";
     tree.list.FormShow();
     tree.list.btPrintAllClick();
     ASSERT_EQ(tree.reports.categories.size(), 1u);
     EXPECT_EQ(tree.reports.categories[0].categoryKey, "upn");
     EXPECT_EQ(tree.reports.categories[0].title, "CSV pupil data error");
     EXPECT_EQ(tree.reports.categories[0].reportTitle, "CSV pupil data error - invalid UPNs");
+    EXPECT_EQ(tree.reports.categories[0].filterText, "for validation of all pupils");
     ASSERT_EQ(tree.reports.duplicates.size(), 1u);
     EXPECT_EQ(tree.reports.duplicates[0].title, "CSV pupil data error");
     EXPECT_EQ(tree.reports.duplicates[0].kind, kDuplicateUpn);

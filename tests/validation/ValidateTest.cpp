@@ -78,7 +78,8 @@ TEST(ValidatePupilData, EachFailedCheckGivesOneLineInTheOrderOfTheChecks) {
     tree.ctx.targets.ExportTargets1 = false;
     tree.ctx.targets.ExportTargets2 = false;
     tree.view.answer(ui::Button::Ok);
-    EXPECT_TRUE(tree.validate(ds, "Report"));  // "Report" never blocks
+    // "Report" never blocks.
+    EXPECT_TRUE(tree.validate(ds, "Report", {}, nullptr, {.filterText = "for Class 4B", .groupBySex = true}));
     ASSERT_EQ(tree.view.shown.size(), 1u);
     const ShownList &s = tree.view.shown[0];
     EXPECT_EQ(s.lines, (std::vector<std::string>{"ERROR - Records with no surname found",
@@ -86,8 +87,9 @@ TEST(ValidatePupilData, EachFailedCheckGivesOneLineInTheOrderOfTheChecks) {
                                                  "INFO - Records found with incomplete assessments for 2011"}));
     EXPECT_FALSE(s.blocking);
     EXPECT_EQ(s.selected, 0);
-    // The filter text is left alone for reports.
-    EXPECT_EQ(tree.ctx.reportParams.ReportFilterText, "");
+    // The error reports name and group the pupils as the report being prepared does.
+    EXPECT_EQ(tree.list.reportGroup.filterText, "for Class 4B");
+    EXPECT_TRUE(tree.list.reportGroup.groupBySex);
 }
 
 TEST(ValidatePupilData, InformationLetsTheUserChooseAndAnErrorBlocksExceptInReportAndFullExport) {
@@ -400,9 +402,13 @@ TEST_F(DemoYears, SchoolDemoHasNoErrorForReports) {
 
 TEST_F(DemoYears, HistoricResultsOfSelectedYearsOnly) {
     setCode(2009, "READING", 12);
+    // A group report's choices left from an earlier validation do not group this one's reports.
+    tree.list.reportGroup = {.filterText = "for Class 4B", .groupBySex = true, .groupField = "CLASS"};
     EXPECT_FALSE(validate("ExportLea"));
     EXPECT_TRUE(has("ERROR - Records found with invalid assessment results for 2009"));
-    EXPECT_EQ(tree.ctx.reportParams.ReportFilterText, "for validation of all pupils");
+    EXPECT_EQ(tree.list.reportGroup.filterText, "for validation of all pupils");
+    EXPECT_FALSE(tree.list.reportGroup.groupBySex);
+    EXPECT_EQ(tree.list.reportGroup.groupField, "");
 
     core::ImportRun run;
     run.AnyYearSelectedForImport = true;

@@ -85,9 +85,9 @@ struct ValidationTree : StartedTree {
     }
 
     bool validate(ValidationDataSet &ds, std::string_view mode, std::string_view reportName = {},
-                  const core::ImportRun *run = nullptr) {
+                  const core::ImportRun *run = nullptr, const reports::GroupReportRequest &group = {}) {
         ValidationServices s{ctx, ui, list, run};
-        return ValidatePupilData(s, ds, mode, reportName);
+        return ValidatePupilData(s, ds, mode, reportName, group);
     }
 
     ScriptedUserInterface ui;

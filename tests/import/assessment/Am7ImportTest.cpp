@@ -177,7 +177,9 @@ protected:
             events.push_back("match " + std::string(system));
             return validation::MatchPupilsToScores(t.ctx, t.ui, confirming, staging, system, file);
         };
-        s.preview = [this](std::string_view report) { events.push_back("preview " + std::string(report)); };
+        s.preview = [this](std::string_view report, std::string_view kind) {
+            events.push_back("preview " + std::string(report) + " of " + std::string(kind));
+        };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
         const auto make = s.bulk.createRestorePoint;
         s.bulk.createRestorePoint = [this, make](std::string_view type, std::string &archive) {
@@ -296,7 +298,7 @@ TEST_F(Am7WizardTest, AnExportedResultsFileImportsBackWithHistoryAndOneLogRow) {
         w.linkLevel(w.values().find(r.name), r.name.substr(r.name.rfind(':') + 1));
     w.next();
     ASSERT_EQ(w.stage(), 6) << said();
-    EXPECT_EQ(events, (std::vector<std::string>{"match Assessment Manager 7", "preview AM7DataReport"}))
+    EXPECT_EQ(events, (std::vector<std::string>{"match Assessment Manager 7", "preview AM7DataReport of assessment results for 2010/2011"}))
         << "no restore point before Finish";
     const auto logBefore = t.rows("Data/AUD/ImportLog.dbf").size();
     t.ui.byText = {{"If you would like to import more data", ui::Button::No}};

@@ -184,17 +184,14 @@ TEST_F(SourceDialogsTest, BSquaredAspectsCancelStoresNothingSaveStoresTheBoxes) 
     EXPECT_EQ(std::find(linked.begin(), linked.end(), "READING") != linked.end(), after.at("READING") == "T");
 }
 
-// Every import previews its staged data with the report parameters as they stand: the wizards'
-// kind of data ("This report lists the assessment results for 2010/2011 selected ...") and the
-// group report's choices survive the preview.
-TEST(ImportPreview, KeepsTheReportParameters) {
+// Every import previews its staged data with the kind of data it names handed to the preview
+// form ("This report lists the assessment results for 2010/2011 selected ..."), and nothing of
+// the group report window's choices.
+TEST(ImportPreview, HandsTheKindOfDataToTheForm) {
     core::AppContext ctx;
     ScriptedUserInterface ui;
     reports::ProgramReports program(ctx, ui);
-    struct Seen {
-        std::string filter, groupField;
-    };
-    std::map<std::string, Seen> seen;
+    std::map<std::string, reports::GroupReportRequest> seen;
     struct NoOutput : reports::ReportForm {
         void preview() override {}
         void print() override {}
@@ -203,20 +200,21 @@ TEST(ImportPreview, KeepsTheReportParameters) {
          {"TfmPivatsReport", "TfmBSquaredReport", "TfmCTFReport", "TfmExcelReport", "TfmAM7Report", "TfmBareOnlineReport"})
         program.dispatcher().registerForm<reports::ImportPreviewRequest>(
             form, [&](const reports::ImportPreviewRequest &r) -> std::unique_ptr<reports::ReportForm> {
-                seen[r.name] = {ctx.reportParams.ReportFilterText, ctx.reportParams.ReportGroupField};
+                seen[r.name] = r.group;
                 return std::make_unique<NoOutput>();
             });
     const auto preview = importPreview(&program.dispatcher());
     ASSERT_TRUE(preview);
     for (const char *report : {"PivatsDataReport", "BSquaredDataReport", "CTFDataReport", "ExcelDataReport",
                                "AM7DataReport", "BareOnlineDataReport"}) {
-        ctx.reportParams.ReportFilterText = "assessment results for 2010/2011";
-        ctx.reportParams.ReportGroupField = "CLASS";
-        preview(report);
-        ASSERT_EQ(seen.count(report), 1u) << report;
-        EXPECT_EQ(seen[report].filter, "assessment results for 2010/2011") << report;
-        EXPECT_EQ(seen[report].groupField, "CLASS") << report;
-        EXPECT_EQ(ctx.reportParams.ReportFilterText, "assessment results for 2010/2011") << report;
+        for (const char *kind : {"assessment results for 2010/2011", ""}) {
+            seen.clear();
+            preview(report, kind);
+            ASSERT_EQ(seen.count(report), 1u) << report;
+            EXPECT_EQ(seen[report].filterText, kind) << report;
+            EXPECT_EQ(seen[report].groupField, "") << report;
+            EXPECT_FALSE(seen[report].groupBySex) << report;
+        }
     }
     EXPECT_FALSE(importPreview(nullptr));
 }

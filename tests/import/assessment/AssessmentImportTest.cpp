@@ -166,7 +166,7 @@ protected:
         s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
             return validation::MatchPupilsToScores(t.ctx, t.ui, confirming, staging, system, file);
         };
-        s.preview = [this](std::string_view report) { previews.push_back(std::string(report)); };
+        s.preview = [this](std::string_view report, std::string_view) { previews.push_back(std::string(report)); };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
         const auto make = s.bulk.createRestorePoint;
         s.bulk.createRestorePoint = [this, make](std::string_view type, std::string &archive) {

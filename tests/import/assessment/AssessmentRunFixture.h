@@ -84,7 +84,7 @@ protected:
         s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
             return validation::MatchPupilsToScores(t.ctx, t.ui, confirming, staging, system, file);
         };
-        s.preview = [this](std::string_view report) { previews.push_back(std::string(report)); };
+        s.preview = [this](std::string_view report, std::string_view) { previews.push_back(std::string(report)); };
         // Years imported before are imported again.
         s.confirmOverwrite = [this](core::ImportRun &, const core::TLogImportRecord &,
                                     const core::TLogImportRecord &) { return ++overwrites, true; };

@@ -301,7 +301,9 @@ protected:
             events.push_back("match " + std::string(system) + " " + std::to_string(staging.recordCount()));
             return matchAnswer && validation::MatchPupilsToScores(t.ctx, t.ui, confirming, staging, system, file);
         };
-        s.preview = [this](std::string_view report) { events.push_back("preview " + std::string(report)); };
+        s.preview = [this](std::string_view report, std::string_view kind) {
+            events.push_back("preview " + std::string(report) + " of " + std::string(kind));
+        };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
         const auto make = s.bulk.createRestorePoint;
         s.bulk.createRestorePoint = [this, make](std::string_view type, std::string &archive) {
@@ -473,9 +475,10 @@ TEST_F(ExcelWizardTest, FinishWritesResultsOrTargetsWithHistoryAndOneLogRow) {
         ImportKind kind;
         const char *type;
         const char *reading, *writing;  // fields written
-    } kinds[] = {{ImportKind::Results, "RES", "READING", "WRITING"},
-                 {ImportKind::Target1, "T1", "READ_T1", "WRITE_T1"},
-                 {ImportKind::Target2, "T2", "READ_T2", "WRITE_T2"}};
+        const char *previewed;          // what the preview lists
+    } kinds[] = {{ImportKind::Results, "RES", "READING", "WRITING", "assessment results for 2010/2011"},
+                 {ImportKind::Target1, "T1", "READ_T1", "WRITE_T1", "current-year targets for 2010/2011"},
+                 {ImportKind::Target2, "T2", "READ_T2", "WRITE_T2", "year-ahead targets for 2011/2012"}};
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.type);
         const std::string resultBefore = stored("2011", a, "READING");
@@ -501,7 +504,8 @@ TEST_F(ExcelWizardTest, FinishWritesResultsOrTargetsWithHistoryAndOneLogRow) {
         for (const char *level : {"3a", "2b", "1c"}) w.linkLevel(w.values().find(level), level);
         w.next();
         ASSERT_EQ(w.stage(), 7) << said();
-        EXPECT_EQ(events, (std::vector<std::string>{"match CSV file 3", "preview ExcelDataReport"}))
+        EXPECT_EQ(events, (std::vector<std::string>{"match CSV file 3",
+                                                    std::string("preview ExcelDataReport of ") + k.previewed}))
             << "no restore point before Finish";
         EXPECT_TRUE(w.nextEnabled());
         EXPECT_EQ(w.nextCaption(), "Finish");

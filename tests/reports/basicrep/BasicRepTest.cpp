@@ -101,8 +101,6 @@ struct FixtureB {
         ctx.targets.CurrentTargetsOn = ctx.targets.YearAheadTargetsOn = true;
         ctx.targets.AutoTargets1Stamp = "01/09/2010 10:00:00";
         ctx.settings.MisSims = true;
-        ctx.reportParams = {};
-        ctx.reportParams.ReportFilterText = "for all pupils";
         core::TableComponent &h = ctx.dmAudit.taHistoryMinus(0);
         core::openHistory(h, "PUPSUBDATM");
         for (int c = 0; c < copies; ++c) {
@@ -122,7 +120,7 @@ struct FixtureB {
         r.name = name;
         r.parameter = parameter;
         r.dataYear = name == "DataReport" ? "2011" : "";
-        fillBasicRepRequest(t.ctx, r);
+        fillBasicRepRequest(t.ctx, group, r);
         return r;
     }
     std::unique_ptr<TfmBasicRep> form(const BasicRepRequest &r, const std::string &yearTable = {},
@@ -147,6 +145,8 @@ struct FixtureB {
         return c;
     }
     SynTree t;
+    // The group report window's choices the reports are handed.
+    GroupReportRequest group{.filterText = "for all pupils"};
 };
 
 std::vector<Page> pages(Report &report, RenderTarget target = RenderTarget::Preview) {
@@ -412,12 +412,9 @@ TEST(BasicRep, SexGroupsStartPagesOfTheirOwnAndLongGroupsContinue) {
     SynTree t(pupils, extrasB());
     t.openForAnalysis("");
     t.ctx.targets.CurrentTargetsOn = t.ctx.targets.YearAheadTargetsOn = true;
-    t.ctx.reportParams = {};
-    t.ctx.reportParams.ReportFilterText = "for all pupils";
-    t.ctx.reportParams.ReportGroupBySex = true;
     BasicRepRequest r;
     r.name = "ClassList";
-    fillBasicRepRequest(t.ctx, r);
+    fillBasicRepRequest(t.ctx, {.filterText = "for all pupils", .groupBySex = true}, r);
     TfmBasicRep form(t.ctx, r, basicRepDataFor(t.ctx, r, {}));
     const auto ps = pages(form.report());
     struct Seen {
@@ -446,7 +443,7 @@ TEST(BasicRep, SexGroupsStartPagesOfTheirOwnAndLongGroupsContinue) {
 
 TEST(BasicRep, ClassGroupsInlineWithRunningPageNumbers) {
     FixtureB f(8, "CLASS");
-    f.t.ctx.reportParams.ReportGroupField = "CLASS";
+    f.group.groupField = "CLASS";
     auto form = f.form(f.request("ClassList"));
     std::vector<std::string> captions;
     for (const table::TableRow &row : form->table().rows())
@@ -464,7 +461,7 @@ TEST(BasicRep, ClassGroupsInlineWithRunningPageNumbers) {
         EXPECT_EQ(headerText(ps[i], "lblTitleScope"), "") << "no group line without page breaks";
     }
     // The same grouping with a page per class: each class from page 1, named in the header.
-    f.t.ctx.reportParams.ReportPageBreakPerGroup = true;
+    f.group.pageBreakPerGroup = true;
     auto paged = f.form(f.request("ClassList"));
     const auto pp = pages(paged->report());
     std::vector<std::pair<std::string, std::string>> firsts;
@@ -637,7 +634,7 @@ TEST(CategoryChangeReport, ListsPupilsWhoseNeedsDifferFromTheCensus) {
     const std::string title = "Pupils whose TARLO needs differ from categories of need recorded in your school MIS "
                               "for pupils selected for TARLO assessment for all pupils";
     {
-        TfmCategoryChangeReport form(f.t.ctx, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
+        TfmCategoryChangeReport form(f.t.ctx, f.group, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
         const table::ReportTable &t = form.table();
         EXPECT_EQ(t.title, title);
         EXPECT_TRUE(t.levels.empty()) << "no groups asked for";
@@ -680,10 +677,10 @@ TEST(CategoryChangeReport, ListsPupilsWhoseNeedsDifferFromTheCensus) {
     }
     // Boys and girls on pages of their own: each titled for its sex and numbered from 1; no page
     // for Di, who agrees.
-    f.t.ctx.reportParams.ReportGroupBySex = true;
-    f.t.ctx.reportParams.ReportPageBreakPerGroup = true;
+    f.group.groupBySex = true;
+    f.group.pageBreakPerGroup = true;
     m.setOrder("");
-    TfmCategoryChangeReport bySex(f.t.ctx);
+    TfmCategoryChangeReport bySex(f.t.ctx, f.group);
     const table::ReportTable &t = bySex.table();
     std::vector<std::string> titles, captions;
     for (const table::TableRow &r : t.rows())
@@ -730,11 +727,11 @@ TEST(CategoryChangeReport, GroupsOnPagesOfTheirOwnOrAsHeaderRows) {
         if (m.field("PUPIL_ID").asNumber() > 115) m.setField("SELECTED", dbf::Value::logical(false));
         m.post();
     }
-    core::ReportParameters &p = f.t.ctx.reportParams;
-    p.ReportGroupField = "CLASS";
-    p.ReportPageBreakPerGroup = true;
+    GroupReportRequest &p = f.group;
+    p.groupField = "CLASS";
+    p.pageBreakPerGroup = true;
     {
-        TfmCategoryChangeReport form(f.t.ctx);
+        TfmCategoryChangeReport form(f.t.ctx, p);
         const table::ReportTable &t = form.table();
         ASSERT_EQ(t.levels.size(), 1u);
         EXPECT_TRUE(t.levels[0].newPage && t.levels[0].restartPageNumbers);
@@ -767,9 +764,9 @@ TEST(CategoryChangeReport, GroupsOnPagesOfTheirOwnOrAsHeaderRows) {
         runCommand("pdftoppm -png -r 60 -f 1 -l 2 '" + pdf + "' '" + dir + "/category-change-classes'");
     }
     // Header rows for the classes, and the unselected pupils apart, when the report includes them.
-    p.ReportPageBreakPerGroup = false;
-    p.ReportIncludesUnselected = true;
-    TfmCategoryChangeReport form(f.t.ctx);
+    p.pageBreakPerGroup = false;
+    p.includesUnselected = true;
+    TfmCategoryChangeReport form(f.t.ctx, p);
     const table::ReportTable &t = form.table();
     std::vector<std::string> headers;
     for (const table::TableRow &r : t.rows())
@@ -888,8 +885,8 @@ TEST(BasicRep, BasicPupilDataTableHoldsTypedValuesInTheReportsGroups) {
 
     // Each sex on pages of its own, headed with its title and group line; unselected pupils apart.
     f.t.ctx.settings.MisSims = true;
-    f.t.ctx.reportParams.ReportGroupBySex = true;
-    f.t.ctx.reportParams.ReportIncludesUnselected = true;
+    f.group.groupBySex = true;
+    f.group.includesUnselected = true;
     core::TableComponent &m = f.t.ctx.dmPupilData.taMinus0;
     m.setOrder("");
     for (bool on = m.first(); on && !m.eof(); on = m.next())
@@ -923,7 +920,7 @@ TEST(BasicRep, BasicPupilDataTableHoldsTypedValuesInTheReportsGroups) {
     EXPECT_EQ(form->report().title, "Basic pupil data report");
     {
         // With a page per group the titles name each sex.
-        f.t.ctx.reportParams.ReportPageBreakPerGroup = true;
+        f.group.pageBreakPerGroup = true;
         auto paged = f.form(f.request("BasicRep"));
         const std::vector<Page> pp = pages(paged->report());
         ASSERT_EQ(pp.size(), 3u);
@@ -931,7 +928,7 @@ TEST(BasicRep, BasicPupilDataTableHoldsTypedValuesInTheReportsGroups) {
                                 "Basic pupil data report for boys only for all pupils",
                                 "Basic pupil data report for pupils of unknown gender for all pupils"};
         for (std::size_t i = 0; i < pp.size(); ++i) EXPECT_EQ(headerText(pp[i], "qrlblTitleTitle"), titles[i]) << i;
-        f.t.ctx.reportParams.ReportPageBreakPerGroup = false;
+        f.group.pageBreakPerGroup = false;
     }
 
     // Excel receives the date of birth as a date (a number of days with a date format).

@@ -85,19 +85,21 @@ TEST(BasicRepTexts, NewGroupTitles) {
     invalid.dataYear = "2011";
     EXPECT_EQ(newGroupTitle(invalid), "TARLO data warning -  invalid current-year targets for2011");
 
+    using K = TargetProgressKind;
     struct Kind {
-        const char *kind, *title;
+        std::optional<K> kind;
+        const char *title;
     } kinds[] = {
-        {"LastYearResultToThisYearTarget", "TARLO target progress report for Summer 2010 result to Summer 2011 target for all pupils"},
-        {"CurrentResultToThisYearTarget", "TARLO target progress report for current result to Summer 2011 target for all pupils"},
-        {"ThisYearTargetToNextYearTarget", "TARLO target progress report for Summer 2011 target to Summer 2012 target for all pupils"},
-        {"CurrentResultToNextYearTarget", "TARLO target progress report for current result to Summer 2012 target for all pupils"},
-        {"Sideways", "<none>"},
+        {K::LastYearResultToThisYearTarget, "TARLO target progress report for Summer 2010 result to Summer 2011 target for all pupils"},
+        {K::CurrentResultToThisYearTarget, "TARLO target progress report for current result to Summer 2011 target for all pupils"},
+        {K::ThisYearTargetToNextYearTarget, "TARLO target progress report for Summer 2011 target to Summer 2012 target for all pupils"},
+        {K::CurrentResultToNextYearTarget, "TARLO target progress report for current result to Summer 2012 target for all pupils"},
+        {std::nullopt, "<none>"},  // no comparison chosen
     };
     for (const Kind &k : kinds) {
         BasicRepRequest r = school("TargetProgressReport");
         r.targetKind = k.kind;
-        EXPECT_EQ(newGroupTitle(r), k.title) << k.kind;
+        EXPECT_EQ(newGroupTitle(r), k.title) << k.title;
     }
 }
 

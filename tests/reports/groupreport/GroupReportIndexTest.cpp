@@ -61,19 +61,23 @@ TEST(GroupReportIndex, BasicReportGroupsBoysAndGirlsThenClassesSelectedFirst) {
     ASSERT_EQ(s.orderItems()[static_cast<std::size_t>(s.orderIndex())], "Name");
     s.bbReportClick();
     EXPECT_EQ(o.w.reported, (std::vector<int>{4, 1, 3, 2, 5}));
-    EXPECT_TRUE(o.w.ctx.reportParams.ReportGroupBySex);
-    EXPECT_TRUE(o.w.ctx.reportParams.ReportIncludesUnselected);
-    EXPECT_EQ(o.w.ctx.reportParams.ReportGroupCaption, "Class");
-    EXPECT_EQ(o.w.ctx.reportParams.ReportGroupField, "CLASS");
+    const GroupReportRequest &r = o.w.reportRequest;
+    EXPECT_TRUE(r.groupBySex);
+    EXPECT_TRUE(r.includesUnselected);
+    EXPECT_EQ(r.groupIndex, s.groupIndex());
+    EXPECT_EQ(r.groupCaption, "Class");
+    EXPECT_EQ(r.groupField, "CLASS");
+    EXPECT_EQ(r.filterText, "for all pupils");
+    EXPECT_FALSE(r.pageBreakPerGroup);
 }
 
 TEST(GroupReportIndex, RankingReportGroupsByTheAspectOnlyWhileItRuns) {
     Opened o(8);
-    o.w.ctx.reportParams.ReportGroupField = "CLASS";
+    o.w.choices.request.groupField = "CLASS";
     o.window.bbReportClick();
     EXPECT_EQ(o.w.reportSubject, "READING");
-    EXPECT_EQ(o.w.groupFieldDuringReport, "READING");
-    EXPECT_EQ(o.w.ctx.reportParams.ReportGroupField, "CLASS");
+    EXPECT_EQ(o.w.reportRequest.groupField, "READING");
+    EXPECT_EQ(o.w.choices.request.groupField, "CLASS") << "the window's own choice stays";
 }
 
 TEST(GroupReportIndex, NoPupilPassingTheTestTellsTheKindsMessageAndLeavesNoIndex) {
@@ -123,8 +127,12 @@ TEST(GroupReportIndex, StopsBeforeAnyIndex) {
         Opened o;
         o.w.validates = false;
         o.window.validate = true;
+        o.window.chkGroupBySexClick(true);
         o.window.bbReportClick();
         EXPECT_EQ(o.w.reports, 0);
+        // The validation's error reports name and group the pupils as the report would.
+        EXPECT_EQ(o.w.validatedRequest.filterText, "for all pupils");
+        EXPECT_TRUE(o.w.validatedRequest.groupBySex);
     }
 }
 
@@ -147,7 +155,7 @@ TEST(GroupReportIndex, RefusedKeysAreReportedOnceAndNoReportRuns) {
     choices.OrderKeyExpression = "SURNAME+FORENAME+SURNAME";
     GroupReportRun run;
     run.reportText = "Basic pupil data report";
-    run.runReport = [&](const std::string &, const std::string &) { ++o.w.reports; };
+    run.runReport = [&](const std::string &, const std::string &, const GroupReportRequest &) { ++o.w.reports; };
     const std::size_t before = o.w.ui.messages().size();
     RunGroupReport(o.w.ctx, o.w.ui, choices, run);
     EXPECT_EQ(o.w.reports, 0);

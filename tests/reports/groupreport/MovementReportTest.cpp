@@ -215,7 +215,6 @@ const TextRun *findRun(const Page &page, const std::string &control, const std::
 struct Prepared5 {
     explicit Prepared5(std::vector<SynPupil> pupils = SynTree::f5()) : t(std::move(pupils)) {
         t.openForAnalysis();
-        t.ctx.reportParams.ReportFilterText = "for all pupils";
         dialog = std::make_unique<MovementReportDialog>(t.ui, analysis::YearChoiceList(t.ctx.years, t.ctx.targets));
         for (std::size_t i = 0; i < dialog->years().size(); ++i)
             if (dialog->years()[i].offset == -4) dialog->YearComboChange(true, static_cast<int>(i));
@@ -226,6 +225,7 @@ struct Prepared5 {
         MovementReportRequest r;
         r.name = "MovementReport";
         r.parameter = "NUMBER";
+        r.group = group;
         Prepared p = PrepareMovementReport(t.ctx, t.ui, *dialog, r);
         EXPECT_TRUE(p.proceed);
         afterwards = p.afterwards;
@@ -235,6 +235,8 @@ struct Prepared5 {
         if (afterwards) afterwards();
     }
     SynTree t;
+    // The group report window's choices.
+    GroupReportRequest group{.filterText = "for all pupils"};
     std::unique_ptr<MovementReportDialog> dialog;
     std::function<void()> afterwards;
     std::size_t base = 0;
@@ -355,12 +357,12 @@ TEST(MovementReport, ByPercentileBandEachGroupOnItsOwnFirstPage) {
     g.codes = {{4, {{"NUMBER", 6}}}, {0, {{"NUMBER", 14}}}};
     pupils.push_back(g);
     Prepared5 f(pupils);
-    f.t.ctx.reportParams.ReportGroupField = "CLASS";
-    f.t.ctx.reportParams.ReportGroupIndex = 1;
-    f.t.ctx.reportParams.ReportGroupCaption = "Class";
+    f.group.groupField = "CLASS";
+    f.group.groupIndex = 1;
+    f.group.groupCaption = "Class";
     const MovementReportRequest request = f.prepare();
     EXPECT_EQ(request.groupField, "GROUP_VAL");
-    EXPECT_EQ(f.t.ctx.reportParams.ReportGroupField, "CLASS") << "the group report window's choice stays";
+    EXPECT_EQ(request.group.groupField, "CLASS") << "the group report window's choice stays";
     EXPECT_TRUE(request.groupByPercentileBand);
     TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
     const ReportTable &t = form.table();
@@ -413,9 +415,9 @@ TEST(MovementReport, LongGroupsContinueUnderTheirLine) {
     }
     Prepared5 f(pupils);
     f.dialog->setGroupByComparisonBand(false);
-    f.t.ctx.reportParams.ReportGroupField = "CLASS";
-    f.t.ctx.reportParams.ReportGroupIndex = 1;
-    f.t.ctx.reportParams.ReportGroupCaption = "Class";
+    f.group.groupField = "CLASS";
+    f.group.groupIndex = 1;
+    f.group.groupCaption = "Class";
     const MovementReportRequest request = f.prepare();
     TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
     const Layout out = render(form, "movement-report-long");
@@ -459,7 +461,7 @@ TEST(MovementReport, CompDataHeldElsewhereStopsTheRunAndRelinksTheYearTables) {
         return nullptr;
     };
     program.dispatcher().registerForm<MovementReportRequest>("TfmMovementReport", reg);
-    program.dispatcher().RunNamedReport("MovementReport", "NUMBER", false, false, "Preview");
+    program.dispatcher().RunNamedReport("MovementReport", "NUMBER", false, f.group, "Preview");
 
     EXPECT_FALSE(made);
     const auto messages = f.t.ui.messages();

@@ -85,17 +85,18 @@ TEST(ReportTree, SubjectNodesSetYearComparisonAndSubjectGroup) {
     o.choose(5);
     EXPECT_EQ(texts(o.window.subjectNodes()),
               (std::vector<std::string>{"current values", "values at Summer 2010", "values at Summer 2009"}));
-    EXPECT_EQ(o.w.ctx.reportParams.ReportDataYear, "2011");
+    EXPECT_EQ(o.w.choices.request.dataYear, 2011);
     o.window.cbSubjectSelectionChange(2);
-    EXPECT_EQ(o.w.ctx.reportParams.ReportDataYear, "2009");
+    EXPECT_EQ(o.w.choices.request.dataYear, 2009);
 
     o.choose(6);
     ASSERT_EQ(o.window.subjectNodes().size(), 4u);
-    const char *kinds[] = {"LastYearResultToThisYearTarget", "CurrentResultToThisYearTarget",
-                           "ThisYearTargetToNextYearTarget", "CurrentResultToNextYearTarget"};
+    using K = TargetProgressKind;
+    const K kinds[] = {K::LastYearResultToThisYearTarget, K::CurrentResultToThisYearTarget,
+                       K::ThisYearTargetToNextYearTarget, K::CurrentResultToNextYearTarget};
     for (int i = 0; i < 4; ++i) {
         o.window.cbSubjectSelectionChange(i);
-        EXPECT_EQ(o.w.ctx.reportParams.TargetProgressKind, kinds[i]) << o.window.subjectNodes()[i].text;
+        EXPECT_EQ(o.w.choices.request.progressKind, kinds[i]) << o.window.subjectNodes()[i].text;
     }
 
     o.choose(22);
@@ -111,7 +112,7 @@ TEST(ReportTree, AnEarlierEffectiveYearOffersTwoComparisons) {
     EXPECT_EQ(texts(subjectTree(SubjectTreeKind::Comparisons, "TargetProgressReport", in)),
               (std::vector<std::string>{"Summer 2009 result to Summer 2010 target",
                                         "Summer 2010 target to Summer 2011 target"}));
-    EXPECT_EQ(targetProgressKindAt(1, false), "ThisYearTargetToNextYearTarget");
+    EXPECT_EQ(targetProgressKindAt(1, false), TargetProgressKind::ThisYearTargetToNextYearTarget);
     EXPECT_EQ(texts(subjectTree(SubjectTreeKind::Years, "DataReport", in))[0], "values at Summer 2010");
 }
 
@@ -124,7 +125,7 @@ TEST(PupilFilters, SelectThePupilsTheyName) {
 
     s.cbFilterDescriptionChange(kFilterNcYearEquals);
     EXPECT_EQ(s.recordCountText(), "5 records selected");
-    EXPECT_EQ(o.w.ctx.reportParams.ReportFilterText, "for NC Year Y05");
+    EXPECT_EQ(o.w.choices.request.filterText, "for NC Year Y05");
     s.cbSelectedChange(0);
     EXPECT_EQ(s.recordCountText(), "4 records selected");
     EXPECT_EQ(o.w.choices.PupilQueryExpression,
@@ -132,12 +133,12 @@ TEST(PupilFilters, SelectThePupilsTheyName) {
 
     o.w.ctx.lookups.SchoolClasses = {"", "4A", "4B"};
     s.cbFilterDescriptionChange(kFilterClassEquals);
-    EXPECT_EQ(o.w.ctx.reportParams.ReportFilterText, "for pupils with no Class value");
+    EXPECT_EQ(o.w.choices.request.filterText, "for pupils with no Class value");
     EXPECT_EQ(s.recordCountText(), "0 records selected");
 
     s.cbFilterDescriptionChange(kFilterPupilPremium);
     EXPECT_TRUE(o.w.choices.PupilFilterExpression.ends_with(".and.PUPPREM1 )")) << o.w.choices.PupilFilterExpression;
-    EXPECT_EQ(o.w.ctx.reportParams.ReportFilterText, "for pupils eligible in 2010/2011 for Free school meals");
+    EXPECT_EQ(o.w.choices.request.filterText, "for pupils eligible in 2010/2011 for Free school meals");
 }
 
 TEST(PupilFilters, AClassWithAQuoteSelectsExactlyItsPupils) {
@@ -151,7 +152,7 @@ TEST(PupilFilters, AClassWithAQuoteSelectsExactlyItsPupils) {
     s.FormShow();
     s.cbFilterDescriptionChange(kFilterClassEquals);
     s.cbCondition1Change(1);
-    EXPECT_EQ(w.ctx.reportParams.ReportFilterText, "for Class 4\"B");
+    EXPECT_EQ(w.choices.request.filterText, "for Class 4\"B");
     EXPECT_EQ(w.listedIds(), (std::vector<int>{1, 2}));
 }
 
@@ -166,7 +167,7 @@ TEST(PupilFilters, AReversedRangeIsPutBack) {
     s.cbCondition1Change(1);
     EXPECT_EQ(o.w.ui.lastMessage().text, "Start point for range cannot be greater than end point for range");
     EXPECT_EQ(s.condition1Index(), 0);
-    EXPECT_EQ(o.w.ctx.reportParams.ReportFilterText, "for Key Stages in the range KS1 to KS1");
+    EXPECT_EQ(o.w.choices.request.filterText, "for Key Stages in the range KS1 to KS1");
 
     s.cbCondition2Change(1);
     s.cbCondition1Change(1);
@@ -203,7 +204,7 @@ TEST(PupilFilters, NoTicksGoBackToAllPupils) {
     o.window.cbFilterDescriptionChange(kFilterCustom);
     o.window.bbSelectClick();
     EXPECT_EQ(o.window.filterIndex(), kFilterAllPupils);
-    EXPECT_EQ(o.w.ctx.reportParams.ReportFilterText, "for all pupils");
+    EXPECT_EQ(o.w.choices.request.filterText, "for all pupils");
 }
 
 TEST(PupilFilters, WithoutPremiumTypesTheLastFilterIsGone) {

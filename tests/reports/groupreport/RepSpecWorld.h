@@ -118,16 +118,19 @@ public:
 
     RepSpecServices services() {
         RepSpecServices s;
-        s.runReport = [this](const std::string &name, const std::string &subject) {
+        s.runReport = [this](const std::string &name, const std::string &subject, const GroupReportRequest &request) {
             reportName = name;
             reportSubject = subject;
             ++reports;
             indexFileWhileReporting = std::filesystem::exists(indexPath());
             reported = listedIds();
-            groupFieldDuringReport = ctx.reportParams.ReportGroupField;
+            reportRequest = request;
             if (reportThrows) throw std::runtime_error("the report form failed");
         };
-        s.validate = [this](const std::string &) { return validates; };
+        s.validate = [this](const std::string &, const GroupReportRequest &request) {
+            validatedRequest = request;
+            return validates;
+        };
         return s;
     }
 
@@ -149,7 +152,9 @@ public:
 
     RepSpecChoices choices;
     std::vector<int> reported;
-    std::string reportName, reportSubject, groupFieldDuringReport;
+    std::string reportName, reportSubject;
+    // What the report and the validation before it were handed.
+    GroupReportRequest reportRequest, validatedRequest;
     int reports = 0;
     bool indexFileWhileReporting = false;
     bool reportThrows = false;
