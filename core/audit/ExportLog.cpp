@@ -47,8 +47,8 @@ ExportLogRow readRow(const dbf::Cursor &log) {
 
 // The rows of one year and type, newest first, until `visit` says stop.
 template <class Visit>
-void forEachOfYearAndType(AppContext &ctx, std::string_view year, std::string_view type, Visit visit) {
-    OpenedTable log(ctx.dmAudit.taExportLog);
+void forEachOfYearAndType(const TdmAudit &dmAudit, std::string_view year, std::string_view type, Visit visit) {
+    OpenedTable log(dmAudit.taExportLog);
     log->setOrder("YRTYPSTAMP");
     const std::string key = yearTypeKey(year, type);
     log->setScope(key, key);
@@ -61,7 +61,7 @@ void forEachOfYearAndType(AppContext &ctx, std::string_view year, std::string_vi
 
 std::optional<ExportLogRow> NewestExport(AppContext &ctx, std::string_view year, std::string_view type) {
     std::optional<ExportLogRow> found;
-    forEachOfYearAndType(ctx, year, type, [&](const dbf::Cursor &log) {
+    forEachOfYearAndType(ctx.dmAudit, year, type, [&](const dbf::Cursor &log) {
         found = readRow(log);
         return false;
     });
@@ -73,7 +73,7 @@ std::optional<ExportLogRow> ExportWithStamp(AppContext &ctx, std::string_view ye
     // Stamps are compared as stored, so a stamp read back equals the one it was written from.
     const std::string wanted = dbf::store::formatNumber(stamp, 18, kStampDecimals);
     std::optional<ExportLogRow> found;
-    forEachOfYearAndType(ctx, year, type, [&](const dbf::Cursor &log) {
+    forEachOfYearAndType(ctx.dmAudit, year, type, [&](const dbf::Cursor &log) {
         if (dbf::store::formatNumber(log.field(L::TIMESTAMP.name).asNumber(), 18, kStampDecimals) != wanted)
             return true;
         found = readRow(log);

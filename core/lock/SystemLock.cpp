@@ -31,8 +31,8 @@ const std::string kCannotComplete = "As a result, the requested operation cannot
 const std::string kContactSupport =
     std::string("Please make a note of this message and contact your support provider ") + "for assistance.";
 
-std::string lockFolder(const AppContext &ctx) {
-    return ctx.folders.DataDirectory + "/" + std::string(*dataFolder(DataModuleId::Lck)) + "/";
+std::string lockFolder(const DataFolders &folders) {
+    return folders.DataDirectory + "/" + std::string(*dataFolder(DataModuleId::Lck)) + "/";
 }
 
 std::string missingLockTableMessage() {
@@ -67,8 +67,8 @@ std::string formatCheckTime(const LocalDateTime &t) {
     return buf;
 }
 
-std::string lockTablePath(const AppContext &ctx) { return lockFolder(ctx) + kLockTableFile; }
-std::string lockInfoPath(const AppContext &ctx) { return lockFolder(ctx) + kLockInfoFile; }
+std::string lockTablePath(const AppContext &ctx) { return lockFolder(ctx.folders) + kLockTableFile; }
+std::string lockInfoPath(const AppContext &ctx) { return lockFolder(ctx.folders) + kLockInfoFile; }
 
 bool isTarloLockFree(const AppContext &ctx) {
     const auto path = dbf::os::resolveExisting(lockTablePath(ctx));

@@ -21,22 +21,22 @@ using core::StringList;
 
 // ---- NC years -----------------------------------------------------------------------------------
 
-void buildNcYears(core::AppContext &ctx) {
-    for (StringList *l : {&ctx.lookups.NcYearList, &ctx.lookups.NcYearComboItems, &ctx.lookups.YearGroupNcYearMap,
-                          &ctx.lookups.KeyStageYearGroupMap, &ctx.lookups.YearGroupKeyStageMap})
+void buildNcYears(const TdmLookup &dmLookup, LookupLists &lookups) {
+    for (StringList *l : {&lookups.NcYearList, &lookups.NcYearComboItems, &lookups.YearGroupNcYearMap,
+                          &lookups.KeyStageYearGroupMap, &lookups.YearGroupKeyStageMap})
         l->clear();
-    ctx.lookups.NcYears.clear();
-    OpenedTable t(ctx.dmLookup.taNcYears);
+    lookups.NcYears.clear();
+    OpenedTable t(dmLookup.taNcYears);
     forEachRow(*t, [&] {
         const std::string ncYear = fieldText(*t, "NC_YEAR");
         const std::string year = fieldText(*t, "YEAR");
         const std::string keyStage = fieldText(*t, "KEY_STAGE");
-        ctx.lookups.NcYearList.push_back(ncYear);
-        ctx.lookups.NcYearComboItems.push_back(ncYear + kTab + year);
-        ctx.lookups.YearGroupNcYearMap.push_back(year + kTab + ncYear);
-        ctx.lookups.KeyStageYearGroupMap.push_back(keyStage + kTab + year);
-        ctx.lookups.YearGroupKeyStageMap.push_back(year + kTab + keyStage);
-        ctx.lookups.NcYears.push_back({ncYear, integerField(*t, "YEAR"), keyStage});
+        lookups.NcYearList.push_back(ncYear);
+        lookups.NcYearComboItems.push_back(ncYear + kTab + year);
+        lookups.YearGroupNcYearMap.push_back(year + kTab + ncYear);
+        lookups.KeyStageYearGroupMap.push_back(keyStage + kTab + year);
+        lookups.YearGroupKeyStageMap.push_back(year + kTab + keyStage);
+        lookups.NcYears.push_back({ncYear, integerField(*t, "YEAR"), keyStage});
     });
 }
 
@@ -87,20 +87,20 @@ core::LevelTable levelTableOf(const std::vector<LevelRowRead> &rows) {
     return core::LevelTable(out);
 }
 
-void buildLevels(core::AppContext &ctx) {
-    const std::vector<LevelRowRead> rows = readLevels(ctx.dmLookup.taPData, true);
+void buildLevels(const TdmLookup &dmLookup, LookupLists &lookups) {
+    const std::vector<LevelRowRead> rows = readLevels(dmLookup.taPData, true);
     const std::size_t size = rows.size() + 1;
-    ctx.lookups.LevelCount = static_cast<int>(rows.size());
-    ctx.lookups.LevelNames.assign(size, {});
-    ctx.lookups.LevelScores.assign(size, 0.0);
-    ctx.lookups.ProgressionFlags.assign(size, false);
-    for (auto *v : {&ctx.lookups.ProgressionPResults, &ctx.lookups.ProgressionKs1Results,
-                    &ctx.lookups.ProgressionKs2Results, &ctx.lookups.ProgressionKs3Results})
+    lookups.LevelCount = static_cast<int>(rows.size());
+    lookups.LevelNames.assign(size, {});
+    lookups.LevelScores.assign(size, 0.0);
+    lookups.ProgressionFlags.assign(size, false);
+    for (auto *v : {&lookups.ProgressionPResults, &lookups.ProgressionKs1Results, &lookups.ProgressionKs2Results,
+                    &lookups.ProgressionKs3Results})
         v->assign(size, {});
     for (const LevelRowRead &r : rows) {
         const auto k = static_cast<std::size_t>(r.code);
-        ctx.lookups.LevelNames[k] = r.name;
-        ctx.lookups.LevelScores[k] = r.score;
+        lookups.LevelNames[k] = r.name;
+        lookups.LevelScores[k] = r.score;
     }
 
     struct Scale {
@@ -108,12 +108,12 @@ void buildLevels(core::AppContext &ctx) {
         StringList &combo, &keys, &scoreCodes, &scoreLevels;
     };
     const Scale scales[] = {
-        {&LevelRowRead::full, ctx.lookups.FullLevelComboItems, ctx.lookups.FullLevelKeys, ctx.lookups.FullScoreCodeMap,
-         ctx.lookups.FullScoreLevelMap},
-        {&LevelRowRead::psd, ctx.lookups.PsdLevelComboItems, ctx.lookups.PsdLevelKeys, ctx.lookups.PsdScoreCodeMap,
-         ctx.lookups.PsdScoreLevelMap},
-        {&LevelRowRead::ncOnly, ctx.lookups.NcOnlyLevelComboItems, ctx.lookups.NcOnlyLevelKeys,
-         ctx.lookups.NcOnlyScoreCodeMap, ctx.lookups.NcOnlyScoreLevelMap},
+        {&LevelRowRead::full, lookups.FullLevelComboItems, lookups.FullLevelKeys, lookups.FullScoreCodeMap,
+         lookups.FullScoreLevelMap},
+        {&LevelRowRead::psd, lookups.PsdLevelComboItems, lookups.PsdLevelKeys, lookups.PsdScoreCodeMap,
+         lookups.PsdScoreLevelMap},
+        {&LevelRowRead::ncOnly, lookups.NcOnlyLevelComboItems, lookups.NcOnlyLevelKeys, lookups.NcOnlyScoreCodeMap,
+         lookups.NcOnlyScoreLevelMap},
     };
     for (const Scale &s : scales) {
         s.combo.clear();
@@ -135,52 +135,51 @@ void buildLevels(core::AppContext &ctx) {
     for (const LevelRowRead &r : rows) {
         if (std::trunc(r.score) > 31) continue;
         const auto k = static_cast<std::size_t>(r.code);
-        ctx.lookups.ProgressionFlags[k] = r.progression;
-        ctx.lookups.ProgressionPResults[k] = r.pResult;
-        ctx.lookups.ProgressionKs1Results[k] = r.ks1Result;
-        ctx.lookups.ProgressionKs2Results[k] = r.ks2Result;
-        ctx.lookups.ProgressionKs3Results[k] = r.ks3Result;
+        lookups.ProgressionFlags[k] = r.progression;
+        lookups.ProgressionPResults[k] = r.pResult;
+        lookups.ProgressionKs1Results[k] = r.ks1Result;
+        lookups.ProgressionKs2Results[k] = r.ks2Result;
+        lookups.ProgressionKs3Results[k] = r.ks3Result;
     }
-    ctx.lookups.Levels = levelTableOf(rows);
+    lookups.Levels = levelTableOf(rows);
 
-    const std::vector<LevelRowRead> old = readLevels(ctx.dmLookup.taPDataOld, false);
-    ctx.lookups.OldLevelNames.assign(old.size() + 1, {});
-    ctx.lookups.OldLevelScores.assign(old.size() + 1, 0.0);
+    const std::vector<LevelRowRead> old = readLevels(dmLookup.taPDataOld, false);
+    lookups.OldLevelNames.assign(old.size() + 1, {});
+    lookups.OldLevelScores.assign(old.size() + 1, 0.0);
     for (const LevelRowRead &r : old) {
-        ctx.lookups.OldLevelNames[static_cast<std::size_t>(r.code)] = r.name;
-        ctx.lookups.OldLevelScores[static_cast<std::size_t>(r.code)] = r.score;
+        lookups.OldLevelNames[static_cast<std::size_t>(r.code)] = r.name;
+        lookups.OldLevelScores[static_cast<std::size_t>(r.code)] = r.score;
     }
-    ctx.lookups.OldLevels = levelTableOf(old);
+    lookups.OldLevels = levelTableOf(old);
 }
 
 // ---- Progression guidance -----------------------------------------------------------------------
 
-void buildProgressionGuidance(core::AppContext &ctx) {
+void buildProgressionGuidance(const TdmLookup &dmLookup, LookupLists &lookups) {
     for (StringList *l :
-         {&ctx.lookups.PgResultLevelMap, &ctx.lookups.PgKs1Index, &ctx.lookups.PgKs2Index, &ctx.lookups.PgKs3Index,
-          &ctx.lookups.PgPIndex, &ctx.lookups.PgNcIndex, &ctx.lookups.TransitionPResults,
-          &ctx.lookups.TransitionNcResults, &ctx.lookups.TransitionPGcseResults, &ctx.lookups.TransitionNcGcseResults,
-          &ctx.lookups.PgScoreMap})
+         {&lookups.PgResultLevelMap, &lookups.PgKs1Index, &lookups.PgKs2Index, &lookups.PgKs3Index, &lookups.PgPIndex,
+          &lookups.PgNcIndex, &lookups.TransitionPResults, &lookups.TransitionNcResults,
+          &lookups.TransitionPGcseResults, &lookups.TransitionNcGcseResults, &lookups.PgScoreMap})
         l->clear();
-    OpenedTable t(ctx.dmLookup.taPgXRef);
+    OpenedTable t(dmLookup.taPgXRef);
     forEachRow(*t, [&] {
         const std::string result = fieldText(*t, "RESULT");
         auto pair = [&](const char *field) { return result + "=" + fieldText(*t, field); };
-        ctx.lookups.PgResultLevelMap.push_back(pair("LEVEL_ID"));
-        if (integerField(*t, "IDX1_KS1") > 0) ctx.lookups.PgKs1Index.push_back(pair("IDX1_KS1"));
-        if (integerField(*t, "IDX1_KS2") > 0) ctx.lookups.PgKs2Index.push_back(pair("IDX1_KS2"));
-        if (integerField(*t, "IDX1_KS3") > 0) ctx.lookups.PgKs3Index.push_back(pair("IDX1_KS3"));
-        if (integerField(*t, "IDX2_P") >= 1 || result == "U") ctx.lookups.PgPIndex.push_back(pair("IDX2_P"));
-        if (integerField(*t, "IDX2_NC") >= 1 || result == "U") ctx.lookups.PgNcIndex.push_back(pair("IDX2_NC"));
+        lookups.PgResultLevelMap.push_back(pair("LEVEL_ID"));
+        if (integerField(*t, "IDX1_KS1") > 0) lookups.PgKs1Index.push_back(pair("IDX1_KS1"));
+        if (integerField(*t, "IDX1_KS2") > 0) lookups.PgKs2Index.push_back(pair("IDX1_KS2"));
+        if (integerField(*t, "IDX1_KS3") > 0) lookups.PgKs3Index.push_back(pair("IDX1_KS3"));
+        if (integerField(*t, "IDX2_P") >= 1 || result == "U") lookups.PgPIndex.push_back(pair("IDX2_P"));
+        if (integerField(*t, "IDX2_NC") >= 1 || result == "U") lookups.PgNcIndex.push_back(pair("IDX2_NC"));
         if (integerField(*t, "TM_COL_P") > 0) {
-            ctx.lookups.TransitionPResults.push_back(result);
-            ctx.lookups.TransitionPGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
+            lookups.TransitionPResults.push_back(result);
+            lookups.TransitionPGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
         }
         if (integerField(*t, "TM_COL_NC") > 0) {
-            ctx.lookups.TransitionNcResults.push_back(result);
-            ctx.lookups.TransitionNcGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
+            lookups.TransitionNcResults.push_back(result);
+            lookups.TransitionNcGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
         }
-        if (integerField(*t, "TARLOSCORE") > 0) ctx.lookups.PgScoreMap.push_back(pair("TARLOSCORE"));
+        if (integerField(*t, "TARLOSCORE") > 0) lookups.PgScoreMap.push_back(pair("TARLOSCORE"));
     });
 }
 
@@ -194,28 +193,27 @@ void buildQualifications(core::AppContext &ctx) {
 
 // ---- Fixed vocabularies ---------------------------------------------------------------------------
 
-void buildFixedVocabularies(core::AppContext &ctx) {
-    ctx.lookups.PupilFilterCaptions = pupilFilterCaptions(ctx.years.yearText(-1), ctx.years.yearText());
-    const std::string &eligibility = ctx.lookups.PupilFilterCaptions.back();
-    ctx.lookups.PupilFilterCaptionsShort = {"All pupils",
-                                            "Custom filter...",
-                                            "Class equals",
-                                            "Degree of learning difficulty is",
-                                            "Other categories of need include",
-                                            eligibility};
-    ctx.lookups.BasisNeedChoices = {"Ignore", "PMLD", "SLD",  "MLD",  "ASD",  "HI",
-                                    "MSI",    "PD",   "SEMH", "SLCN", "SPLD", "VI"};
-    ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD", "MLD", "None"};
-    ctx.aspects.OtherNeedCodes = {"None", "ASD", "HI", "MSI", "PD", "SEMH", "SLCN", "SPLD", "VI"};
-    ctx.lookups.LegacyNeedCodeMap = {"EBD=SEMH",  "BESD=SEMH", "DYSL=SPLD", "DYSC=SPLD", "DYSP=SPLD",
-                                     "ADHD=SPLD", "GLD=OTH",   "SLCD=SLCN", "PMED=PD",   "DNA=OTH"};
-    ctx.lookups.SenStatusNames = {"N=No SEN",      "A=School Action", "P=School Action Plus",
-                                  "K=SEN Support", "S=Statement",     "E=EHCP"};
-    ctx.lookups.SenStatusLongNames = {
+void buildFixedVocabularies(LookupLists &lookups, const YearGlobals &years, AspectVocabulary &aspects) {
+    lookups.PupilFilterCaptions = pupilFilterCaptions(years.yearText(-1), years.yearText());
+    const std::string &eligibility = lookups.PupilFilterCaptions.back();
+    lookups.PupilFilterCaptionsShort = {"All pupils",
+                                        "Custom filter...",
+                                        "Class equals",
+                                        "Degree of learning difficulty is",
+                                        "Other categories of need include",
+                                        eligibility};
+    lookups.BasisNeedChoices = {"Ignore", "PMLD", "SLD", "MLD", "ASD", "HI", "MSI", "PD", "SEMH", "SLCN", "SPLD", "VI"};
+    lookups.LearningDifficultyCodes = {"PMLD", "SLD", "MLD", "None"};
+    aspects.OtherNeedCodes = {"None", "ASD", "HI", "MSI", "PD", "SEMH", "SLCN", "SPLD", "VI"};
+    lookups.LegacyNeedCodeMap = {"EBD=SEMH",  "BESD=SEMH", "DYSL=SPLD", "DYSC=SPLD", "DYSP=SPLD",
+                                 "ADHD=SPLD", "GLD=OTH",   "SLCD=SLCN", "PMED=PD",   "DNA=OTH"};
+    lookups.SenStatusNames = {"N=No SEN",      "A=School Action", "P=School Action Plus",
+                              "K=SEN Support", "S=Statement",     "E=EHCP"};
+    lookups.SenStatusLongNames = {
         "N=No Special Educational Need",   "A=School Action", "P=School Action Plus", "K=SEN Support", "S=Statement",
         "E=Education Health and Care Plan"};
-    ctx.lookups.SenStatusAbbreviations = {"N=", "A=SA", "P=SA+", "K=SSup", "S=Stat", "E=EHCP"};
-    ctx.lookups.GcseGrades = {"G", "F", "E", "D", "C", "B", "A", "A*"};
+    lookups.SenStatusAbbreviations = {"N=", "A=SA", "P=SA+", "K=SSup", "S=Stat", "E=EHCP"};
+    lookups.GcseGrades = {"G", "F", "E", "D", "C", "B", "A", "A*"};
 }
 
 // ---- Languages and ethnicities --------------------------------------------------------------------
@@ -245,105 +243,103 @@ void buildCodeRuns(core::TableComponent &table, const char *codeField, const cha
 
 std::uint8_t levelTypeCode(const std::string &type) { return type == "PSD" ? 1 : type == "NC_ONLY" ? 2 : 0; }
 
-void buildAspects(core::AppContext &ctx) {
-    StringList *lists[] = {&ctx.lookups.AspectCodes,
-                           &ctx.lookups.AspectNames,
-                           &ctx.aspects.AspectResultFields,
-                           &ctx.lookups.CtfImportFields,
-                           &ctx.lookups.XlsImportFields,
-                           &ctx.lookups.Am7ImportFields,
-                           &ctx.lookups.BSquaredImportFields,
-                           &ctx.lookups.Pivats4ImportFields,
-                           &ctx.lookups.Pivats5ImportFields,
-                           &ctx.lookups.BareOnlineImportFields,
-                           &ctx.lookups.AspectExportFields,
-                           &ctx.aspects.AspectTargetPrefixes,
-                           &ctx.lookups.AspectTargetExportFields,
-                           &ctx.lookups.AspectHelpContexts,
-                           &ctx.lookups.AspectExemplarHelpContexts};
+void buildAspects(const TdmLookup &dmLookup, LookupLists &lookups, AspectVocabulary &aspects) {
+    StringList *lists[] = {&lookups.AspectCodes,
+                           &lookups.AspectNames,
+                           &aspects.AspectResultFields,
+                           &lookups.CtfImportFields,
+                           &lookups.XlsImportFields,
+                           &lookups.Am7ImportFields,
+                           &lookups.BSquaredImportFields,
+                           &lookups.Pivats4ImportFields,
+                           &lookups.Pivats5ImportFields,
+                           &lookups.BareOnlineImportFields,
+                           &lookups.AspectExportFields,
+                           &aspects.AspectTargetPrefixes,
+                           &lookups.AspectTargetExportFields,
+                           &lookups.AspectHelpContexts,
+                           &lookups.AspectExemplarHelpContexts};
     for (StringList *l : lists) l->clear();
-    ctx.lookups.AspectLevelTypes.fill(0);
-    ctx.lookups.AspectBarColours.fill(0);
-    ctx.lookups.Subjects.aspects.clear();
+    lookups.AspectLevelTypes.fill(0);
+    lookups.AspectBarColours.fill(0);
+    lookups.Subjects.aspects.clear();
 
-    OpenedTable t(ctx.dmLookup.taPAspects);
+    OpenedTable t(dmLookup.taPAspects);
     std::size_t index = 0;
     forEachRow(*t, [&] {
         const std::string field = fieldText(*t, "RES_FNM");
-        ctx.lookups.AspectCodes.push_back(fieldText(*t, "ASPECT"));
-        ctx.lookups.AspectNames.push_back(fieldText(*t, "FULL_NAME"));
-        ctx.aspects.AspectResultFields.push_back(field);
+        lookups.AspectCodes.push_back(fieldText(*t, "ASPECT"));
+        lookups.AspectNames.push_back(fieldText(*t, "FULL_NAME"));
+        aspects.AspectResultFields.push_back(field);
         const struct {
             const char *flag;
             StringList &list;
-        } imports[] = {
-            {"CTF_IMP", ctx.lookups.CtfImportFields},          {"XLS_IMP", ctx.lookups.XlsImportFields},
-            {"AM7_IMP", ctx.lookups.Am7ImportFields},          {"BSQUARED", ctx.lookups.BSquaredImportFields},
-            {"PIVATS4", ctx.lookups.Pivats4ImportFields},      {"PIVATS5", ctx.lookups.Pivats5ImportFields},
-            {"BAREONLINE", ctx.lookups.BareOnlineImportFields}};
+        } imports[] = {{"CTF_IMP", lookups.CtfImportFields},          {"XLS_IMP", lookups.XlsImportFields},
+                       {"AM7_IMP", lookups.Am7ImportFields},          {"BSQUARED", lookups.BSquaredImportFields},
+                       {"PIVATS4", lookups.Pivats4ImportFields},      {"PIVATS5", lookups.Pivats5ImportFields},
+                       {"BAREONLINE", lookups.BareOnlineImportFields}};
         for (const auto &i : imports)
             if (logicalField(*t, i.flag)) i.list.push_back(field);
-        ctx.lookups.AspectExportFields.push_back(fieldText(*t, "RESEXP_FNM"));
-        ctx.aspects.AspectTargetPrefixes.push_back(fieldText(*t, "TGT_FNM"));
-        ctx.lookups.AspectTargetExportFields.push_back(fieldText(*t, "TGTEXP_FNM"));
-        ctx.lookups.AspectHelpContexts.push_back(fieldText(*t, "ASPECTHC"));
-        ctx.lookups.AspectExemplarHelpContexts.push_back(fieldText(*t, "EXEMPLARHC"));
+        lookups.AspectExportFields.push_back(fieldText(*t, "RESEXP_FNM"));
+        aspects.AspectTargetPrefixes.push_back(fieldText(*t, "TGT_FNM"));
+        lookups.AspectTargetExportFields.push_back(fieldText(*t, "TGTEXP_FNM"));
+        lookups.AspectHelpContexts.push_back(fieldText(*t, "ASPECTHC"));
+        lookups.AspectExemplarHelpContexts.push_back(fieldText(*t, "EXEMPLARHC"));
         const std::string type = fieldText(*t, "TYPE");
-        if (index < ctx.lookups.AspectLevelTypes.size()) {
-            ctx.lookups.AspectLevelTypes[index] = levelTypeCode(type);
-            ctx.lookups.AspectBarColours[index] = colourOf(fieldText(*t, "BARCOLOR"));
+        if (index < lookups.AspectLevelTypes.size()) {
+            lookups.AspectLevelTypes[index] = levelTypeCode(type);
+            lookups.AspectBarColours[index] = colourOf(fieldText(*t, "BARCOLOR"));
         }
-        ctx.lookups.Subjects.aspects.push_back({ctx.lookups.AspectCodes.back(), ctx.lookups.AspectNames.back(), field,
-                                                ctx.aspects.AspectTargetPrefixes.back(),
-                                                core::levelTypeFromText(type)});
+        lookups.Subjects.aspects.push_back({lookups.AspectCodes.back(), lookups.AspectNames.back(), field,
+                                            aspects.AspectTargetPrefixes.back(), core::levelTypeFromText(type)});
         ++index;
     });
     // Every per-aspect array of the program has 26 entries in this order.
     if (index != core::kAspectCount)
-        throw std::runtime_error("The aspect table " + std::string(ctx.dmLookup.taPAspects.table().fileName) +
-                                 " holds " + std::to_string(index) + " aspects instead of " +
-                                 std::to_string(core::kAspectCount) + ".");
+        throw std::runtime_error("The aspect table " + std::string(dmLookup.taPAspects.table().fileName) + " holds " +
+                                 std::to_string(index) + " aspects instead of " + std::to_string(core::kAspectCount) +
+                                 ".");
 }
 
-void buildSubjects(core::AppContext &ctx) {
-    StringList *lists[] = {&ctx.lookups.SubjectNames,
-                           &ctx.lookups.SubjectCodes,
-                           &ctx.lookups.SubjectAbbreviations,
-                           &ctx.lookups.SubjectGroupNames,
-                           &ctx.lookups.SubjectGroupCodes,
-                           &ctx.lookups.SubjectGroupAbbreviations,
-                           &ctx.lookups.SubjectGroupByLowIndex,
-                           &ctx.lookups.SubjectGroupLowIndex,
-                           &ctx.lookups.SubjectGroupHighIndex,
-                           &ctx.lookups.SubjectGroupHelpContexts,
-                           &ctx.lookups.SubjectGroupExemplarHelpContexts};
+void buildSubjects(const TdmLookup &dmLookup, LookupLists &lookups) {
+    StringList *lists[] = {&lookups.SubjectNames,
+                           &lookups.SubjectCodes,
+                           &lookups.SubjectAbbreviations,
+                           &lookups.SubjectGroupNames,
+                           &lookups.SubjectGroupCodes,
+                           &lookups.SubjectGroupAbbreviations,
+                           &lookups.SubjectGroupByLowIndex,
+                           &lookups.SubjectGroupLowIndex,
+                           &lookups.SubjectGroupHighIndex,
+                           &lookups.SubjectGroupHelpContexts,
+                           &lookups.SubjectGroupExemplarHelpContexts};
     for (StringList *l : lists) l->clear();
-    ctx.lookups.SubjectGroupLevelTypes.clear();
-    ctx.lookups.Subjects.groups.clear();
+    lookups.SubjectGroupLevelTypes.clear();
+    lookups.Subjects.groups.clear();
 
-    OpenedTable t(ctx.dmLookup.taPSubjects);
+    OpenedTable t(dmLookup.taPSubjects);
     forEachRow(*t, [&] {
         const std::string name = fieldText(*t, "SUBJ_NAME");
         const std::string code = fieldText(*t, "SUBJECT");
         const std::string abbreviation = fieldText(*t, "SUBJABBREV");
-        ctx.lookups.SubjectNames.push_back(name);
-        ctx.lookups.SubjectCodes.push_back(code);
-        ctx.lookups.SubjectAbbreviations.push_back(abbreviation);
+        lookups.SubjectNames.push_back(name);
+        lookups.SubjectCodes.push_back(code);
+        lookups.SubjectAbbreviations.push_back(abbreviation);
         if (!logicalField(*t, "SUBJ_GROUP")) return;
         const std::string low = fieldText(*t, "LOW_INDEX");
         const std::string high = fieldText(*t, "HIGH_INDEX");
         const std::string type = fieldText(*t, "TYPE");
-        ctx.lookups.SubjectGroupNames.push_back(name);
-        ctx.lookups.SubjectGroupCodes.push_back(code);
-        ctx.lookups.SubjectGroupAbbreviations.push_back(abbreviation);
-        ctx.lookups.SubjectGroupByLowIndex.push_back(low + "=" + name);
-        ctx.lookups.SubjectGroupLowIndex.push_back(name + "=" + low);
-        ctx.lookups.SubjectGroupHighIndex.push_back(name + "=" + high);
-        ctx.lookups.SubjectGroupHelpContexts.push_back(fieldText(*t, "SUBJECTHC"));
-        ctx.lookups.SubjectGroupExemplarHelpContexts.push_back(fieldText(*t, "EXEMPLARHC"));
-        ctx.lookups.SubjectGroupLevelTypes.push_back(levelTypeCode(type));
-        ctx.lookups.Subjects.groups.push_back({code, abbreviation, name, integerField(*t, "LOW_INDEX"),
-                                               integerField(*t, "HIGH_INDEX"), core::levelTypeFromText(type)});
+        lookups.SubjectGroupNames.push_back(name);
+        lookups.SubjectGroupCodes.push_back(code);
+        lookups.SubjectGroupAbbreviations.push_back(abbreviation);
+        lookups.SubjectGroupByLowIndex.push_back(low + "=" + name);
+        lookups.SubjectGroupLowIndex.push_back(name + "=" + low);
+        lookups.SubjectGroupHighIndex.push_back(name + "=" + high);
+        lookups.SubjectGroupHelpContexts.push_back(fieldText(*t, "SUBJECTHC"));
+        lookups.SubjectGroupExemplarHelpContexts.push_back(fieldText(*t, "EXEMPLARHC"));
+        lookups.SubjectGroupLevelTypes.push_back(levelTypeCode(type));
+        lookups.Subjects.groups.push_back({code, abbreviation, name, integerField(*t, "LOW_INDEX"),
+                                           integerField(*t, "HIGH_INDEX"), core::levelTypeFromText(type)});
     });
 }
 
@@ -372,12 +368,11 @@ void LoadExternalSourceFields(core::AppContext &ctx) {
 
 namespace {
 
-void buildCrossReferences(core::AppContext &ctx) {
+void buildCrossReferences(const TdmLookup &dmLookup, LookupLists &lookups) {
     {
-        OpenedTable t(ctx.dmLookup.taPivatsXRef);
-        for (const auto &[filter, list] :
-             {std::pair<const char *, StringList *>{"NC", &ctx.lookups.PivatsNcLevelMap},
-              std::pair<const char *, StringList *>{"PSD", &ctx.lookups.PivatsPsdLevelMap}}) {
+        OpenedTable t(dmLookup.taPivatsXRef);
+        for (const auto &[filter, list] : {std::pair<const char *, StringList *>{"NC", &lookups.PivatsNcLevelMap},
+                                           std::pair<const char *, StringList *>{"PSD", &lookups.PivatsPsdLevelMap}}) {
             *list = {"=", "0=0"};
             t->setOrder("");
             t->setFilter(filter);
@@ -392,9 +387,9 @@ void buildCrossReferences(core::AppContext &ctx) {
         OpenedTable t(table);
         forEachRow(*t, [&] { list.push_back(fieldText(*t, name) + "=" + fieldText(*t, value)); });
     };
-    pairs(ctx.dmLookup.taPivats5SubjectXRef, "PIV5_SUBJ", "TARLO_ASP", ctx.lookups.Pivats5SubjectMap, {});
-    pairs(ctx.dmLookup.taPivats5OutcomeXRef, "PIVATS5", "PKEY", ctx.lookups.Pivats5OutcomeMap, {"=0"});
-    pairs(ctx.dmLookup.taBSquaredXRef, "BSQUARED", "PSCORE", ctx.lookups.BSquaredScoreMap, {});
+    pairs(dmLookup.taPivats5SubjectXRef, "PIV5_SUBJ", "TARLO_ASP", lookups.Pivats5SubjectMap, {});
+    pairs(dmLookup.taPivats5OutcomeXRef, "PIVATS5", "PKEY", lookups.Pivats5OutcomeMap, {"=0"});
+    pairs(dmLookup.taBSquaredXRef, "BSQUARED", "PSCORE", lookups.BSquaredScoreMap, {});
 }
 
 }  // namespace
@@ -447,7 +442,7 @@ std::vector<std::string> pupilFilterCaptions(std::string_view previousYear, std:
 }
 
 void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
-    buildNcYears(ctx);
+    buildNcYears(ctx.dmLookup, ctx.lookups);
     for (StringList *l : {&ctx.lookups.SchoolKeyStages, &ctx.lookups.SchoolNcYears, &ctx.lookups.SchoolClasses,
                           &ctx.lookups.ClassCodeList, &ctx.lookups.QualificationTypes})
         l->clear();
@@ -458,20 +453,20 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
     ReadAnonymisedReturnState(ctx);
     SetAnalysisNoteTexts(ctx.analysis);
 
-    buildLevels(ctx);
-    buildProgressionGuidance(ctx);
+    buildLevels(ctx.dmLookup, ctx.lookups);
+    buildProgressionGuidance(ctx.dmLookup, ctx.lookups);
     buildQualifications(ctx);
-    buildFixedVocabularies(ctx);
+    buildFixedVocabularies(ctx.lookups, ctx.years, ctx.aspects);
     buildCodeRuns(ctx.dmLookup.taLanguageCodes, "FULL_CODE", "MAIN_CODE", "DESCRIPTOR", ctx.lookups.LanguageCodeMap,
                   ctx.lookups.LanguageNames, ctx.lookups.LanguageComboItems);
     buildCodeRuns(ctx.dmLookup.taEthnicityCodes, "EXT_CODE", "MAIN_CODE", "MAIN_CATEG", ctx.lookups.EthnicityCodeMap,
                   ctx.lookups.EthnicityCategories, ctx.lookups.EthnicityComboItems);
     ctx.lookups.KeyStageNames = {"KS0=Key Stage 0", "KS1=Key Stage 1", "KS2=Key Stage 2",
                                  "KS3=Key Stage 3", "KS4=Key Stage 4", "KS5=Key Stage 5"};
-    buildAspects(ctx);
-    buildSubjects(ctx);
+    buildAspects(ctx.dmLookup, ctx.lookups, ctx.aspects);
+    buildSubjects(ctx.dmLookup, ctx.lookups);
     LoadExternalSourceFields(ctx);
-    buildCrossReferences(ctx);
+    buildCrossReferences(ctx.dmLookup, ctx.lookups);
     LoadBackupTypes(ctx);
     ctx.lookups.SubjectTree = CreateComboTreeNodes(false);
     ctx.lookups.EvidenceTree = CreateComboTreeNodes(true);

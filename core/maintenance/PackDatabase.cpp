@@ -81,9 +81,9 @@ int recordsNaming(TableComponent &byName, const std::string &fileName) {
 
 // The files of deleted evidence records that no other record names. Runs before EVIDENCE.DBF is
 // packed, so that a failure there leaves the records for the next pack.
-void removeOrphanEvidenceFiles(AppContext &ctx, ui::UserInterface &ui) {
-    TableComponent &records = ctx.dmPupilData.taEvidence;
-    TableComponent &byName = ctx.dmPupilData.taEvidence2;
+void removeOrphanEvidenceFiles(const TdmPupilData &dmPupilData, const DataFolders &folders, ui::UserInterface &ui) {
+    TableComponent &records = dmPupilData.taEvidence;
+    TableComponent &byName = dmPupilData.taEvidence2;
     struct Closer {
         TableComponent &a, &b;
         ~Closer() {
@@ -117,8 +117,8 @@ void removeOrphanEvidenceFiles(AppContext &ctx, ui::UserInterface &ui) {
         if (!isBareFileName(fileName) || (!thumbnail.empty() && !isBareFileName(thumbnail)) ||
             recordsNaming(byName, fileName) != 1)
             continue;
-        removeFile(ctx.folders.EvidenceFolder, fileName);
-        if (!thumbnail.empty()) removeFile(ctx.folders.ThumbnailsFolder, thumbnail);
+        removeFile(folders.EvidenceFolder, fileName);
+        if (!thumbnail.empty()) removeFile(folders.ThumbnailsFolder, thumbnail);
     }
 }
 
@@ -145,7 +145,7 @@ void PackDatabase(AppContext &ctx, ui::UserInterface &ui) {
     if (!packTable(pd.taMinus0, ui, true, "pupil data") || !packTable(pd.taPupils, ui, true, "PUPILS.DBF") ||
         !packTable(pd.taClassList, ui, false, "CLASSES.DBF"))
         return;
-    removeOrphanEvidenceFiles(ctx, ui);
+    removeOrphanEvidenceFiles(ctx.dmPupilData, ctx.folders, ui);
     if (!packTable(pd.taEvidence, ui, true, "EVIDENCE.DBF") || !packTable(pd.taAddQuals, ui, true, "ADDQUALS.DBF") ||
         !packTable(pd.taNotes, ui, true, "NOTES.DBF"))
         return;

@@ -109,14 +109,15 @@ void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history,
     }
 }
 
-void recordSchemeConverted(AppContext &ctx) {
-    OpenedTable local(ctx.dmSettings.taLocalSettings);
+void recordSchemeConverted(const TdmSettings &dmSettings, const InstallationFlags &installation,
+                           SettingsGlobals &settings) {
+    OpenedTable local(dmSettings.taLocalSettings);
     if (!local->first()) throw std::runtime_error("LocalSettings.dbf holds no record");
     local->edit();
     EditGuard unfinished(*local);
-    CursorRecord(*local).set(fields::LocalSettings::OLD_SCHNUM, std::stoi(ctx.installation.SchemeNumber));
+    CursorRecord(*local).set(fields::LocalSettings::OLD_SCHNUM, std::stoi(installation.SchemeNumber));
     local->post();
-    ctx.settings.OldSchemeNumber = ctx.installation.SchemeNumber;
+    settings.OldSchemeNumber = installation.SchemeNumber;
 }
 
 }  // namespace
@@ -200,7 +201,7 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
             if (!tableExists(table)) continue;
             convertYear(ctx, table, ctx.dmAudit.taHistoryMinus(n), methodId, steps, recordNumber);
         }
-        recordSchemeConverted(ctx);
+        recordSchemeConverted(ctx.dmSettings, ctx.installation, ctx.settings);
     } catch (const std::exception &e) {
         ui.inform(MessageKind::Error, e.what());
         CloseAllDataModules(ctx);

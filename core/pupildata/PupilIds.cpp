@@ -15,8 +15,8 @@ constexpr const char *kCounterLocked =
     "Cannot lock table for generation of new pupil ID value - please try again in a few seconds.";
 
 // The highest pupil number in use, for a counter that has lost its record.
-int highestPupilId(AppContext &ctx) {
-    TableComponent &pupils = ctx.dmPupilData.taPupils;
+int highestPupilId(const TdmPupilData &dmPupilData) {
+    TableComponent &pupils = dmPupilData.taPupils;
     dbf::Cursor c(pupils.name());
     openTableFile(c, pupils, {.naturalOrder = true});
     c.setOrder("PUPIL_ID");
@@ -53,7 +53,7 @@ bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWa
             }
             counter.first();
             if (counter.isEmpty()) {
-                const int next = highestPupilId(ctx) + 1;
+                const int next = highestPupilId(ctx.dmPupilData) + 1;
                 counter.append();
                 CursorRecord(counter).set(fields::PupilCounter::NXTPUPILID, next);
                 counter.post();
@@ -111,7 +111,7 @@ bool AllocatePupilIdBlock(AppContext &ctx, ui::UserInterface &ui, int count, int
         }
         int c0 = 0;
         if (counter.isEmpty()) {
-            c0 = highestPupilId(ctx);
+            c0 = highestPupilId(ctx.dmPupilData);
             counter.append();
         } else {
             if (!tableLocked) {

@@ -13,8 +13,8 @@ namespace {
 int clampSlots(int count) { return std::clamp(count, 0, kSlotCount - 1); }
 
 template <class F>
-void forEachSlot(AppContext &ctx, int count, F &&f) {
-    for (int slot = 1; slot <= clampSlots(count); ++slot) f(ctx.dmPupilData.taMinus(slot));
+void forEachSlot(const TdmPupilData &dmPupilData, int count, F &&f) {
+    for (int slot = 1; slot <= clampSlots(count); ++slot) f(dmPupilData.taMinus(slot));
 }
 
 void useOrder(TableComponent &table, std::string_view index) {
@@ -32,25 +32,25 @@ int yearTableCount(const AppContext &ctx) {
 void OpenYearTables(AppContext &ctx) { OpenYearTablesUpTo(ctx, yearTableCount(ctx)); }
 
 void OpenYearTablesUpTo(AppContext &ctx, int count) {
-    forEachSlot(ctx, count, [](TableComponent &t) {
+    forEachSlot(ctx.dmPupilData, count, [](TableComponent &t) {
         if (!t.isOpen()) t.open();
     });
     if (!ctx.dmPupilData.taGcse.isOpen()) ctx.dmPupilData.taGcse.open();
 }
 
 void CloseYearTables(AppContext &ctx) {
-    forEachSlot(ctx, kSlotCount - 1, [](TableComponent &t) { t.close(); });
+    forEachSlot(ctx.dmPupilData, kSlotCount - 1, [](TableComponent &t) { t.close(); });
     ctx.dmPupilData.taGcse.close();
 }
 
 void SetYearTablesExclusive(AppContext &ctx, bool exclusive) {
-    forEachSlot(ctx, yearTableCount(ctx), [exclusive](TableComponent &t) { t.setExclusive(exclusive); });
+    forEachSlot(ctx.dmPupilData, yearTableCount(ctx), [exclusive](TableComponent &t) { t.setExclusive(exclusive); });
     ctx.dmPupilData.taGcse.setExclusive(exclusive);
 }
 
 void LinkYearTablesToCurrentYear(AppContext &ctx) {
     TableComponent &master = ctx.dmPupilData.taMinus0;
-    forEachSlot(ctx, ctx.years.YearsSince2000,
+    forEachSlot(ctx.dmPupilData, ctx.years.YearsSince2000,
                 [&master](TableComponent &t) { t.setMaster(master, "PUPIL_ID", "PUPIL_ID"); });
     ctx.dmPupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
 }
@@ -62,7 +62,7 @@ void LinkReturnYearTables(AppContext &ctx) {
 }
 
 void UnlinkYearTables(AppContext &ctx) {
-    forEachSlot(ctx, ctx.years.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
+    forEachSlot(ctx.dmPupilData, ctx.years.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
     ctx.dmPupilData.taGcse.clearMaster();
 }
 
@@ -72,7 +72,7 @@ void ScopeYearTablesToPupil(AppContext &ctx, std::string_view low, std::string_v
         useOrder(t, "PUPIL_ID");
         t.setScope(low, high);
     };
-    forEachSlot(ctx, yearTableCount(ctx), scope);
+    forEachSlot(ctx.dmPupilData, yearTableCount(ctx), scope);
     scope(ctx.dmPupilData.taGcse);
 }
 
@@ -96,7 +96,7 @@ void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count) 
         t.setOrder(index);
         t.first();
     };
-    forEachSlot(ctx, count, order);
+    forEachSlot(ctx.dmPupilData, count, order);
     order(ctx.dmPupilData.taGcse);
 }
 

@@ -21,73 +21,73 @@ namespace {
 using ui::MessageKind;
 
 // Virtual schools are stored as "Virtual ..." and shown as the kind of school they stand for.
-void readSchoolType(core::AppContext &ctx, const std::string &stored) {
-    ctx.installation.SchoolType = stored;
-    ctx.settings.IsVirtualSchool = stored.starts_with("Virtual");
+void readSchoolType(InstallationFlags &installation, SettingsGlobals &settings, const std::string &stored) {
+    installation.SchoolType = stored;
+    settings.IsVirtualSchool = stored.starts_with("Virtual");
     if (stored == "Virtual special")
-        ctx.installation.SchoolType = "Special school";
+        installation.SchoolType = "Special school";
     else if (stored == "Virtual mainstream")
-        ctx.installation.SchoolType = "Mainstream school";
+        installation.SchoolType = "Mainstream school";
     else if (stored == "Virtual PRU")
-        ctx.installation.SchoolType = "Pupil referral unit";
+        installation.SchoolType = "Pupil referral unit";
 }
 
-void readGlobalSettings(core::AppContext &ctx) {
-    OpenedTable t(ctx.dmSettings.taGlobalSettings);
+void readGlobalSettings(const TdmSettings &dmSettings, SettingsGlobals &settings) {
+    OpenedTable t(dmSettings.taGlobalSettings);
     t->first();
-    ctx.settings.CtfVersion = fieldText(*t, "CTF_VER");
-    ctx.settings.KsAraDate = t->field("KSARA_DATE").asDate();
-    ctx.settings.KsExportDate = t->field("KSEXP_DATE").asDate();
+    settings.CtfVersion = fieldText(*t, "CTF_VER");
+    settings.KsAraDate = t->field("KSARA_DATE").asDate();
+    settings.KsExportDate = t->field("KSEXP_DATE").asDate();
 }
 
-void readSystemSettings(core::AppContext &ctx) {
-    OpenedTable t(ctx.dmSettings.taSystemSettings);
+void readSystemSettings(const TdmSettings &dmSettings, InstallationFlags &installation, YearGlobals &years,
+                        SettingsGlobals &settings) {
+    OpenedTable t(dmSettings.taSystemSettings);
     t->first();
-    ctx.installation.LaModule = logicalField(*t, "HQ_VERSION");
-    ctx.installation.VornModule = logicalField(*t, "VORN");
-    ctx.installation.VornUser = logicalField(*t, "VORN_USER");
+    installation.LaModule = logicalField(*t, "HQ_VERSION");
+    installation.VornModule = logicalField(*t, "VORN");
+    installation.VornUser = logicalField(*t, "VORN_USER");
     // An unreadable year stays 0, which setting the effective year refuses.
-    ctx.years.SystemYear = ctx.years.EffectiveYear = yearNumberOf(trimmedText(*t, "TEST_YEAR")).value_or(0);
-    ctx.years.RunningAsEarlierYear = ctx.years.EffectiveYear != ctx.years.SystemYear;
+    years.SystemYear = years.EffectiveYear = yearNumberOf(trimmedText(*t, "TEST_YEAR")).value_or(0);
+    years.RunningAsEarlierYear = years.EffectiveYear != years.SystemYear;
 
     // A return deadline before 1 May of the system year is a left-over of an earlier year.
-    ctx.settings.ReturnDeadline = t->field("DEADLINE").asDate();
-    ctx.settings.ReturnDeadlineText = ukDateText(ctx.settings.ReturnDeadline);
-    const dbf::Date firstOfMay = parseUkDate("01/05/" + ctx.years.systemYearText());
-    if (ctx.settings.ReturnDeadlineText.empty() || firstOfMay > ctx.settings.ReturnDeadline) {
-        ctx.settings.ReturnDeadlineText = "01/07/" + ctx.years.systemYearText();
-        ctx.settings.ReturnDeadline = parseUkDate(ctx.settings.ReturnDeadlineText);
+    settings.ReturnDeadline = t->field("DEADLINE").asDate();
+    settings.ReturnDeadlineText = ukDateText(settings.ReturnDeadline);
+    const dbf::Date firstOfMay = parseUkDate("01/05/" + years.systemYearText());
+    if (settings.ReturnDeadlineText.empty() || firstOfMay > settings.ReturnDeadline) {
+        settings.ReturnDeadlineText = "01/07/" + years.systemYearText();
+        settings.ReturnDeadline = parseUkDate(settings.ReturnDeadlineText);
     }
 
     const std::string number = trimmedText(*t, "LEA_NUM");
     const std::string name = fieldText(*t, "LEA");
-    if (ctx.installation.VornModule) {
-        ctx.installation.VornNumber = number;
-        ctx.installation.VornName = name;
-        ctx.installation.LaNumber.clear();
-        ctx.installation.LaName.clear();
+    if (installation.VornModule) {
+        installation.VornNumber = number;
+        installation.VornName = name;
+        installation.LaNumber.clear();
+        installation.LaName.clear();
     } else {
-        ctx.installation.LaNumber = number;
-        ctx.installation.LaName = name;
-        ctx.installation.VornNumber.clear();
-        ctx.installation.VornName.clear();
+        installation.LaNumber = number;
+        installation.LaName = name;
+        installation.VornNumber.clear();
+        installation.VornName.clear();
     }
-    ctx.installation.SchemeNumber = fieldText(*t, "SCHEME_NUM");
-    ctx.settings.SupportHelpLine = fieldText(*t, "HELP_LINE");
-    ctx.settings.SupportHelpTech = fieldText(*t, "HELP_TECH");
-    ctx.settings.SupportHelpOper = fieldText(*t, "HELP_OPER");
-    ctx.settings.OneUserLa = logicalField(*t, "ONEUSERLEA");
-    ctx.settings.SystemTargets1 = logicalField(*t, "TARGETS1");
-    ctx.settings.SystemTargets2 = logicalField(*t, "TARGETS2");
-    ctx.settings.ExportTargetsSetting = logicalField(*t, "EXPTARGETS");
-    ctx.settings.AutoUpdate = logicalField(*t, "AUTOUPDATE");
-    ctx.settings.SystemAutoTargets = logicalField(*t, "AUTOTARGET");
-    ctx.settings.TransferDestination = trimmedText(*t, "S2S_DEST");
-    if (ctx.settings.TransferDestination.empty()) ctx.settings.TransferDestination = ctx.installation.LaNumber + "LLLL";
+    installation.SchemeNumber = fieldText(*t, "SCHEME_NUM");
+    settings.SupportHelpLine = fieldText(*t, "HELP_LINE");
+    settings.SupportHelpTech = fieldText(*t, "HELP_TECH");
+    settings.SupportHelpOper = fieldText(*t, "HELP_OPER");
+    settings.OneUserLa = logicalField(*t, "ONEUSERLEA");
+    settings.SystemTargets1 = logicalField(*t, "TARGETS1");
+    settings.SystemTargets2 = logicalField(*t, "TARGETS2");
+    settings.ExportTargetsSetting = logicalField(*t, "EXPTARGETS");
+    settings.AutoUpdate = logicalField(*t, "AUTOUPDATE");
+    settings.SystemAutoTargets = logicalField(*t, "AUTOTARGET");
+    settings.TransferDestination = trimmedText(*t, "S2S_DEST");
+    if (settings.TransferDestination.empty()) settings.TransferDestination = installation.LaNumber + "LLLL";
 
-    if (ctx.settings.SupportHelpLine.empty() && ctx.settings.SupportHelpTech.empty() &&
-        ctx.settings.SupportHelpOper.empty())
-        ctx.settings.SupportHelpLine = kBuiltInSupportText;
+    if (settings.SupportHelpLine.empty() && settings.SupportHelpTech.empty() && settings.SupportHelpOper.empty())
+        settings.SupportHelpLine = kBuiltInSupportText;
 }
 
 void readSiteSettings(core::AppContext &ctx) {
@@ -97,7 +97,7 @@ void readSiteSettings(core::AppContext &ctx) {
     ctx.settings.RemindedText = ukDateText(ctx.settings.RemindedDate);
     if (!ctx.installation.LaModule) {
         ctx.installation.SchoolNumber = trimmedText(*t, "SCHOOL_NUM");
-        readSchoolType(ctx, fieldText(*t, "SCHL_TYPE"));
+        readSchoolType(ctx.installation, ctx.settings, fieldText(*t, "SCHL_TYPE"));
         ctx.settings.MisSims = logicalField(*t, "MIS_SIMS");
         ctx.settings.MisCtf = logicalField(*t, "MIS_CTF");
         ctx.settings.MisNone = logicalField(*t, "MIS_NONE");
@@ -123,25 +123,25 @@ void readSiteSettings(core::AppContext &ctx) {
     ctx.settings.DataEntryUnlocked = logicalField(*t, "UNLOCKED");
 }
 
-void readLocalSettings(core::AppContext &ctx) {
-    OpenedTable t(ctx.dmSettings.taLocalSettings);
+void readLocalSettings(const TdmSettings &dmSettings, InstallationFlags &installation, SettingsGlobals &settings) {
+    OpenedTable t(dmSettings.taLocalSettings);
     t->first();
-    ctx.installation.SystemType = fieldText(*t, "SYS_TYPE");
-    ctx.settings.MainInstallation = ctx.installation.SystemType == "MAIN";
-    ctx.settings.GuestInstallation = ctx.installation.SystemType == "GUEST";
-    ctx.settings.LowPercentile = integerField(*t, "LOW_PCTL");
-    ctx.settings.HighPercentile = integerField(*t, "HIGH_PCTL");
-    ctx.settings.DataEntryTabPreference = fieldText(*t, "DE_TABPREF");
-    ctx.settings.OldSchemeNumber = fieldText(*t, "OLD_SCHNUM");
+    installation.SystemType = fieldText(*t, "SYS_TYPE");
+    settings.MainInstallation = installation.SystemType == "MAIN";
+    settings.GuestInstallation = installation.SystemType == "GUEST";
+    settings.LowPercentile = integerField(*t, "LOW_PCTL");
+    settings.HighPercentile = integerField(*t, "HIGH_PCTL");
+    settings.DataEntryTabPreference = fieldText(*t, "DE_TABPREF");
+    settings.OldSchemeNumber = fieldText(*t, "OLD_SCHNUM");
 }
 
 }  // namespace
 
 void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui) {
-    readGlobalSettings(ctx);
-    readSystemSettings(ctx);
+    readGlobalSettings(ctx.dmSettings, ctx.settings);
+    readSystemSettings(ctx.dmSettings, ctx.installation, ctx.years, ctx.settings);
     readSiteSettings(ctx);
-    readLocalSettings(ctx);
+    readLocalSettings(ctx.dmSettings, ctx.installation, ctx.settings);
 
     DeriveTargetSwitches(ctx);
 
