@@ -290,7 +290,8 @@ void SchoolReturnOf5000PupilsIntoLaTree(benchmark::State &state) {
         state.ResumeTiming();
 
         phases.start = Clock::now();
-        const bool imported = imports::returns::ImportSchoolDataReturn(*run->ctx, run->ui, folders, s);
+        const bool imported = imports::returns::ImportSchoolDataReturn(
+            imports::returns::returnParts(*run->ctx, run->ui), run->ui, folders, s);
         phases.end = Clock::now();
         state.PauseTiming();
         if (!imported || !phases.readSeen || !phases.checkedSeen ||
@@ -343,7 +344,8 @@ void LaReturnIntoVornTreeOf30000Pupils(benchmark::State &state) {
         state.ResumeTiming();
 
         phases.start = Clock::now();
-        const bool imported = imports::returns::ImportLaDataReturn(*run->ctx, run->ui, folders, s);
+        const bool imported = imports::returns::ImportLaDataReturn(imports::returns::returnParts(*run->ctx, run->ui),
+                                                                   run->ui, folders, s);
         phases.end = Clock::now();
         state.PauseTiming();
         if (!imported || !phases.readSeen || !phases.checkedSeen ||

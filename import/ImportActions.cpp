@@ -294,13 +294,14 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         });
     actions.setHandler("acImpSchl", [&ctx, &ui, windows, folders] {
         runReturnImport(ctx, ui, windows, "Importing TARLO data return from school",
-                        "Importing TARLO data return from school - please wait",
-                        [&](const auto &s) { return returns::ImportSchoolDataReturn(ctx, ui, *folders, s); });
+                        "Importing TARLO data return from school - please wait", [&](const auto &s) {
+                            return returns::ImportSchoolDataReturn(returns::returnParts(ctx, ui), ui, *folders, s);
+                        });
     });
     actions.setHandler("acImportVorn", [&ctx, &ui, windows, folders] {
-        runReturnImport(ctx, ui, windows, "Importing TARLO LA data return",
-                        "Importing TARLO data return from school - please wait",
-                        [&](const auto &s) { return returns::ImportLaDataReturn(ctx, ui, *folders, s); });
+        runReturnImport(
+            ctx, ui, windows, "Importing TARLO LA data return", "Importing TARLO data return from school - please wait",
+            [&](const auto &s) { return returns::ImportLaDataReturn(returns::returnParts(ctx, ui), ui, *folders, s); });
     });
     actions.setHandler("acLaModuleCSVPupilImport", [&ctx, &ui, windows] {
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);

@@ -23,7 +23,7 @@ std::string laReturnMask(int effectiveYear);
 
 // The import, run by the main window's action under the system lock with the progress window
 // shown. True when a return was imported.
-bool ImportLaDataReturn(core::AppContext &ctx, ui::UserInterface &ui, ImportDirDlg &folders,
+bool ImportLaDataReturn(const ReturnParts &parts, ui::UserInterface &ui, ImportDirDlg &folders,
                         const ReturnImportServices &services);
 
 }  // namespace tarlo::imports::returns

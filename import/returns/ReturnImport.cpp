@@ -5,12 +5,17 @@
 
 #include "core/AppContext.h"
 #include "core/audit/ExportLog.h"
+#include "core/base/Text.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/conversions/NcYears.h"
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TableAccess.h"
 #include "core/modules/TableFile.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/PupilIds.h"
+#include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "import/returns/ImpFiles.h"
@@ -18,8 +23,32 @@
 
 namespace tarlo::imports::returns {
 
+namespace fs = std::filesystem;
 using ui::Button;
 using ui::MessageKind;
+
+ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    return {.returns = ctx.dmSchoolDataReturns,
+            .pupilData = ctx.dmPupilData,
+            .auditTables = ctx.dmAudit,
+            .lookupTables = ctx.dmLookup,
+            .years = ctx.years,
+            .audit = ctx.audit,
+            .lookups = ctx.lookups,
+            .installation = ctx.installation,
+            .archivePassword = ctx.archivePassword,
+            .tempFolder = ctx.folders.TempFolder,
+            .yearTableCount = [&ctx] { return core::yearTableCount(ctx); },
+            .closeYearTables = [&ctx] { core::CloseYearTables(ctx); },
+            .unlinkYearTables = [&ctx] { core::UnlinkYearTables(ctx); },
+            .setYearTablesExclusive = [&ctx](bool exclusive) { core::SetYearTablesExclusive(ctx, exclusive); },
+            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); },
+            .findPreviousImport =
+                [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); },
+            .logImport = [&ctx](const core::TLogImportRecord &record) { core::LogImport(ctx, record); },
+            .allocatePupilIds = [&ctx, &ui](int count,
+                                            int &first) { return core::AllocatePupilIdBlock(ctx, ui, count, first); }};
+}
 
 std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg &folders,
                                             const ReturnImportServices &services, const ReturnKindTexts &texts,
@@ -45,14 +74,14 @@ std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg 
     }
 }
 
-bool confirmRepeatImport(core::AppContext &ctx, ui::UserInterface &ui, const core::TLogImportRecord &record,
+bool confirmRepeatImport(const ReturnParts &parts, ui::UserInterface &ui, const core::TLogImportRecord &record,
                          const ReturnKindTexts &texts) {
-    const core::PreviousImport earlier = core::FindPreviousImport(ctx, record);
+    const core::PreviousImport earlier = parts.findPreviousImport(record);
     if (!earlier.found) return true;
     const core::TLogImportRecord &e = earlier.previous;
     const std::string block = std::string("\r\rPreviously imported\r================\rFilename: ") + e.FileName +
-                              "\rTimestamp: " + e.FileStamp + "\r\rLast imported by: " +
-                              core::listedName(ctx.audit.UserNameList, e.UserId) +
+                              "\rTimestamp: " + e.FileStamp +
+                              "\r\rLast imported by: " + core::listedName(parts.audit.UserNameList, e.UserId) +
                               "\rDate: " + core::exportStampText(e.TimeStamp) + "\r\rAre you sure you wish to proceed?";
     std::string question;
     if (earlier.sameFileAndStamp)
@@ -82,25 +111,80 @@ void openStagedReturnFile(dbf::Cursor &cursor, const core::DataModule &staging, 
     core::openModuleFile(cursor, staging, path, {.readOnly = true, .naturalOrder = true, .withoutIndex = true});
 }
 
-bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &importer, ImportSteps steps,
-                     const ReturnImportServices &services) {
-    steps.bulk = services.bulk;
+ReturnImporter::ReturnImporter(const ReturnParts &parts, ui::UserInterface &ui, const ReturnImportServices &services,
+                               NamedFor namedFor)
+    : parts_(parts), ui_(ui), services_(services), namedFor_(std::move(namedFor)) {}
+
+ReturnImporter::~ReturnImporter() = default;
+
+bool ReturnImporter::checkFile(ImportRunState &run) {
+    fileName_ = fs::path(run.path).filename().string();
+    prefix_ = fileName_.substr(0, namedFor_.prefixLength);
+    bool found = false;
+    if (prefix_.size() == namedFor_.prefixLength) {
+        core::OpenedTable named(*namedFor_.table);
+        named->setOrder({});
+        for (bool on = named->first(); on && !named->eof() && !found; on = named->next())
+            if (core::rightTrimmedText(*named, namedFor_.keyField) == prefix_) {
+                name_ = core::rightTrimmedText(*named, namedFor_.nameField);
+                found = true;
+            }
+    }
+    if (!found) {
+        ui_.inform(MessageKind::Error, namedFor_.before + fileName_ + namedFor_.after, format_.helpContext);
+        return false;
+    }
+    run.log.DataType = "PUP";
+    run.log.Year = parts_.years.yearText();
+    run.log.MethodId = core::auditMethodId(parts_.audit, format_.auditMethod);
+    return confirmRepeatImport(parts_, ui_, run.log, texts_);
+}
+
+void ReturnImporter::unpack(const std::string &path) {
+    ui::Progress &progress = ui_.progress();
+    progress.setStatus("Opening " + texts_.returnWords + " for " + name_);
+    progress.setStatus("Unpacking " + texts_.returnWords + " for " + name_);
+    std::string why;
+    unpacked_ =
+        unpackReturnArchive(path, parts_.returns.databasePath(),
+                            {returnFileNames(prefix_, parts_.years.EffectiveYear), parts_.archivePassword}, why);
+    if (!unpacked_) throw ImportError(notAReturnText(fileName_));
+}
+
+void ReturnImporter::logAndReport(ImportRunState &run) {
+    {
+        core::AuditMethodScope method(parts_.audit, core::auditMethodId(parts_.audit, format_.auditMethod));
+        parts_.logImport(run.log);
+    }
+    ui_.inform(MessageKind::Information,
+               "The " + texts_.returnWords + " for " + named() + " has been successfully imported.");
+}
+
+bool ReturnImporter::run(ImportDirDlg &folders, const std::string &mask) {
+    ImportSteps steps;
+    steps.chooseFile = [&](const ImportFormat &) { return chooseReturnFile(ui_, folders, services_, texts_, mask); };
+    steps.checkEarlierImports = [this](ImportRunState &run) { return checkFile(run); };
+    steps.validate = [this](ImportRunState &) { return validate(); };
+    steps.match = [this](ImportRunState &) { return match(); };
+    steps.write = [this](ImportRunState &run) { write(run); };
+    steps.log = [this](ImportRunState &run) { logAndReport(run); };
+    steps.bulk = services_.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
-    steps.bulk.putBackRestorePoint = [&ctx, put = services.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(ctx);
+    steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
+        parts_.closeAllModules();
         return put && put(archive);
     };
-    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, 0);
-    const ImportOutcome outcome = runner.run(importer);
-    core::CloseAllDataModules(ctx);
-    if (outcome == ImportOutcome::Imported && services.configureMainMenus) services.configureMainMenus();
+    ImportRunner runner(ui_, std::move(steps), parts_.tempFolder, 0);
+    const ImportOutcome outcome = runner.run(*this);
+    parts_.closeAllModules();
+    if (outcome == ImportOutcome::Imported && services_.configureMainMenus) services_.configureMainMenus();
     return outcome == ImportOutcome::Imported;
 }
 
-ReturnTables::ReturnTables(core::AppContext &ctx, const UnpackedReturn &unpacked, const std::string &prefix,
+ReturnTables::ReturnTables(const ReturnParts &parts, const UnpackedReturn &unpacked, const std::string &prefix,
                            int effectiveYear)
-    : ctx_(ctx) {
-    core::TdmSchoolDataReturns &r = ctx.dmSchoolDataReturns;
+    : parts_(parts) {
+    core::TdmSchoolDataReturns &r = parts.returns;
     try {
         for (int n = -1; n < kReturnSlots; ++n) {
             core::TableComponent &t = n < 0 ? r.taPupils : r.taMinus(n);
@@ -124,7 +208,7 @@ ReturnTables::ReturnTables(core::AppContext &ctx, const UnpackedReturn &unpacked
 ReturnTables::~ReturnTables() { release(); }
 
 void ReturnTables::release() {
-    core::TdmSchoolDataReturns &r = ctx_.dmSchoolDataReturns;
+    core::TdmSchoolDataReturns &r = parts_.returns;
     for (std::size_t i = 0; i < bound_.size(); ++i) {
         const int n = static_cast<int>(i) - 1;
         core::TableComponent &t = n < 0 ? r.taPupils : r.taMinus(n);
@@ -140,7 +224,7 @@ void ReturnTables::release() {
 validation::RecordListDataSet ReturnTables::currentYearDataSet() const {
     static const char *const kRegister[] = {"SEX", "ETHNICITY", "FIRST_LANG", "ADNO", "UPN",
                                             "FORMER_UPN", "DOB", "DOA", "DOL"};
-    core::TdmSchoolDataReturns &r = ctx_.dmSchoolDataReturns;
+    core::TdmSchoolDataReturns &r = parts_.returns;
     std::map<double, core::FieldRecord> registered;
     for (bool on = r.taPupils.first(); on && !r.taPupils.eof(); on = r.taPupils.next()) {
         core::FieldRecord p;
@@ -161,16 +245,16 @@ validation::RecordListDataSet ReturnTables::currentYearDataSet() const {
                                                        : dbf::Value::text({});
         const dbf::Value group = year.field("YEAR_GRP");
         const std::string yearGroup = group.isBlank() ? std::string() : std::to_string(static_cast<int>(group.asNumber()));
-        rec["NC_YEAR"] = dbf::Value::text(core::YearGroupToNcYear(ctx_.lookups.NcYears, yearGroup));
-        rec["KEY_STAGE"] = dbf::Value::text(core::YearGroupToKeyStage(ctx_.lookups.NcYears, yearGroup));
-        rec["FULLNAME"] = dbf::Value::text(core::pupilFullName(year, ctx_.installation.VornModule));
+        rec["NC_YEAR"] = dbf::Value::text(core::YearGroupToNcYear(parts_.lookups.NcYears, yearGroup));
+        rec["KEY_STAGE"] = dbf::Value::text(core::YearGroupToKeyStage(parts_.lookups.NcYears, yearGroup));
+        rec["FULLNAME"] = dbf::Value::text(core::pupilFullName(year, parts_.installation.VornModule));
         records.push_back(std::move(rec));
     }
     return validation::RecordListDataSet(year.name(), std::move(records));
 }
 
-core::TableComponent &ReturnTables::pupils() { return ctx_.dmSchoolDataReturns.taPupils; }
-core::TableComponent &ReturnTables::currentYear() { return ctx_.dmSchoolDataReturns.taMinus0; }
+core::TableComponent &ReturnTables::pupils() { return parts_.returns.taPupils; }
+core::TableComponent &ReturnTables::currentYear() { return parts_.returns.taMinus0; }
 
 bool ReturnTables::rowsAllOf(const char *field, const std::string &value, std::uint64_t &read) {
     for (core::TableComponent *t : {&pupils(), &currentYear()}) {

@@ -24,7 +24,15 @@ namespace tarlo::core {
 class AppContext;
 class DataModule;
 class TableComponent;
-}
+class TdmAudit;
+class TdmLookup;
+class TdmPupilData;
+class TdmSchoolDataReturns;
+struct AuditGlobals;
+struct InstallationFlags;
+struct LookupLists;
+struct YearGlobals;
+}  // namespace tarlo::core
 namespace tarlo::dbf {
 class Cursor;
 }
@@ -35,6 +43,36 @@ namespace tarlo::imports::returns {
 
 class ImportDirDlg;
 class ImpFiles;
+
+// What a return's import uses of the program: put together from the context once, by the action
+// that runs the import (returnParts).
+struct ReturnParts {
+    core::TdmSchoolDataReturns &returns;  // the module the return's tables are staged in
+    core::TdmPupilData &pupilData;
+    core::TdmAudit &auditTables;    // the History table of each year
+    core::TdmLookup &lookupTables;  // the LA's schools, the Vorn module's LAs
+    const core::YearGlobals &years;
+    core::AuditGlobals &audit;
+    const core::LookupLists &lookups;
+    const core::InstallationFlags &installation;
+    std::string archivePassword, tempFolder;
+    // The earlier year tables as a set (core's YearTables): how many it holds now; the open ones
+    // closed; no longer following the current year; exclusive, or shared again, at their next open.
+    std::function<int()> yearTableCount;
+    std::function<void()> closeYearTables, unlinkYearTables;
+    std::function<void(bool exclusive)> setYearTablesExclusive;
+    // Every data module closed: the restore point is put back, and the run ends, only then.
+    std::function<void()> closeAllModules;
+    // The import log (core::FindPreviousImport, core::LogImport).
+    std::function<core::PreviousImport(const core::TLogImportRecord &record)> findPreviousImport;
+    std::function<void(const core::TLogImportRecord &record)> logImport;
+    // `count` new pupil ids from the counter, the first in `first` (core::AllocatePupilIdBlock);
+    // false when the counter could not be taken.
+    std::function<bool(int count, int &first)> allocatePupilIds;
+};
+
+// The parts of the running program; `ui` answers the pupil counter's lock.
+ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui);
 
 struct ReturnImportServices {
     // The import folder dialog, its mode set: true when it closed with OK.
@@ -51,6 +89,7 @@ struct ReturnImportServices {
 
 // The words of one kind of return in the file choice and the questions.
 struct ReturnKindTexts {
+    std::string returnWords;      // "TARLO data return", "TARLO LA data return"
     std::string_view folderMode;  // the import folder dialog's mode
     std::string noFile;           // no matching file in the folder
     std::string severalFiles;     // more than one
@@ -67,7 +106,7 @@ std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg 
                                             const std::string &mask);
 
 // The earlier-import questions; false when the user answered No to one.
-bool confirmRepeatImport(core::AppContext &ctx, ui::UserInterface &ui, const core::TLogImportRecord &record,
+bool confirmRepeatImport(const ReturnParts &parts, ui::UserInterface &ui, const core::TLogImportRecord &record,
                          const ReturnKindTexts &texts);
 
 // The return's file names: "<prefix>_Tarlo_Data_PUPILS.dbf" and, for slots 0..16,
@@ -83,11 +122,62 @@ inline constexpr int kReturnSlots = 17;
 // those of older versions are plain and open all the same.
 void openStagedReturnFile(dbf::Cursor &cursor, const core::DataModule &staging, const std::string &path);
 
-// The run of either import over its own steps. The restore point is the services'; it is put back
-// only after every module has let go of the live tables, and every module is closed after the run.
-// True when imported (the main menus are then set again).
-bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &importer, ImportSteps steps,
-                     const ReturnImportServices &services);
+class ReturnTables;
+
+// One kind of return's import over the shared path. Shared: the file, named for a school or an
+// LA of a lookup table (its number the first characters of the name); the earlier-import
+// questions; the checked unpacking; the log row and the closing message. Each kind adds what it
+// checks in the return, its validation, its matching and its write.
+class ReturnImporter : public Importer {
+public:
+    const ImportFormat &format() const override { return format_; }
+    const ReturnKindTexts &texts() const { return texts_; }
+
+    // The run over the file the user picks among `mask` in the import folder. The restore point is
+    // the services'; it is put back only after every module has let go of the live tables, and
+    // every module is closed after the run. True when imported (the main menus are then set again).
+    bool run(ImportDirDlg &folders, const std::string &mask);
+
+protected:
+    // What a kind of return is named for: a row of `table` whose `keyField` is the name's first
+    // `prefixLength` characters.
+    struct NamedFor {
+        std::size_t prefixLength = 0;
+        core::TableComponent *table = nullptr;
+        const char *keyField = "", *nameField = "";
+        // The refusal of a name that matches no row: `before` + the file name + `after`.
+        std::string before, after;
+    };
+    ReturnImporter(const ReturnParts &parts, ui::UserInterface &ui, const ReturnImportServices &services,
+                   NamedFor namedFor);
+    ~ReturnImporter() override;
+
+    // The school or LA the return is for, as the closing message names it.
+    virtual std::string named() const { return name_; }
+    virtual bool validate() = 0;
+    virtual bool match() { return true; }
+    virtual void write(ImportRunState &run) = 0;
+
+    // The status texts of the start of the read and the archive unpacked into the staging folder;
+    // a file that is no return of this kind is refused.
+    void unpack(const std::string &path);
+
+    const ReturnParts &parts_;
+    ui::UserInterface &ui_;
+    const ReturnImportServices &services_;
+    ImportFormat format_;
+    ReturnKindTexts texts_;
+    std::string fileName_, prefix_, name_;
+    std::unique_ptr<UnpackedReturn> unpacked_;
+    std::unique_ptr<ReturnTables> tables_;
+
+private:
+    // The school or LA the name gives, then the earlier imports.
+    bool checkFile(ImportRunState &run);
+    void logAndReport(ImportRunState &run);
+
+    NamedFor namedFor_;
+};
 
 // The returns module's components pointed at the staged files for the length of a scope: the
 // pupil table and the current year opened (shared, so that the current year's register fields
@@ -96,7 +186,7 @@ bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &imp
 // bound as they were afterwards.
 class ReturnTables {
 public:
-    ReturnTables(core::AppContext &ctx, const UnpackedReturn &unpacked, const std::string &prefix,
+    ReturnTables(const ReturnParts &parts, const UnpackedReturn &unpacked, const std::string &prefix,
                  int effectiveYear);
     ~ReturnTables();
     ReturnTables(const ReturnTables &) = delete;
@@ -114,7 +204,7 @@ public:
 private:
     void release();
 
-    core::AppContext &ctx_;
+    const ReturnParts &parts_;
     std::vector<std::string> bound_;  // each slot's file name before
 };
 

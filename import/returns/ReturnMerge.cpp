@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
-#include "core/pupildata/YearTables.h"
 #include "import/returns/ReturnImport.h"
 
 namespace tarlo::imports::returns {
@@ -25,19 +26,19 @@ bool seekPupil(core::TableComponent &t, double id) {
 
 }  // namespace
 
-MergeTables::MergeTables(core::AppContext &ctx) : ctx_(ctx) {
+MergeTables::MergeTables(const ReturnParts &parts) : parts_(parts) {
     try {
-        core::TdmPupilData &pd = ctx.dmPupilData;
+        core::TdmPupilData &pd = parts.pupilData;
         for (core::TableComponent *t : {&pd.taMinus0Edit, &pd.taPupils}) {
             if (t->isOpen()) t->close();
             t->setExclusive(true);
             t->open();
             t->setOrder("PUPIL_ID");
         }
-        core::CloseYearTables(ctx);
-        core::UnlinkYearTables(ctx);
-        core::SetYearTablesExclusive(ctx, true);
-        const int yearSlots = std::min(core::yearTableCount(ctx), kEarlierSlots);
+        parts.closeYearTables();
+        parts.unlinkYearTables();
+        parts.setYearTablesExclusive(true);
+        const int yearSlots = std::min(parts.yearTableCount(), kEarlierSlots);
         for (int n = 1; n <= yearSlots; ++n) {
             core::TableComponent &t = pd.taMinus(n);
             std::error_code ec;
@@ -47,7 +48,7 @@ MergeTables::MergeTables(core::AppContext &ctx) : ctx_(ctx) {
             earlier_ = n;
         }
         for (int n = 0; n <= earlier_; ++n) {
-            core::TableComponent &h = ctx.dmAudit.taHistoryMinus(n);
+            core::TableComponent &h = parts.auditTables.taHistoryMinus(n);
             std::error_code ec;
             if (!std::filesystem::exists(h.filePath(), ec)) continue;
             if (h.isOpen()) h.close();
@@ -89,11 +90,11 @@ void MergeTables::release() {
     }
     history_.clear();
     try {
-        core::CloseYearTables(ctx_);
-        core::SetYearTablesExclusive(ctx_, false);
+        parts_.closeYearTables();
+        parts_.setYearTablesExclusive(false);
     } catch (...) {
     }
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = parts_.pupilData;
     for (core::TableComponent *t : {&pd.taMinus0Edit, &pd.taPupils}) {
         try {
             t->close();
@@ -103,14 +104,14 @@ void MergeTables::release() {
     }
 }
 
-core::TableComponent &MergeTables::pupils() { return ctx_.dmPupilData.taPupils; }
+core::TableComponent &MergeTables::pupils() { return parts_.pupilData.taPupils; }
 
-const core::DataModule &MergeTables::staging() const { return ctx_.dmSchoolDataReturns; }
+const core::DataModule &MergeTables::staging() const { return parts_.returns; }
 
 core::TableComponent *MergeTables::year(int slot) {
-    if (slot == 0) return &ctx_.dmPupilData.taMinus0Edit;
+    if (slot == 0) return &parts_.pupilData.taMinus0Edit;
     if (slot > earlier_) return nullptr;
-    core::TableComponent &t = ctx_.dmPupilData.taMinus(slot);
+    core::TableComponent &t = parts_.pupilData.taMinus(slot);
     return t.isOpen() ? &t : nullptr;
 }
 

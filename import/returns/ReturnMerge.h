@@ -17,6 +17,8 @@ class TableComponent;
 
 namespace tarlo::imports::returns {
 
+struct ReturnParts;
+
 // Pupils.dbf, the current year (its editing copy) and the earlier year tables that exist, each
 // opened exclusively in PUPIL_ID order and no longer following the current pupil, with the audit
 // trail's History table of each of those years; closed (and shared again) when the merge ends,
@@ -25,7 +27,7 @@ namespace tarlo::imports::returns {
 // make are gathered and written together by commit() instead of one index commit each.
 class MergeTables {
 public:
-    explicit MergeTables(core::AppContext &ctx);
+    explicit MergeTables(const ReturnParts &parts);
     ~MergeTables();
     MergeTables(const MergeTables &) = delete;
     MergeTables &operator=(const MergeTables &) = delete;
@@ -42,7 +44,7 @@ public:
 private:
     void release();
 
-    core::AppContext &ctx_;
+    const ReturnParts &parts_;
     int earlier_ = 0;
     std::vector<core::TableComponent *> history_;  // opened exclusively here
     std::vector<core::TableComponent *> gathered_;  // in a bulk scope until commit()

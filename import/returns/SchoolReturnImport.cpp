@@ -1,12 +1,11 @@
 #include "import/returns/SchoolReturnImport.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
@@ -15,10 +14,9 @@
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
-#include "core/pupildata/AuditMethods.h"
-#include "core/pupildata/PupilIds.h"
-#include "core/pupildata/YearTables.h"
-#include "core/tables/TableUtilities.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
 #include "core/ui/UserInterface.h"
 #include "import/returns/ImportDirDlg.h"
 #include "import/common/ImportRunner.h"
@@ -28,7 +26,6 @@
 
 namespace tarlo::imports::returns {
 
-namespace fs = std::filesystem;
 using ui::Button;
 using ui::MessageKind;
 
@@ -60,16 +57,23 @@ PupilIdentity identityOf(const dbf::Cursor &c) {
     return p;
 }
 
-class SchoolReturnImporter : public Importer {
+class SchoolReturnImporter : public ReturnImporter {
 public:
-    SchoolReturnImporter(core::AppContext &ctx, ui::UserInterface &ui, const ReturnImportServices &services)
-        : ctx_(ctx), ui_(ui), services_(services) {
+    SchoolReturnImporter(const ReturnParts &parts, ui::UserInterface &ui, const ReturnImportServices &services)
+        : ReturnImporter(parts, ui, services,
+                         {.prefixLength = 7,
+                          .table = &parts.lookupTables.taSchools,
+                          .keyField = "SCHOOL_NUM",
+                          .nameField = "NAME",
+                          .before = "The DfE number in TARLO data return file to be imported,\r\r",
+                          .after = "\r\r does not match any school for this LA"}) {
         format_.sourceWords = "TARLO data return";
         format_.fileWords = "TARLO data return file";
         format_.validationMode = "LeaImport";
         format_.backupType = "BCK_SCHL_RETURN";
         format_.auditMethod = "AUD_ImportSchool";
         format_.helpContext = kSchoolReturnHelpContext;
+        texts_.returnWords = "TARLO data return";
         texts_.folderMode = kSchoolReturnMode;
         texts_.noFile = "There are no TARLO data return files in this directory";
         texts_.severalFiles = "There is more than one TARLO data return file in this directory - please choose the "
@@ -81,54 +85,33 @@ public:
         texts_.helpContext = kSchoolReturnHelpContext;
     }
 
-    const ImportFormat &format() const override { return format_; }
-    const ReturnKindTexts &texts() const { return texts_; }
-
-    // Step 2 and 3: the school the file is named for, then the earlier imports.
-    bool checkFile(ImportRunState &run) {
-        fileName_ = fs::path(run.path).filename().string();
-        dfe_ = fileName_.substr(0, 7);
-        if (!findSchool()) {
-            ui_.inform(MessageKind::Error,
-                       "The DfE number in TARLO data return file to be imported,\r\r" + fileName_ +
-                           "\r\r does not match any school for this LA",
-                       kSchoolReturnHelpContext);
-            return false;
-        }
-        run.log.DataType = "PUP";
-        run.log.Year = ctx_.years.yearText();
-        run.log.MethodId = core::auditMethodId(ctx_.audit, "AUD_ImportSchool");
-        return confirmRepeatImport(ctx_, ui_, run.log, texts_);
-    }
-
     void read(ImportRunState &run) override {
-        ui::Progress &progress = ui_.progress();
-        progress.setStatus("Opening TARLO data return for " + schoolName_);
-        progress.setStatus("Unpacking TARLO data return for " + schoolName_);
-        const int year = ctx_.years.EffectiveYear;
-        std::string why;
-        unpacked_ = unpackReturnArchive(run.path, ctx_.dmSchoolDataReturns.databasePath(),
-                                                 {returnFileNames(dfe_, year), ctx_.archivePassword}, why);
-        if (!unpacked_) throw ImportError(notAReturnText(fileName_));
-        const std::string current = returnYearFile(dfe_, year), pupils = returnPupilFile(dfe_);
+        unpack(run.path);
+        const int year = parts_.years.EffectiveYear;
+        const std::string current = returnYearFile(prefix_, year), pupils = returnPupilFile(prefix_);
         if (unpacked_->file(current).empty()) throw ImportError(contentsText());
         if (unpacked_->file(pupils).empty()) throw ImportError(notAReturnText(fileName_));
         try {
             dbf::Cursor alone;
-            openStagedReturnFile(alone, ctx_.dmSchoolDataReturns, unpacked_->file(current));
+            openStagedReturnFile(alone, parts_.returns, unpacked_->file(current));
             if (alone.schema().indexOf("PUPPREM1") < 0) throw ImportError(olderVersionText());
             alone.close();
-            tables_ = std::make_unique<ReturnTables>(ctx_, *unpacked_, dfe_, year);
+            tables_ = std::make_unique<ReturnTables>(parts_, *unpacked_, prefix_, year);
         } catch (const dbf::DbfError &) {
             throw ImportError(notAReturnText(fileName_));
         }
         // Every pupil of the return and every current-year row is of the school the name gives.
-        if (!tables_->rowsAllOf("SCHOOL_NUM", dfe_, run.counts.read)) throw ImportError(notAReturnText(fileName_));
+        if (!tables_->rowsAllOf("SCHOOL_NUM", prefix_, run.counts.read)) throw ImportError(notAReturnText(fileName_));
         blankUnknownLearningDifficulties();
         run.counts.staged = tables_->pupils().count();
     }
 
-    bool validate() {
+    const std::vector<MatchedReturnPupil> &matched() const { return matched_; }
+
+private:
+    std::string named() const override { return "DfE " + prefix_ + ", " + name_; }
+
+    bool validate() override {
         ui_.progress().setStatus("Validating TARLO data return");
         if (!services_.validate) return true;
         validation::RecordListDataSet data = tables_->currentYearDataSet();
@@ -136,14 +119,14 @@ public:
     }
 
     // Steps 11 and 12, with the confirmation of the matches whose identity differs.
-    bool match() {
+    bool match() override {
         ui_.progress().setStatus("Matching pupils by UPN");
         std::vector<PupilIdentity> school, la;
         core::TableComponent &returned = tables_->pupils();
         returned.setOrder({});
         for (bool on = returned.first(); on && !returned.eof(); on = returned.next()) school.push_back(identityOf(returned));
         {
-            core::OpenedTable pupils(ctx_.dmPupilData.taPupils);
+            core::OpenedTable pupils(parts_.pupilData.taPupils);
             pupils->setOrder({});
             for (bool on = pupils->first(); on && !pupils->eof(); on = pupils->next()) la.push_back(identityOf(*pupils));
         }
@@ -162,7 +145,7 @@ public:
         tables_.reset();
         if (differing.empty()) return true;
         return ui_.ask(MessageKind::Confirmation,
-                       "The following pupils in the TARLO data return for DfE " + dfe_ + ", " + schoolName_ +
+                       "The following pupils in the TARLO data return for DfE " + prefix_ + ", " + name_ +
                            " match pupils held by the LA by UPN or former UPN, but their names, dates of birth or "
                            "sexes differ:\r\r" +
                            differing +
@@ -172,7 +155,7 @@ public:
     }
 
     // Steps 13 to 16.
-    void write(ImportRunState &run) {
+    void write(ImportRunState &run) override {
         ui::Progress &progress = ui_.progress();
         progress.setStatus("Importing TARLO data return");
         progress.SetProgressPosition(0);
@@ -186,18 +169,18 @@ public:
         int first = 0;
         // The counter is taken whether or not a pupil is new: it stands one above the last id
         // given, or one above its value when none was.
-        if (!core::AllocatePupilIdBlock(ctx_, ui_, static_cast<int>(fresh.size()), first))
+        if (!parts_.allocatePupilIds(static_cast<int>(fresh.size()), first))
             throw std::runtime_error("the pupil counter could not be taken");
         for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i]->laId = first + static_cast<int>(i);
 
         std::map<double, double> laIds;
         for (const MatchedReturnPupil &m : matched_) laIds[m.school.pupilId] = m.laId;
-        MergeTables live(ctx_);
+        MergeTables live(parts_);
         ReturnMerge merge(live, laIds, services_.bulk.beforeRecord);
-        merge.pupils(unpacked_->file(returnPupilFile(dfe_)));
+        merge.pupils(unpacked_->file(returnPupilFile(prefix_)));
         for (int n = 0; n < kReturnSlots; ++n) {
             progress.SetProgressPosition(n * 100 / kReturnSlots);
-            const std::string file = unpacked_->file(returnYearFile(dfe_, ctx_.years.EffectiveYear - n));
+            const std::string file = unpacked_->file(returnYearFile(prefix_, parts_.years.EffectiveYear - n));
             core::TableComponent *target = live.year(n);
             if (file.empty() || !target) continue;  // a year the return or the LA does not have
             merge.year(file, *target, true);
@@ -208,33 +191,13 @@ public:
         progress.SetProgressPosition(100);
     }
 
-    void logAndReport(ImportRunState &run) {
-        core::LogImport(ctx_, run.log);
-        ui_.inform(MessageKind::Information, "The TARLO data return for DfE " + dfe_ + ", " + schoolName_ +
-                                                 " has been successfully imported.");
-    }
-
-    const std::vector<MatchedReturnPupil> &matched() const { return matched_; }
-
-private:
-    bool findSchool() {
-        core::OpenedTable schools(ctx_.dmLookup.taSchools);
-        schools->setOrder({});
-        for (bool on = schools->first(); on && !schools->eof(); on = schools->next())
-            if (core::rightTrimmedText(*schools, "SCHOOL_NUM") == dfe_ && dfe_.size() == 7) {
-                schoolName_ = core::rightTrimmedText(*schools, "NAME");
-                return true;
-            }
-        return false;
-    }
-
     void blankUnknownLearningDifficulties() {
         core::TableComponent &year = tables_->currentYear();
         validation::TableDataSet data(year);
         std::string names;
         year.setOrder({});
         for (bool on = year.first(); on && !year.eof(); on = year.next()) {
-            if (validation::IsValidLearningDifficulty(data, ctx_.lookups)) continue;
+            if (validation::IsValidLearningDifficulty(data, parts_.lookups)) continue;
             names += "\r" + core::rightTrimmedText(year, "SURNAME") + ", " + core::rightTrimmedText(year, "FORENAME") + " (" +
                      core::rightTrimmedText(year, "LEARN_DIFF") + ")";
             year.edit();
@@ -245,7 +208,7 @@ private:
         if (!names.empty())
             ui_.inform(MessageKind::Information,
                        "The degree of learning difficulty given for these pupils in the TARLO data return for DfE " +
-                           dfe_ + ", " + schoolName_ +
+                           prefix_ + ", " + name_ +
                            " is not one that TARLO recognises; they will be imported with no degree of learning "
                            "difficulty:\r" +
                            names,
@@ -254,10 +217,10 @@ private:
 
     void rebuildClasses(core::TableComponent *current) {
         if (!current) return;
-        core::TableComponent &classes = ctx_.dmPupilData.taClassList;
+        core::TableComponent &classes = parts_.pupilData.taClassList;
         if (!classes.isOpen()) classes.open();
         classes.setOrder("CLASS");
-        const std::string key = padded(dfe_, 7) + padded(ctx_.years.yearText(), 4);
+        const std::string key = padded(prefix_, 7) + padded(parts_.years.yearText(), 4);
         std::vector<std::uint32_t> old;
         classes.setScope(std::string_view(key), std::string_view(key));
         for (bool on = classes.first(); on && !classes.eof(); on = classes.next()) old.push_back(classes.recno());
@@ -269,7 +232,7 @@ private:
         std::set<std::string> names;
         current->setOrder({});
         for (bool on = current->first(); on && !current->eof(); on = current->next())
-            if (core::rightTrimmedText(*current, "SCHOOL_NUM") == dfe_) {
+            if (core::rightTrimmedText(*current, "SCHOOL_NUM") == prefix_) {
                 const std::string name = core::rightTrimmedText(*current, "CLASS");
                 if (!name.empty()) names.insert(name);
             }
@@ -278,9 +241,9 @@ private:
             core::EditGuard unfinished(classes);
             namespace C = fields::ClassList;
             core::CursorRecord row(classes);
-            row.set(C::SCHOOL_NUM, dfe_);
+            row.set(C::SCHOOL_NUM, prefix_);
             row.set(C::CLASS, name);
-            row.set(C::YEAR, ctx_.years.yearText());
+            row.set(C::YEAR, parts_.years.yearText());
             classes.post();
         }
     }
@@ -299,7 +262,7 @@ private:
             for (const PupilIdentity &p : c.held) list += "    LA:        " + identityLine(p) + "\r";
             list += "\r";
         }
-        return "The TARLO data return for DfE " + dfe_ + ", " + schoolName_ +
+        return "The TARLO data return for DfE " + prefix_ + ", " + name_ +
                " cannot be imported: once its pupils are matched to the LA's pupils by UPN and former UPN, more "
                "than one pupil would hold the same UPN at the LA:\r\r" +
                list +
@@ -308,8 +271,8 @@ private:
     }
 
     std::string contentsText() const {
-        const std::string y = ctx_.years.yearText();
-        return "Whilst the name of the zip file you are trying to import for school number " + dfe_ +
+        const std::string y = parts_.years.yearText();
+        return "Whilst the name of the zip file you are trying to import for school number " + prefix_ +
                " is in the correct format for an export of TARLO data for " + y +
                " for transfer to the LA, the contents of the zip file are not as expected.  Usually, this occurs "
                "because an older or anonymised data export zip file has been renamed to use the naming format for "
@@ -320,9 +283,9 @@ private:
     }
 
     std::string olderVersionText() const {
-        const std::string y = ctx_.years.yearText();
+        const std::string y = parts_.years.yearText();
         return "The export of TARLO data for " + y +
-               " for transfer to the LA that you are attempting to import for school number " + dfe_ +
+               " for transfer to the LA that you are attempting to import for school number " + prefix_ +
                " was created using an older version of TARLO and cannot be imported into this version.\r\rPlease ask "
                "the school to recreate their export of TARLO data for transfer to the LA once they have updated "
                "their TARLO system to version 1.5.0.0 or above; the export of data for transfer to the LA can be "
@@ -331,14 +294,6 @@ private:
                y + ", and running the export of TARLO data for transfer to the LA.";
     }
 
-    core::AppContext &ctx_;
-    ui::UserInterface &ui_;
-    const ReturnImportServices &services_;
-    ImportFormat format_;
-    ReturnKindTexts texts_;
-    std::string fileName_, dfe_, schoolName_;
-    std::unique_ptr<UnpackedReturn> unpacked_;
-    std::unique_ptr<ReturnTables> tables_;
     std::vector<MatchedReturnPupil> matched_;
 };
 
@@ -417,20 +372,10 @@ std::string schoolReturnMask(const std::string &laNumber, int effectiveYear) {
                                 : prefix + "*_TARLODATA" + std::to_string(effectiveYear) + ".zip";
 }
 
-bool ImportSchoolDataReturn(core::AppContext &ctx, ui::UserInterface &ui, ImportDirDlg &folders,
+bool ImportSchoolDataReturn(const ReturnParts &parts, ui::UserInterface &ui, ImportDirDlg &folders,
                             const ReturnImportServices &services) {
-    SchoolReturnImporter importer(ctx, ui, services);
-    ImportSteps steps;
-    steps.chooseFile = [&](const ImportFormat &) {
-        return chooseReturnFile(ui, folders, services, importer.texts(),
-                                schoolReturnMask(ctx.installation.LaNumber, ctx.years.EffectiveYear));
-    };
-    steps.checkEarlierImports = [&](ImportRunState &run) { return importer.checkFile(run); };
-    steps.validate = [&](ImportRunState &) { return importer.validate(); };
-    steps.match = [&](ImportRunState &) { return importer.match(); };
-    steps.write = [&](ImportRunState &run) { importer.write(run); };
-    steps.log = [&](ImportRunState &run) { importer.logAndReport(run); };
-    return runReturnImport(ctx, ui, importer, std::move(steps), services);
+    return SchoolReturnImporter(parts, ui, services)
+        .run(folders, schoolReturnMask(parts.installation.LaNumber, parts.years.EffectiveYear));
 }
 
 }  // namespace tarlo::imports::returns

@@ -64,7 +64,7 @@ std::string schoolReturnMask(const std::string &laNumber, int effectiveYear);
 
 // The import, run by the main window's action under the system lock with the audit method
 // AUD_ImportSchool in force and the progress window shown. True when a return was imported.
-bool ImportSchoolDataReturn(core::AppContext &ctx, ui::UserInterface &ui, ImportDirDlg &folders,
+bool ImportSchoolDataReturn(const ReturnParts &parts, ui::UserInterface &ui, ImportDirDlg &folders,
                             const ReturnImportServices &services);
 
 }  // namespace tarlo::imports::returns

@@ -185,7 +185,7 @@ protected:
     bool import(const ReturnImportServices &s) {
         core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ImportSchool"));
         imports::returns::ImportDirDlg folders(t.ctx, t.ui);
-        return ImportSchoolDataReturn(t.ctx, t.ui, folders, s);
+        return ImportSchoolDataReturn(returnParts(t.ctx, t.ui), t.ui, folders, s);
     }
     // The LA's pupil data and audit tables as bytes.
     std::map<std::string, std::string> liveData() {

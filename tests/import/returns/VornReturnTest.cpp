@@ -124,7 +124,7 @@ protected:
     bool import() {
         ReturnImportServices s = vorn.services();
         imports::returns::ImportDirDlg folders(vorn.ctx, vorn.ui);
-        return ImportLaDataReturn(vorn.ctx, vorn.ui, folders, s);
+        return ImportLaDataReturn(returnParts(vorn.ctx, vorn.ui), vorn.ui, folders, s);
     }
     std::map<std::string, std::string> liveData() {
         auto out = shell::test::snapshot(vorn.data("Data/PPD"));
