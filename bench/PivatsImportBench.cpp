@@ -166,7 +166,7 @@ void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
         bool readSeen = false;
         imports::assessment::PivatsServices p;
         p.chooseSubjects = [](const std::string &) { return true; };
-        imports::assessment::PivatsImporter importer(ctx, ui, p);
+        imports::assessment::PivatsImporter importer({ctx.dmImport, ctx.lookups, ctx.years, ctx.audit}, ui, p);
         imports::assessment::AssessmentServices s;
         s.validate = [&](core::TableComponent &staging, std::string_view mode, const core::ImportRun &importRun) {
             if (!readSeen) read = Clock::now();

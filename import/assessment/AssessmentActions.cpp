@@ -138,7 +138,7 @@ void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const Assessment
             return dialog.exec() == QDialog::Accepted;
         });
     };
-    PivatsImporter importer(ctx, ui, p);
+    PivatsImporter importer({ctx.dmImport, ctx.lookups, ctx.years, ctx.audit}, ui, p);
     AssessmentServices s = standardServices(ctx, ui, w);
     const auto preview = s.preview;
     s.preview = [&importer, preview, variant](std::string_view report, std::string_view resultsKind) {

@@ -67,19 +67,19 @@ std::string externalDataRow(std::string_view source) {
     return {};
 }
 
-const std::vector<std::string> *linkedAspectsOf(const core::AppContext &ctx, std::string_view source) {
-    if (source == "PIVATS 4") return &ctx.lookups.Pivats4SourceFields;
-    if (source == "PIVATS 5") return &ctx.lookups.Pivats5SourceFields;
-    if (source == "B Squared") return &ctx.lookups.BSquaredSourceFields;
-    if (source == "BAREonline") return &ctx.lookups.BareOnlineSourceFields;
+const std::vector<std::string> *linkedAspectsOf(const core::LookupLists &lookups, std::string_view source) {
+    if (source == "PIVATS 4") return &lookups.Pivats4SourceFields;
+    if (source == "PIVATS 5") return &lookups.Pivats5SourceFields;
+    if (source == "B Squared") return &lookups.BSquaredSourceFields;
+    if (source == "BAREonline") return &lookups.BareOnlineSourceFields;
     return nullptr;
 }
 
-const std::vector<std::string> *supportedAspectsOf(const core::AppContext &ctx, std::string_view source) {
-    if (source == "PIVATS 4") return &ctx.lookups.Pivats4ImportFields;
-    if (source == "PIVATS 5") return &ctx.lookups.Pivats5ImportFields;
-    if (source == "B Squared") return &ctx.lookups.BSquaredImportFields;
-    if (source == "BAREonline") return &ctx.lookups.BareOnlineImportFields;
+const std::vector<std::string> *supportedAspectsOf(const core::LookupLists &lookups, std::string_view source) {
+    if (source == "PIVATS 4") return &lookups.Pivats4ImportFields;
+    if (source == "PIVATS 5") return &lookups.Pivats5ImportFields;
+    if (source == "B Squared") return &lookups.BSquaredImportFields;
+    if (source == "BAREonline") return &lookups.BareOnlineImportFields;
     return nullptr;
 }
 
@@ -93,8 +93,8 @@ ExternalDataFieldsDialog::ExternalDataFieldsDialog(const core::AppContext &ctx, 
 void ExternalDataFieldsDialog::refresh() {
     imported_.clear();
     notImported_.clear();
-    const std::vector<std::string> *supported = supportedAspectsOf(ctx_, source_);
-    const std::vector<std::string> *linked = linkedAspectsOf(ctx_, source_);
+    const std::vector<std::string> *supported = supportedAspectsOf(ctx_.lookups, source_);
+    const std::vector<std::string> *linked = linkedAspectsOf(ctx_.lookups, source_);
     if (supported && linked)
         for (const std::string &field : *supported)
             (std::find(linked->begin(), linked->end(), field) != linked->end() ? imported_ : notImported_)

@@ -18,6 +18,7 @@
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
+struct LookupLists;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -29,8 +30,8 @@ namespace tarlo::imports::assessment {
 // empty for anything else.
 std::string externalDataRow(std::string_view source);
 // The linked and supported lists of a source label; null for an unknown one.
-const std::vector<std::string> *linkedAspectsOf(const core::AppContext &ctx, std::string_view source);
-const std::vector<std::string> *supportedAspectsOf(const core::AppContext &ctx, std::string_view source);
+const std::vector<std::string> *linkedAspectsOf(const core::LookupLists &lookups, std::string_view source);
+const std::vector<std::string> *supportedAspectsOf(const core::LookupLists &lookups, std::string_view source);
 
 // TfmExternalDataFieldsDialog's logic.
 class ExternalDataFieldsDialog {

@@ -10,13 +10,14 @@
 #include <map>
 #include <tuple>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/dbf/DbfError.h"
 #include "core/LookupLists.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmImport.h"
 #include "core/modules/TableFileWriter.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
@@ -173,8 +174,8 @@ int pivatsColumnCount(std::string_view firstLine, bool &header) {
     return count;
 }
 
-PivatsImporter::PivatsImporter(core::AppContext &ctx, ui::UserInterface &ui, PivatsServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)) {
+PivatsImporter::PivatsImporter(const PivatsParts &parts, ui::UserInterface &ui, PivatsServices services)
+    : parts_(parts), ui_(ui), services_(std::move(services)) {
     format_.dialogTitle = "Select PIVATS data export file";
     format_.filter = "CSV files (*.csv,*.txt)|*.TXT;*.CSV";
     format_.sourceWords = "PIVATS";
@@ -187,11 +188,11 @@ PivatsImporter::PivatsImporter(core::AppContext &ctx, ui::UserInterface &ui, Piv
     format_.helpContext = 4150;
 }
 
-core::TableComponent &PivatsImporter::staging() { return ctx_.dmImport.taInterimPivats; }
+core::TableComponent &PivatsImporter::staging() { return parts_.imports.taInterimPivats; }
 
 std::vector<std::string> PivatsImporter::linkedAspects() const {
     if (!layout_) return {};
-    const std::vector<std::string> *l = linkedAspectsOf(ctx_, layout_->variant);
+    const std::vector<std::string> *l = linkedAspectsOf(parts_.lookups, layout_->variant);
     return l ? *l : std::vector<std::string>{};
 }
 
@@ -235,7 +236,7 @@ void PivatsImporter::inspect(ImportRunState &run) {
     if (first.size() >= 3 && first.compare(0, 3, "\xEF\xBB\xBF") == 0) first.erase(0, 3);
     layout_ = pivatsLayoutFor(pivatsColumnCount(first, header_));
     if (!layout_) throw ImportError(kStructure);
-    ctx_.audit.CurrentAuditMethod = core::auditMethodId(ctx_.audit, layout_->auditMethod);
+    parts_.audit.CurrentAuditMethod = core::auditMethodId(parts_.audit, layout_->auditMethod);
     format_.auditMethod = layout_->auditMethod;
     format_.fileWords = layout_->variant + " export file";
     run.years.source.PivatsVariantName = layout_->variant;
@@ -266,7 +267,7 @@ void PivatsImporter::read(ImportRunState &run) {
 
 void PivatsImporter::load(ImportRunState &run, const std::string &copyPath) {
     core::TableComponent &t = staging();
-    core::TableComponent &p5 = ctx_.dmImport.taPivats5Data;
+    core::TableComponent &p5 = parts_.imports.taPivats5Data;
     // Both tables are taken for this import alone before anything is replaced.
     t.close();
     t.setFileName(layout_->stagingFile);
@@ -330,7 +331,7 @@ void PivatsImporter::load(ImportRunState &run, const std::string &copyPath) {
 }
 
 void PivatsImporter::collatePivats5Data() {
-    core::TableComponent &p5 = ctx_.dmImport.taPivats5Data;
+    core::TableComponent &p5 = parts_.imports.taPivats5Data;
     core::TableComponent &t = staging();
     p5.setOrder("UPNPUPLDAT");
     using Key = std::tuple<std::string, std::string, std::string, std::string, std::string, std::string>;
@@ -352,7 +353,7 @@ void PivatsImporter::collatePivats5Data() {
             t.setField("DOB", dbf::Value::text(std::get<4>(key)));
             t.setField("ASSESSED", dbf::Value::text(std::get<5>(key)));
         }
-        const std::string column = core::listValue(ctx_.lookups.Pivats5SubjectMap, text(p5, "ASPECT"));
+        const std::string column = core::listValue(parts_.lookups.Pivats5SubjectMap, text(p5, "ASPECT"));
         if (!column.empty() && t.fieldIndex(column) >= 0) {
             const std::string judgement = text(p5, "JUDGEMENT");
             const auto width = static_cast<std::size_t>(t.fields()[static_cast<std::size_t>(t.fieldIndex(column))].width);
@@ -387,7 +388,7 @@ void PivatsImporter::filterYears(ImportRunState &run) {
     t.setOrder("");
     const std::uint32_t left = deleteRows(t, [&] {
         const std::string assessed = text(t, "ASSESSED");
-        return assessed.empty() || !core::IsYearTableAvailable(ctx_.years, run.years, academicYearOf(assessed));
+        return assessed.empty() || !core::IsYearTableAvailable(parts_.years, run.years, academicYearOf(assessed));
     });
     if (left == 0)
         throw ImportError("No assessment results were found in the file '" + run.path +
@@ -415,7 +416,7 @@ void PivatsImporter::averageIct() {
         if (count == 0) continue;
         t.edit();
         core::EditGuard unfinished(t);
-        t.setField("ICT", dbf::Value::number(NearestPivatsScore(sum / count, ctx_.lookups.PivatsNcLevelMap)));
+        t.setField("ICT", dbf::Value::number(NearestPivatsScore(sum / count, parts_.lookups.PivatsNcLevelMap)));
         t.post();
     }
 }
@@ -451,7 +452,7 @@ void PivatsImporter::removeDuplicates() {
 
 void PivatsImporter::convert(ImportRunState &run) {
     core::TableComponent &t = staging();
-    const core::LookupLists &lists = ctx_.lookups;
+    const core::LookupLists &lists = parts_.lookups;
     const std::vector<std::string> aspects = linkedAspects();
     t.setOrder("");
     ui::Progress &progress = ui_.progress();

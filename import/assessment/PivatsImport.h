@@ -12,6 +12,10 @@
 
 #include "import/assessment/AssessmentImport.h"
 
+namespace tarlo::core {
+class TdmImport;
+}
+
 namespace tarlo::imports::assessment {
 
 // "JAN" ... "DEC" in any case to "01" ... "12"; anything else unchanged.
@@ -43,9 +47,17 @@ struct PivatsServices {
     std::function<bool(const std::string &variant)> chooseSubjects;
 };
 
+// What the PIVATS import uses of the program.
+struct PivatsParts {
+    core::TdmImport &imports;  // its staging tables
+    const core::LookupLists &lookups;
+    const core::YearGlobals &years;
+    core::AuditGlobals &audit;  // the file's layout decides the run's method
+};
+
 class PivatsImporter : public AssessmentImporter {
 public:
-    PivatsImporter(core::AppContext &ctx, ui::UserInterface &ui, PivatsServices services);
+    PivatsImporter(const PivatsParts &parts, ui::UserInterface &ui, PivatsServices services);
 
     const ImportFormat &format() const override { return format_; }
     core::TableComponent &staging() override;
@@ -66,7 +78,7 @@ private:
     void averageIct();
     void removeDuplicates();
 
-    core::AppContext &ctx_;
+    PivatsParts parts_;
     ui::UserInterface &ui_;
     PivatsServices services_;
     ImportFormat format_;

@@ -119,7 +119,7 @@ protected:
             variants.push_back(variant);
             return true;
         };
-        PivatsImporter importer(t.ctx, t.ui, p);
+        PivatsImporter importer({t.ctx.dmImport, t.ctx.lookups, t.ctx.years, t.ctx.audit}, t.ui, p);
         AssessmentServices s;
         s.validate = [this](core::TableComponent &staging, std::string_view mode, const core::ImportRun &run) {
             validation::TableDataSet data(staging);
