@@ -10,8 +10,25 @@
 
 namespace tarlo::exports {
 
-Exporter::Exporter(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)) {
+ExporterParts exporterParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    return {.pupilData = ctx.dmPupilData,
+            .tempFolder = ctx.folders.TempFolder,
+            .tablePassword = ctx.tablePassword(),
+            .archivePassword = ctx.archivePassword,
+            .checkIntegrity =
+                [&ctx, &ui](const std::string &caption, std::string &report) {
+                    return core::CheckDataIntegrity(ctx, ui, core::daPupilData | core::daAudit, caption, report);
+                },
+            .chooseFolder =
+                [&ctx, &ui](std::string_view mode, const std::string &folder,
+                            const std::function<bool(ExportDirDlg &)> &dialog) {
+                    return chooseExportFolder(ctx, ui, mode, folder, dialog);
+                },
+            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
+}
+
+Exporter::Exporter(ExporterParts parts, ui::UserInterface &ui, ExporterServices services)
+    : parts_(std::move(parts)), ui_(ui), services_(std::move(services)) {
     if (!services_.clock) services_.clock = core::localDayNumberNow;
 }
 
@@ -21,20 +38,20 @@ dbf::Date Exporter::today() const { return core::dateOfDayNumber(now()); }
 
 bool Exporter::checkIntegrity(const std::string &caption) {
     std::string report;
-    if (core::CheckDataIntegrity(ctx_, ui_, core::daPupilData | core::daAudit, caption, report)) return true;
+    if (parts_.checkIntegrity(caption, report)) return true;
     ui_.inform(ui::MessageKind::Error, report);
     return false;
 }
 
 bool Exporter::yearTableExists(int slot) const {
-    core::TableComponent &table = ctx_.dmPupilData.taMinus(slot);
+    core::TableComponent &table = parts_.pupilData.taMinus(slot);
     if (table.fileName().empty()) return false;
     return dbf::os::resolveExisting(table.filePath()).has_value();
 }
 
 void Exporter::openYearTables(int lastSlot) {
     for (int slot = 0; slot <= lastSlot && slot < core::kSlotCount; ++slot) {
-        core::TableComponent &table = ctx_.dmPupilData.taMinus(slot);
+        core::TableComponent &table = parts_.pupilData.taMinus(slot);
         if (slot > 0) table.clearMaster();
         if (!table.isOpen()) {
             if (!yearTableExists(slot)) continue;
@@ -48,19 +65,19 @@ void Exporter::openYearTables(int lastSlot) {
 std::string Exporter::exportFolder(std::string_view mode, const std::string &folder) {
     std::error_code ec;
     if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return folder;
-    return chooseExportFolder(ctx_, ui_, mode, folder, services_.exportFolderDialog);
+    return parts_.chooseFolder(mode, folder, services_.exportFolderDialog);
 }
 
 TableMaker Exporter::tableMaker() const {
-    return [hook = services_.beforeTableCreated, password = ctx_.tablePassword()](
-               const std::string &path, std::vector<dbf::store::FieldDef> fields) {
+    return [hook = services_.beforeTableCreated,
+            password = parts_.tablePassword](const std::string &path, std::vector<dbf::store::FieldDef> fields) {
         if (hook) hook(path);
         return createExportTable(path, std::move(fields), password);
     };
 }
 
 core::RunFolder &Exporter::runFolder() {
-    if (!run_) run_ = std::make_unique<core::RunFolder>(ctx_.folders.TempFolder, "export");
+    if (!run_) run_ = std::make_unique<core::RunFolder>(parts_.tempFolder, "export");
     return *run_;
 }
 
@@ -78,7 +95,7 @@ bool Exporter::writeArchive(PendingArchive &archive, const std::vector<std::stri
     };
     std::string error;
     archive.setOpener(services_.archiveOpener);
-    const std::string password = layer == ArchiveLayer::ArchivePassword ? ctx_.archivePassword : std::string();
+    const std::string password = layer == ArchiveLayer::ArchivePassword ? parts_.archivePassword : std::string();
     if (archive.write(runFolder().path(), entries, password, events, error)) {
         progress.SetProgressPosition(100);
         return true;
@@ -90,7 +107,7 @@ bool Exporter::writeArchive(PendingArchive &archive, const std::vector<std::stri
 
 ClosesAllModules::~ClosesAllModules() noexcept(false) {
     try {
-        core::CloseAllDataModules(ctx_);
+        if (closeAll_) closeAll_();
     } catch (...) {
         if (std::uncaught_exceptions() == 0) throw;
     }

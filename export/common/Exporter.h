@@ -33,7 +33,8 @@
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
-}
+class TdmPupilData;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -54,6 +55,25 @@ struct ExporterServices {
     core::ArchiveFileOpener archiveOpener;
 };
 
+// What the base uses of the program: put together from the context once, when an exporter is
+// made (exporterParts).
+struct ExporterParts {
+    core::TdmPupilData &pupilData;  // the year tables the exports read
+    std::string tempFolder, tablePassword, archivePassword;
+    // CheckDataIntegrity of the pupil data and the audit trail under `caption`; false with its report.
+    std::function<bool(const std::string &caption, std::string &report)> checkIntegrity;
+    // The export folder dialog of `mode` naming the missing `folder`, shown through `dialog`
+    // (chooseExportFolder); the folder chosen, empty when the user cancelled.
+    std::function<std::string(std::string_view mode, const std::string &folder,
+                              const std::function<bool(ExportDirDlg &)> &dialog)>
+        chooseFolder;
+    // Every data module closed.
+    std::function<void()> closeAllModules;
+};
+
+// The parts of the running program.
+ExporterParts exporterParts(core::AppContext &ctx, ui::UserInterface &ui);
+
 class Exporter {
 public:
     virtual ~Exporter() = default;
@@ -61,7 +81,7 @@ public:
     Exporter &operator=(const Exporter &) = delete;
 
 protected:
-    Exporter(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services);
+    Exporter(ExporterParts parts, ui::UserInterface &ui, ExporterServices services);
 
     double now() const;
     dbf::Date today() const;
@@ -91,7 +111,7 @@ protected:
     bool writeArchive(PendingArchive &archive, const std::vector<std::string> &entries, const std::string &status,
                       ArchiveLayer layer = ArchiveLayer::ArchivePassword);
 
-    core::AppContext &ctx_;
+    ExporterParts parts_;
     ui::UserInterface &ui_;
     ExporterServices services_;
 
@@ -99,17 +119,17 @@ private:
     std::unique_ptr<core::RunFolder> run_;
 };
 
-// CloseAllDataModules when the scope ends, on every path; an error while closing is dropped
-// when another one is already on its way.
+// `closeAll` (every data module closed) when the scope ends, on every path; an error while closing
+// is dropped when another one is already on its way.
 class ClosesAllModules {
 public:
-    explicit ClosesAllModules(core::AppContext &ctx) : ctx_(ctx) {}
+    explicit ClosesAllModules(std::function<void()> closeAll) : closeAll_(std::move(closeAll)) {}
     ~ClosesAllModules() noexcept(false);
     ClosesAllModules(const ClosesAllModules &) = delete;
     ClosesAllModules &operator=(const ClosesAllModules &) = delete;
 
 private:
-    core::AppContext &ctx_;
+    std::function<void()> closeAll_;
 };
 
 }  // namespace tarlo::exports

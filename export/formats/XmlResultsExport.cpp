@@ -100,7 +100,7 @@ std::string ctfFileName(const std::string &schoolNumber, int number) {
 }
 
 XmlResultsExport::XmlResultsExport(core::AppContext &ctx, ui::UserInterface &ui, XmlResultsServices services)
-    : Exporter(ctx, ui, services), xml_(std::move(services)) {}
+    : Exporter(exporterParts(ctx, ui), ui, services), ctx_(ctx), xml_(std::move(services)) {}
 
 XmlResultsExport::~XmlResultsExport() = default;
 
@@ -253,7 +253,7 @@ bool XmlResultsExport::copyAspectFile(XmlResultsWriter &w, const std::string &pa
 bool XmlResultsExport::run(std::string_view kind) {
     const bool eoks = endOfKeyStageKind(kind);
     if (!checkIntegrity("Pre-export")) return false;
-    ClosesAllModules closeAll(ctx_);
+    ClosesAllModules closeAll(parts_.closeAllModules);
     try {
         openAndPrepare();
         if (!selectPupils(eoks)) {

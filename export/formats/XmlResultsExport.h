@@ -61,6 +61,7 @@ public:
     const std::string &writtenFile() const { return written_; }
 
 private:
+    core::AppContext &ctx_;
     bool run(std::string_view kind);
     bool openAndPrepare();
     bool selectPupils(bool endOfKeyStage);

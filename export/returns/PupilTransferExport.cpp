@@ -115,7 +115,7 @@ void OpenPupilTransferTables(core::AppContext &ctx) {
 }
 
 PupilTransferExport::PupilTransferExport(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services)
-    : Exporter(ctx, ui, std::move(services)) {}
+    : Exporter(exporterParts(ctx, ui), ui, std::move(services)), ctx_(ctx) {}
 
 void PupilTransferExport::ExportPupilTransfer() {
     archive_.clear();

@@ -59,6 +59,7 @@ public:
     const std::string &transferExportFolder() const { return folder_; }
 
 private:
+    core::AppContext &ctx_;
     bool run();
 
     std::string folder_;

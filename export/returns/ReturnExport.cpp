@@ -66,7 +66,7 @@ void ShowLaSubmissionInstructions(ui::UserInterface &ui, const std::string &file
 
 ReturnExport::ReturnExport(core::AppContext &ctx, ui::UserInterface &ui, ReturnSubmission &submission,
                            ReturnExportServices services)
-    : Exporter(ctx, ui, services), submission_(submission),
+    : Exporter(exporterParts(ctx, ui), ui, services), ctx_(ctx), submission_(submission),
       unverifiedDialog_(std::move(services.unverifiedTargetsDialog)),
       configureMainMenus_(std::move(services.configureMainMenus)) {}
 
@@ -224,7 +224,7 @@ bool ReturnExport::run(std::string_view mode) {
     }
     if (!checkIntegrity("Pre-export")) return false;
 
-    ClosesAllModules closeAll(ctx_);
+    ClosesAllModules closeAll(parts_.closeAllModules);
     try {
         openTables();
         PrepareExportData(ctx_, ctx_.years.YearsSince2000, today());

@@ -47,6 +47,7 @@ public:
     bool inCollectionWindow() const;
 
 private:
+    core::AppContext &ctx_;
     // The run; true when it completed (the menus are then configured again).
     bool run(std::string_view mode);
     // Step 2: false when the run ends with the earlier export.

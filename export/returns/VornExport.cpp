@@ -56,7 +56,8 @@ std::string vornSurname(const std::string &laNumber, double pupilId) { return la
 
 VornExport::VornExport(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services,
                        std::function<void()> configureMainMenus)
-    : Exporter(ctx, ui, std::move(services)), configureMainMenus_(std::move(configureMainMenus)) {}
+    : Exporter(exporterParts(ctx, ui), ui, std::move(services)), ctx_(ctx),
+      configureMainMenus_(std::move(configureMainMenus)) {}
 
 void VornExport::ExportVornData() {
     archive_.clear();
@@ -71,7 +72,7 @@ bool VornExport::run() {
     const std::string la = ctx_.installation.LaNumber;
     const std::string name = vornArchiveName(ctx_);
 
-    ClosesAllModules closeAll(ctx_);
+    ClosesAllModules closeAll(parts_.closeAllModules);
     core::TdmPupilData &pd = ctx_.dmPupilData;
     core::TableComponent &current = pd.taMinus0;
     try {

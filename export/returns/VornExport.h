@@ -38,6 +38,7 @@ public:
     const std::string &archive() const { return archive_; }
 
 private:
+    core::AppContext &ctx_;
     bool run();
     bool writeFiles(const std::string &folder, std::vector<std::string> &entries);
 
