@@ -7,15 +7,19 @@
 // - that LA tree's export for the Vorn module, and its import by a 30,000-pupil Vorn tree (six LAs)
 //   of 2016 with sixteen earlier years: the LA's records replaced and every table packed.
 //
-// The inputs are made once; each repetition imports into a fresh copy of the tree, started as the
-// program starts it (outside the timing). Each phase is timed: reading (file choice, unpacking,
-// the return's checks), validation and matching, the restore point, the write with the log row.
-// Repetitions give the median and the spread.
+// Each runs at that size and at a quarter of it (a 1,250-pupil school and LA, a 7,500-pupil Vorn
+// tree), so that a cost growing faster than the trees shows. The inputs are made once per size;
+// each repetition imports into a fresh copy of the tree, started as the program starts it
+// (outside the timing). Each phase is timed: reading (file choice, unpacking, the return's
+// checks), validation and matching, the restore point, the write with the log row; and the whole
+// import's wall and CPU time and the memory it adds to the process. Repetitions give the median
+// and the spread.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,6 +28,7 @@
 #include "BenchSupport.h"
 #include "BenchTree.h"
 #include "LargeSchoolReturns.h"
+#include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "core/base/DayNumber.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -204,20 +209,25 @@ mkdemo::DemoOptions treeOf(mkdemo::InstallType type, int pupils) {
     return o;
 }
 
-// Made once for the whole run, in the order they are first needed.
+// Made once for the whole run for each size (the school's and the LA's pupils; the Vorn tree has
+// six times as many), in the order they are first needed.
 struct Inputs {
+    explicit Inputs(int pupils) : pupils(pupils) {}
+    const int pupils;
     bench::ScratchDir dir;
     std::string schoolReturn, vornReturn;
     std::unique_ptr<TreeTemplate> la, vorn;
 
-    static Inputs &get() {
-        static Inputs inputs;
-        return inputs;
+    static Inputs &get(int pupils) {
+        static std::map<int, std::unique_ptr<Inputs>> sizes;
+        std::unique_ptr<Inputs> &inputs = sizes[pupils];
+        if (!inputs) inputs = std::make_unique<Inputs>(pupils);
+        return *inputs;
     }
 
     const std::string &school() {
         if (schoolReturn.empty()) {
-            bench::LargeSchool t;
+            bench::LargeSchool t(pupils);
             if (!t.started) throw std::runtime_error("the school tree did not start");
             exports::ReturnExportServices s;
             s.clock = [] { return core::dayNumber(2016, 4, 20, 10, 0); };
@@ -231,11 +241,11 @@ struct Inputs {
         return schoolReturn;
     }
     const TreeTemplate &laTree() {
-        if (!la) la = std::make_unique<TreeTemplate>(treeOf(mkdemo::InstallType::La, 5000));
+        if (!la) la = std::make_unique<TreeTemplate>(treeOf(mkdemo::InstallType::La, pupils));
         return *la;
     }
     const TreeTemplate &vornTree() {
-        if (!vorn) vorn = std::make_unique<TreeTemplate>(treeOf(mkdemo::InstallType::Vorn, 30000));
+        if (!vorn) vorn = std::make_unique<TreeTemplate>(treeOf(mkdemo::InstallType::Vorn, 6 * pupils));
         return *vorn;
     }
     const std::string &vornExport() {
@@ -263,19 +273,22 @@ struct Inputs {
     }
 };
 
-void reportPhases(benchmark::State &state, double read, double check, double restore, double write) {
+void reportPhases(benchmark::State &state, double read, double check, double restore, double write,
+                  const bench::WorkMeter &meter) {
     using benchmark::Counter;
+    meter.report(state);
     state.counters["read s"] = Counter(read, Counter::kAvgIterations);
     state.counters["check+match s"] = Counter(check, Counter::kAvgIterations);
     state.counters["restore point s"] = Counter(restore, Counter::kAvgIterations);
     state.counters["write+log s"] = Counter(write, Counter::kAvgIterations);
 }
 
-void SchoolReturnOf5000PupilsIntoLaTree(benchmark::State &state) {
-    Inputs &inputs = Inputs::get();
+void SchoolReturnIntoLaTree(benchmark::State &state) {
+    Inputs &inputs = Inputs::get(static_cast<int>(state.range(0)));
     const std::string archive = inputs.school();
     const TreeTemplate &la = inputs.laTree();
     double readS = 0, checkS = 0, restoreS = 0, writeS = 0, laPupils = 0, history = 0;
+    bench::WorkMeter meter;
     std::unique_ptr<StartedCopy> run;
     for (auto _ : state) {
         state.PauseTiming();
@@ -289,10 +302,12 @@ void SchoolReturnOf5000PupilsIntoLaTree(benchmark::State &state) {
         imports::returns::ImportDirDlg folders(*run->ctx, run->ui);
         state.ResumeTiming();
 
+        meter.start();
         phases.start = Clock::now();
         const bool imported = imports::returns::ImportSchoolDataReturn(
             imports::returns::returnParts(*run->ctx, run->ui), run->ui, folders, s);
         phases.end = Clock::now();
+        meter.stop();
         state.PauseTiming();
         if (!imported || !phases.readSeen || !phases.checkedSeen ||
             !run->ui.shown("The TARLO data return for DfE 9991234, Brookfield Special School has been successfully "
@@ -310,28 +325,35 @@ void SchoolReturnOf5000PupilsIntoLaTree(benchmark::State &state) {
         state.ResumeTiming();
     }
     // The last copy goes after the loop, outside the timing.
-    reportPhases(state, readS, checkS, restoreS, writeS);
+    reportPhases(state, readS, checkS, restoreS, writeS, meter);
     state.counters["LA pupils after"] = benchmark::Counter(laPupils, benchmark::Counter::kAvgIterations);
     state.counters["History rows"] = benchmark::Counter(history, benchmark::Counter::kAvgIterations);
 }
 
-void VornExportOf5000PupilLa(benchmark::State &state) {
-    Inputs &inputs = Inputs::get();
+void VornExportOfLa(benchmark::State &state) {
+    Inputs &inputs = Inputs::get(static_cast<int>(state.range(0)));
     StartedCopy run(inputs.laTree());
     double now = core::dayNumber(2016, 6, 15, 10, 0);
-    for (auto _ : state)
+    bench::WorkMeter meter;
+    for (auto _ : state) {
         // A second run finds the archive of the first and replaces it (Yes to both questions).
-        if (Inputs::exportForVorn(run, now += 0.001).empty()) {
+        meter.start();
+        const bool made = !Inputs::exportForVorn(run, now += 0.001).empty();
+        meter.stop();
+        if (!made) {
             state.SkipWithError(("the export failed:" + run.ui.all()).c_str());
             break;
         }
+    }
+    meter.report(state);
 }
 
-void LaReturnIntoVornTreeOf30000Pupils(benchmark::State &state) {
-    Inputs &inputs = Inputs::get();
+void LaReturnIntoVornTree(benchmark::State &state) {
+    Inputs &inputs = Inputs::get(static_cast<int>(state.range(0)));
     const std::string archive = inputs.vornExport();
     const TreeTemplate &vorn = inputs.vornTree();
     double readS = 0, checkS = 0, restoreS = 0, writeS = 0, rows = 0;
+    bench::WorkMeter meter;
     std::unique_ptr<StartedCopy> run;
     for (auto _ : state) {
         state.PauseTiming();
@@ -343,10 +365,12 @@ void LaReturnIntoVornTreeOf30000Pupils(benchmark::State &state) {
         imports::returns::ImportDirDlg folders(*run->ctx, run->ui);
         state.ResumeTiming();
 
+        meter.start();
         phases.start = Clock::now();
         const bool imported = imports::returns::ImportLaDataReturn(imports::returns::returnParts(*run->ctx, run->ui),
                                                                    run->ui, folders, s);
         phases.end = Clock::now();
+        meter.stop();
         state.PauseTiming();
         if (!imported || !phases.readSeen || !phases.checkedSeen ||
             !run->ui.shown("has been successfully imported.")) {
@@ -362,19 +386,30 @@ void LaReturnIntoVornTreeOf30000Pupils(benchmark::State &state) {
         state.ResumeTiming();
     }
     // The last copy goes after the loop, outside the timing.
-    reportPhases(state, readS, checkS, restoreS, writeS);
+    reportPhases(state, readS, checkS, restoreS, writeS, meter);
     state.counters["2016 rows after"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
 
-BENCHMARK(SchoolReturnOf5000PupilsIntoLaTree)
+// The argument is the school's and the LA's pupils; the Vorn tree has six times as many.
+BENCHMARK(SchoolReturnIntoLaTree)
+    ->Arg(1250)
+    ->Arg(5000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK(VornExportOf5000PupilLa)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(LaReturnIntoVornTreeOf30000Pupils)
+BENCHMARK(VornExportOfLa)
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(LaReturnIntoVornTree)
+    ->Arg(1250)
+    ->Arg(5000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->Repetitions(3)
