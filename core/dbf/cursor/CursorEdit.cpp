@@ -1,6 +1,7 @@
 // The edit buffer, posting with index upkeep, deletion, and record and table locks.
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/dbf/cursor/CursorPrivate.h"
 
@@ -102,9 +103,24 @@ void Cursor::writeRecord(bool append) {
         bool hadOld = false, hasNew = false;
         std::string oldKey, newKey;
     };
+    // An edit that leaves the deletion mark and every field a tag reads as they were leaves its
+    // key as it was: most edits change a field or two that no tag reads.
+    const bool sameMark = !append && old_ && old_->data()[0] == rec_->data()[0];
+    auto readsNoChange = [&](const std::optional<expr::Expression> &e) {
+        if (!e) return true;
+        const std::optional<std::vector<int>> &fields = e->fieldsRead();
+        if (!fields) return false;
+        for (int i : *fields) {
+            const FieldDef &f = table_->schema()->field(i);
+            const auto at = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.width);
+            if (std::memcmp(old_->data() + at, rec_->data() + at, width) != 0) return false;
+        }
+        return true;
+    };
     std::vector<Change> changes;
     for (const auto &t : tags_) {
         if (!t->maintained()) continue;
+        if (sameMark && readsNoChange(t->key) && readsNoChange(t->forCond)) continue;
         Change c;
         c.tag = t.get();
         c.hasNew = keyOf(*t, *rec_, c.newKey);

@@ -294,5 +294,48 @@ TEST_F(Edit, DeleteAndRecallKeepForConditionTagsRight) {
     EXPECT_TRUE(t.check().empty());
 }
 
+// A post recomputes only the keys of tags that read a changed field (or the deletion mark): an
+// edit of a field only a for-condition reads still moves the record in or out of that tag, and
+// one no tag reads leaves every tag as it was.
+TEST_F(Edit, APostMovesKeysOnlyWhereAFieldTheTagReadsChanged) {
+    c.close();
+    Cursor::create(dir.file("Notes.dbf"),
+                   {field("NAME", FieldType::Character, 10), field("LIVE", FieldType::Logical, 1),
+                    field("NOTE", FieldType::Character, 10)},
+                   {{"BYNAME", "NAME"}, {"LIVENAME", "NAME", "LIVE"}, {"BYNOTE", "UPPER(NOTE)"}});
+    Cursor t;
+    t.open(dir.file("Notes.dbf"));
+    for (const char *n : {"d", "b", "c", "a"}) {
+        t.append();
+        t.setField("NAME", Value::text(n));
+        t.setField("LIVE", Value::logical(true));
+        t.setField("NOTE", Value::text(n));
+        t.post();
+    }
+    const struct Case {
+        const char *what, *field;
+        Value value;
+        Recnos byName, liveName, byNote;
+    } cases[] = {
+        {"a field no key reads but one", "NOTE", Value::text("z"), {4, 2, 3, 1}, {4, 2, 3, 1}, {4, 3, 1, 2}},
+        {"the for-condition's field", "LIVE", Value::logical(false), {4, 2, 3, 1}, {4, 3, 1}, {4, 3, 1, 2}},
+        {"it again", "LIVE", Value::logical(true), {4, 2, 3, 1}, {4, 2, 3, 1}, {4, 3, 1, 2}},
+        {"the key's field", "NAME", Value::text("e"), {4, 3, 1, 2}, {4, 3, 1, 2}, {4, 3, 1, 2}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        t.goTo(2);
+        t.edit();
+        t.setField(k.field, k.value);
+        t.post();
+        for (const auto &[tag, order] : {std::pair{"BYNAME", &k.byName}, {"LIVENAME", &k.liveName}, {"BYNOTE", &k.byNote}}) {
+            t.setOrder(tag);
+            EXPECT_EQ(test::walk(t), *order) << tag;
+        }
+        t.setOrder("");
+        EXPECT_TRUE(t.check().empty());
+    }
+}
+
 }  // namespace
 }  // namespace tarlo::dbf
