@@ -982,9 +982,10 @@ def add_evidence(screen, args, work):
 
 
 def expected_levels(screen, args, work):
-    print("== demo tree with accounts: Data | Advanced tasks | Generate expected outcome levels, as ADMIN")
+    print("== demo tree with accounts, its pupils named in Greek, Polish and Turkish: Data | Advanced tasks | "
+          "Generate expected outcome levels, as ADMIN; the log saved as PDF and as Excel")
     tree = os.path.join(work, "expected")
-    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20", "--names", names_file(args)])
     history = os.path.join(tree, "Data", "AUD", "History_2011.dbf")
     backups = os.path.join(tree, "Backups")
 
@@ -1026,9 +1027,7 @@ def expected_levels(screen, args, work):
         if browser is None:
             raise Failure("Advanced tasks has no item that opens the expected-levels browser")
         screen.settle()
-        click_at(screen, browser, 0.25, 0.40, double=True)  # two pupils' rows: ticked
-        screen.settle()
-        click_at(screen, browser, 0.25, 0.48, double=True)
+        click_at(screen, browser, 0.257, 0.915)  # Select all pupils: each of the three names is among them
         screen.shot("expected-levels-browser")
         screen.focus(browser)
         screen.key("Return")  # Next
@@ -1053,6 +1052,15 @@ def expected_levels(screen, args, work):
                 not re.search(r"\(Basis need: [^,]*, NC Year: [^)]*\)", text) or \
                 not re.search(r"^\s*READING\s+\S", text, re.M):
             raise Failure(f"the saved log is not the table of levels: {text[:600]!r}")
+        # The pupils' lines name them whole; so does the Excel copy of the log.
+        shutil.copy(pdf, os.path.join(args.out, "expected-levels-log.pdf"))  # kept to be looked at
+        least = len(NAMES_GREEK_POLISH_TURKISH)
+        check_full_width_names(pdf_raw_text(pdf), "the saved log", least)
+        workbook = os.path.join(args.out, "expected-levels-log.xlsx")
+        if os.path.exists(workbook):
+            os.remove(workbook)
+        save_preview_as_pdf(screen, tarlo, preview, workbook, file_type=4)
+        check_full_width_names("\n".join(xlsx_texts(workbook)), "the log's workbook", least)
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the preview")
@@ -1590,9 +1598,10 @@ def require_tools(*tools):
         raise Failure(f"{', '.join(missing)} missing: scripts/install-deps installs it")
 
 
-def save_preview_as_pdf(screen, tarlo, preview, path):
+def save_preview_as_pdf(screen, tarlo, preview, path, file_type=0):
     """The preview's Save report... (the last item of the page's pop-up menu) as PDF, the first file type
-    offered, into `path` typed in the file dialog; returns the text pdftotext reads from the file."""
+    offered, into `path` typed in the file dialog; returns the text pdftotext reads from the file. With
+    `file_type`, that many steps down the dialog's list of file types (4: Excel) instead, and nothing read."""
     require_tools("pdftotext", "xdotool", "Xvfb")
     if os.path.exists(path):
         raise Failure(f"{path} exists before the save")
@@ -1607,9 +1616,16 @@ def save_preview_as_pdf(screen, tarlo, preview, path):
                                 tarlo.process)
     screen.settle()
     screen.focus(dialog)
+    if file_type:
+        # The list of file types under the name (its box across the middle of the dialog's foot) opened,
+        # the type taken from it; then the name's box again.
+        click_at(screen, dialog, 0.5, 0.94)
+        screen.key(*(["Down"] * file_type), "Return")
+        screen.shot("save-report-file-type")
+        click_at(screen, dialog, 0.5, 0.87)
     screen.key("ctrl+a")
     screen.type(path)
-    screen.shot("save-report-as-pdf")
+    screen.shot("save-report-as-pdf" if not file_type else "save-report-as-" + os.path.splitext(path)[1][1:])
     screen.key("Return")
     gone(screen, tarlo, dialog, "the file dialog")
     # The file is written under a temporary name and renamed when it is whole.
@@ -1619,6 +1635,8 @@ def save_preview_as_pdf(screen, tarlo, preview, path):
             screen.shot("timed-out")
             raise Failure(f"the preview's Save wrote no {path}")
         time.sleep(POLL_INTERVAL)
+    if file_type:
+        return None
     done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
     if done.returncode != 0:
         raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
@@ -2680,6 +2698,67 @@ NAMES_IN_EVERY_SCRIPT = [
     "عبدالرحمن-الهاشمي-القحطاني-العتيبيي",  # Arabic, 35
     "בן-אליעזר-רוזנבלום-שטיינברג-גולדמןא",  # Hebrew, 35
 ]
+
+
+# Surnames and forenames of the full 35 characters the name fields hold, in Greek, Polish and Turkish: capitals,
+# final sigma, dotted and dotless i, the letters a case mapping or a byte cut gets wrong. The demo's pupils take
+# them in turn (tarlo-mkdemo --names).
+NAMES_GREEK_POLISH_TURKISH = [
+    ("ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ", "Ιάσων-Αθανάσιος-Κωνσταντίνος-Μάρκος"),
+    ("ŻÓŁKIEWSKA-WIŚNIEWSKA-BRZĘCZYSZCZYK", "Małgorzata-Żaneta-Łucja-Jadwiga-Eża"),
+    ("KARAAĞAÇLI-IŞIKLAR-ŞAHİNBAŞIOĞULLAR", "Işıl-Gülşen-Çiğdem-Ayşegül-İpekçiğe"),
+]
+
+
+def names_file(args):
+    """The --names file of NAMES_GREEK_POLISH_TURKISH, kept in the demo cache so that the trees made with it are
+    cached under one set of options."""
+    for surname, forename in NAMES_GREEK_POLISH_TURKISH:
+        if len(surname) != 35 or len(forename) != 35:
+            raise Failure(f"{surname} {forename}: not the full 35 characters")
+    path = os.path.join(demo_cache(args), "names-greek-polish-turkish.txt")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("".join(f"{surname}\t{forename}\n" for surname, forename in NAMES_GREEK_POLISH_TURKISH))
+    return path
+
+
+def flat_text(text):
+    return re.sub(r"\s+", "", text)
+
+
+def check_full_width_names(text, what, least=1):
+    """At least `least` of NAMES_GREEK_POLISH_TURKISH read back whole from `text` (pdftotext -raw of a PDF, or an
+    export's cells), its surname and forename in their own case wherever a cell wrapped them; no beginning of one
+    ends in an ellipsis."""
+    flat = flat_text(text)
+    whole = [(s, f) for s, f in NAMES_GREEK_POLISH_TURKISH if s in flat and f in flat]
+    if len(whole) < least:
+        raise Failure(f"{what} holds {len(whole)} of the Greek, Polish and Turkish names whole, not {least}: "
+                      f"{text[:1500]!r}")
+    for name in (n for pair in NAMES_GREEK_POLISH_TURKISH for n in pair):
+        for k in range(3, len(name)):
+            if name[:k] + "\u2026" in flat:
+                raise Failure(f"{what} cuts {name!r} to {name[:k]!r}\u2026")
+    return whole
+
+
+def pdf_raw_text(path):
+    """The text of a PDF in the order it is drawn (pdftotext -raw): a wrapped cell's lines follow each other."""
+    done = subprocess.run(["pdftotext", "-raw", path, "-"], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
+    return done.stdout
+
+
+def xlsx_texts(path):
+    """Every text cell of every sheet of an .xlsx as openpyxl reads them."""
+    script = ("import openpyxl,sys,json\nwb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
+              "print(json.dumps([c for ws in wb.worksheets for r in ws.iter_rows(values_only=True) for c in r "
+              "if isinstance(c,str)]))\n")
+    done = subprocess.run([sys.executable, "-c", script, path], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"openpyxl cannot read {path}: {done.stderr.strip()[-400:]}")
+    return json.loads(done.stdout)
 
 
 def import_pupils_through_file_menu(screen, args, tarlo, title, path, log_path, logged_before, prefix, what):
@@ -4008,10 +4087,11 @@ def comparison_graphs(screen, args, work):
     print("  saved both graphs as PDF; pdftotext reads their titles")
 
 
-def check_guidance_summary(args, tree, text):
+def check_guidance_summary(args, tree, text, raw):
     """The key stage transition report of one NC year, ungrouped: its group holds every selected pupil of that
     year group in the year table, and each band's percentage is its count of the band's base, a half rounded
-    up ("N/A" without a base)."""
+    up ("N/A" without a base). `raw` is the report's text in the order it is drawn. Returns how many of the
+    full-width names the listed pupils hold."""
     nc = re.search(r"for current NC Year Y(\d+)", text)
     folder = os.path.join(tree, "Data", "PPD")
     current = max(int(f[:4]) for f in os.listdir(folder) if re.fullmatch(r"\d{4}\.dbf", f, re.I))
@@ -4021,11 +4101,14 @@ def check_guidance_summary(args, tree, text):
     if not found or int(found[1]) != len(rows):
         raise Failure(f"the report counts {found[1] if found else None} pupils, the year table selects {len(rows)} "
                       f"in NC year {nc[1] if nc else None}")
-    # Each of them has a row of the report's table, listed by "surname, forename".
-    names = [f"{r['SURNAME'].strip()}, {r['FORENAME'].strip()}" for r in rows]
-    unlisted = [n for n in names if n not in text]
+    # Each of them has a row of the report's table, listed by "surname, forename" whole (a long name wraps in
+    # its cell) and in its own case.
+    names = {(r['SURNAME'].strip(), r['FORENAME'].strip()) for r in rows}
+    unlisted = [n for n in names if flat_text(f"{n[0]}, {n[1]}") not in flat_text(raw)]
     if unlisted:
-        raise Failure(f"the report lists no row for {unlisted}: {text[:2000]!r}")
+        raise Failure(f"the report lists no row for {unlisted}: {raw[:2000]!r}")
+    full_width = len(names & set(NAMES_GREEK_POLISH_TURKISH))
+    check_full_width_names(raw, "the saved report", least=full_width)
     checked = 0
     for base_caption, bands in (
             ("Pupils for whom progress can be calculated", ("3 (?:or more )?levels", "(?<!\\d )2 levels", "(?<!than )1 levels",
@@ -4051,7 +4134,8 @@ def check_guidance_summary(args, tree, text):
     if not checked:
         raise Failure(f"the report's summary has no bands: {text[-1500:]!r}")
     print(f"  the report's {checked} band percentages agree with their counts; {len(rows)} pupils as in the table, "
-          "each listed by name")
+          f"each listed by name ({full_width} Greek, Polish and Turkish names whole)")
+    return full_width
 
 
 def progression_guidance(screen, args, work):
@@ -4126,7 +4210,8 @@ def progression_guidance(screen, args, work):
         for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Summary for"):
             if wanted not in text:
                 raise Failure(f"the saved report lacks {wanted!r}:\n{text[:2000]}")
-        check_guidance_summary(args, tree, text)
+        shutil.copy(path, os.path.join(args.out, "guidance-report.pdf"))  # kept to be looked at
+        full_width = check_guidance_summary(args, tree, text, pdf_raw_text(path))
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the report's preview")
@@ -4156,7 +4241,7 @@ def progression_guidance(screen, args, work):
                 raise Failure(f"the saved chart page lacks {wanted!r}:\n{text[:2000]}")
         check_chart_page_words(page, "Key Stage 1 to Key Stage 2")
         transition_matrix_of_first_bar(screen, tarlo, window, tree)
-        export_guidance_data(screen, tarlo, window, tree, work)
+        export_guidance_data(screen, tarlo, window, tree, work, full_width)
         screen.focus(window)
         screen.key("Escape")
         gone(screen, tarlo, window, "the key stage transitions window")
@@ -4220,9 +4305,10 @@ def transition_matrix_of_first_bar(screen, tarlo, window, tree):
     print("  the first bar's transition matrix shown in both colourings and saved as a one-page PDF")
 
 
-def export_guidance_data(screen, tarlo, window, tree, work):
+def export_guidance_data(screen, tarlo, window, tree, work, full_width):
     """Export from the chart's menu (its mnemonic E) to a typed .xlsx name: the completion box, and the
-    workbook's sheet holds CompData.dbf's field names."""
+    workbook's sheet holds CompData.dbf's field names, and the pupils' `full_width` Greek, Polish and Turkish
+    names whole as openpyxl reads them."""
     require_tools("unzip")
     path = os.path.join(work, "guidance-export.xlsx")
     if os.path.exists(path):
@@ -4257,6 +4343,7 @@ def export_guidance_data(screen, tarlo, window, tree, work):
     for field in ("FULLNAME", "PG_IDX_1", "PG_IDX_2", "PROGSTATUS", "QTLSTATUS"):
         if field not in workbook:
             raise Failure(f"the exported sheet lacks the field {field}")
+    check_full_width_names("\n".join(xlsx_texts(path)), "the exported sheet", least=full_width)
     print("  CompData.dbf exported to a typed .xlsx name; its sheet holds the working table's fields")
 
 

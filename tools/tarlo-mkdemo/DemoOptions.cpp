@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
+
+#include "core/dbf/Text.h"
 
 namespace tarlo::mkdemo {
 
@@ -20,6 +23,8 @@ const char *const kUsage =
     "  --users              demo accounts (password \"tarlodemo\") instead of an empty USERS.DBF\n"
     "  --data DIR           the reference CSV files (default: data/reference of the source tree)\n"
     "  --seed N             another population (default 1)\n"
+    "  --names FILE         the pupils take these names in turn: UTF-8, a line \"SURNAME<tab>FORENAME\"\n"
+    "                       each, at most 35 characters a name (not for Vorn trees, which keep no names)\n"
     "  --force              write into DIR even when it is not empty\n"
     "  --shipped            the data tree of a new installation as the setup package ships it (no --type)\n"
     "  --installer-tables D with --shipped: also the installer's tables and an empty Til.dbf in D\n"
@@ -94,7 +99,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &args) {
         const bool takesValue = a == "--out" || a == "--type" || a == "--school" || a == "--la" || a == "--year" ||
                                 a == "--pupils" || a == "--las" || a == "--password" || a == "--history-years" ||
                                 a == "--data" || a == "--seed" || a == "--installer-tables" ||
-                                a == "--import-files";
+                                a == "--import-files" || a == "--names";
         if (takesValue) {
             if (i + 1 >= args.size()) return fail(a + " needs a value");
             value = &args[++i];
@@ -157,6 +162,10 @@ ParsedOptions parseOptions(const std::vector<std::string> &args) {
             o.installerTablesDir = *value;
         } else if (a == "--import-files") {
             o.importFilesDir = *value;
+        } else if (a == "--names") {
+            ParsedNames names = readNames(*value);
+            if (!names.error.empty()) return fail(names.error);
+            o.names = std::move(names.names);
         } else if (a == "--seed") {
             if (!number(*value, o.seed)) return fail("--seed needs a whole number, not " + *value);
         } else {
@@ -178,6 +187,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &args) {
         return result;
     }
     if (!typeGiven) return fail("--type is required");
+    if (!o.names.empty() && o.type == InstallType::Vorn) return fail("--names is not for Vorn trees: they keep no names");
     if (passwordGiven && noPassword) return fail("--password and --no-password exclude each other");
     if (passwordGiven && o.password.empty())
         return fail("--password needs a value; use --no-password for plain tables");
@@ -194,6 +204,41 @@ ParsedOptions parseOptions(const std::vector<std::string> &args) {
         return fail("--history-years " + std::to_string(o.historyYears) + " reaches before 2000 from " +
                     std::to_string(o.year));
     result.options = o;
+    return result;
+}
+
+ParsedNames readNames(const std::string &path) {
+    ParsedNames result;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.error = "--names cannot read " + path;
+        return result;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const std::string where = path + " line " + std::to_string(number);
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            result.error = "--names: " + where + " has no tab between the surname and the forename";
+            return result;
+        }
+        DemoName n{line.substr(0, tab), line.substr(tab + 1)};
+        for (const std::string *name : {&n.surname, &n.forename}) {
+            if (name->empty() || !dbf::isValidUtf8(*name)) {
+                result.error = "--names: " + where + " has an empty name or one that is not UTF-8";
+                return result;
+            }
+            if (dbf::characterCount(*name) > kNameCharacters) {
+                result.error = "--names: " + where + " has a name of more than " + std::to_string(kNameCharacters) +
+                               " characters: " + *name;
+                return result;
+            }
+        }
+        result.names.push_back(std::move(n));
+    }
+    if (result.names.empty()) result.error = "--names: " + path + " holds no names";
     return result;
 }
 

@@ -2,6 +2,7 @@
 // What a demo tree is made of: the installation type and its identity, the effective year, the
 // size of the population and the table password.
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,14 @@
 namespace tarlo::mkdemo {
 
 enum class InstallType { School, Classroom, Guest, La, Vorn };
+
+// A pupil's names as --names gives them.
+struct DemoName {
+    std::string surname, forename;
+    bool operator==(const DemoName &) const = default;
+};
+// The widest surname and forename the pupil tables hold, in characters.
+inline constexpr std::size_t kNameCharacters = 35;
 
 // A tree the options cannot make; the message is for the user as it stands.
 class DemoError : public std::runtime_error {
@@ -49,6 +58,8 @@ struct DemoOptions {
     std::string installerTablesDir;
     // Also writes files to import (from the tree's own pupils) and hostile variants there.
     std::string importFilesDir;
+    // Names the pupils take in turn instead of the generated ones (--names).
+    std::vector<DemoName> names;
     unsigned long long seed = 1;
 
     bool schoolLevel() const {
@@ -70,6 +81,15 @@ struct ParsedOptions {
     bool help = false;
 };
 ParsedOptions parseOptions(const std::vector<std::string> &args);
+
+// The names of a --names file: UTF-8, a line "SURNAME<TAB>FORENAME" a pupil; empty lines are
+// skipped. An error text instead when the file cannot be read, a line has no tab or a name is
+// empty or wider than the tables hold.
+struct ParsedNames {
+    std::vector<DemoName> names;
+    std::string error;
+};
+ParsedNames readNames(const std::string &path);
 
 extern const char *const kUsage;
 

@@ -878,7 +878,15 @@ double auditStamp(Date date, int seconds) {
 std::string upnWithCheckLetter(const std::string &rest12) { return upnCheckLetter(rest12) + rest12; }
 
 Population buildPopulation(const DemoOptions &options, const ReferenceData &reference) {
-    return Builder(options, reference).build();
+    Population pop = Builder(options, reference).build();
+    // Given names in turn, so that any group of pupils a report lists holds them.
+    if (!options.names.empty())
+        for (std::size_t k = 0; k < pop.pupils.size(); ++k) {
+            const DemoName &n = options.names[k % options.names.size()];
+            pop.pupils[k].surname = n.surname;
+            pop.pupils[k].forename = n.forename;
+        }
+    return pop;
 }
 
 }  // namespace tarlo::mkdemo

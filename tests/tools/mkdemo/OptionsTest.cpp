@@ -93,6 +93,61 @@ TEST(Options, RefusesWhatCannotMakeATree) {
     }
 }
 
+TEST(Options, NamesFileIsReadWholeOrRefusedWithItsLine) {
+    TempDir dir;
+    // 35 characters each, several bytes a character: what the tables hold and no more.
+    const std::string greek = "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ";
+    const std::string turkish = "ŞAHİNOĞLU-KARAAĞAÇLI-IŞIKÇIOĞLU-İĞD";
+    struct Case {
+        const char *name;
+        std::string text;
+        std::vector<DemoName> names;
+        std::string error;  // a part of it
+    };
+    const Case cases[] = {
+        {"two", greek + "\tΑθανάσιος\r\n\n" + turkish + "\tIşıl\n", {{greek, "Αθανάσιος"}, {turkish, "Işıl"}}, ""},
+        {"wide", "Ab\t" + greek + "Σ\n", {}, "line 1 has a name of more than 35 characters"},
+        {"notab", "Ab\tCd\nEf Gh\n", {}, "line 2 has no tab"},
+        {"empty-forename", "Ab\t\n", {}, "line 1 has an empty name"},
+        {"latin1", "Ab\tJos\xe9\n", {}, "not UTF-8"},
+        {"blank", "\n\n", {}, "holds no names"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        std::ofstream(path, std::ios::binary) << c.text;
+        const ParsedOptions p = parseOptions({"--out", "d", "--type", "school", "--names", path});
+        if (c.error.empty()) {
+            ASSERT_TRUE(p.options) << p.error;
+            EXPECT_EQ(p.options->names, c.names);
+        } else {
+            EXPECT_FALSE(p.options);
+            EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+        }
+    }
+    EXPECT_EQ(parseOptions({"--out", "d", "--type", "school", "--names", dir.file("none")}).error,
+              "--names cannot read " + dir.file("none"));
+    EXPECT_EQ(parseOptions({"--out", "d", "--type", "vorn", "--names", dir.file("two")}).error,
+              "--names is not for Vorn trees: they keep no names");
+
+    // Every pupil takes them in turn, in the register and in each year's table.
+    DemoOptions o = smallTree(dir.file("tree"), InstallType::School, 5, 1);
+    o.names = {{greek, "Αθανάσιος"}, {turkish, "Işıl"}};
+    writeDemoTree(o);
+    const test::Rows pupils = test::readTable(o, "Data/PPD/Pupils.dbf");
+    ASSERT_EQ(pupils.size(), 5u);
+    for (std::size_t k = 0; k < pupils.size(); ++k) {
+        EXPECT_EQ(pupils.text(k, "SURNAME"), o.names[k % 2].surname);
+        EXPECT_EQ(pupils.text(k, "FORENAME"), o.names[k % 2].forename);
+    }
+    const test::Rows year = test::readTable(o, "Data/PPD/2011.dbf");
+    ASSERT_GT(year.size(), 0u);
+    for (std::size_t k = 0; k < year.size(); ++k) {
+        const std::string surname = year.text(k, "SURNAME");
+        EXPECT_TRUE(surname == greek || surname == turkish) << surname;
+    }
+}
+
 TEST(OutputFolder, IsNeverWrittenOverWithoutForce) {
     TempDir dir;
     DemoOptions o = smallTree(dir.path(), InstallType::School, 5, 0);
