@@ -3,14 +3,27 @@
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
+#include "core/modules/TableComponent.h"
 
 namespace tarlo::graphs {
 
 namespace {
 
-std::string sexText(const reports::GroupReportRequest &group, const dbf::Cursor &record, bool heading) {
+// The pupil's sex: a field of the pupil register, looked up by the current year's table.
+std::string sexOf(core::AppContext &ctx, const dbf::Cursor &record) {
+    if (record.schema().indexOf("SEX") >= 0) return core::trimmedText(record, "SEX");
+    const core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    if (&record != static_cast<const dbf::Cursor *>(&year)) return {};
+    std::string sex = year.lookupField("SEX").asText();
+    sex.erase(sex.find_last_not_of(' ') + 1);
+    sex.erase(0, sex.find_first_not_of(' '));
+    return sex;
+}
+
+std::string sexText(core::AppContext &ctx, const reports::GroupReportRequest &group, const dbf::Cursor &record,
+                    bool heading) {
     if (!group.groupBySex) return {};
-    const std::string sex = core::trimmedText(record, "SEX");
+    const std::string sex = sexOf(ctx, record);
     if (heading) return sex == "M" ? "Boys only" : sex == "F" ? "Girls only" : "Pupils of unknown gender";
     return sex == "M" ? "for boys only " : sex == "F" ? "for girls only " : "for pupils of unknown gender ";
 }
@@ -23,7 +36,7 @@ std::string groupChartTitle(core::AppContext &ctx, const reports::GroupReportReq
     const std::string &g = group.groupField;
     if (f == "for all pupils")
         return g.empty() ? lead + f : lead + "for " + core::GroupHeadingText(ctx, record, g, false);
-    return g.empty() ? lead + f : lead + sexText(group, record, false) + f;
+    return g.empty() ? lead + f : lead + sexText(ctx, group, record, false) + f;
 }
 
 std::string groupChartHeading(core::AppContext &ctx, const reports::GroupReportRequest &group,
@@ -31,7 +44,7 @@ std::string groupChartHeading(core::AppContext &ctx, const reports::GroupReportR
     const std::string &f = group.filterText;
     const std::string &g = group.groupField;
     if (f != "for all pupils" && !g.empty()) return core::GroupHeadingText(ctx, record, g, false);
-    return sexText(group, record, true);
+    return sexText(ctx, group, record, true);
 }
 
 }  // namespace tarlo::graphs

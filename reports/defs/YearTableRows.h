@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/modules/TableComponent.h"
 #include "reports/document/RowSource.h"
@@ -44,15 +46,44 @@ public:
         return {};
     }
     dbf::Value evaluate(const std::string &expression) override {
-        if (t_.schema().indexOf(expression) >= 0) return t_.field(expression);
-        for (const core::DerivedFieldDecl &d : t_.decl().derived)
-            if (d.name == expression) return value(expression);
+        if (named(expression)) return value(expression);
+        // A group of several names joined by "+" ("CLASS+SEX") where one is calculated or looked
+        // up, which the table's own expressions cannot read: the names' texts one after another.
+        if (const std::vector<std::string> parts = namedParts(expression); !parts.empty()) {
+            std::string key;
+            for (const std::string &part : parts) key += value(part).asText();
+            return dbf::Value::text(key);
+        }
         auto it = compiled_.find(expression);
         if (it == compiled_.end()) it = compiled_.emplace(expression, t_.compile(expression)).first;
         return t_.evaluate(it->second);
     }
 
 private:
+    bool named(std::string_view name) const {
+        if (t_.schema().indexOf(name) >= 0) return true;
+        for (const core::DerivedFieldDecl &d : t_.decl().derived)
+            if (d.name == name) return true;
+        return false;
+    }
+    // The names of "A+B+..." when every one names a field of the table, calculated or looked up;
+    // empty otherwise.
+    std::vector<std::string> namedParts(const std::string &expression) const {
+        std::vector<std::string> parts;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t plus = expression.find('+', from);
+            std::string part = expression.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+            part.erase(0, part.find_first_not_of(' '));
+            part.erase(part.find_last_not_of(' ') + 1);
+            if (!named(part)) return {};
+            parts.push_back(std::move(part));
+            if (plus == std::string::npos) break;
+            from = plus + 1;
+        }
+        return parts.size() > 1 ? parts : std::vector<std::string>{};
+    }
+
     core::TableComponent &t_;
     std::map<std::string, dbf::expr::Expression> compiled_;
     long row_ = 0, total_ = 0;

@@ -113,5 +113,34 @@ TEST(SummaryGraph, TitleAndHeadingFollowTheRequest) {
     }
 }
 
+// Boys and girls separately: the sex is a looked-up field of the year table, read for the title
+// and for the report's groups (class, then sex), each group a page of its own chart.
+TEST(SummaryGraph, BoysAndGirlsSeparately) {
+    std::vector<SynPupil> pupils = classFourB({1, 4, 4, 22});
+    // In the program the report's order puts the sexes of a group apart; here the names do.
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].sex = i < 2 ? "M" : "F";
+    SynTree t(pupils);
+    t.openForAnalysis("CLASS");
+    core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
+    const reports::GroupReportRequest bySex{.filterText = "for NC Year Y05", .groupBySex = true, .groupField = "CLASS"};
+    SummaryGraph g(t.ctx, "READING", bySex);
+    m.first();
+    EXPECT_EQ(g.title(m), "TARLO results summary for 'Reading' for boys only for NC Year Y05");
+    TfmSummaryGraph form(t.ctx, "READING", bySex, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
+    const std::string pdf = tarlo::test::testOutputFolder("graphs") + "/summary-graph-by-sex.pdf";
+    reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
+    ASSERT_TRUE(layout.start());
+    reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
+    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -");
+    const auto count = [&text](const std::string &what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("TARLO results summary for 'Reading' for boys only for NC Year Y05"), 1) << text;
+    EXPECT_EQ(count("TARLO results summary for 'Reading' for girls only for NC Year Y05"), 1) << text;
+    EXPECT_LT(text.find("boys only"), text.find("girls only"));
+}
+
 }  // namespace
 }  // namespace tarlo::graphs::test
