@@ -84,13 +84,16 @@ SaveResult saveReport(ui::UserInterface &ui, const Exporters &exporters, const S
     const std::optional<ui::FileAnswer> answer = ui.chooseFile(choice);
     if (!answer || answer->path.empty()) return result;
 
-    const int index = std::clamp(answer->filterIndex, 1, int(exporters.size()));
-    ReportExporter &exporter = *exporters[std::size_t(index - 1)];
+    // A name typed with the extension of one of the formats ("log.xlsx") is saved in that format,
+    // whichever type the dialog shows; any other name takes the chosen type's extension.
     std::string path = answer->path;
-    if (QFileInfo(QString::fromStdString(path))
-            .suffix()
-            .compare(QString::fromStdString(exporter.extension()), Qt::CaseInsensitive) != 0)
-        path += "." + exporter.extension();
+    const QString typed = QFileInfo(QString::fromStdString(path)).suffix();
+    const auto named = std::find_if(exporters.begin(), exporters.end(), [&typed](const auto &e) {
+        return typed.compare(QString::fromStdString(e->extension()), Qt::CaseInsensitive) == 0;
+    });
+    const int index = std::clamp(answer->filterIndex, 1, int(exporters.size()));
+    ReportExporter &exporter = named != exporters.end() ? **named : *exporters[std::size_t(index - 1)];
+    if (named == exporters.end()) path += "." + exporter.extension();
 
     if (exporter.filePerPage()) {
         ui.inform(ui::MessageKind::Information, kOnePerPageNotice);

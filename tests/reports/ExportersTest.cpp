@@ -273,16 +273,33 @@ TEST(Exporters, FileNamesFromPupilNamesAreMadeSafe) {
     for (const auto &[in, out] : cases) EXPECT_EQ(sanitizeFileName(in), out) << in;
 }
 
-TEST(Exporters, ExtensionIsAddedForTheChosenFormat) {
+TEST(Exporters, TheFormatIsTheTypedExtensionsOrElseTheChosenType) {
     auto r = test::classListReport(5, 8);
     const std::string dir = test::outputFolder("export-extension");
-    tarlo::test::ScriptedUserInterface ui;
-    ui.answerFile(ui::FileAnswer{dir + "/summary", 3});
-    Exporters list = allExporters();
-    SaveResult res = saveReport(ui, list, {r->title, {}, dir, 1},
-                                [&] { return std::make_unique<ReportPages>(*r, RenderTarget::File); });
-    EXPECT_EQ(res.path, dir + "/summary.html");
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/summary.html")));
+    struct Case {
+        const char *typed;
+        int type;  // 1 PDF, 3 HTML, 4 text
+        const char *saved, *startsWith;
+    } cases[] = {
+        {"summary", 3, "summary.html", "<"},          // no extension: the chosen type's
+        {"notes.v2", 4, "notes.v2.txt", ""},          // an extension of no format: the chosen type's added
+        {"summary.HTML", 1, "summary.HTML", "<"},     // typed HTML while PDF is shown: HTML
+        {"log.pdf", 4, "log.pdf", "%PDF"},            // typed PDF while text is shown: PDF, not log.pdf.txt
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        tarlo::test::ScriptedUserInterface ui;
+        ui.answerFile(ui::FileAnswer{dir + "/" + c.typed, c.type});
+        Exporters list = allExporters();
+        SaveResult res = saveReport(ui, list, {r->title, {}, dir, 1},
+                                    [&] { return std::make_unique<ReportPages>(*r, RenderTarget::File); });
+        EXPECT_EQ(res.path, dir + "/" + c.saved);
+        std::ifstream in(dir + "/" + c.saved, std::ios::binary);
+        std::string head(8, '\0');
+        in.read(head.data(), std::streamsize(head.size()));
+        ASSERT_TRUE(in.good() || in.gcount() > 0) << "nothing written";
+        EXPECT_EQ(head.rfind(c.startsWith, 0), 0u) << head;
+    }
 }
 
 }  // namespace
