@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Text.h"
 #include "core/modules/TableComponent.h"
 
 namespace tarlo::graphs {
@@ -14,10 +15,7 @@ std::string sexOf(core::AppContext &ctx, const dbf::Cursor &record) {
     if (record.schema().indexOf("SEX") >= 0) return core::trimmedText(record, "SEX");
     const core::TableComponent &year = ctx.dmPupilData.taMinus0;
     if (&record != static_cast<const dbf::Cursor *>(&year)) return {};
-    std::string sex = year.lookupField("SEX").asText();
-    sex.erase(sex.find_last_not_of(' ') + 1);
-    sex.erase(0, sex.find_first_not_of(' '));
-    return sex;
+    return core::trimmed(year.lookupField("SEX").asText());
 }
 
 std::string sexText(core::AppContext &ctx, const reports::GroupReportRequest &group, const dbf::Cursor &record,

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/Text.h"
 #include "core/modules/TableComponent.h"
 #include "reports/document/RowSource.h"
 
@@ -73,9 +74,8 @@ private:
         std::size_t from = 0;
         for (;;) {
             const std::size_t plus = expression.find('+', from);
-            std::string part = expression.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
-            part.erase(0, part.find_first_not_of(' '));
-            part.erase(part.find_last_not_of(' ') + 1);
+            std::string part =
+                core::trimmed(std::string_view(expression).substr(from, plus == std::string::npos ? plus : plus - from));
             if (!named(part)) return {};
             parts.push_back(std::move(part));
             if (plus == std::string::npos) break;

@@ -4,6 +4,7 @@
 
 #include "core/components/binding/FieldText.h"
 #include "core/dbf/DbfError.h"
+#include "core/dbf/Text.h"
 
 namespace tarlo::components {
 
@@ -57,9 +58,8 @@ QVariant CursorTableModel::data(const QModelIndex &index, int role) const {
     // A character field holds its text padded with blanks to the field's width: shown, the blanks
     // are dropped, so that a text too long for its column is cut where the text is, not in the
     // padding behind it.
-    const auto shown = [role](std::string text) {
-        if (role == Qt::DisplayRole) text.erase(text.find_last_not_of(' ') + 1);
-        return QString::fromStdString(text);
+    const auto shown = [role](const std::string &text) {
+        return QString::fromStdString(role == Qt::DisplayRole ? dbf::trimmedRight(text) : text);
     };
     if (column.compute) return shown(value.asText());
     const int i = cursor->schema().indexOf(column.field);
