@@ -1017,14 +1017,7 @@ reports::GuidanceReportInputs ProgressionGuidance::reportInputs(int order) const
         in.endText = std::string(p->endIsTarget ? "target" : "result") + " for Key Stage " + endDigit + " (" +
                      p->endText + ")";
     }
-    in.basisNeedChoice = basisNeedText().empty() ? "Ignore" : basisNeedText();
-    in.percentileNote = core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::PercentileDifferences,
-                                               in.basisNeedChoice != "Ignore");
-    in.lowThreshold = ctx_.settings.LowPercentile;
-    in.highThreshold = ctx_.settings.HighPercentile;
-    in.schoolNumberBeforeName = ctx_.installation.LaModule && ctx_.installation.SchoolNumber.empty();
-    in.fullSystemTitle = ctx_.years.fullSystemTitle();
-    in.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
+    reports::fillCompDataReportInputs(in, ctx_, basisNeedText());
     return in;
 }
 

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "reports/common/ReportFooter.h"
+#include "reports/defs/CompDataReportInputs.h"
 #include "reports/defs/GuidanceTable.h"
 
 namespace tarlo::reports {
 
-// Everything the report is given before it is created.
-struct GuidanceReportInputs {
+// Everything the report is given before it is created: its own texts and choices beside what
+// every CompData.dbf report takes.
+struct GuidanceReportInputs : CompDataReportInputs {
     std::string titlePrefix;   // "Key Stage 1 to Key Stage 2 for '"
     std::string groupSubject;  // the subject when plotted by group
     std::string titleSuffix;   // "' for current NC Year Y06"
@@ -33,14 +34,6 @@ struct GuidanceReportInputs {
     std::function<std::string(const std::string &groupValue)> quartileWarningOf;
     // Subject (PSubjects SUBJECT) or aspect names by GROUP_KEY.
     std::vector<std::string> subjectNames;
-    std::string reportGroupField;  // "GROUP_VAL" when grouped
-    std::string basisNeedChoice = "Ignore";
-    std::string percentileNote;
-    int lowThreshold = -5, highThreshold = 5;
-    bool schoolNumberBeforeName = false;
-    std::string fullSystemTitle;
-    ReportFooterContext footer;
-    FooterClock clock = localFooterTime;
 };
 
 }  // namespace tarlo::reports

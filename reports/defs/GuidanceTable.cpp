@@ -54,7 +54,7 @@ class GuidanceBuilder {
     using Part = GuidanceSummaryPart;
 
 public:
-    GuidanceBuilder(const GuidanceTableRequest &r, dbf::Cursor &c) : r_(r), c_(c) {}
+    GuidanceBuilder(const GuidanceTableRequest &r, dbf::Cursor &c) : r_(r), c_(c), names_(r.names) {}
 
     ReportTable build() {
         t_.title = "Key Stage transition progress analysis report";
@@ -150,7 +150,7 @@ private:
         auto put = [&cells](GuidanceColumn column, const std::string &value) {
             if (!value.empty()) cells[column] = Cell::text(value);
         };
-        std::string name = core::trimmedText(c_, "FULLNAME");
+        std::string name = names_.of(c_);
         if (r_.schoolNumberBeforeName) name = core::trimmedText(c_, "SCHOOL_NUM") + ", " + name;
         cells[gcName] = Cell::text(name);
         // The colour of a name says why a pupil has no comparison; banded, the band says it.
@@ -287,6 +287,7 @@ private:
 
     const GuidanceTableRequest &r_;
     dbf::Cursor &c_;
+    CompDataNames names_;
     ReportTable t_;
     GuidanceGroupCounts counts_;
     std::string groupLine_;

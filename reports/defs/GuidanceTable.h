@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/table/ReportTable.h"
+#include "reports/defs/CompDataNames.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -50,6 +51,8 @@ struct GuidanceTableRequest {
     std::string startKeyStage = "KS1";
     // An LA module reporting on every school: names are preceded by the school number.
     bool schoolNumberBeforeName = false;
+    // Where the names are read whole; without a table, the rows' own.
+    CompDataNameSource names;
 };
 
 // The counts of one group, as its summary prints them.

@@ -34,7 +34,7 @@ Cell percentile(const dbf::Cursor &c, std::string_view result, std::string_view 
 
 class Builder {
 public:
-    Builder(const MovementTableRequest &r, dbf::Cursor &c) : r_(r), c_(c) {}
+    Builder(const MovementTableRequest &r, dbf::Cursor &c) : r_(r), c_(c), names_(r.names) {}
 
     ReportTable build() {
         t_.title = "Progress analysis report";
@@ -106,7 +106,7 @@ private:
         const double start = number(c_, "START"), end = number(c_, "END"), expected = number(c_, "EXPECTED");
         std::vector<Cell> cells(14);
 
-        std::string name = text(c_, "FULLNAME");
+        std::string name = names_.of(c_);
         if (r_.schoolNumberBeforeName) name = text(c_, "SCHOOL_NUM") + ", " + name;
         cells[mcName] = Cell::text(name);
         // The colour of a name says why a pupil has no comparison; grouped by band, the band says it.
@@ -178,6 +178,7 @@ private:
 
     const MovementTableRequest &r_;
     dbf::Cursor &c_;
+    CompDataNames names_;
     ReportTable t_;
     MovementGroupCounts counts_;
     std::string lastGroupValue_;

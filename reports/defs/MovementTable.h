@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/table/ReportTable.h"
+#include "reports/defs/CompDataNames.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -36,6 +37,8 @@ struct MovementTableRequest {
     bool groupByResultBand = false;
     // An LA module reporting on more than one school: names are preceded by the school number.
     bool schoolNumberBeforeName = false;
+    // Where the names are read whole; without a table, the rows' own.
+    CompDataNameSource names;
 };
 
 // The counts of one group, as its summary prints them.

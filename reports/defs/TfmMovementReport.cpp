@@ -1,7 +1,6 @@
 #include "reports/defs/TfmMovementReport.h"
 
 #include "core/AppContext.h"
-#include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
 #include "reports/common/TableReport.h"
 
@@ -36,6 +35,7 @@ TfmMovementReport::TfmMovementReport(MovementReportInputs inputs, dbf::Cursor &c
     request.groupByPercentileBand = in_.groupByPercentileBand;
     request.groupByResultBand = in_.groupByResultBand;
     request.schoolNumberBeforeName = in_.schoolNumberBeforeName;
+    request.names = in_.names;
     auto table = std::make_shared<ReportTable>(movementTable(request, compData));
     table->title = in_.title + " for " + in_.scope;
 
@@ -89,14 +89,7 @@ MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementR
     in.groupByPercentileBand = request.groupByPercentileBand;
     in.groupByResultBand = request.groupByResultBand;
     in.reportGroupField = request.groupField;
-    in.basisNeedChoice = ctx.pupilSelection.BasisNeedChoice.empty() ? "Ignore" : ctx.pupilSelection.BasisNeedChoice;
-    in.percentileNote =
-        core::AnalysisNoteText(ctx.analysis, core::AnalysisNote::PercentileDifferences, in.basisNeedChoice != "Ignore");
-    in.lowThreshold = ctx.settings.LowPercentile;
-    in.highThreshold = ctx.settings.HighPercentile;
-    in.schoolNumberBeforeName = ctx.installation.LaModule && ctx.installation.SchoolNumber.empty();
-    in.fullSystemTitle = ctx.years.fullSystemTitle();
-    in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    fillCompDataReportInputs(in, ctx, ctx.pupilSelection.BasisNeedChoice);
     return in;
 }
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "reports/common/ReportFooter.h"
+#include "reports/defs/CompDataReportInputs.h"
 #include "reports/dispatch/ReportRequests.h"
 #include "reports/defs/MovementTable.h"
 #include "reports/document/Report.h"
@@ -28,7 +28,8 @@ namespace tarlo::reports {
 
 class TableReport;
 
-struct MovementReportInputs {
+// Its own texts and choices beside what every CompData.dbf report takes.
+struct MovementReportInputs : CompDataReportInputs {
     // "Progress analysis report from <start> to <end>[ for '<subject>']".
     std::string title;
     // The pupils, as the filter describes them ("All pupils"; on an LA module " for DfE ...").
@@ -38,21 +39,10 @@ struct MovementReportInputs {
     std::string startText, endText;
     bool groupByPercentileBand = false;
     bool groupByResultBand = false;
-    // "GROUP_VAL" when the report is grouped, else empty.
-    std::string reportGroupField;
-    std::string basisNeedChoice = "Ignore";
-    // The percentiles note for the basis need in force.
-    std::string percentileNote;
-    int lowThreshold = -5, highThreshold = 5;
-    // An LA module reporting on more than one school: names are preceded by the school number.
-    bool schoolNumberBeforeName = false;
-    std::string fullSystemTitle;
-    ReportFooterContext footer;
-    FooterClock clock = localFooterTime;
 };
 
-// The inputs as the dispatcher's run leaves them: the request's texts and bands, the report
-// parameters' group field, and the context's basis need, thresholds, note, titles and footer.
+// The inputs as the dispatcher's run leaves them: the request's texts, bands and group field, and
+// the rest as the program stands (fillCompDataReportInputs with the pupil selection's basis need).
 MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementReportRequest &request);
 
 // The report is the movement table laid out by the one table report: each group's pages open

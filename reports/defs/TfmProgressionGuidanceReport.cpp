@@ -77,6 +77,7 @@ TfmProgressionGuidanceReport::TfmProgressionGuidanceReport(GuidanceReportInputs 
     request.ofstedFilter = in_.ofstedFilter;
     request.startKeyStage = in_.startKeyStage;
     request.schoolNumberBeforeName = in_.schoolNumberBeforeName;
+    request.names = in_.names;
     auto table = std::make_shared<ReportTable>(guidanceTable(request, compData));
 
     TableReportOptions o;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarlo::dbf {
 class Cursor;
@@ -15,9 +16,16 @@ class Cursor;
 
 namespace tarlo::reports {
 
+// A field whose cells hold another text than the field's own: `text(table)` on each record.
+struct WorkbookColumnText {
+    std::string field;
+    std::function<std::string(const dbf::Cursor &)> text;
+};
+
 // `rowWritten(done, total)` after each record. Throws ExportError with a message for the user.
 // The table is left on its first record.
 void writeTableWorkbook(dbf::Cursor &table, const std::string &path, const std::string &sheet,
-                        const std::function<void(std::uint32_t, std::uint32_t)> &rowWritten = {});
+                        const std::function<void(std::uint32_t, std::uint32_t)> &rowWritten = {},
+                        const std::vector<WorkbookColumnText> &texts = {});
 
 }  // namespace tarlo::reports

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -12,11 +13,15 @@
 #include <sstream>
 
 #include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "reports/defs/CompDataNames.h"
+#include "reports/defs/TfmMovementReport.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
 #include "core/analysis/AnalysisServices.h"
 #include "import/common/WorkbookReader.h"
@@ -1028,6 +1033,146 @@ TEST(ProgressionGuidance, ExportsCompDataToExcel) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(xml, m, nameCell));
     EXPECT_NE(m[1].str().find("t=\""), std::string::npos);
+}
+
+// ---- names whole
+
+// Surnames and forenames of the full 35 characters: "SURNAME, FORENAME" takes 72, CompData.dbf
+// keeps 50 of them. The second is cut just after a blank, so its kept name is 49 characters.
+const std::pair<std::string, std::string> kLongNames[] = {
+    {"KARAAĞAÇLI-IŞIKLAR-ŞAHİNBAŞIOĞULLAR", "Işıl-Gülşen-Çiğdem-Ayşegül-İpekçiğe"},
+    {"ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ", "Maria-Joanna Kowalska-Wiśniewska-Ż"},
+};
+
+std::unique_ptr<Guidance> longNamesWindow() {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (std::size_t i = 0; i < std::size(kLongNames); ++i) {
+        pupils[i].surname = kLongNames[i].first;
+        pupils[i].forename = kLongNames[i].second;
+    }
+    return f5Window(pupils);
+}
+
+std::string wholeName(std::size_t i) { return kLongNames[i].first + ", " + kLongNames[i].second; }
+
+std::string withoutBlanks(std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); }), s.end());
+    return s;
+}
+
+// CompData.dbf keeps its names cut (they sort its rows), while the report, the progress analysis
+// report over the same rows and the window's Excel export show each pupil's name whole.
+TEST(TfmProgressionGuidanceReport, LongNamesAreShownWholeInTheReportsAndTheExport) {
+    auto g = longNamesWindow();
+    ProgressionGuidance &w = *g->window;
+    SynTree &t = *g->tree;
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    std::vector<std::string> kept;
+    for (bool on = data.first(); on && !data.eof(); on = data.next()) kept.push_back(core::trimmedText(data, "FULLNAME"));
+    EXPECT_NE(std::find(kept.begin(), kept.end(), core::cutCharacters(wholeName(0), 50)), kept.end());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), core::trimmed(core::cutCharacters(wholeName(1), 50))), kept.end());
+
+    const std::vector<std::string> wanted = {wholeName(0), wholeName(1), "Case, Cy", "Dale, Di", "Eyre, Ed", "Ford, Fay"};
+    auto names = [](const table::ReportTable &table, std::size_t column) {
+        std::vector<std::string> out;
+        for (const table::TableRow &r : table.rows())
+            if (r.kind == table::RowKind::Detail) out.push_back(r.cell(column).display());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::string> sorted = wanted;
+    std::sort(sorted.begin(), sorted.end());
+    w.DisplayProgressionGuidanceReport(0, false, [&](const reports::GuidanceReportInputs &in) {
+        reports::TfmProgressionGuidanceReport form(in, data);
+        EXPECT_EQ(names(form.table(), reports::gcName), sorted);
+        const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/progression-guidance-long-names.pdf";
+        std::filesystem::remove(pdf);
+        reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
+        // A long name wraps in its cell: read in drawing order, blanks aside.
+        const std::string text = withoutBlanks(::tarlo::test::runCommand("pdftotext -raw " + ::tarlo::test::shellQuoted(pdf) + " -"));
+        for (std::size_t i = 0; i < std::size(kLongNames); ++i) EXPECT_TRUE(has(text, withoutBlanks(wholeName(i)))) << text;
+
+        reports::MovementReportRequest request;
+        request.title = "Progress analysis report";
+        request.scope = "All pupils";
+        reports::TfmMovementReport movement(reports::movementReportInputs(t.ctx, request), data);
+        EXPECT_EQ(names(movement.table(), reports::mcName), sorted);
+    });
+
+    const std::string path = ::tarlo::test::testOutputFolder("graphs") + "/progression-guidance-long-names.xlsx";
+    std::filesystem::remove(path);
+    t.ui.answerFile(path);
+    w.acExportExecute();
+    const imports::Workbook book = imports::readWorkbook(path, 50);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const imports::WorkbookSheet &sheet = book.sheets[0];
+    int fullName = -1;
+    for (int c = 0; c < 40; ++c)
+        if (sheet.cell(0, c) == "FULLNAME") fullName = c;
+    ASSERT_GE(fullName, 0);
+    std::vector<std::string> exported;
+    for (int r = 1; r < sheet.rows; ++r) exported.push_back(sheet.cell(r, fullName));
+    std::sort(exported.begin(), exported.end());
+    EXPECT_EQ(exported, sorted);
+}
+
+// A row keeps its own name whenever its pupil's record cannot be read, is being edited or is no
+// longer its pupil's; the year table is left on its record.
+TEST(CompDataNames, TheRowsOwnNameWhenTheYearTableCannotGiveIt) {
+    auto g = longNamesWindow();
+    SynTree &t = *g->tree;
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    core::TableComponent &year = t.ctx.dmPupilData.taMinus0;
+    const std::string cut = core::cutCharacters(wholeName(0), 50);
+    auto rowOf = [&data](const std::string &name) {
+        for (bool on = data.first(); on && !data.eof(); on = data.next())
+            if (core::trimmedText(data, "FULLNAME") == name) return data.recno();
+        return std::uint32_t(0);
+    };
+    const std::uint32_t row = rowOf(cut);
+    ASSERT_NE(row, 0u);
+    data.goTo(row);
+    const std::uint32_t pupil = static_cast<std::uint32_t>(core::numberField(data, "RECNO"));
+    const std::uint32_t yearAt = year.recno();
+    {
+        reports::CompDataNames names({&year, false});
+        EXPECT_EQ(names.of(data), wholeName(0));
+    }
+    EXPECT_EQ(year.recno(), yearAt) << "the year table is back on its record";
+    {
+        reports::CompDataNames none;
+        EXPECT_EQ(none.of(data), cut) << "no year table";
+    }
+    // The record now holds another pupil (a pack since the analysis), or lies past the table's end.
+    year.goTo(pupil);
+    year.edit();
+    year.setField("SURNAME", dbf::Value::text("OTHER"));
+    year.post();
+    {
+        reports::CompDataNames names({&year, false});
+        EXPECT_EQ(names.of(data), cut);
+    }
+    data.edit();
+    data.setField("RECNO", dbf::Value::number(year.recordCount() + 1));
+    data.post();
+    {
+        reports::CompDataNames names({&year, false});
+        EXPECT_EQ(names.of(data), cut);
+    }
+    // A year record being edited is left in its edit, unposted.
+    data.edit();
+    data.setField("RECNO", dbf::Value::number(pupil));
+    data.post();
+    year.edit();
+    year.setField("SURNAME", dbf::Value::text(kLongNames[0].first));
+    {
+        reports::CompDataNames names({&year, false});
+        EXPECT_EQ(names.of(data), cut);
+    }
+    EXPECT_EQ(year.state(), dbf::CursorState::Edit);
+    year.cancel();
 }
 
 // The printable pages of the tabs: "PG" for levels and quartiles, "Comp1" for the TARLO views.
