@@ -1601,7 +1601,8 @@ def require_tools(*tools):
 def save_preview_as_pdf(screen, tarlo, preview, path, file_type=0):
     """The preview's Save report... (the last item of the page's pop-up menu) as PDF, the first file type
     offered, into `path` typed in the file dialog; returns the text pdftotext reads from the file. With
-    `file_type`, that many steps down the dialog's list of file types (4: Excel) instead, and nothing read."""
+    `file_type`, that many steps down the dialog's list of file types (4: Excel) instead, and nothing read;
+    likewise for a `path` with another format's extension typed while the dialog offers PDF."""
     require_tools("pdftotext", "xdotool", "Xvfb")
     if os.path.exists(path):
         raise Failure(f"{path} exists before the save")
@@ -1625,7 +1626,7 @@ def save_preview_as_pdf(screen, tarlo, preview, path, file_type=0):
         click_at(screen, dialog, 0.5, 0.87)
     screen.key("ctrl+a")
     screen.type(path)
-    screen.shot("save-report-as-pdf" if not file_type else "save-report-as-" + os.path.splitext(path)[1][1:])
+    screen.shot("save-report-as-" + os.path.splitext(path)[1][1:].lower())
     screen.key("Return")
     gone(screen, tarlo, dialog, "the file dialog")
     # The file is written under a temporary name and renamed when it is whole.
@@ -1635,7 +1636,7 @@ def save_preview_as_pdf(screen, tarlo, preview, path, file_type=0):
             screen.shot("timed-out")
             raise Failure(f"the preview's Save wrote no {path}")
         time.sleep(POLL_INTERVAL)
-    if file_type:
+    if file_type or not path.lower().endswith(".pdf"):
         return None
     done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
     if done.returncode != 0:
@@ -2748,6 +2749,17 @@ def pdf_raw_text(path):
     if done.returncode != 0:
         raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
     return done.stdout
+
+
+def check_xlsx_file(path):
+    """`path` is an Excel workbook (a ZIP holding xl/workbook.xml), not a PDF or other file under its name."""
+    with open(path, "rb") as f:
+        start = f.read(4)
+    if start != b"PK\x03\x04" or not zipfile.is_zipfile(path):
+        raise Failure(f"{path} is no workbook: it begins {start!r}")
+    with zipfile.ZipFile(path) as z:
+        if "xl/workbook.xml" not in z.namelist():
+            raise Failure(f"{path} is a ZIP without xl/workbook.xml: {z.namelist()[:10]}")
 
 
 def xlsx_texts(path):
@@ -4143,7 +4155,7 @@ def progression_guidance(screen, args, work):
           "Stage 2 for Reading with TARLO shown, its four tabs, and the report by name saved as PDF")
     require_tools("pdftotext", "xdotool", "Xvfb")
     tree = os.path.join(work, "progression-guidance")
-    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "40"])
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "40", "--names", names_file(args)])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home20"))
     known = set()
     title = "Key Stage transitions using Progression Materials"
@@ -4212,6 +4224,14 @@ def progression_guidance(screen, args, work):
                 raise Failure(f"the saved report lacks {wanted!r}:\n{text[:2000]}")
         shutil.copy(path, os.path.join(args.out, "guidance-report.pdf"))  # kept to be looked at
         full_width = check_guidance_summary(args, tree, text, pdf_raw_text(path))
+        # Saved again under a name typed with Excel's extension while the dialog offers PDF: a workbook,
+        # whose cells hold the names whole.
+        workbook = os.path.join(tree, "Saved reports", "guidance-report.xlsx")
+        if os.path.exists(workbook):
+            os.remove(workbook)
+        save_preview_as_pdf(screen, tarlo, preview, workbook)
+        check_xlsx_file(workbook)
+        check_full_width_names("\n".join(xlsx_texts(workbook)), "the report saved as Excel", least=full_width)
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the report's preview")
@@ -4248,7 +4268,8 @@ def progression_guidance(screen, args, work):
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
-    print("  four tabs shown; the report by name and the levels chart's page saved as PDF hold their titles")
+    print("  four tabs shown; the report by name saved as PDF and, typed as .xlsx, as a workbook, and the levels "
+          "chart's page saved as PDF hold their titles")
 
 
 def transition_matrix_of_first_bar(screen, tarlo, window, tree):
@@ -4475,6 +4496,7 @@ def graph_reports(screen, args, work):
             screen.focus(shown)
             screen.key("Escape")
             gone(screen, tarlo, shown, f"the {name} preview")
+        summary_by_sex(screen, args, tarlo, groups, known, tree, work)
         screen.focus(groups)
         screen.key("Escape")
         gone(screen, tarlo, groups, "the group report window")
@@ -4501,6 +4523,48 @@ def graph_reports(screen, args, work):
         tarlo.kill()
     print("  plotted the current results over the percentiles and saved both summary graphs; pdftotext reads "
           "their titles")
+
+
+def summary_by_sex(screen, args, tarlo, groups, known, tree, work):
+    """The results summary graph once more with "Produce a separate report for boys and girls" ticked (no other
+    grouping): saved as PDF, each page is the chart of the boys or of the girls, one page for each sex among
+    the selected pupils of the year table (their sex read from Pupils.dbf)."""
+    screen.focus(groups)
+    screen.key("End", "Up")
+    click_at(screen, groups, 0.24, 0.683)  # the box's caption
+    screen.shot("graph-reports-summary-by-sex-chosen")
+    click_at(screen, groups, 0.805, 0.955)  # Report
+    shown, _ = screen.wait_for(tarlo.pid, "the report preview", lambda w, n: w not in known and n not in ("",),
+                               tarlo.process)
+    screen.shot("graph-reports-summary-by-sex-preview")
+    path = os.path.join(work, "summary-graph-by-sex.pdf")
+    save_preview_as_pdf(screen, tarlo, shown, path)
+    shutil.copy(path, os.path.join(args.out, "summary-graph-by-sex.pdf"))  # kept to be looked at
+    screen.focus(shown)
+    screen.key("Escape")
+    gone(screen, tarlo, shown, "the summary graph's preview")
+    click_at(screen, groups, 0.24, 0.683)  # the box untaken again, as the window was
+    done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
+    pages = [" ".join(page.split()) for page in done.stdout.split("\f") if page.strip()]
+    printed = []
+    for page in pages:
+        if "TARLO results summary for" not in page:
+            raise Failure(f"a page of the summary by sex lacks its title: {page[:600]!r}")
+        sexes = [s for s, words in (("M", "Boys only"), ("F", "Girls only"), ("", "Pupils of unknown gender"))
+                 if words in page]
+        if len(sexes) != 1:
+            raise Failure(f"a page of the summary by sex names {len(sexes)} sexes: {page[:600]!r}")
+        printed.append(sexes[0])
+    folder = os.path.join(tree, "Data", "PPD")
+    sex = {r["PUPIL_ID"].strip(): r["SEX"].strip() for r in table_rows(args, os.path.join(folder, "Pupils.dbf"))}
+    current = max(int(f[:4]) for f in os.listdir(folder) if re.fullmatch(r"\d{4}\.dbf", f, re.I))
+    selected = sorted({sex.get(r["PUPIL_ID"].strip(), "")
+                       for r in table_rows(args, os.path.join(folder, f"{current}.dbf"))
+                       if r["SELECTED"].strip() in ("T", "True")})
+    if sorted(printed) != selected:
+        raise Failure(f"the summary by sex prints pages for {printed}; the selected pupils' sexes are {selected}")
+    print(f"  the results summary for boys and girls separately: {len(pages)} pages, one for each sex "
+          f"({', '.join({'M': 'boys', 'F': 'girls'}.get(s, 'unknown') for s in printed)})")
 
 
 def ctf_expected_codes():
