@@ -21,6 +21,8 @@ constexpr std::size_t kDescriptorSize = 32;
 constexpr std::uint8_t kTerminator = 0x0D;
 constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::size_t kMaxLength = 65535;
+// Reads of at least this much (a scan's block) bypass the mapping.
+constexpr std::size_t kPlainReadBytes = 32 << 10;
 
 // The encryption block after the descriptors' terminator: magic, version, the header's code
 // (version 2), salt, key check.
@@ -493,7 +495,11 @@ std::uint32_t Table::readStored(std::uint32_t first, std::uint32_t n, std::uint8
     }
     if (fromFile > 0) {
         std::size_t bytes = std::size_t{fromFile} * recordLength_;
-        if (!readMapped(out, bytes, recordOffset(first)) && file_.readAt(out, bytes, recordOffset(first)) != bytes)
+        // A scan's blocks are read once each: a plain read copies them without faulting the pages
+        // into the process, which would count a whole table scanned as the process's own memory.
+        const std::uint64_t offset = recordOffset(first);
+        const bool mapped = bytes < kPlainReadBytes && readMapped(out, bytes, offset);
+        if (!mapped && file_.readAt(out, bytes, offset) != bytes)
             damaged("record " + std::to_string(first) + " onwards is cut short");
     }
     return cipher_ ? fromFile : 0;

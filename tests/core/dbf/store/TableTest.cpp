@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "core/dbf/DbfError.h"
 #include "core/dbf/Text.h"
@@ -221,6 +222,50 @@ TEST(Table, ExclusiveReadsSeeEachAppendAndRewriteAtOnce) {
         while (s.next()) ids.push_back(s.record().value("PUPIL_ID").asNumber());
         ASSERT_EQ(ids.size(), 400u);
         for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<double>(i + 1));
+    }
+}
+
+// A scan reads its blocks from the file apart from the single reads (which go through the
+// mapping): both must see the same records, including those still buffered by a bulk append,
+// records rewritten after the scan's first block, and those another opener appended since.
+TEST(Table, ScansInBlocksSeeWhatSingleReadsSee) {
+    constexpr int kFirst = 4100;  // four whole 64 KB blocks and a short one
+    for (const char *password : {"", "k#r#vbo"}) {
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(std::string(*password ? "encrypted" : "plain") + (shared ? ", shared" : ", bulk"));
+            TempDir dir;
+            const std::string path = dir.file("Pupils.dbf");
+            const OpenMode mode = shared ? OpenMode::Shared : OpenMode::Exclusive;
+            Table t = Table::create(path, pupilFields(), {.mode = mode, .password = password});
+            if (!shared) t.beginBulk();
+            appendPupils(t, kFirst);
+            std::optional<Table> other;
+            if (shared) other.emplace(Table::open(path, {.password = password}));
+            Table &writer = shared ? *other : t;
+            for (const std::uint32_t recno : {1u, 963u, 964u, 2500u, 4100u}) {
+                Record r = writer.read(recno);
+                r.setValue("SURNAME", Value::text("Rewritten " + std::to_string(recno)));
+                writer.write(r);
+            }
+            for (int i = kFirst + 1; i <= kFirst + 700; ++i) {
+                Record r = writer.newRecord();
+                r.setValue("PUPIL_ID", Value::number(i));
+                writer.append(r);
+            }
+            if (shared) t.refresh();
+            ASSERT_EQ(t.recordCount(), static_cast<std::uint32_t>(kFirst + 700));
+            Scanner s(t, true);
+            std::uint32_t seen = 0;
+            while (s.next()) {
+                ++seen;
+                ASSERT_EQ(s.record().recno(), seen);
+                const Record one = t.read(seen);
+                ASSERT_TRUE(std::equal(one.data(), one.data() + one.size(), s.record().data())) << "record " << seen;
+                ASSERT_EQ(s.record().value("PUPIL_ID").asNumber(), seen);
+            }
+            EXPECT_EQ(seen, static_cast<std::uint32_t>(kFirst + 700));
+            EXPECT_EQ(trimmedRight(t.read(2500).value("SURNAME").asText()), "Rewritten 2500");
+        }
     }
 }
 
