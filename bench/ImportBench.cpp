@@ -28,6 +28,7 @@
 #include "shell/startup/MainFormStartup.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ void PupilCsvReadStagedValidated(benchmark::State &state) {
     const std::string source = tree.dir.file("pupils.csv");
     std::ofstream(source, std::ios::binary) << pupilCsv(rows);
     core::TableComponent &staging = tree.ctx.dmImport.taInterimCSV;
-    validation::ErrorList list(tree.ctx, tree.ui);
+    validation::ErrorList list(tree.ctx.years, tree.ctx.dmImport, tree.ui);
     list.setView(&tree.ui);
-    validation::ValidationServices services{tree.ctx, tree.ui, list, nullptr};
+    validation::ValidationServices services{validation::validationParts(tree.ctx), tree.ui, list, nullptr};
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();

@@ -40,6 +40,7 @@
 #include "validation/ErrorList.h"
 #include "validation/UpnMatching.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ struct LaRun {
     core::AppContext ctx;
     Answering ui;
     std::unique_ptr<shell::MainFormStartup> startup;
-    validation::ErrorList list{ctx, ui};
+    validation::ErrorList list{ctx.years, ctx.dmImport, ui};
 
     explicit LaRun(int pupils) : ctx(bench::writeTree(dir, laOptions(pupils))) {
         const std::vector<std::string> schools = addSchools();
@@ -206,7 +207,7 @@ void LaCsvRefreshIn150Schools(benchmark::State &state) {
         s.clock = [] { return core::dayNumber(2011, 3, 1, 10, 0); };
         Clock::time_point loaded;
         s.validate = [&](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *importRun) {
-            validation::ValidationServices services{ctx, ui, run->list, importRun};
+            validation::ValidationServices services{validation::validationParts(ctx), ui, run->list, importRun};
             const bool ok = validation::ValidatePupilData(services, d, mode);
             loaded = Clock::now();
             return ok;

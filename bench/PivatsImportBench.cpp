@@ -27,6 +27,7 @@
 #include "validation/ErrorList.h"
 #include "validation/UpnMatching.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 #include "validation/ValidationDataSet.h"
 
 namespace {
@@ -125,7 +126,7 @@ struct PivatsRun {
     core::AppContext ctx;
     Answering ui;
     std::unique_ptr<shell::MainFormStartup> startup;
-    validation::ErrorList list{ctx, ui};
+    validation::ErrorList list{ctx.years, ctx.dmImport, ui};
 };
 
 std::uint64_t historyRows(PivatsRun &run) {
@@ -171,12 +172,12 @@ void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
         s.validate = [&](core::TableComponent &staging, std::string_view mode, const core::ImportRun &importRun) {
             if (!readSeen) read = Clock::now();
             readSeen = true;
-            validation::ValidationServices services{ctx, ui, run->list, &importRun};
+            validation::ValidationServices services{validation::validationParts(ctx), ui, run->list, &importRun};
             validation::TableDataSet data(staging);
             return validation::ValidatePupilData(services, data, mode);
         };
         s.match = [&](core::TableComponent &staging, std::string_view system, std::string_view file) {
-            return validation::MatchPupilsToScores(ctx, ui, ui, staging, system, file);
+            return validation::MatchPupilsToScores(ctx.dmPupilData, ui, ui, staging, system, file);
         };
         s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
         const auto make = s.bulk.createRestorePoint;

@@ -26,6 +26,7 @@
 #include "validation/ErrorList.h"
 #include "validation/UpnMatching.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ struct RefreshRun {
     core::AppContext ctx;
     Answering ui;
     std::unique_ptr<shell::MainFormStartup> startup;
-    validation::ErrorList list{ctx, ui};
+    validation::ErrorList list{ctx.years, ctx.dmImport, ui};
 };
 
 void PupilCsvRefreshWith15PercentChanged(benchmark::State &state) {
@@ -117,7 +118,7 @@ void PupilCsvRefreshWith15PercentChanged(benchmark::State &state) {
         s.confirmExclusiveUse = [] { return true; };
         s.pupilDataState = [] { return 0; };
         s.validate = [&](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *importRun) {
-            validation::ValidationServices services{ctx, ui, run->list, importRun};
+            validation::ValidationServices services{validation::validationParts(ctx), ui, run->list, importRun};
             const bool ok = validation::ValidatePupilData(services, d, mode);
             if (mode == "InterimData") loaded = Clock::now();
             return ok;

@@ -44,6 +44,7 @@
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "validation/ErrorList.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 #include "validation/ValidationDataSet.h"
 
 namespace {
@@ -118,7 +119,7 @@ struct StartedCopy {
         shell::test::writeBytes(dir.file("app/TARLO.INI"), "[TARLO]\r\nData Directory=" + dir.file("tree") + "\r\n");
         ctx = std::make_unique<core::AppContext>(dir.file("app"));
         startup = bench::startTree(dir, *ctx, ui);
-        list = std::make_unique<validation::ErrorList>(*ctx, ui);
+        list = std::make_unique<validation::ErrorList>(ctx->years, ctx->dmImport, ui);
         list->setView(&ui);
         locked = core::TarloLockExclusive(*ctx, ui, "Importing data return");
         if (!locked) throw std::runtime_error("the system lock was not taken");
@@ -131,7 +132,7 @@ struct StartedCopy {
     std::string tree(const std::string &relative) const { return dir.file("tree/" + relative); }
 
     bool validate(validation::ValidationDataSet &data, std::string_view mode) {
-        validation::ValidationServices services{*ctx, ui, *list, nullptr};
+        validation::ValidationServices services{validation::validationParts(*ctx), ui, *list, nullptr};
         return validation::ValidatePupilData(services, data, mode);
     }
 };

@@ -18,6 +18,7 @@
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "validation/UpnMatching.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ struct LaTree {
 
 void ValidateExportHqLa5000(benchmark::State &state) {
     LaTree tree;
-    validation::ErrorList list(tree.ctx, tree.ui);
+    validation::ErrorList list(tree.ctx.years, tree.ctx.dmImport, tree.ui);
     list.setView(&tree.ui);
-    validation::ValidationServices services{tree.ctx, tree.ui, list, nullptr};
+    validation::ValidationServices services{validation::validationParts(tree.ctx), tree.ui, list, nullptr};
     core::OpenedTable pupils(tree.ctx.dmPupilData.taPupils);
     core::OpenedTable year(tree.ctx.dmPupilData.taMinus0);
     for (auto _ : state) {
@@ -100,8 +101,8 @@ void MatchPupilsToScores5000(benchmark::State &state) {
             }
         }
         state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            validation::MatchPupilsToScores(tree.ctx, tree.ui, tree.ui, staging, "B Squared", "B Squared export file"));
+        benchmark::DoNotOptimize(validation::MatchPupilsToScores(tree.ctx.dmPupilData, tree.ui, tree.ui, staging,
+                                                                 "B Squared", "B Squared export file"));
     }
 }
 

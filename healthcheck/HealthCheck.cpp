@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
-#include "core/pupildata/ContextBinding.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/dbf/os/File.h"
@@ -37,8 +39,8 @@ bool exists(const TableComponent &table) {
 long wholeDays(double from, double to) { return static_cast<long>(std::floor(to - from)); }
 
 // A method's description without its leading words ("Pupil data import - ", "Import from ").
-std::string methodSource(const core::AppContext &ctx, int methodId, std::size_t skip) {
-    const auto &list = ctx.audit.MethodDescriptions;
+std::string methodSource(const core::AuditGlobals &audit, int methodId, std::size_t skip) {
+    const auto &list = audit.MethodDescriptions;
     if (methodId < 0 || methodId >= static_cast<int>(list.size())) return {};
     const std::string &d = list[static_cast<std::size_t>(methodId)];
     return d.size() > skip ? d.substr(skip) : std::string();
@@ -88,19 +90,19 @@ long daysSinceFileStamp(std::string_view fileStamp, double now) {
     return wholeDays(core::dayNumberOf(day), now);
 }
 
-HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
+HealthCheckResults GatherHealthCheck(const HealthCheckParts &parts, double now) {
     HealthCheckResults r;
-    const std::string year = ctx.years.yearText();
-    const std::string previous = ctx.years.yearText(-1);
+    const std::string year = parts.years.yearText();
+    const std::string previous = parts.years.yearText(-1);
     const std::string span = previous + "/" + year;
     r.caption = "Tarlo " + year + " health check results...";
-    if (ctx.installation.LaModule || !ctx.settings.MainInstallation) {
+    if (parts.installation.LaModule || !parts.settings.MainInstallation) {
         r.lowerPanels = false;
         return r;
     }
 
     // The pupil list and the results imports, from the import log.
-    TableComponent &log = ctx.dmAudit.taImportLog;
+    TableComponent &log = parts.auditTables.taImportLog;
     LogRow pupils, results;
     if (exists(log)) {
         const bool wasOpen = log.isOpen();
@@ -109,9 +111,9 @@ HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
         results = newestImport(log, year, "RES");
         if (!wasOpen) log.close();
     }
-    if (pupils.found && (ctx.settings.MisSims || ctx.settings.MisCtf)) {
+    if (pupils.found && (parts.settings.MisSims || parts.settings.MisCtf)) {
         r.pupilLine = true;
-        r.pupilIntro = "Last refresh of pupil data by import from " + methodSource(ctx, pupils.methodId, 20);
+        r.pupilIntro = "Last refresh of pupil data by import from " + methodSource(parts.audit, pupils.methodId, 20);
         r.pupilTimeStamp = core::dayNumberText(pupils.timeStamp);
         r.pupilFileStamp = core::dateTimeShown(pupils.fileStamp);
         long n = daysSinceFileStamp(pupils.fileStamp, now);
@@ -125,7 +127,7 @@ HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
     if (results.found) {
         r.resultsImported = true;
         r.resultsRefreshIntro = "Last refresh of current results for " + span + " by import from " +
-                                methodSource(ctx, results.methodId, 12);
+                                methodSource(parts.audit, results.methodId, 12);
         r.resultsTimeStamp = core::dayNumberText(results.timeStamp);
         r.resultsFileStamp = core::dateTimeShown(results.fileStamp);
         resultsAge = daysSinceFileStamp(results.fileStamp, now);
@@ -135,15 +137,15 @@ HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
     // The newest manual edit of a result (target edits do not count) from the current history.
     long editAge = kNever;
     EditMethod edit = EditMethod::None;
-    TableComponent &history = ctx.dmAudit.taHistoryMinus(0);
+    TableComponent &history = parts.auditTables.taHistoryMinus(0);
     if (exists(history)) {
         const bool wasOpen = history.isOpen();
         if (!wasOpen) history.open();
         history.clearFilter();
         history.setOrder("");
         if (history.last() && !history.bof()) {
-            const int rollForward = core::auditMethodId(ctx.audit, "AUD_RollForward");
-            const int manual = core::auditMethodId(ctx.audit, "AUD_ManualEdit");
+            const int rollForward = core::auditMethodId(parts.audit, "AUD_RollForward");
+            const int manual = core::auditMethodId(parts.audit, "AUD_ManualEdit");
             if (static_cast<int>(history.field("METHOD_ID").asNumber()) == rollForward) {
                 edit = EditMethod::RollForward;
             } else {
@@ -192,16 +194,16 @@ HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
     }
 
     // Pupils with unverified automatic targets.
-    if (exists(history) && ctx.dmPupilData.taMinus0.isOpen()) {
+    if (exists(history) && parts.pupilData.taMinus0.isOpen()) {
         const bool wasOpen = history.isOpen();
         if (!wasOpen) history.open();
         history.clearFilter();
         history.setOrder("PUPSUBDATM");
         history.first();
-        TableComponent &current = ctx.dmPupilData.taMinus0;
+        TableComponent &current = parts.pupilData.taMinus0;
         const std::string filter = current.filter();
         current.clearFilter();
-        r.unverifiedPupils = core::CountUnverifiedAutoTargets(ctx);
+        r.unverifiedPupils = core::CountUnverifiedAutoTargets(parts.targetChecks, current, history);
         if (!filter.empty()) current.setFilter(filter);
         if (!wasOpen) history.close();
     }
@@ -210,12 +212,12 @@ HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
     return r;
 }
 
-bool RunHealthCheck(core::AppContext &ctx, ui::UserInterface &ui, const HealthCheckServices &services) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
+bool RunHealthCheck(const HealthCheckParts &parts, ui::UserInterface &ui, const HealthCheckServices &services) {
+    core::TdmPupilData &pd = parts.pupilData;
     try {
         // The selected pupils of the current year with every earlier year beside them, each on
         // its own (no year follows the current pupil), and the register the validation reads.
-        for (int slot = 0; slot <= ctx.years.YearsSince2000 && slot < core::kSlotCount; ++slot) {
+        for (int slot = 0; slot <= parts.years.YearsSince2000 && slot < core::kSlotCount; ++slot) {
             TableComponent &table = pd.taMinus(slot);
             if (slot > 0) table.clearMaster();
             if (!table.isOpen()) {
@@ -238,7 +240,7 @@ bool RunHealthCheck(core::AppContext &ctx, ui::UserInterface &ui, const HealthCh
 
     HealthCheckResults results;
     try {
-        results = GatherHealthCheck(ctx, services.clock ? services.clock() : core::localDayNumberNow());
+        results = GatherHealthCheck(parts, services.clock ? services.clock() : core::localDayNumberNow());
     } catch (const dbf::DbfError &e) {
         ui.inform(ui::MessageKind::Error, std::string("The health check could not read the audit tables:\r\r") +
                                               e.what());

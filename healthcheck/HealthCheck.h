@@ -9,8 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/pupildata/TargetChecks.h"
+
 namespace tarlo::core {
-class AppContext;
+class TdmAudit;
+class TdmPupilData;
+struct AuditGlobals;
+struct InstallationFlags;
+struct SettingsGlobals;
+struct YearGlobals;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -68,12 +75,24 @@ struct HealthCheckServices {
     std::function<double()> clock;  // now, a day number
 };
 
+// What the check reads: the year tables, the import log and the current year's history, the
+// installation and the audit methods, and what counts as an unverified automatic target.
+struct HealthCheckParts {
+    core::TdmPupilData &pupilData;
+    core::TdmAudit &auditTables;
+    const core::YearGlobals &years;
+    const core::InstallationFlags &installation;
+    const core::SettingsGlobals &settings;
+    const core::AuditGlobals &audit;
+    core::TargetCheckContext targetChecks;
+};
+
 // The check after the frame's integrity check; false when it ended before the dialog (a validation
 // error, or tables that would not open, which it reports).
-bool RunHealthCheck(core::AppContext &ctx, ui::UserInterface &ui, const HealthCheckServices &services);
+bool RunHealthCheck(const HealthCheckParts &parts, ui::UserInterface &ui, const HealthCheckServices &services);
 
 // The findings alone, from tables already open (the current-year table, its history and the
 // import log are opened and closed here as needed).
-HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now);
+HealthCheckResults GatherHealthCheck(const HealthCheckParts &parts, double now);
 
 }  // namespace tarlo::healthcheck

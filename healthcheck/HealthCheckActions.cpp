@@ -1,7 +1,7 @@
 #include "healthcheck/HealthCheckActions.h"
 
 #include "core/actions/ActionRegistry.h"
-#include "healthcheck/HealthCheck.h"
+#include "healthcheck/HealthCheckContext.h"
 #include "healthcheck/TfmHealthCheck.h"
 
 namespace tarlo::healthcheck {
@@ -16,7 +16,7 @@ void registerHealthCheckActions(actions::ActionRegistry &actions, core::AppConte
             TfmHealthCheck dialog(results, w.unverifiedTargetsReport, w.parent ? w.parent() : nullptr);
             dialog.exec();
         };
-        RunHealthCheck(ctx, ui, services);
+        RunHealthCheck(healthCheckParts(ctx), ui, services);
     });
 }
 

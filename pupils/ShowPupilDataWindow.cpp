@@ -55,7 +55,7 @@ void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup) {
     openAt(ctx.dmComparative.taPercentiles, "NEEDSUBJYR");
     openAt(ctx.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
     openAt(ctx.dmComparative.taAverages, "NEED_YEAR");
-    settings::openClassList(ctx);
+    settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
     if (!ctx.dmLookup.taStdQualTypes.isOpen()) ctx.dmLookup.taStdQualTypes.open();
     if (!pd.taUserQualTypes.isOpen()) pd.taUserQualTypes.open();
     if (!pd.taEvidence.isOpen()) pd.taEvidence.open();
@@ -101,7 +101,9 @@ void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const Pup
     const bool la = ctx.installation.LaModule;
     if (la && !vornIdLookup) {
         busy(false);
-        if (!settings::chooseSchool(ctx, settings::kShowDataSchoolCaption, launch.runSchoolDialog)) return;
+        if (!settings::chooseSchool(ctx.dmLookup, ctx.installation, settings::kShowDataSchoolCaption,
+                                    launch.runSchoolDialog))
+            return;
         busy(true);
         if (!schoolHasRows(ctx)) {
             busy(false);

@@ -1,10 +1,11 @@
 #include "settings/ClassList.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::settings {
@@ -20,17 +21,17 @@ std::string academicYear(const core::YearGlobals &years) { return years.academic
 
 }  // namespace
 
-ClassList::ClassList(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &classes, ListEditor editor)
-    : ctx_(ctx), ui_(ui), classes_(classes), editor_(std::move(editor)) {}
+ClassList::ClassList(ClassListParts parts, ui::UserInterface &ui, core::TableComponent &classes, ListEditor editor)
+    : parts_(parts), ui_(ui), classes_(classes), editor_(std::move(editor)) {}
 
 std::string ClassList::label() const {
-    return "Maintain class codes for the academic year " + academicYear(ctx_.years) + " for " + "DfE" + " " +
-           ctx_.installation.SchoolNumber + ", " + ctx_.installation.SchoolName;
+    return "Maintain class codes for the academic year " + academicYear(parts_.years) + " for " + "DfE" + " " +
+           parts_.installation.SchoolNumber + ", " + parts_.installation.SchoolName;
 }
 
 bool ClassList::editEnabled() const { return classes_.isOpen() && !classes_.isEmpty() && classes_.recno() != 0; }
 
-void ClassList::rebuildClassCodeList() { settings::rebuildClassCodeList(classes_, ctx_.lookups.ClassCodeList); }
+void ClassList::rebuildClassCodeList() { settings::rebuildClassCodeList(classes_, parts_.classCodes); }
 
 void rebuildClassCodeList(core::TableComponent &classes, std::vector<std::string> &codes) {
     const std::uint32_t current = classes.recno();
@@ -54,7 +55,7 @@ void ClassList::sbEditClick() {
     rebuildClassCodeList();
     {
         // The editor renames the class in the pupils' rows of the year as well.
-        core::OpenedTable year(ctx_.dmPupilData.taMinus0);
+        core::OpenedTable year(parts_.pupilData.taMinus0);
         if (editor_) editor_(kEditMode);
     }
     rebuildClassCodeList();
@@ -65,7 +66,7 @@ void ClassList::sbDeleteClick() {
     const std::string code = core::trimmedText(classes_, Classes::CLASS.name);
     bool inUse = false;
     {
-        core::TableComponent &year = ctx_.dmPupilData.taMinus0;
+        core::TableComponent &year = parts_.pupilData.taMinus0;
         core::OpenedTable opened(year);
         const std::string order = year.order();
         // A typed seek on the code (padded to the field as the key is), then the rows of that
@@ -73,7 +74,7 @@ void ClassList::sbDeleteClick() {
         year.setOrder(Year::CLASS.name);
         if (year.seek(dbf::Value::text(code)))
             for (; !year.eof() && core::trimmedText(year, Year::CLASS.name) == code && !inUse; year.next())
-                inUse = core::trimmedText(year, Year::SCHOOL_NUM.name) == ctx_.installation.SchoolNumber;
+                inUse = core::trimmedText(year, Year::SCHOOL_NUM.name) == parts_.installation.SchoolNumber;
         year.clearFilter();
         year.setOrder(order);
     }
@@ -86,7 +87,7 @@ void ClassList::sbDeleteClick() {
     }
     if (ui_.ask(MessageKind::Confirmation,
                 "Are you sure you wish to delete class code " + code + " for the academic year " +
-                    academicYear(ctx_.years) + "?",
+                    academicYear(parts_.years) + "?",
                 Button::Yes | Button::No, Button::None, helpContext()) != Button::Yes)
         return;
     classes_.deleteRecord();
@@ -94,12 +95,13 @@ void ClassList::sbDeleteClick() {
     rebuildClassCodeList();
 }
 
-void openClassList(core::AppContext &ctx) {
-    core::TableComponent &classes = ctx.dmPupilData.taClassList;
+void openClassList(core::TdmPupilData &pupilData, const core::InstallationFlags &installation,
+                   const core::YearGlobals &years) {
+    core::TableComponent &classes = pupilData.taClassList;
     classes.setIndexName(std::string(Classes::CLASS.name));
     if (!classes.isOpen()) classes.open();
-    const std::string key = core::padRight(ctx.installation.SchoolNumber, Classes::SCHOOL_NUM.width) +
-                            core::padRight(ctx.years.yearText(), Classes::YEAR.width);
+    const std::string key = core::padRight(installation.SchoolNumber, Classes::SCHOOL_NUM.width) +
+                            core::padRight(years.yearText(), Classes::YEAR.width);
     classes.setScope(std::string_view(key), std::string_view(key));
     classes.first();
 }

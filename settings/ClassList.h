@@ -9,8 +9,10 @@
 #include "settings/ListEditors.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmPupilData;
+struct InstallationFlags;
+struct YearGlobals;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -18,10 +20,19 @@ class UserInterface;
 
 namespace tarlo::settings {
 
+// What the class list reads and keeps: the school's year table (classes in use), the school and
+// year it is for, and the codes the class editor offers (the lookup lists' ClassCodeList).
+struct ClassListParts {
+    core::TdmPupilData &pupilData;
+    const core::InstallationFlags &installation;
+    const core::YearGlobals &years;
+    std::vector<std::string> &classCodes;
+};
+
 class ClassList {
 public:
     // `classes` is taClassList, open and limited to the school and year (see openClassList).
-    ClassList(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &classes, ListEditor editor);
+    ClassList(ClassListParts parts, ui::UserInterface &ui, core::TableComponent &classes, ListEditor editor);
 
     static std::string caption() { return "Maintain class codes"; }
     static int helpContext() { return 5050; }
@@ -37,7 +48,7 @@ public:
     void rebuildClassCodeList();
 
 private:
-    core::AppContext &ctx_;
+    ClassListParts parts_;
     ui::UserInterface &ui_;
     core::TableComponent &classes_;
     ListEditor editor_;
@@ -47,9 +58,10 @@ private:
 // current record stays current.
 void rebuildClassCodeList(core::TableComponent &classes, std::vector<std::string> &codes);
 
-// Opens taClassList in its CLASS order limited to the school and the effective year (a key
-// range of SCHOOL_NUM+YEAR+CLASS, so no code is ever read as part of an expression), at its
-// first record.
-void openClassList(core::AppContext &ctx);
+// Opens taClassList of `pupilData` in its CLASS order limited to the school and the effective
+// year (a key range of SCHOOL_NUM+YEAR+CLASS, so no code is ever read as part of an expression),
+// at its first record.
+void openClassList(core::TdmPupilData &pupilData, const core::InstallationFlags &installation,
+                   const core::YearGlobals &years);
 
 }  // namespace tarlo::settings

@@ -1,6 +1,7 @@
 #include "settings/GetSchoolNum.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmLookup.h"
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/TableAccess.h"
@@ -85,14 +86,15 @@ bool GetSchoolNum::bbOKClick() {
     return true;
 }
 
-bool chooseSchool(core::AppContext &ctx, const std::string &caption, const RunSchoolDialog &run) {
-    core::TableComponent &schools = ctx.dmLookup.taSchools;
+bool chooseSchool(core::TdmLookup &lookupTables, core::InstallationFlags &installation, const std::string &caption,
+                  const RunSchoolDialog &run) {
+    core::TableComponent &schools = lookupTables.taSchools;
     core::OpenedTable opened(schools);
     schools.setOrder(Schools::NAME.name);
     schools.first();
     bool chosen = false;
     {
-        GetSchoolNum dialog(schools, ctx.installation, caption);
+        GetSchoolNum dialog(schools, installation, caption);
         chosen = run && run(dialog);
     }
     schools.clearFilter();

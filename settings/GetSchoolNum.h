@@ -12,7 +12,7 @@ namespace tarlo::dbf {
 class Cursor;
 }
 namespace tarlo::core {
-class AppContext;
+class TdmLookup;
 struct InstallationFlags;
 }  // namespace tarlo::core
 
@@ -72,7 +72,8 @@ using RunSchoolDialog = std::function<bool(GetSchoolNum &)>;
 // the dialog with `caption`, then the table's filter and order cleared and the table closed
 // (when this opened it). True when a school was chosen: SchoolNumber, SchoolName and SchoolType
 // of the installation globals then name it; on Cancel they are left as they were.
-bool chooseSchool(core::AppContext &ctx, const std::string &caption, const RunSchoolDialog &run);
+bool chooseSchool(core::TdmLookup &lookupTables, core::InstallationFlags &installation, const std::string &caption,
+                  const RunSchoolDialog &run);
 
 inline constexpr const char *kShowDataSchoolCaption = "Select school for which to show TARLO assessment data";
 inline constexpr const char *kClassCodesSchoolCaption = "Select school for which to maintain class codes";

@@ -1,23 +1,26 @@
 #include "settings/NoDataList.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/catalogue/TableFields.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 
 namespace tarlo::settings {
 
 namespace Schools = fields::Schools;
 namespace Year = fields::Year;
 
-NoDataList findSchoolsWithoutData(core::AppContext &ctx) {
+NoDataList findSchoolsWithoutData(const core::YearGlobals &years, core::TdmLookup &lookupTables,
+                                  core::TdmPupilData &pupilData) {
     NoDataList list;
-    const std::string year = ctx.years.yearText();
+    const std::string year = years.yearText();
     list.caption = "Schools for whom there are no pupil records for " + year;
     list.lblIntroText = "There are no pupil records for " + year + " for the following schools:";
 
-    core::TableComponent &schools = ctx.dmLookup.taSchools;
-    core::TableComponent &pupils = ctx.dmPupilData.taLookupLists;
+    core::TableComponent &schools = lookupTables.taSchools;
+    core::TableComponent &pupils = pupilData.taLookupLists;
     core::OpenedTable openSchools(schools);
     core::OpenedTable openPupils(pupils);
     const std::string schoolsOrder = schools.order();

@@ -6,7 +6,9 @@
 #include <vector>
 
 namespace tarlo::core {
-class AppContext;
+class TdmLookup;
+class TdmPupilData;
+struct YearGlobals;
 }
 
 namespace tarlo::settings {
@@ -18,8 +20,9 @@ struct NoDataList {
     std::vector<std::string> lines;  // "DfE number<TAB>name", in DfE number order
 };
 
-// Every school of Schools.dbf without a row in the current-year table.
-NoDataList findSchoolsWithoutData(core::AppContext &ctx);
+// Every school of Schools.dbf without a row in the current-year table of `years`.
+NoDataList findSchoolsWithoutData(const core::YearGlobals &years, core::TdmLookup &lookupTables,
+                                  core::TdmPupilData &pupilData);
 
 inline constexpr const char *kNoSchoolsWithoutDataText = "There are no schools with no pupil records";
 

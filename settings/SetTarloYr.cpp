@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
-#include "core/pupildata/ContextBinding.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
-#include "core/lookups/ContextYearView.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableFile.h"
-#include "core/tables/TableUtilities.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::settings {
@@ -19,26 +18,26 @@ namespace tarlo::settings {
 namespace Year = fields::Year;
 using ui::MessageKind;
 
-SetTarloYr::SetTarloYr(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh)
-    : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), systemYear_(ctx.years.SystemYear) {
-    const int lowest = std::max(ctx_.settings.YearOfFirstUse, kEarliestTarloYear);
+SetTarloYr::SetTarloYr(SetTarloYrParts parts, ui::UserInterface &ui, SettingsRefresh refresh)
+    : parts_(std::move(parts)), ui_(ui), refresh_(std::move(refresh)), systemYear_(parts_.years.SystemYear) {
+    const int lowest = std::max(parts_.settings.YearOfFirstUse, kEarliestTarloYear);
     for (int year = systemYear_; year >= lowest; --year) years_.push_back("TARLO " + std::to_string(year));
 }
 
 std::string SetTarloYr::intro1() const {
     const std::string start = "This release of TARLO allows you to view data exactly as if you were using any of the "
                               "previous annual releases of TARLO back to TARLO ";
-    if (ctx_.settings.YearOfFirstUse >= kEarliestTarloYear)
-        return start + std::to_string(ctx_.settings.YearOfFirstUse) + ", the year in which you first used " + "TARLO" +
-               ".";
+    if (parts_.settings.YearOfFirstUse >= kEarliestTarloYear)
+        return start + std::to_string(parts_.settings.YearOfFirstUse) + ", the year in which you first used " +
+               "TARLO" + ".";
     return start + std::to_string(kEarliestTarloYear) + ".";
 }
 
 std::string SetTarloYr::intro2() const {
-    const std::string previous = ctx_.years.yearText(-1);
+    const std::string previous = parts_.years.yearText(-1);
     return "When running as TARLO " + previous + ", for example, " +
            "you will be able to view and report on assessment histories for all pupils " + "on roll at Summer " +
-           previous + ", whereas running as " + "TARLO" + " " + ctx_.years.systemYearText() +
+           previous + ", whereas running as " + "TARLO" + " " + parts_.years.systemYearText() +
            " will allow you to maintain, view and report on assessment histories for all " +
            "pupils on roll in the current academic year.";
 }
@@ -46,7 +45,7 @@ std::string SetTarloYr::intro2() const {
 bool SetTarloYr::bbOKClick(int index) {
     if (index < 0 || index >= static_cast<int>(years_.size())) return false;
     const int chosen = systemYear_ - index;
-    if (chosen == ctx_.years.EffectiveYear) {
+    if (chosen == parts_.years.EffectiveYear) {
         ui_.inform(MessageKind::Information,
                    "Effective year selection has not been changed - please either make a new selection, or click "
                    "'Cancel' to retain your current selection.");
@@ -54,11 +53,7 @@ bool SetTarloYr::bbOKClick(int index) {
     }
     if (chosen != systemYear_ && !pupilsOnRoll(chosen)) return false;
 
-    // The year tables are bound anew only while closed.
-    core::CloseAllDataModules(ctx_);
-    ctx_.years.EffectiveYear = chosen;
-    core::ContextYearView view(ctx_, refresh_.yearView);
-    core::SetEffectiveYear(ctx_, ctx_.lookups, ctx_.settings.LowHistoryYear, &view);
+    parts_.runAsYear(chosen, refresh_.yearView);
     if (refresh_.configureMainMenus) refresh_.configureMainMenus();
     return true;
 }
@@ -69,7 +64,7 @@ bool SetTarloYr::pupilsOnRoll(int year) {
                               " because data for pupils on roll in the academic year " + std::to_string(year - 1) +
                               "/" + yearText + " was never imported into " + "TARLO" + " " + yearText + "." + "\r\r" +
                               "Please make a different year selection, or press Cancel to exit.";
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.pupilData.taMinus0;
     dbf::Cursor table;
     bool found = false;
     try {
@@ -77,8 +72,8 @@ bool SetTarloYr::pupilsOnRoll(int year) {
                             {.tableName = yearText + ".DBF"});
         // A typed seek on the school's number, then its rows in turn.
         table.setOrder(Year::SCHOOL_NUM.name);
-        if (table.seek(dbf::Value::text(ctx_.installation.SchoolNumber)))
-            for (; !table.eof() && core::trimmedText(table, Year::SCHOOL_NUM.name) == ctx_.installation.SchoolNumber;
+        if (table.seek(dbf::Value::text(parts_.installation.SchoolNumber)))
+            for (; !table.eof() && core::trimmedText(table, Year::SCHOOL_NUM.name) == parts_.installation.SchoolNumber;
                  table.next())
                 if (core::logicalField(table, Year::ON_ROLL.name)) {
                     found = true;

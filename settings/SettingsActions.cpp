@@ -5,6 +5,7 @@
 #include "core/modules/TableComponent.h"
 #include "core/ui/UserInterface.h"
 #include "core/actions/ActionRegistry.h"
+#include "settings/SettingsContext.h"
 #include "settings/TfmClassList.h"
 #include "settings/TfmGetSchoolNum.h"
 #include "settings/TfmNoDataList.h"
@@ -27,7 +28,7 @@ QWidget *parentOf(const SettingsWindows &w) { return w.parent ? w.parent() : nul
 void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                              SettingsWindows windows) {
     actions.setHandler("acSetTarloYear", [&ctx, &ui, windows] {
-        SetTarloYr logic(ctx, ui, refreshOf(windows));
+        SetTarloYr logic(setTarloYrParts(ctx), ui, refreshOf(windows));
         TfmSetTarloYr dialog(logic, parentOf(windows));
         dialog.exec();
     });
@@ -38,7 +39,7 @@ void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext 
         });
     });
     actions.setHandler("acNoDataList", [&ctx, &ui, windows] {
-        const NoDataList list = findSchoolsWithoutData(ctx);
+        const NoDataList list = findSchoolsWithoutData(ctx.years, ctx.dmLookup, ctx.dmPupilData);
         if (list.lines.empty()) {
             ui.inform(ui::MessageKind::Information, kNoSchoolsWithoutDataText);
             return;
@@ -49,11 +50,11 @@ void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext 
     if (windows.editors.classDialog)
         actions.setHandler("acClassCodes", [&ctx, &ui, windows] {
             if (ctx.installation.LaModule &&
-                !chooseSchool(ctx, kClassCodesSchoolCaption, qtSchoolDialog(windows.parent)))
+                !chooseSchool(ctx.dmLookup, ctx.installation, kClassCodesSchoolCaption, qtSchoolDialog(windows.parent)))
                 return;
-            openClassList(ctx);
+            openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
             core::TableComponent &classes = ctx.dmPupilData.taClassList;
-            ClassList logic(ctx, ui, classes, windows.editors.classDialog);
+            ClassList logic(classListParts(ctx), ui, classes, windows.editors.classDialog);
             TfmClassList window(logic, classes, parentOf(windows));
             window.exec();
         });
@@ -65,7 +66,7 @@ void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext 
             types.setIndexName("TYPE");
             core::OpenedTable opened(types);
             types.first();
-            UserQualTypeList logic(ctx, ui, types, windows.editors.qualTypeDialog);
+            UserQualTypeList logic(ctx.dmPupilData, ctx.installation, ui, types, windows.editors.qualTypeDialog);
             TfmUserQualTypeList window(logic, types, parentOf(windows));
             window.exec();
             types.clearFilter();

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "core/AppContext.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmSettings.h"
 
 namespace tarlo::settings {
 
@@ -12,13 +12,13 @@ bool isFolder(const std::string &path) {
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-std::string readSiteFolder(core::AppContext &ctx, std::string_view field) {
-    core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+std::string readSiteFolder(core::TdmSettings &settings, std::string_view field) {
+    core::OpenedTable site(settings.taSiteSettings);
     return site->first() ? core::trimmedText(*site, field) : std::string();
 }
 
-void saveSiteFolder(core::AppContext &ctx, std::string_view field, const std::string &folder) {
-    core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+void saveSiteFolder(core::TdmSettings &settings, std::string_view field, const std::string &folder) {
+    core::OpenedTable site(settings.taSiteSettings);
     if (!site->first()) return;
     core::EditGuard unfinished(*site);
     site->edit();

@@ -6,7 +6,7 @@
 #include <string_view>
 
 namespace tarlo::core {
-class AppContext;
+class TdmSettings;
 }
 
 namespace tarlo::settings {
@@ -14,8 +14,8 @@ namespace tarlo::settings {
 // An existing folder (not a file); false for empty text.
 bool isFolder(const std::string &path);
 // The field of the settings row, trimmed; empty when the table has no row.
-std::string readSiteFolder(core::AppContext &ctx, std::string_view field);
+std::string readSiteFolder(core::TdmSettings &settings, std::string_view field);
 // Writes the field of the settings row in one edit.
-void saveSiteFolder(core::AppContext &ctx, std::string_view field, const std::string &folder);
+void saveSiteFolder(core::TdmSettings &settings, std::string_view field, const std::string &folder);
 
 }  // namespace tarlo::settings

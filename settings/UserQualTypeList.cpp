@@ -1,9 +1,10 @@
 #include "settings/UserQualTypeList.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/catalogue/TableFields.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::settings {
@@ -13,13 +14,13 @@ namespace AddQuals = fields::AddQuals;
 using ui::Button;
 using ui::MessageKind;
 
-UserQualTypeList::UserQualTypeList(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &types,
-                                   ListEditor editor)
-    : ctx_(ctx), ui_(ui), types_(types), editor_(std::move(editor)) {}
+UserQualTypeList::UserQualTypeList(core::TdmPupilData &pupilData, const core::InstallationFlags &installation,
+                                   ui::UserInterface &ui, core::TableComponent &types, ListEditor editor)
+    : pupilData_(pupilData), installation_(installation), ui_(ui), types_(types), editor_(std::move(editor)) {}
 
 std::string UserQualTypeList::label() const {
-    return "Maintain additonal qualification types for DfE " + ctx_.installation.SchoolNumber + ", " +
-           ctx_.installation.SchoolName;
+    return "Maintain additonal qualification types for DfE " + installation_.SchoolNumber + ", " +
+           installation_.SchoolName;
 }
 
 bool UserQualTypeList::editEnabled() const { return types_.isOpen() && !types_.isEmpty() && types_.recno() != 0; }
@@ -31,7 +32,7 @@ void UserQualTypeList::sbAddClick() {
 void UserQualTypeList::sbEditClick() {
     if (!editEnabled()) return;
     // The editor renames the type in the pupils' qualifications as well.
-    core::OpenedTable quals(ctx_.dmPupilData.taAddQuals);
+    core::OpenedTable quals(pupilData_.taAddQuals);
     if (editor_) editor_(kEditMode);
 }
 
@@ -40,7 +41,7 @@ void UserQualTypeList::sbDeleteClick() {
     const std::string type = core::trimmedText(types_, Types::TYPE.name);
     bool inUse = false;
     {
-        core::TableComponent &quals = ctx_.dmPupilData.taAddQuals;
+        core::TableComponent &quals = pupilData_.taAddQuals;
         core::OpenedTable opened(quals);
         // Compared as a value: a type holding quotes or brackets is still one type.
         inUse = quals.locate(AddQuals::QUAL_TYPE.name, dbf::Value::text(type));

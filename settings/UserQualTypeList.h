@@ -8,8 +8,9 @@
 #include "settings/ListEditors.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmPupilData;
+struct InstallationFlags;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -19,8 +20,10 @@ namespace tarlo::settings {
 
 class UserQualTypeList {
 public:
-    // `types` is taUserQualTypes, open in its TYPE order.
-    UserQualTypeList(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &types, ListEditor editor);
+    // `types` is taUserQualTypes, open in its TYPE order; the pupils' qualifications of
+    // `pupilData` tell the types in use.
+    UserQualTypeList(core::TdmPupilData &pupilData, const core::InstallationFlags &installation, ui::UserInterface &ui,
+                     core::TableComponent &types, ListEditor editor);
 
     static std::string caption() { return "Maintain additional qualification types"; }
     static int helpContext() { return 5350; }
@@ -32,7 +35,8 @@ public:
     void sbDeleteClick();
 
 private:
-    core::AppContext &ctx_;
+    core::TdmPupilData &pupilData_;
+    const core::InstallationFlags &installation_;
     ui::UserInterface &ui_;
     core::TableComponent &types_;
     ListEditor editor_;

@@ -3,6 +3,7 @@
 #include "core/modules/TableComponent.h"
 #include "core/actions/ActionRegistry.h"
 #include "users/TfmUserList.h"
+#include "users/UserAccountsContext.h"
 #include "users/UserList.h"
 
 namespace tarlo::users {
@@ -10,20 +11,20 @@ namespace tarlo::users {
 void registerUserAccountActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 UserAccountWindows windows) {
     actions.setHandler("acUsers", [&ctx, &ui, windows] {
-        maintainUserAccounts(ctx, ui, windows.verifyUser, [&](core::TableComponent &users) {
+        maintainUserAccounts(userAccountParts(ctx), ui, windows.verifyUser, [&](core::TableComponent &users) {
             UserDlgServices services;
             services.clock = windows.clock;
             services.showTemporaryPassword = windows.showTemporaryPassword;
-            UserList list(ctx, ui, users, services, windows.runUserDialog);
+            UserList list(userAccountParts(ctx), ui, users, services, windows.runUserDialog);
             TfmUserList window(list, users, windows.parent ? windows.parent() : nullptr);
             window.exec();
         });
     });
     actions.setHandler("acChangePassword", [&ctx, &ui, windows] {
-        changeOwnPassword(ctx, ui, windows.verifyUser, [&](dbf::Cursor &users) {
+        changeOwnPassword(userAccountParts(ctx), ui, windows.verifyUser, [&](dbf::Cursor &users) {
             UserDlgServices services;
             services.clock = windows.clock;
-            UserDlg dlg(ctx, ui, users, "ChangePassword", services);
+            UserDlg dlg(userAccountParts(ctx), ui, users, "ChangePassword", services);
             dlg.loadValues();
             return windows.runUserDialog && windows.runUserDialog(dlg);
         });

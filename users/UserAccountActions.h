@@ -8,6 +8,9 @@
 
 class QWidget;
 
+namespace tarlo::core {
+class AppContext;
+}
 namespace tarlo::actions {
 class ActionRegistry;
 }

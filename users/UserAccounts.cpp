@@ -1,11 +1,12 @@
 #include "users/UserAccounts.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableComponent.h"
-#include "core/tables/TableUtilities.h"
+#include "core/modules/TdmSettings.h"
 #include "core/modules/TableAccess.h"
 #include "users/UseOncePassword.h"
 
@@ -20,22 +21,21 @@ constexpr int kUserNameWidth = 20;
 
 }  // namespace
 
-std::string installationNumber(const core::AppContext &ctx) {
-    if (ctx.installation.VornModule) return ctx.installation.VornNumber + "VORN";
-    if (ctx.installation.LaModule) return ctx.installation.LaNumber + "LLLL";
-    return ctx.installation.SchoolNumber;
+std::string installationNumber(const core::InstallationFlags &installation) {
+    if (installation.VornModule) return installation.VornNumber + "VORN";
+    if (installation.LaModule) return installation.LaNumber + "LLLL";
+    return installation.SchoolNumber;
 }
 
-bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users) {
-    return core::trimmedText(users, "SCHOOL_NUM") == installationNumber(ctx) &&
-           core::trimmedText(users, "SYS_TYPE") == ctx.installation.SystemType;
+bool accountBelongsHere(const core::InstallationFlags &installation, const dbf::Cursor &users) {
+    return core::trimmedText(users, "SCHOOL_NUM") == installationNumber(installation) &&
+           core::trimmedText(users, "SYS_TYPE") == installation.SystemType;
 }
 
-std::vector<std::string> roleList(const core::AppContext &ctx) {
+std::vector<std::string> roleList(const core::InstallationFlags &installation, const core::SettingsGlobals &settings) {
     std::vector<std::string> roles{"Guest"};
-    if (!ctx.installation.VornModule && !ctx.installation.LaModule && !ctx.settings.GuestInstallation)
-        roles.push_back("Teacher");
-    if (ctx.settings.MainInstallation) roles.push_back("Administrator");
+    if (!installation.VornModule && !installation.LaModule && !settings.GuestInstallation) roles.push_back("Teacher");
+    if (settings.MainInstallation) roles.push_back("Administrator");
     roles.emplace_back(kRoleSystemManager);
     return roles;
 }
@@ -50,10 +50,10 @@ bool knownRole(std::string_view role) {
     return role == "Guest" || role == "Teacher" || role == "Administrator" || role == kRoleSystemManager;
 }
 
-bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, double now) {
+bool systemManagerCanLogIn(const core::InstallationFlags &installation, dbf::Cursor &users, double now) {
     for (bool on = users.first(); on; on = users.next()) {
         if (trimmedText(users, "ROLE") != kRoleSystemManager || !core::logicalField(users, "LIVE") ||
-            !accountBelongsHere(ctx, users))
+            !accountBelongsHere(installation, users))
             continue;
         const bool ownPassword = !core::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "PASSWORD").empty();
         const bool useOnce = core::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "ONCE_HASH").empty() &&
@@ -77,15 +77,17 @@ bool locateUser(dbf::Cursor &users, std::string_view userName) {
     return users.locate("USER_NAME", dbf::Value::text(std::string(userName)));
 }
 
-void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+void maintainUserAccounts(const UserAccountParts &parts, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
                           const std::function<void(core::TableComponent &)> &showList) {
     struct CloseAll {
-        core::AppContext &ctx;
-        ~CloseAll() { core::CloseAllDataModules(ctx); }
-    } closeAll{ctx};
+        const std::function<void()> &close;
+        ~CloseAll() {
+            if (close) close();
+        }
+    } closeAll{parts.closeAllModules};
     if (!verifyUser()) return;
     try {
-        core::TableComponent &users = ctx.dmSettings.taUserList;
+        core::TableComponent &users = parts.settingsTables.taUserList;
         core::OpenedTable opened(users);
         users.setOrder("NAME");
         showList(users);
@@ -94,12 +96,12 @@ void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const st
     }
 }
 
-void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+void changeOwnPassword(const UserAccountParts &parts, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
                        const std::function<bool(dbf::Cursor &users)> &changePassword) {
     if (!verifyUser()) return;
     try {
-        core::OpenedTable users(ctx.dmSettings.taUsers);
-        if (!locateUser(*users, ctx.user.CurrentUserName)) return;
+        core::OpenedTable users(parts.settingsTables.taUsers);
+        if (!locateUser(*users, parts.user.CurrentUserName)) return;
         if (changePassword(*users))
             ui.inform(MessageKind::Information,
                       "Your change of password was successful; you must use your new password next time you log in "
@@ -110,11 +112,11 @@ void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::
     }
 }
 
-void WarnSingleSystemManager(core::AppContext &ctx, ui::UserInterface &ui, bool addMenuHint) {
-    if (ctx.user.SingleManagerWarned) return;
+void WarnSingleSystemManager(const UserAccountParts &parts, ui::UserInterface &ui, bool addMenuHint) {
+    if (parts.user.SingleManagerWarned) return;
     std::uint32_t managers = 0;
     {
-        core::OpenedTable users(ctx.dmSettings.taUsers);
+        core::OpenedTable users(parts.settingsTables.taUsers);
         users->setFilter("ROLE=\"System manager\".and.LIVE");
         users->first();
         managers = users->count();
@@ -128,7 +130,7 @@ void WarnSingleSystemManager(core::AppContext &ctx, ui::UserInterface &ui, bool 
     if (addMenuHint)
         text += std::string("\r") + "\r" + "To create an additional System Manager account, please use the menu " +
                 "option 'Admin | Maintain TARLO user accounts for this installation'.";
-    ctx.user.SingleManagerWarned = true;
+    parts.user.SingleManagerWarned = true;
     ui.inform(ui::MessageKind::Warning, text, 115);
 }
 

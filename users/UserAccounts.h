@@ -10,8 +10,11 @@
 #include "core/base/Text.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmSettings;
+struct CurrentUser;
+struct InstallationFlags;
+struct SettingsGlobals;
 }
 namespace tarlo::dbf {
 class Cursor;
@@ -27,12 +30,23 @@ inline constexpr int kMinimumPasswordLength = 5;
 inline constexpr int kMaximumPasswordLength = 20;
 inline constexpr const char *kCannotOpenUserTableText = "Cannot open user table - process aborted";
 
+// What the accounts' functions and dialogs read and keep: the installation the accounts belong
+// to and its kind, the logged-in user, USERS.DBF and the counter of the settings module.
+struct UserAccountParts {
+    core::TdmSettings &settingsTables;
+    const core::InstallationFlags &installation;
+    const core::SettingsGlobals &settings;
+    core::CurrentUser &user;
+    // Closes every data module (the account list's action ends with it).
+    std::function<void()> closeAllModules;
+};
+
 // SCHOOL_NUM of the accounts of this installation.
-std::string installationNumber(const core::AppContext &ctx);
+std::string installationNumber(const core::InstallationFlags &installation);
 // The row's SCHOOL_NUM and SYS_TYPE are this installation's.
-bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users);
+bool accountBelongsHere(const core::InstallationFlags &installation, const dbf::Cursor &users);
 // The roles the role list offers, in order.
-std::vector<std::string> roleList(const core::AppContext &ctx);
+std::vector<std::string> roleList(const core::InstallationFlags &installation, const core::SettingsGlobals &settings);
 // True when `typed` is the row's unexpired use-once password; nothing is cleared.
 bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now);
 // A role the program knows; an account without one never logs in.
@@ -40,7 +54,7 @@ bool knownRole(std::string_view role);
 // A live System manager of this installation can log in: one who has chosen a password, or one
 // still holding an unexpired use-once password (`now`, a day number). Until then a new installation
 // offers to create one at every start.
-bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, double now);
+bool systemManagerCanLogIn(const core::InstallationFlags &installation, dbf::Cursor &users, double now);
 
 // Characters of a UTF-8 text as a person counts them.
 using core::characterCount;
@@ -52,7 +66,7 @@ std::string tooLongText(std::string_view label, std::string_view value, int char
 // `WarnSingleSystemManager`: warns while exactly one live System manager account is left, at most
 // once per login (the first activation's warning is not repeated after each change in the account
 // list). `addMenuHint` adds the menu option that creates another.
-void WarnSingleSystemManager(core::AppContext &ctx, ui::UserInterface &ui, bool addMenuHint);
+void WarnSingleSystemManager(const UserAccountParts &parts, ui::UserInterface &ui, bool addMenuHint);
 
 // Goes to the account of this user name, disabled ones included. A name that cannot be one
 // (empty, too long) finds nothing; the name is compared as a typed value, never as expression text.
@@ -62,13 +76,13 @@ bool locateUser(dbf::Cursor &users, std::string_view userName);
 // ends the action quietly, the check reports its own failure), then `showList` runs over the
 // accounts in NAME order. An engine error opening the table or raised by the list gives the
 // action's error; other errors go on. Every module is closed on the way out.
-void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+void maintainUserAccounts(const UserAccountParts &parts, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
                           const std::function<void(core::TableComponent &)> &showList);
 
 // `acChangePassword`: after "VerifyUser", `changePassword` runs on the logged-in user's row and
 // says whether the password was changed; a success is confirmed to the user. An engine error
 // opening the table gives the action's error.
-void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+void changeOwnPassword(const UserAccountParts &parts, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
                        const std::function<bool(dbf::Cursor &users)> &changePassword);
 
 }  // namespace tarlo::users

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmSettings.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
@@ -21,9 +22,9 @@ namespace Users = fields::Users;
 
 namespace {}  // namespace
 
-UserDlg::UserDlg(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &users, std::string mode,
+UserDlg::UserDlg(UserAccountParts parts, ui::UserInterface &ui, dbf::Cursor &users, std::string mode,
                  UserDlgServices services)
-    : ctx_(ctx), ui_(ui), users_(users), mode_(std::move(mode)), services_(std::move(services)) {}
+    : parts_(std::move(parts)), ui_(ui), users_(users), mode_(std::move(mode)), services_(std::move(services)) {}
 
 std::string UserDlg::caption() const {
     if (mode_ == "CreateSystemManager") return "Create a System Manager user account...";
@@ -43,7 +44,7 @@ int UserDlg::helpContext() const {
 
 bool UserDlg::roleEditable() const {
     if (mode_ == "CreateUser") return true;
-    return mode_ == "EditUser" && core::trimmedText(users_, "USER_NAME") != ctx_.user.CurrentUserName;
+    return mode_ == "EditUser" && core::trimmedText(users_, "USER_NAME") != parts_.user.CurrentUserName;
 }
 
 void UserDlg::loadValues() {
@@ -142,7 +143,7 @@ bool UserDlg::save() {
 // NEXT_USER + 1 under the record lock of Counter.dbf, so two computers never issue one number.
 bool UserDlg::takeNextUserId(int &id) {
     try {
-        core::OpenedTable counter(ctx_.dmSettings.taCounter);
+        core::OpenedTable counter(parts_.settingsTables.taCounter);
         counter->first();
         try {
             counter->edit();
@@ -174,8 +175,8 @@ void UserDlg::create(int id) {
     core::CursorRecord row(users_, Users::Table{});
     row.set(Users::USER_ID, std::to_string(id));
     row.set(Users::USER_NAME, userName);
-    row.set(Users::SYS_TYPE, ctx_.installation.SystemType);
-    row.set(Users::SCHOOL_NUM, installationNumber(ctx_));
+    row.set(Users::SYS_TYPE, parts_.installation.SystemType);
+    row.set(Users::SCHOOL_NUM, installationNumber(parts_.installation));
     row.set(Users::FORENAME, forename);
     row.set(Users::SURNAME, surname);
     row.set(Users::TELEPHONE, telephone);

@@ -24,7 +24,7 @@ struct UserDlgServices {
 // ChangePassword) or appends one (the creating modes).
 class UserDlg {
 public:
-    UserDlg(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &users, std::string mode,
+    UserDlg(UserAccountParts parts, ui::UserInterface &ui, dbf::Cursor &users, std::string mode,
             UserDlgServices services);
 
     const std::string &mode() const { return mode_; }
@@ -37,7 +37,7 @@ public:
     bool roleEditable() const;
     bool closeOnly() const { return mode_ == "ViewDetails"; }
     bool roleRequiredMark() const { return mode_ == "CreateUser" || mode_ == "EditUser"; }
-    std::vector<std::string> roles() const { return roleList(ctx_); }
+    std::vector<std::string> roles() const { return roleList(parts_.installation, parts_.settings); }
 
     // The values of the current row where the mode shows them.
     void loadValues();
@@ -62,7 +62,7 @@ private:
     bool takeNextUserId(int &id);
     void create(int id);
 
-    core::AppContext &ctx_;
+    UserAccountParts parts_;
     ui::UserInterface &ui_;
     dbf::Cursor &users_;
     std::string mode_;

@@ -2,7 +2,7 @@
 
 #include "users/UserAccounts.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
@@ -18,7 +18,7 @@ using ui::Button;
 using ui::MessageKind;
 namespace Users = fields::Users;
 
-void ResetUserPassword(core::AppContext &, dbf::Cursor &users, const UserDlgServices &services) {
+void ResetUserPassword(dbf::Cursor &users, const UserDlgServices &services) {
     const std::string password = MakeUseOncePassword(users, services.clock());
     users.edit();
     core::CursorRecord(users, Users::Table{}).set(Users::CHANGE_PWD, true);
@@ -28,9 +28,10 @@ void ResetUserPassword(core::AppContext &, dbf::Cursor &users, const UserDlgServ
     if (services.showTemporaryPassword) services.showTemporaryPassword(shown);
 }
 
-UserList::UserList(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &users, UserDlgServices services,
+UserList::UserList(UserAccountParts parts, ui::UserInterface &ui, dbf::Cursor &users, UserDlgServices services,
                    RunUserDialog runUserDialog)
-    : ctx_(ctx), ui_(ui), users_(users), services_(std::move(services)), runUserDialog_(std::move(runUserDialog)) {}
+    : parts_(std::move(parts)), ui_(ui), users_(users), services_(std::move(services)),
+      runUserDialog_(std::move(runUserDialog)) {}
 
 bool UserList::selectedLive() const { return !users_.eof() && core::logicalField(users_, "LIVE"); }
 
@@ -38,7 +39,7 @@ std::string UserList::deleteMenuCaption() const {
     return selectedLive() ? "Disable the selected TARLO user account" : "Enable the selected TARLO user account";
 }
 
-bool UserList::ownAccount() const { return core::trimmedText(users_, "USER_NAME") == ctx_.user.CurrentUserName; }
+bool UserList::ownAccount() const { return core::trimmedText(users_, "USER_NAME") == parts_.user.CurrentUserName; }
 
 std::string UserList::fullName() const {
     return core::trimmedText(users_, "FORENAME") + " " + core::trimmedText(users_, "SURNAME");
@@ -46,7 +47,7 @@ std::string UserList::fullName() const {
 
 bool UserList::runDialog(const char *mode) {
     const std::uint32_t at = users_.recno();
-    UserDlg dlg(ctx_, ui_, users_, mode, services_);
+    UserDlg dlg(parts_, ui_, users_, mode, services_);
     dlg.FormCreate();
     const bool ok = runUserDialog_ && runUserDialog_(dlg);
     if (at && !dlg.creating()) users_.goTo(at);
@@ -55,7 +56,7 @@ bool UserList::runDialog(const char *mode) {
 
 void UserList::addUser() {
     runDialog("CreateUser");
-    WarnSingleSystemManager(ctx_, ui_, false);
+    WarnSingleSystemManager(parts_, ui_, false);
 }
 
 void UserList::editUser() {
@@ -65,7 +66,7 @@ void UserList::editUser() {
                    "The changes you have made to this user account will be reflected when the user next logs in to "
                    "TARLO.",
                    5410);
-    WarnSingleSystemManager(ctx_, ui_, false);
+    WarnSingleSystemManager(parts_, ui_, false);
 }
 
 void UserList::viewDetails() { runDialog("ViewDetails"); }
@@ -105,9 +106,9 @@ void UserList::toggleLive() {
         row.set(Users::LIVE, true);
         row.set(Users::CHANGE_PWD, true);
         users_.post();
-        ResetUserPassword(ctx_, users_, services_);
+        ResetUserPassword(users_, services_);
     }
-    WarnSingleSystemManager(ctx_, ui_, false);
+    WarnSingleSystemManager(parts_, ui_, false);
 }
 
 void UserList::resetPassword() {
@@ -119,7 +120,7 @@ void UserList::resetPassword() {
                    "use the menu option 'Admin | Change your own password'.");
         return;
     }
-    ResetUserPassword(ctx_, users_, services_);
+    ResetUserPassword(users_, services_);
 }
 
 }  // namespace tarlo::users

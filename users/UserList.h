@@ -10,13 +10,13 @@
 namespace tarlo::users {
 
 // Gives the account the cursor stands on a new use-once password and shows it.
-void ResetUserPassword(core::AppContext &ctx, dbf::Cursor &users, const UserDlgServices &services);
+void ResetUserPassword(dbf::Cursor &users, const UserDlgServices &services);
 
 class UserList {
 public:
     // Shows the user dialog modally; true when it closed with OK.
     using RunUserDialog = std::function<bool(UserDlg &)>;
-    UserList(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &users, UserDlgServices services,
+    UserList(UserAccountParts parts, ui::UserInterface &ui, dbf::Cursor &users, UserDlgServices services,
              RunUserDialog runUserDialog);
 
     static std::string caption() { return "Maintain TARLO user accounts"; }
@@ -45,7 +45,7 @@ private:
     bool ownAccount() const;
     std::string fullName() const;
 
-    core::AppContext &ctx_;
+    UserAccountParts parts_;
     ui::UserInterface &ui_;
     dbf::Cursor &users_;
     UserDlgServices services_;

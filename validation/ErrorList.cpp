@@ -1,6 +1,7 @@
 #include "validation/ErrorList.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmImport.h"
 #include "core/ImportRun.h"
 #include "core/conversions/Calculate.h"
 #include "core/ui/UserInterface.h"
@@ -180,7 +181,7 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
         r.year = line.substr(p.prefix.size(), 4);
         r.mode = ErrorListMode;
         r.returnTables = ErrorListMode == "LeaImport";
-        r.yearTable = core::YearTableComponentNameText(ctx_.years.EffectiveYear, r.year);
+        r.yearTable = core::YearTableComponentNameText(years_.EffectiveYear, r.year);
         r.title = description_ + " " + std::string(p.severity) + " - " + std::string(p.detail) + r.year;
         r.group = reportGroup;
         reports_->yearLineReport(r, action, line);
@@ -211,7 +212,7 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
         score = &kBareOnline;
     if (score) {
         // The report covers the whole staging table, whatever query the import left on it.
-        core::TableComponent &staging = ctx_.dmImport.component(score->stagingTable);
+        core::TableComponent &staging = imports_.component(score->stagingTable);
         if (staging.isOpen() && !staging.filter().empty()) staging.clearFilter();
         ImportScoreReport report = *score;
         if (importRun) report.variant = importRun->source.PivatsVariantName;

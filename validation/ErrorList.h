@@ -12,8 +12,9 @@
 #include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::core {
-class AppContext;
+class TdmImport;
 struct ImportRun;
+struct YearGlobals;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -111,7 +112,9 @@ public:
 
 class ErrorList {
 public:
-    ErrorList(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+    // `years` names a line's year table; `imports` holds the staging tables the score lines report.
+    ErrorList(const core::YearGlobals &years, core::TdmImport &imports, ui::UserInterface &ui)
+        : years_(years), imports_(imports), ui_(ui) {}
 
     void setView(ErrorListView *view) { view_ = view; }
     void setReports(ErrorCategoryReports *reports) { reports_ = reports; }
@@ -156,7 +159,8 @@ public:
     void setSelectedIndex(int index) { selected_ = index; }
 
 private:
-    core::AppContext &ctx_;
+    const core::YearGlobals &years_;
+    core::TdmImport &imports_;
     ui::UserInterface &ui_;
     ErrorListView *view_ = nullptr;
     ErrorCategoryReports *reports_ = nullptr;

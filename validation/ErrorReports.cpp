@@ -1,6 +1,6 @@
 #include "validation/ErrorReports.h"
 
-#include "validation/ImportPreviewCells.h"
+#include "validation/ValidationContext.h"
 
 #include <optional>
 
@@ -60,8 +60,9 @@ void ErrorReportService::importScoreReport(const ImportScoreReport &r, std::stri
         notAvailable(line);
         return;
     }
-    reports::ImportPreviewReportRequest request = importPreviewRequest(ctx_, r.formClass, r.reportName, r.variant);
-    setImportPreviewRules(request, ctx_, staging);
+    reports::ImportPreviewReportRequest request =
+        importPreviewRequest(importPreviewParts(ctx_), r.formClass, r.reportName, r.variant);
+    setImportPreviewRules(request, ctx_.lookups, staging);
     const std::uint32_t at = staging.isEmpty() ? 0 : staging.recno();
     reports::TfmImportPreviewReport report(request, staging);
     if (at) staging.goTo(at);

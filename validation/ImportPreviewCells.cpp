@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"
@@ -47,8 +48,8 @@ double numberOf(const std::string &s, bool &ok) {
 
 }  // namespace
 
-void setImportPreviewRules(reports::ImportPreviewReportRequest &r, const core::AppContext &ctx, core::TableComponent &staging) {
-    const core::LookupLists &lists = ctx.lookups;
+void setImportPreviewRules(reports::ImportPreviewReportRequest &r, const core::LookupLists &lists,
+                           core::TableComponent &staging) {
     const std::string form = r.formClass, variant = r.variant;
     if (r.mode != "InvalidScores") {
         r.cell = [&lists, form](const dbf::Cursor &t, const std::string &field) -> std::string {
@@ -90,7 +91,7 @@ void setImportPreviewRules(reports::ImportPreviewReportRequest &r, const core::A
     };
 }
 
-reports::ImportPreviewReportRequest importPreviewRequest(const core::AppContext &ctx, const std::string &formClass,
+reports::ImportPreviewReportRequest importPreviewRequest(const ImportPreviewParts &parts, const std::string &formClass,
                                                          const std::string &mode, const std::string &variant,
                                                          const std::string &kind) {
     reports::ImportPreviewReportRequest r;
@@ -98,12 +99,12 @@ reports::ImportPreviewReportRequest importPreviewRequest(const core::AppContext 
     r.mode = mode;
     r.variant = variant;
     r.kind = core::lowerAscii(kind);
-    r.fullSystemTitle = ctx.years.fullSystemTitle();
-    r.supportHelpLine = ctx.settings.SupportHelpLine;
-    r.supportHelpTech = ctx.settings.SupportHelpTech;
-    r.supportHelpOper = ctx.settings.SupportHelpOper;
-    r.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-    const core::LookupLists &l = ctx.lookups;
+    r.fullSystemTitle = parts.years.fullSystemTitle();
+    r.supportHelpLine = parts.settings.SupportHelpLine;
+    r.supportHelpTech = parts.settings.SupportHelpTech;
+    r.supportHelpOper = parts.settings.SupportHelpOper;
+    r.footer = reports::footerContextFrom(parts.user, parts.installation, parts.years);
+    const core::LookupLists &l = parts.lookups;
     if (formClass == "TfmPivatsReport") {
         r.aspectList = variant == "PIVATS 5" ? l.Pivats5SourceFields : l.Pivats4SourceFields;
     } else if (formClass == "TfmBSquaredReport") {

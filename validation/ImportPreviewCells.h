@@ -9,23 +9,36 @@
 #include "reports/defs/TfmImportPreviewReport.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+struct CurrentUser;
 struct ImportSourceTexts;
+struct InstallationFlags;
+struct LookupLists;
+struct SettingsGlobals;
+struct YearGlobals;
 }  // namespace tarlo::core
 
 namespace tarlo::validation {
 
 // Fills `request.cell` and `request.failsCheck` for its form class, mode and variant over the
-// staging table, with the context's level table and PIVATS cross-references.
-void setImportPreviewRules(reports::ImportPreviewReportRequest &request, const core::AppContext &ctx,
+// staging table, with the level table and PIVATS cross-references of `lists`.
+void setImportPreviewRules(reports::ImportPreviewReportRequest &request, const core::LookupLists &lists,
                            core::TableComponent &staging);
 
-// The request of a member over the context: texts, support lines, footer, the member's aspect
-// list (the linked aspects of the source, or the aspects importable from CTF or Excel). `kind`
-// names the results the Excel/CSV and AM7 previews list ("Assessment results"); it is printed in
-// lower case, and the other members do not print it.
-reports::ImportPreviewReportRequest importPreviewRequest(const core::AppContext &ctx, const std::string &formClass,
+// What a member's request reads: the lists of its aspects, and what its heading and footer print.
+struct ImportPreviewParts {
+    const core::LookupLists &lookups;
+    const core::YearGlobals &years;
+    const core::SettingsGlobals &settings;
+    const core::CurrentUser &user;
+    const core::InstallationFlags &installation;
+};
+
+// The request of a member: texts, support lines, footer, the member's aspect list (the linked
+// aspects of the source, or the aspects importable from CTF or Excel). `kind` names the results
+// the Excel/CSV and AM7 previews list ("Assessment results"); it is printed in lower case, and
+// the other members do not print it.
+reports::ImportPreviewReportRequest importPreviewRequest(const ImportPreviewParts &parts, const std::string &formClass,
                                                          const std::string &mode, const std::string &variant,
                                                          const std::string &kind = {});
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Dates.h"
 #include "core/base/Format.h"
@@ -11,6 +10,7 @@
 #include "core/dbf/expr/Expression.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::validation {
@@ -85,10 +85,10 @@ MatchUpnConfirmation matchConfirmationTexts(std::string_view system, std::string
     return dialog;
 }
 
-bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServices &services,
+bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, MatchServices &services,
                          core::TableComponent &staging, std::string_view system, std::string_view file) {
-    core::TableComponent &pupils = ctx.dmPupilData.taPupils;
-    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    core::TableComponent &pupils = pupilData.taPupils;
+    core::TableComponent &year = pupilData.taMinus0;
     const std::string s(system), f(file), t(kTarlo);
     const std::string failure = "Cannot open " + upperFileName(pupils) + " or " + upperFileName(year) +
                                 " in exclusive mode - process aborted. " + "Please ensure no other users are running " +

@@ -10,8 +10,8 @@
 #include "core/dbf/Value.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmPupilData;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -59,8 +59,8 @@ MatchUpnConfirmation matchConfirmationTexts(std::string_view system, std::string
 bool sameBirthDate(const dbf::Value &staged, const dbf::Value &pupil);
 
 // True when the import may go on. `system` names the source system ("B Squared"), `file` its
-// file ("B Squared export file").
-bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServices &services,
+// file ("B Squared export file"); the pupils are those of Pupils.dbf and the current year.
+bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, MatchServices &services,
                          core::TableComponent &staging, std::string_view system, std::string_view file);
 
 }  // namespace tarlo::validation

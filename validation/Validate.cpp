@@ -5,12 +5,15 @@
 #include <functional>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
 #include "core/ImportRun.h"
 #include "core/base/Text.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/modules/TableAccess.h"
-#include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
 #include "validation/ValidationChecks.h"
 
@@ -177,20 +180,20 @@ ValidationModeTexts validationModeTexts(std::string_view mode, std::string_view 
 
 bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std::string_view mode,
                        std::string_view reportName, const reports::GroupReportRequest &reportGroup) {
-    core::AppContext &ctx = services.ctx;
+    const ValidationParts &parts = services.parts;
     ui::UserInterface &ui = services.ui;
     ErrorList &errorList = services.errorList;
 
     // On a Vorn module the full export has a row of its own; the list still speaks of "ExportFull".
     const std::string matrixMode =
-        mode == "ExportFull" && ctx.installation.VornModule ? "ExportFullVorn" : std::string(mode);
+        mode == "ExportFull" && parts.installation.VornModule ? "ExportFullVorn" : std::string(mode);
     const core::ImportSourceTexts &source = importSource(services.importRun);
     const ValidationModeTexts texts =
         validationModeTexts(mode, ds.name(), source.PupilImportSourceText, source.PivatsVariantName);
     const ValidationFieldNames names = validationFieldNamesFor(ds.name());
 
-    core::OpenedTable matrix(ctx.dmLookup.taImportValidationMatrix);
-    core::OpenedTable schools(ctx.dmLookup.taSchools);
+    core::OpenedTable matrix(parts.lookupTables.taImportValidationMatrix);
+    core::OpenedTable schools(parts.lookupTables.taSchools);
     schools->setOrder("SCHOOL_NUM");
     const std::optional<ValidationSwitches> found = readValidationSwitches(*matrix, matrixMode);
     if (!found) {
@@ -222,8 +225,8 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
             }
         }
 
-        const CheckLists lists{ctx.lookups, ctx.aspects};
-        const bool vorn = ctx.installation.VornModule;
+        const CheckLists lists{parts.lookups, parts.aspects};
+        const bool vorn = parts.installation.VornModule;
         const bool pupilSetsMismatch = isOneOf(
             ds.name(), {"taSimsData", "taInterimBSquared", "taInterimPivats", "taInterimBareOnline", "taInterimCTF"});
         const bool pupilSetsDuplicate = isOneOf(ds.name(), {"taXmlPupilData", "taInterimCSV", "taInterimCSVLaModule"});
@@ -268,8 +271,8 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
             "ERROR - Records with invalid DfE number found",
             [&] {
                 const std::string school = ds.text("SCHOOL_NUM");
-                if (ctx.installation.LaModule) return school.size() == 7 && schools->seek(dbf::Value::text(school));
-                return school == ctx.installation.SchoolNumber;
+                if (parts.installation.LaModule) return school.size() == 7 && schools->seek(dbf::Value::text(school));
+                return school == parts.installation.SchoolNumber;
             },
             sw("INV_SCHNUM"));
         add(
@@ -293,7 +296,7 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
             },
             sw("INV_FUPN"));
         add(
-            "ERROR - Records with invalid NC Year found", [&] { return IsValidMisNcYear(ds, ctx.lookups); },
+            "ERROR - Records with invalid NC Year found", [&] { return IsValidMisNcYear(ds, parts.lookups); },
             sw("INV_MISNC"));
         add(
             "ERROR - Records with invalid NC Year data found", [&] { return IsValidYearGroup(ds); }, sw("INV_YRGRP"));
@@ -309,27 +312,27 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
             sw("INV_DOB"));
         add(
             "ERROR - Records with invalid School Census areas of need found",
-            [&] { return AreValidCensusNeeds(ds, ctx.lookups); }, sw("INV_PLASC"));
+            [&] { return AreValidCensusNeeds(ds, parts.lookups); }, sw("INV_PLASC"));
         add(
             "ERROR - Records with invalid first language found",
-            [&] { return IsValidFirstLanguage(ds, ctx.lookups, mode); }, sw("INV_LANG"));
+            [&] { return IsValidFirstLanguage(ds, parts.lookups, mode); }, sw("INV_LANG"));
         add(
-            "ERROR - Records with invalid SEN status found", [&] { return IsValidSenStatus(ds, ctx.lookups); },
+            "ERROR - Records with invalid SEN status found", [&] { return IsValidSenStatus(ds, parts.lookups); },
             sw("INV_SEN"));
         add(
-            "ERROR - Records with invalid ethnicity found", [&] { return IsValidEthnicity(ds, ctx.lookups, mode); },
+            "ERROR - Records with invalid ethnicity found", [&] { return IsValidEthnicity(ds, parts.lookups, mode); },
             sw("INV_ETHNIC"));
         add(
             "ERROR - Records with invalid degree of learning difficulty found",
-            [&] { return IsValidLearningDifficulty(ds, ctx.lookups); }, sw("INV_LNDIFF"));
+            [&] { return IsValidLearningDifficulty(ds, parts.lookups); }, sw("INV_LNDIFF"));
         add(
             "ERROR - Records with invalid other categories of need found",
-            [&] { return AreValidOtherNeeds(ds, ctx.aspects, mode); }, sw("INV_OTHND"));
+            [&] { return AreValidOtherNeeds(ds, parts.aspects, mode); }, sw("INV_OTHND"));
 
         // The current year's results and targets: not for the Basic Data report, and only when
         // the running import writes the current year.
         const bool currentYear = reportName != "BasicRep" && selectedForImport(services.importRun, 0);
-        for (Check &c : resultChecks(sw, ds, lists, ctx.targets, false, ctx.years.yearText())) {
+        for (Check &c : resultChecks(sw, ds, lists, parts.targets, false, parts.years.yearText())) {
             c.on = c.on && currentYear;
             checks.push_back(std::move(c));
         }
@@ -337,15 +340,15 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
         auto assessed = [&] { return !ds.text("ASSESSED").empty(); };
         add("ERROR - Records with invalid assessment date found", assessed, sw("INV_PIVDAT"));
         add(
-            source.PivatsErrorLine, [&] { return AreValidPivatsScores(ds, ctx.lookups, source); }, sw("INV_PIVSCR"));
+            source.PivatsErrorLine, [&] { return AreValidPivatsScores(ds, parts.lookups, source); }, sw("INV_PIVSCR"));
         add("ERROR - Records with invalid assessment date found", assessed, sw("INV_BSQDAT"));
         add(
             "ERROR - Records with invalid B Squared scores found",
-            [&] { return AreValidBSquaredScores(ds, ctx.lookups); }, sw("INV_BSQSCR"));
+            [&] { return AreValidBSquaredScores(ds, parts.lookups); }, sw("INV_BSQSCR"));
         add("ERROR - Records with invalid assessment date found", assessed, sw("INV_BOLDAT"));
         add(
             "ERROR - Records with invalid BAREonline scores found",
-            [&] { return AreValidBareOnlineScores(ds, ctx.lookups); }, sw("INV_BOLSCR"));
+            [&] { return AreValidBareOnlineScores(ds, parts.lookups); }, sw("INV_BOLSCR"));
 
         walk(ds, checks, ui.progress());
 
@@ -363,27 +366,27 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
             sw("INV_HSCORE") || sw("INC_HSCORE") || sw("INV_HT1") || sw("INC_HT1") || sw("INV_HT2") || sw("INC_HT2");
         if (anyHistory) {
             // Year tables that follow the current pupil are read whole, then follow it again.
-            const bool linked = mode != "LeaImport" && ctx.dmPupilData.taMinus(1).master() != nullptr;
-            if (linked) core::UnlinkYearTables(ctx);
+            const bool linked = mode != "LeaImport" && parts.pupilData.taMinus(1).master() != nullptr;
+            if (linked) parts.linkYearTables(false);
             struct Relink {
-                core::AppContext &ctx;
+                const ValidationParts &parts;
                 bool linked;
                 ~Relink() {
-                    if (linked) core::LinkYearTablesToCurrentYear(ctx);
+                    if (linked) parts.linkYearTables(true);
                 }
-            } relink{ctx, linked};
-            const int years = std::min(16, ctx.years.YearsSince2000);
+            } relink{parts, linked};
+            const int years = std::min(16, parts.years.YearsSince2000);
             for (int n = 1; n <= years; ++n) {
                 if (!selectedForImport(services.importRun, n)) continue;
-                const std::string year = ctx.years.slotYearText(n);
+                const std::string year = parts.years.slotYearText(n);
                 core::TableComponent &table =
-                    mode == "LeaImport" ? ctx.dmSchoolDataReturns.taMinus(n) : ctx.dmPupilData.taMinus(n);
+                    mode == "LeaImport" ? parts.returns.taMinus(n) : parts.pupilData.taMinus(n);
                 if (year.empty() || table.fileName().empty() ||
                     (!table.isOpen() && !std::filesystem::exists(table.filePath())))
                     continue;
                 core::OpenedTable opened(table);
                 TableDataSet history(table);
-                std::vector<Check> historic = resultChecks(sw, history, lists, ctx.targets, true, year);
+                std::vector<Check> historic = resultChecks(sw, history, lists, parts.targets, true, year);
                 walk(history, historic, ui.progress());
                 report(historic);
             }

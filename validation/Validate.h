@@ -5,6 +5,7 @@
 // list as one line per category; an ERROR line blocks the requested action, INFO lines only warn.
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,9 +15,16 @@
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmLookup;
+class TdmPupilData;
+class TdmSchoolDataReturns;
+struct AspectVocabulary;
 struct ImportRun;
+struct InstallationFlags;
+struct LookupLists;
+struct TargetFlags;
+struct YearGlobals;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -66,9 +74,25 @@ inline constexpr std::string_view kNoMatrixRowMessage =
     "Validation of your data was not possible; please run the menu option 'File | Reindex TARLO database files' "
     "and then try again.";
 
+// What the validation reads besides the data set: the mode's matrix row and the schools, the
+// year tables of the historic checks, the installation, the years and the lists the checks use.
+struct ValidationParts {
+    core::TdmLookup &lookupTables;
+    core::TdmPupilData &pupilData;
+    core::TdmSchoolDataReturns &returns;
+    const core::InstallationFlags &installation;
+    const core::YearGlobals &years;
+    const core::LookupLists &lookups;
+    const core::AspectVocabulary &aspects;
+    const core::TargetFlags &targets;
+    // Makes the pupil year tables follow the current-year table again (true) or read whole
+    // (false): the historic checks read them whole.
+    std::function<void(bool follow)> linkYearTables;
+};
+
 // What the validation uses besides the data set.
 struct ValidationServices {
-    core::AppContext &ctx;
+    ValidationParts parts;
     ui::UserInterface &ui;
     ErrorList &errorList;
     // The running import's choice of years; null outside an import (every year is validated).

@@ -5,11 +5,12 @@
 #include "reports/qt/QtReportPreview.h"
 #include "reports/qt/ReportPrinter.h"
 #include "validation/TfmMatchUpnConfirmationDlg.h"
+#include "validation/ValidationContext.h"
 
 namespace tarlo::validation {
 
 ValidationWindows::ValidationWindows(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent)
-    : ctx_(ctx), ui_(ui), parent_(std::move(parent)), list_(ctx, ui), view_(list_, nullptr),
+    : ctx_(ctx), ui_(ui), parent_(std::move(parent)), list_(ctx.years, ctx.dmImport, ui), view_(list_, nullptr),
       reports_(ctx, ui, [this](reports::Report &report, std::string_view action) {
           if (action == "Print")
               reports::printReportDirect(report, ui_);
@@ -19,6 +20,10 @@ ValidationWindows::ValidationWindows(core::AppContext &ctx, ui::UserInterface &u
       }) {
     list_.setView(&view_);
     list_.setReports(&reports_);
+}
+
+ValidationServices ValidationWindows::services(const core::ImportRun *run) {
+    return {validationParts(ctx_), ui_, list_, run};
 }
 
 void ValidationWindows::previewMatchReport(std::string_view fileText) {

@@ -23,7 +23,7 @@ public:
 
     ErrorList &errorList() { return list_; }
     // What ValidatePupilData needs, with the running import's year choice when there is one.
-    ValidationServices services(const core::ImportRun *run = nullptr) { return {ctx_, ui_, list_, run}; }
+    ValidationServices services(const core::ImportRun *run = nullptr);
 
     // Previews the matching report through what the assessment imports register.
     void previewMatchReport(std::string_view fileText) override;

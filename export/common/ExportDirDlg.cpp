@@ -80,7 +80,7 @@ std::string_view ExportDirDlg::defaultField() const {
 
 void ExportDirDlg::FormShow() {
     const Kind &kind = kindOf(mode_);
-    const std::string stored = settings::readSiteFolder(ctx_, defaultField());
+    const std::string stored = settings::readSiteFolder(ctx_.dmSettings, defaultField());
     default_ = kind.laDefault   ? core::laExportFolderOf(ctx_, stored)
                : stored.empty() ? ctx_.folders.OutboxFolder
                                 : stored;
@@ -120,7 +120,7 @@ bool ExportDirDlg::bbOKClick() {
         ui_.ask(MessageKind::Confirmation,
                 "Do you wish to save this directory as your default directory for future exports of " + kindText_ + "?",
                 Button::Yes | Button::No, Button::None, kExportDirHelpContext) == Button::Yes) {
-        settings::saveSiteFolder(ctx_, defaultField(), edit_);
+        settings::saveSiteFolder(ctx_.dmSettings, defaultField(), edit_);
         // The exporters read the default from memory; the next export starts from the new one.
         if (kindOf(mode_).laDefault)
             ctx_.folders.LaExportFolder = edit_;

@@ -327,7 +327,7 @@ void XmlResultsExport::stampSiteSettings(std::string_view kind) {
                                    : kind == kExportEoksAM7 ? "AM7_EXPORT"
                                                             : "CTF_EXPORT";
     try {
-        settings::saveSiteFolder(ctx_, field, core::ukDateText(today()));
+        settings::saveSiteFolder(ctx_.dmSettings, field, core::ukDateText(today()));
     } catch (const dbf::DbfError &e) {
         ui_.inform(MessageKind::Error, "The export file has been created, but TARLO could not record the date of the "
                                        "export in its settings:\r\r" +

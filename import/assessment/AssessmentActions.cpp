@@ -35,6 +35,7 @@
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/qt/PreviewedReportForm.h"
 #include "validation/ImportPreviewCells.h"
+#include "validation/ValidationContext.h"
 #include "validation/UpnMatching.h"
 #include "validation/Validate.h"
 #include "validation/ValidationDataSet.h"
@@ -59,9 +60,10 @@ void registerPreviewReports(reports::ReportDispatcher &reports, core::AppContext
             m.formClass, [&ctx, &ui, parent, variant, member = &m](const reports::ImportPreviewRequest &r) {
                 core::TableComponent &staging = ctx.dmImport.component(member->staging);
                 reports::ImportPreviewReportRequest request = validation::importPreviewRequest(
-                    ctx, member->formClass, r.mode.empty() ? "DataReport" : r.mode, *variant, r.group.filterText);
+                    validation::importPreviewParts(ctx), member->formClass, r.mode.empty() ? "DataReport" : r.mode,
+                    *variant, r.group.filterText);
                 core::OpenedTable open(staging);
-                validation::setImportPreviewRules(request, ctx, staging);
+                validation::setImportPreviewRules(request, ctx.lookups, staging);
                 const std::uint32_t at = staging.isEmpty() ? 0 : staging.recno();
                 auto definition = std::make_shared<reports::TfmImportPreviewReport>(request, staging);
                 if (at) staging.goTo(at);
@@ -104,7 +106,7 @@ AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui
         return validation::ValidatePupilData(services, data, mode);
     };
     s.match = [&ctx, &ui, v](core::TableComponent &staging, std::string_view system, std::string_view file) {
-        return validation::MatchPupilsToScores(ctx, ui, *v, staging, system, file);
+        return validation::MatchPupilsToScores(ctx.dmPupilData, ui, *v, staging, system, file);
     };
     s.preview = importPreview(w.reports);
     s.confirmOverwrite = qtConfirmOverwrite(ctx, ui, w.parent);

@@ -42,7 +42,7 @@ void ImportDirDlg::FormShow() {
     default_.clear();
     edit_.clear();
     if (!knownMode()) return;
-    default_ = settings::readSiteFolder(ctx_, defaultField());
+    default_ = settings::readSiteFolder(ctx_.dmSettings, defaultField());
     if (default_.empty()) return;
     if (settings::isFolder(default_)) {
         edit_ = default_;
@@ -111,7 +111,7 @@ bool ImportDirDlg::bbOKClick() {
         if (ui_.ask(MessageKind::Confirmation,
                     "Do you wish to save this directory as your default directory for future imports of " + what + "?",
                     Button::Yes | Button::No, Button::None, helpTopic()) == Button::Yes) {
-            settings::saveSiteFolder(ctx_, defaultField(), edit_);
+            settings::saveSiteFolder(ctx_.dmSettings, defaultField(), edit_);
             if (ImportDirMode != kSimsDataMode) ctx_.folders.ImportFolder = edit_;
         }
     }

@@ -22,6 +22,7 @@
 #include "pupils/evidence/EvidenceActions.h"
 #include "reports/dispatch/ContextReportTables.h"
 #include "settings/ClassList.h"
+#include "settings/SettingsContext.h"
 #include "core/actions/ActionFrames.h"
 #include "core/actions/ActionRegistry.h"
 
@@ -101,9 +102,10 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     // The basic data dialog on the browser's current row.
     auto basicData = [&ctx, &ui, w, parent](BasicDataMode mode) {
         core::PupilDataHandlers *handlers = w->handlers ? w->handlers() : nullptr;
-        if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen()) settings::openClassList(ctx);
+        if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen())
+            settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
         if (ctx.dmPupilData.taClassList.isOpen()) {
-            settings::ClassList classes(ctx, ui, ctx.dmPupilData.taClassList, {});
+            settings::ClassList classes(settings::classListParts(ctx), ui, ctx.dmPupilData.taClassList, {});
             classes.rebuildClassCodeList();
         }
         BasicData logic(ctx, ui, handlers, mode);
@@ -134,7 +136,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         core::OpenYearTables(ctx);
         openOrdered(ctx.dmPupilData.taPupils, "PUPIL_ID");
         openOrdered(ctx.dmPupilData.taMinus0Edit, "SCHNAMEPUP");
-        settings::openClassList(ctx);
+        settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
         BrowseServices services;
         services.basicData = basicData;
         showBrowser(BrowseMode::Browse, std::move(services));

@@ -13,6 +13,7 @@
 #include "core/modules/TableAccess.h"
 #include "users/UseOncePassword.h"
 #include "users/UserAccounts.h"
+#include "users/UserAccountsContext.h"
 
 namespace tarlo::shell {
 
@@ -90,7 +91,7 @@ void LoginDlg::prepare(bool siteIsNew) {
     firstActivation_ = true;
     // A System manager whose use-once password has expired unused, or a row left by a creation
     // cut short, does not end the first use: creation is offered again until one can log in.
-    if (systemLogin()) noUsersYet_ = siteIsNew && !users::systemManagerCanLogIn(ctx_, users_, host_.now());
+    if (systemLogin()) noUsersYet_ = siteIsNew && !users::systemManagerCanLogIn(ctx_.installation, users_, host_.now());
 }
 
 users::UserDlgServices LoginDlg::userServices() {
@@ -130,7 +131,7 @@ void LoginDlg::offerFirstSystemManager() {
 
 void LoginDlg::createSystemManager() {
     for (;;) {
-        UserDlg dlg(ctx_, ui_, users_, "CreateSystemManager", userServices());
+        UserDlg dlg(users::userAccountParts(ctx_), ui_, users_, "CreateSystemManager", userServices());
         dlg.loadValues();
         if (host_.runUserDialog(dlg)) {
             ui_.inform(MessageKind::Information,
@@ -175,7 +176,7 @@ void LoginDlg::tryCredentials() {
 void LoginDlg::verifyUser() {
     const bool ok = userName == ctx_.user.CurrentUserName && locateUser(users_, userName) &&
                     !core::logicalField(users_, "CHANGE_PWD") && core::logicalField(users_, "LIVE") &&
-                    accountBelongsHere(ctx_, users_) && knownRole(core::trimmedText(users_, "ROLE")) &&
+                    accountBelongsHere(ctx_.installation, users_) && knownRole(core::trimmedText(users_, "ROLE")) &&
                     security::passwordMatches(password, core::trimmedText(users_, "PASSWORD"));
     if (ok) {
         result_ = Result::Ok;
@@ -193,7 +194,7 @@ void LoginDlg::systemLoginOk() {
     --session_.LoginAttemptsLeft;
     // Every path checks that the account is this installation's, and has a role, before anything
     // else about it.
-    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_, users_) ||
+    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_.installation, users_) ||
         !knownRole(core::trimmedText(users_, "ROLE"))) {
         failure(false);
         return;
@@ -232,7 +233,7 @@ void LoginDlg::changePasswordAtFirstLogin() {
     const std::uint32_t account = users_.recno();
     for (;;) {
         users_.goTo(account);
-        UserDlg dlg(ctx_, ui_, users_, "ChangePassword", userServices());
+        UserDlg dlg(users::userAccountParts(ctx_), ui_, users_, "ChangePassword", userServices());
         dlg.loadValues();
         if (host_.runUserDialog(dlg)) {
             ui_.inform(MessageKind::Information,

@@ -10,6 +10,10 @@
 #include "users/TemporaryPassword.h"
 #include "users/UserDlg.h"
 
+namespace tarlo::core {
+class AppContext;
+}
+
 namespace tarlo::shell {
 
 inline constexpr std::string_view kSystemLogin = "SystemLogin";

@@ -19,6 +19,7 @@
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"
 #include "users/UserAccounts.h"
+#include "users/UserAccountsContext.h"
 #include "shell/mainform/MainActions.h"
 #include "core/CrashReport.h"
 #include "shell/startup/MainFormStartup.h"
@@ -493,7 +494,8 @@ void MainFormLogic::offerNewsletter(const ActivationServices &services) {
 }
 
 void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
-    if (ctx_.user.IsSystemManager && !ctx_.settings.GuestInstallation) users::WarnSingleSystemManager(ctx_, ui_, true);
+    if (ctx_.user.IsSystemManager && !ctx_.settings.GuestInstallation)
+        users::WarnSingleSystemManager(users::userAccountParts(ctx_), ui_, true);
     if (ctx_.settings.DataEntryUnlocked)
         ui_.inform(MessageKind::Warning,
                    "Your TARLO system has been unlocked for data entry \r\rPlease complete your corrections as soon as "

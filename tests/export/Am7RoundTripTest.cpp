@@ -63,7 +63,7 @@ TEST(Am7RoundTrip, AnExportedResultsFileImportsIntoAnotherTree) {
     Confirming confirming;
     imports::assessment::AssessmentServices s;
     s.match = [&](core::TableComponent &staging, std::string_view system, std::string_view f) {
-        return validation::MatchPupilsToScores(b.ctx, b.ui, confirming, staging, system, f);
+        return validation::MatchPupilsToScores(b.ctx.dmPupilData, b.ui, confirming, staging, system, f);
     };
     s.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
     s.confirmOverwrite = [](core::ImportRun &, const core::TLogImportRecord &, const core::TLogImportRecord &) {

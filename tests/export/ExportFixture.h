@@ -20,6 +20,7 @@
 #include "tests/shell/StartupTestSupport.h"
 #include "tests/validation/ValidationFixture.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::exports::test {
@@ -165,7 +166,7 @@ struct ExportTree {
             validated.emplace_back(mode);
             validatedRows.push_back(static_cast<int>(ctx.dmPupilData.taMinus0.count()));
             if (!validates) return false;
-            validation::ValidationServices services{ctx, ui, errorList, nullptr};
+            validation::ValidationServices services{validation::validationParts(ctx), ui, errorList, nullptr};
             validation::TableDataSet pupils(ctx.dmPupilData.taMinus0);
             return validation::ValidatePupilData(services, pupils, mode);
         };
@@ -207,7 +208,7 @@ struct ExportTree {
     std::unique_ptr<shell::MainFormStartup> startup;
     bool started = false;
     validation::test::ScriptedErrorListView errorView;  // answers Continue
-    validation::ErrorList errorList{ctx, ui};
+    validation::ErrorList errorList{ctx.years, ctx.dmImport, ui};
 
     RecordingSubmission submission;
     bool validates = true;

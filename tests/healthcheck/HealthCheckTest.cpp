@@ -15,6 +15,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/pupildata/AuditMethods.h"
 #include "healthcheck/HealthCheck.h"
+#include "healthcheck/HealthCheckContext.h"
 #include "healthcheck/HealthCheckActions.h"
 #include "shell/startup/MainFormStartup.h"
 #include "tests/shell/StartupTestSupport.h"
@@ -136,7 +137,7 @@ TEST(HealthCheck, TheLinesAgeByTheirLogAndHistory) {
         if (*c.resultsStamp) t.logImport("RES", "AUD_ImportSIMSAM7", 0.5, c.resultsStamp);
         for (const Change &h : c.history) t.logChange(h.subject, h.method, h.daysAgo);
 
-        const HealthCheckResults r = GatherHealthCheck(t.ctx, kNow);
+        const HealthCheckResults r = GatherHealthCheck(healthCheckParts(t.ctx), kNow);
         EXPECT_EQ(r.caption, "Tarlo 2011 health check results...");
         EXPECT_TRUE(r.lowerPanels);
         EXPECT_EQ(r.pupilLine, c.pupilLine);
@@ -184,9 +185,9 @@ TEST(HealthCheck, APupilLineOnlyForSchoolsWhoseSystemExportsPupils) {
     Tree::empty(t.log());
     t.logImport("PUP", "AUD_PupilsCSV", 1, "2011-06-12T08:00:00");
     t.ctx.settings.MisSims = t.ctx.settings.MisCtf = false;
-    EXPECT_FALSE(GatherHealthCheck(t.ctx, kNow).pupilLine);
+    EXPECT_FALSE(GatherHealthCheck(healthCheckParts(t.ctx), kNow).pupilLine);
     t.ctx.settings.MisCtf = true;
-    const HealthCheckResults r = GatherHealthCheck(t.ctx, kNow);
+    const HealthCheckResults r = GatherHealthCheck(healthCheckParts(t.ctx), kNow);
     EXPECT_TRUE(r.pupilLine);
     EXPECT_EQ(r.pupilIntro, "Last refresh of pupil data by import from CSV file");
     EXPECT_EQ(r.pupilFileStamp, "12/06/2011 08:00:00");
@@ -195,7 +196,7 @@ TEST(HealthCheck, APupilLineOnlyForSchoolsWhoseSystemExportsPupils) {
 TEST(HealthCheck, AnLaTreeShowsTheThreeChecksOnly) {
     Tree t(mkdemo::InstallType::La);
     ASSERT_TRUE(t.started);
-    const HealthCheckResults r = GatherHealthCheck(t.ctx, kNow);
+    const HealthCheckResults r = GatherHealthCheck(healthCheckParts(t.ctx), kNow);
     EXPECT_FALSE(r.lowerPanels);
     EXPECT_EQ(r.caption, "Tarlo 2011 health check results...");
 }

@@ -44,6 +44,7 @@
 #include "tests/support/ScriptedUserInterface.h"
 #include "users/TfmUserList.h"
 #include "users/UserAccounts.h"
+#include "users/UserAccountsContext.h"
 #include "users/UserList.h"
 #include "TarloTestPaths.h"
 
@@ -88,9 +89,10 @@ TEST_F(HelpTest, F1OnTheUserAccountsListShowsItsPage) {
     help.installF1();
     bool shown = false;
     users::maintainUserAccounts(
-        ctx, ui, [] { return true; },
+        users::userAccountParts(ctx), ui, [] { return true; },
         [&](core::TableComponent &accounts) {
-            users::UserList list(ctx, ui, accounts, {}, [](users::UserDlg &) { return false; });
+            users::UserList list(users::userAccountParts(ctx), ui, accounts, {},
+                                 [](users::UserDlg &) { return false; });
             users::TfmUserList window(list, accounts);
             window.show();
             window.activateWindow();

@@ -44,7 +44,7 @@ struct ClassWorld {
             appendRow(year, {{"PUPIL_ID", number(pupil++)}, {"SCHOOL_NUM", text(school)}, {"CLASS", text(code)}});
         if (std::filesystem::exists(earlier))
             appendRow(earlier, {{"PUPIL_ID", number(900001)}, {"SCHOOL_NUM", text(kOwn)}, {"CLASS", text("3a")}});
-        settings::openClassList(ctx);
+        settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
         rebuild();
     }
     ~ClassWorld() { ctx.dmPupilData.taClassList.close(); }

@@ -235,7 +235,7 @@ struct BasicWorld {
         w.useMethod("AUD_ManualEdit");
         pd.taMinus0.open();
         pd.taMinus0.setOrder("PUPIL_ID");
-        settings::openClassList(w.ctx);
+        settings::openClassList(w.ctx.dmPupilData, w.ctx.installation, w.ctx.years);
         PupilFrames frames = stubFrames(log);
         frames.add(FrameSlot::BasicData,
                    [this] { return std::make_unique<LogicFrame<BasicDataFrame>>(basic, w.ctx, w.ui); });

@@ -4,6 +4,7 @@
 
 #include "core/conversions/EffectiveYear.h"
 #include "settings/SetTarloYr.h"
+#include "settings/SettingsContext.h"
 #include "tests/settings/SettingsFixture.h"
 
 namespace tarlo::settings::test {
@@ -45,11 +46,11 @@ TEST(EffectiveYear, TheListAndTheFirstTextFollowTheYearOfFirstUse) {
     ScriptedUserInterface ui;
     for (const Case &c : cases) {
         school.ctx.settings.YearOfFirstUse = c.firstUse;
-        SetTarloYr dialog(school.ctx, ui, {});
+        SetTarloYr dialog(setTarloYrParts(school.ctx), ui, {});
         EXPECT_EQ(dialog.years(), c.years) << c.firstUse;
         EXPECT_EQ(dialog.intro1(), c.intro1) << c.firstUse;
     }
-    SetTarloYr dialog(school.ctx, ui, {});
+    SetTarloYr dialog(setTarloYrParts(school.ctx), ui, {});
     EXPECT_EQ(dialog.intro2(),
               "When running as TARLO 2010, for example, you will be able to view and report on assessment histories "
               "for all pupils on roll at Summer 2010, whereas running as TARLO 2011 will allow you to maintain, view "
@@ -88,7 +89,7 @@ TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen) {
     int menus = 0;
     for (const Case &c : refused) {
         ScriptedUserInterface ui;
-        SetTarloYr dialog(ctx, ui, {&view, [&] { ++menus; }});
+        SetTarloYr dialog(setTarloYrParts(ctx), ui, {&view, [&] { ++menus; }});
         EXPECT_FALSE(dialog.bbOKClick(c.index)) << c.index;
         ASSERT_EQ(ui.messages().size(), 1u) << c.index;
         EXPECT_EQ(ui.messages()[0].text, c.message);
@@ -99,7 +100,7 @@ TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen) {
         // Any other fault of the table names it, and the user may choose again.
         writeBytes(school.data("Data/PPD/2008.dbf"), "not a table at all");
         ScriptedUserInterface ui;
-        SetTarloYr dialog(ctx, ui, {&view, [&] { ++menus; }});
+        SetTarloYr dialog(setTarloYrParts(ctx), ui, {&view, [&] { ++menus; }});
         EXPECT_FALSE(dialog.bbOKClick(3));
         ASSERT_EQ(ui.messages().size(), 1u);
         EXPECT_EQ(ui.messages()[0].kind, ui::MessageKind::Error);
@@ -112,7 +113,7 @@ TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen) {
     // 2010: the year tables and globals are bound to it, the banners show, the menus follow.
     {
         ScriptedUserInterface ui;
-        SetTarloYr dialog(ctx, ui, {&view, [&] { ++menus; }});
+        SetTarloYr dialog(setTarloYrParts(ctx), ui, {&view, [&] { ++menus; }});
         EXPECT_TRUE(dialog.bbOKClick(1));
         EXPECT_TRUE(ui.messages().empty());
     }
@@ -128,7 +129,7 @@ TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen) {
     updateRows(school.data("Data/PPD/2011.dbf"), ofSchool, {{"ON_ROLL", logical(false)}});
     {
         ScriptedUserInterface ui;
-        SetTarloYr dialog(ctx, ui, {&view, [&] { ++menus; }});
+        SetTarloYr dialog(setTarloYrParts(ctx), ui, {&view, [&] { ++menus; }});
         EXPECT_EQ(dialog.years().front(), "TARLO 2011");
         EXPECT_TRUE(dialog.bbOKClick(0));
         EXPECT_TRUE(ui.messages().empty());

@@ -5,6 +5,7 @@
 
 #include "core/modules/TableComponent.h"
 #include "settings/ClassList.h"
+#include "settings/SettingsContext.h"
 #include "settings/NoDataList.h"
 #include "settings/UserQualTypeList.h"
 #include "tests/settings/SettingsFixture.h"
@@ -55,15 +56,15 @@ TEST(ClassList, DeletionIsRefusedOnlyWhileAPupilOfThisSchoolAndYearIsInTheClass)
     };
     const std::string inUse = "You cannot delete a class code for an academic year whilst there are pupils assigned "
                               "to that class for the same academic year";
-    openClassList(ctx);
+    openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
     core::TableComponent &list = ctx.dmPupilData.taClassList;
-    ClassList logic(ctx, la.startupUi, list, {});
+    ClassList logic(classListParts(ctx), la.startupUi, list, {});
     EXPECT_EQ(logic.label(), "Maintain class codes for the academic year 2010/2011 for DfE 9990009, Oakmere School");
     logic.rebuildClassCodeList();
     EXPECT_EQ(ctx.lookups.ClassCodeList, (core::StringList{"7\"B", "7B", "8C", "ABCDEFGHIJ", "FREE"}));
     for (const Case &c : cases) {
         ScriptedUserInterface ui;
-        ClassList dialog(ctx, ui, list, {});
+        ClassList dialog(classListParts(ctx), ui, list, {});
         ASSERT_TRUE(positionOn(list, "CLASS", c.code)) << c.code;
         if (c.answer != Button::None) ui.answer(c.answer);
         dialog.sbDeleteClick();
@@ -97,10 +98,10 @@ TEST(ClassList, AnEmptyListOffersOnlyAdd) {
     StartedTree la(mkdemo::InstallType::La, 0);
     core::AppContext &ctx = la.ctx;
     ctx.installation.SchoolNumber = "9990000";  // a school without classes
-    openClassList(ctx);
+    openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
     ScriptedUserInterface ui;
     std::vector<std::string> modes;
-    ClassList dialog(ctx, ui, ctx.dmPupilData.taClassList, [&](const std::string &mode) {
+    ClassList dialog(classListParts(ctx), ui, ctx.dmPupilData.taClassList, [&](const std::string &mode) {
         modes.push_back(mode);
         return true;
     });
@@ -140,7 +141,7 @@ TEST(UserQualTypeList, ATypeUsedInAnyYearIsKeptAndAnUnusedOneDeletedOnYes) {
     list.open();
     for (const Case &c : cases) {
         ScriptedUserInterface ui;
-        UserQualTypeList dialog(ctx, ui, list, {});
+        UserQualTypeList dialog(ctx.dmPupilData, ctx.installation, ui, list, {});
         EXPECT_EQ(dialog.label(), "Maintain additonal qualification types for DfE 9990009, Oakmere School");
         ASSERT_TRUE(positionOn(list, "TYPE", c.type)) << c.type;
         if (c.answer != Button::None) ui.answer(c.answer);
@@ -171,7 +172,7 @@ TEST(NoDataList, ListsTheSchoolsWithoutACurrentYearRow) {
         appendRow(la.data("Data/PPD/2011.dbf"), {{"PUPIL_ID", number(pupil++)}, {"SCHOOL_NUM", text(school)}});
     appendRow(schools, {{"SCHOOL_NUM", text("9990002")}, {"NAME", text("Alpha \"New\" School")}});
     appendRow(schools, {{"SCHOOL_NUM", text("9990001")}, {"NAME", text("Zeta School")}});
-    const NoDataList list = findSchoolsWithoutData(ctx);
+    const NoDataList list = findSchoolsWithoutData(ctx.years, ctx.dmLookup, ctx.dmPupilData);
     EXPECT_EQ(list.caption, "Schools for whom there are no pupil records for 2011");
     EXPECT_EQ(list.lblIntroText, "There are no pupil records for 2011 for the following schools:");
     EXPECT_EQ(list.lines, (std::vector<std::string>{"9990001\tZeta School", "9990002\tAlpha \"New\" School"}));

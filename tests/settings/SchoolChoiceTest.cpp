@@ -113,13 +113,14 @@ TEST(SchoolChoice, OkSetsTheSchoolAndCancelLeavesItAndTheTableIsClosedEitherWay)
     ctx.installation.SchoolType = "before";
     for (const bool ok : {false, true}) {
         std::string seenOrder, seenFirst, seenCaption;
-        const bool chosen = chooseSchool(ctx, kClassCodesSchoolCaption, [&](GetSchoolNum &dialog) {
-            seenOrder = dialog.schools().order();
-            seenFirst = core::trimmedText(dialog.schools(), "NAME");
-            seenCaption = dialog.caption();
-            dialog.edSchoolNumChange("9998001");
-            return ok && dialog.bbOKClick();
-        });
+        const bool chosen =
+            chooseSchool(ctx.dmLookup, ctx.installation, kClassCodesSchoolCaption, [&](GetSchoolNum &dialog) {
+                seenOrder = dialog.schools().order();
+                seenFirst = core::trimmedText(dialog.schools(), "NAME");
+                seenCaption = dialog.caption();
+                dialog.edSchoolNumChange("9998001");
+                return ok && dialog.bbOKClick();
+            });
         EXPECT_EQ(chosen, ok);
         EXPECT_EQ(seenOrder, "NAME");
         EXPECT_EQ(seenFirst, "Ashdown Academy");

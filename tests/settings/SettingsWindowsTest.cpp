@@ -20,6 +20,7 @@
 
 #include "core/IniFile.h"
 #include "core/modules/TableComponent.h"
+#include "settings/SettingsContext.h"
 #include "settings/TfmClassList.h"
 #include "settings/TfmGetSchoolNum.h"
 #include "settings/TfmNoDataList.h"
@@ -100,7 +101,7 @@ TEST(EffectiveYearWindow, ShowsTheTextsAndTheYearsAndLaysThemOutByTheirHeight) {
     StartedTree school(mkdemo::InstallType::School, 0);
     school.ctx.settings.YearOfFirstUse = 2009;
     ScriptedUserInterface ui;
-    SetTarloYr logic(school.ctx, ui, {});
+    SetTarloYr logic(setTarloYrParts(school.ctx), ui, {});
     TfmSetTarloYr dialog(logic);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Select TARLO year");
@@ -190,9 +191,9 @@ TEST(ListWindows, TheGridsFollowTheirTablesAndEnableEditOnlyWithARecord) {
                                                 {"CLASS", shell::test::text("OTHER")},
                                                 {"YEAR", shell::test::text("2011")}});
     {
-        openClassList(ctx);
+        openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
         ScriptedUserInterface ui;
-        ClassList logic(ctx, ui, ctx.dmPupilData.taClassList, {});
+        ClassList logic(classListParts(ctx), ui, ctx.dmPupilData.taClassList, {});
         TfmClassList window(logic, ctx.dmPupilData.taClassList);
         window.show();
         ASSERT_EQ(window.grid()->model()->rowCount(), 3);
@@ -215,7 +216,7 @@ TEST(ListWindows, TheGridsFollowTheirTablesAndEnableEditOnlyWithARecord) {
         types.setIndexName("TYPE");
         types.open();
         ScriptedUserInterface ui;
-        UserQualTypeList logic(ctx, ui, types, {});
+        UserQualTypeList logic(ctx.dmPupilData, ctx.installation, ui, types, {});
         TfmUserQualTypeList window(logic, types);
         window.show();
         EXPECT_EQ(window.grid()->model()->rowCount(), 0);

@@ -5,6 +5,7 @@
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"
 #include "users/UserAccounts.h"
+#include "users/UserAccountsContext.h"
 #include "users/UseOncePassword.h"
 #include "StartupTestSupport.h"
 
@@ -193,14 +194,14 @@ TEST_F(Services, TheLastSystemManagerIsWarnedAbout) {
         addUser(s.id, s.role, s.live);
         ctx.user.SingleManagerWarned = false;  // as after a new login
         ScriptedUserInterface box;
-        users::WarnSingleSystemManager(ctx, box, true);
+        users::WarnSingleSystemManager(users::userAccountParts(ctx), box, true);
         ASSERT_EQ(box.messages().size(), s.warned ? 1u : 0u) << s.id;
         if (s.warned) {
             EXPECT_EQ(box.lastMessage().helpContext, 115);
             EXPECT_TRUE(
                 box.lastMessage().text.ends_with("'Admin | Maintain TARLO user accounts for this installation'."));
         }
-        users::WarnSingleSystemManager(ctx, box, false);
+        users::WarnSingleSystemManager(users::userAccountParts(ctx), box, false);
         EXPECT_EQ(box.messages().size(), s.warned ? 1u : 0u) << s.id << ": once per login";
     }
 }

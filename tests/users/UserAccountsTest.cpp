@@ -8,6 +8,7 @@
 #include "core/modules/TableComponent.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "users/UserAccounts.h"
+#include "users/UserAccountsContext.h"
 
 namespace tarlo::users::test {
 namespace {
@@ -46,7 +47,7 @@ TEST(UserAccounts, EveryRouteEndsClosedAndAnEngineErrorIsReported) {
         int shown = 0;
         bool wasOpen = false;
         maintainUserAccounts(
-            ctx, ui, [&] { return c.route != Route::Refused; },
+            userAccountParts(ctx), ui, [&] { return c.route != Route::Refused; },
             [&](core::TableComponent &list) {
                 ++shown;
                 wasOpen = list.isOpen() && list.order() == "NAME";
@@ -71,7 +72,8 @@ TEST(UserAccounts, OtherErrorsGoOnAfterClosingEverything) {
     core::AppContext &ctx = school.ctx;
     ScriptedUserInterface ui;
     EXPECT_THROW(maintainUserAccounts(
-                     ctx, ui, [] { return true; }, [](core::TableComponent &) { throw std::runtime_error("fault"); }),
+                     userAccountParts(ctx), ui, [] { return true; },
+                     [](core::TableComponent &) { throw std::runtime_error("fault"); }),
                  std::runtime_error);
     EXPECT_FALSE(ctx.dmSettings.taUserList.isOpen());
     EXPECT_TRUE(ui.messages().empty());
@@ -99,7 +101,7 @@ TEST(UserAccounts, ChangeOwnPasswordConfirmsOnlyASavedChange) {
         ScriptedUserInterface ui;
         int dialogs = 0;
         changeOwnPassword(
-            ctx, ui, [&] { return c.route != Route::Refused; },
+            userAccountParts(ctx), ui, [&] { return c.route != Route::Refused; },
             [&](dbf::Cursor &row) {
                 ++dialogs;
                 EXPECT_EQ(row.field("USER_NAME").asText().substr(0, 7), "TEACHER");

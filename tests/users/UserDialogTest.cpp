@@ -2,6 +2,7 @@
 // order, numbering under the counter's lock, disabling, enabling and use-once passwords, roles.
 #include "tests/shell/login/LoginFixture.h"
 #include "users/UserAccounts.h"
+#include "users/UserAccountsContext.h"
 
 namespace tarlo::shell::test {
 namespace {
@@ -19,7 +20,7 @@ TEST(UserDialog, ChecksInOrderAndRefusesShortAndMismatchedPasswords) {
     s.passwordIterations = 1000;
     s.showTemporaryPassword = [](TemporaryPassword &w) { w.CheckBox1Click(true); };
 
-    UserDlg create(in.ctx, in.ui, c, "CreateUser", s);
+    UserDlg create(users::userAccountParts(in.ctx), in.ui, c, "CreateUser", s);
     create.FormCreate();
     EXPECT_FALSE(create.bbOKClick());
     create.userName = "admin";  // exists; upper-cased as the edit forces
@@ -42,7 +43,7 @@ TEST(UserDialog, ChecksInOrderAndRefusesShortAndMismatchedPasswords) {
     EXPECT_EQ(in.users("USER_ID").back(), std::to_string(in.users("USER_ID").size()));
 
     ASSERT_TRUE(locateUser(c, "NEWONE"));
-    UserDlg change(in.ctx, in.ui, c, "ChangePassword", s);
+    UserDlg change(users::userAccountParts(in.ctx), in.ui, c, "ChangePassword", s);
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
         {"", "", "Please enter your new password, minimum length five characters"},
         {"abcd", "abcd", "A valid password requires a minimum of five characters"},
@@ -98,7 +99,7 @@ TEST(UserDialog, LengthsAreCheckedInCharactersBeforeAnythingIsWritten) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.field);
-        UserDlg create(in.ctx, in.ui, c, "CreateUser", s);
+        UserDlg create(users::userAccountParts(in.ctx), in.ui, c, "CreateUser", s);
         create.userName = "NEWONE";
         create.forename = "Jo";
         create.surname = "Bloggs";
@@ -116,14 +117,14 @@ TEST(UserDialog, LengthsAreCheckedInCharactersBeforeAnythingIsWritten) {
 
     // Editing an account checks its contact details the same way.
     ASSERT_TRUE(locateUser(c, "TEACHER"));
-    UserDlg edit(in.ctx, in.ui, c, "EditUser", s);
+    UserDlg edit(users::userAccountParts(in.ctx), in.ui, c, "EditUser", s);
     edit.FormCreate();
     edit.email = email;
     EXPECT_FALSE(edit.bbOKClick());
     EXPECT_EQ(readBytes(in.usersPath()), usersBefore);
 
     ASSERT_TRUE(locateUser(c, "TEACHER"));
-    UserDlg change(in.ctx, in.ui, c, "ChangePassword", s);
+    UserDlg change(users::userAccountParts(in.ctx), in.ui, c, "ChangePassword", s);
     change.newPassword = change.confirmPassword = "€€";  // two characters, six bytes
     EXPECT_FALSE(change.bbOKClick());
     EXPECT_EQ(in.ui.lastMessage().text, "A valid password requires a minimum of five characters");
@@ -144,7 +145,7 @@ TEST(UserDialog, ALockedCounterGivesTheRetryMessageAndAppendsNothing) {
     c.open(in.usersPath(), o);
     UserDlgServices s;
     s.clock = [] { return kNow; };
-    UserDlg create(in.ctx, in.ui, c, "CreateUser", s);
+    UserDlg create(users::userAccountParts(in.ctx), in.ui, c, "CreateUser", s);
     create.userName = "NEWONE";
     create.forename = "Jo";
     create.surname = "Bloggs";
@@ -172,7 +173,7 @@ TEST(UserList, DisableEnableAndResetKeepTheirRules) {
         w.CheckBox1Click(true);
         shown.push_back(w.rows());
     };
-    UserList list(in.ctx, in.ui, c, s, [](UserDlg &) { return false; });
+    UserList list(users::userAccountParts(in.ctx), in.ui, c, s, [](UserDlg &) { return false; });
 
     ASSERT_TRUE(locateUser(c, "MANAGER"));
     list.sbDeleteClick();
@@ -220,7 +221,7 @@ TEST(UserList, TheLastSystemManagerIsWarnedAboutOncePerLogin) {
     c.open(in.usersPath(), o);
     UserDlgServices s;
     s.clock = [] { return kNow; };
-    UserList list(in.ctx, in.ui, c, s, [](UserDlg &) { return false; });
+    UserList list(users::userAccountParts(in.ctx), in.ui, c, s, [](UserDlg &) { return false; });
     const auto warnings = [&in] {
         int n = 0;
         for (const ui::Message &m : in.ui.messages())
@@ -237,7 +238,7 @@ TEST(UserList, TheLastSystemManagerIsWarnedAboutOncePerLogin) {
     in.host.logins = {{"MANAGER", "tarlodemo"}};
     ASSERT_TRUE(in.login());
     c.open(in.usersPath(), o);
-    UserList again(in.ctx, in.ui, c, s, [](UserDlg &) { return false; });
+    UserList again(users::userAccountParts(in.ctx), in.ui, c, s, [](UserDlg &) { return false; });
     again.sbAddClick();
     EXPECT_EQ(warnings(), 2) << "a new login warns again";
 }
@@ -246,13 +247,15 @@ TEST(UserDialog, RoleListsByInstallation) {
     LoginTree tree(mkdemo::InstallType::School, false);
     core::AppContext ctx(tree.app());
     ctx.settings.MainInstallation = true;
-    EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "Teacher", "Administrator", "System manager"}));
+    EXPECT_EQ(roleList(ctx.installation, ctx.settings),
+              (std::vector<std::string>{"Guest", "Teacher", "Administrator", "System manager"}));
     ctx.installation.LaModule = true;
-    EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "Administrator", "System manager"}));
+    EXPECT_EQ(roleList(ctx.installation, ctx.settings),
+              (std::vector<std::string>{"Guest", "Administrator", "System manager"}));
     ctx.installation.LaModule = false;
     ctx.settings.MainInstallation = false;
     ctx.settings.GuestInstallation = true;
-    EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "System manager"}));
+    EXPECT_EQ(roleList(ctx.installation, ctx.settings), (std::vector<std::string>{"Guest", "System manager"}));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "users/TfmTemporaryPasswordDialog.h"
 #include "users/TfmUserList.h"
 #include "users/UserAccounts.h"
+#include "users/UserAccountsContext.h"
 
 namespace tarlo::users::test {
 namespace {
@@ -57,12 +58,12 @@ TEST(UserListWindow, ShowsTheAccountsAndFollowsWhatTheButtonsChange) {
     ScriptedUserInterface ui;
     int shown = 0;
     maintainUserAccounts(
-        ctx, ui, [] { return true; },
+        userAccountParts(ctx), ui, [] { return true; },
         [&](core::TableComponent &users) {
             ++shown;
             UserDlgServices services;
             services.showTemporaryPassword = [](TemporaryPassword &w) { w.setConfirmed(true); };
-            UserList list(ctx, ui, users, services, [](UserDlg &) { return false; });
+            UserList list(userAccountParts(ctx), ui, users, services, [](UserDlg &) { return false; });
             TfmUserList window(list, users);
             window.show();
             QApplication::processEvents();

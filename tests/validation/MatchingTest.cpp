@@ -74,7 +74,8 @@ protected:
     }
 
     bool match() {
-        return MatchPupilsToScores(tree.ctx, tree.ui, services, staging, "B Squared", "B Squared export file");
+        return MatchPupilsToScores(tree.ctx.dmPupilData, tree.ui, services, staging, "B Squared",
+                                   "B Squared export file");
     }
 
     // STATUS of the staged records in the order they were staged.

@@ -8,6 +8,7 @@
 #include "tests/settings/SettingsFixture.h"
 #include "validation/ErrorList.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::validation::test {
@@ -79,14 +80,14 @@ public:
 };
 
 struct ValidationTree : StartedTree {
-    ValidationTree() : StartedTree(mkdemo::InstallType::School, 12), list(ctx, ui) {
+    ValidationTree() : StartedTree(mkdemo::InstallType::School, 12), list(ctx.years, ctx.dmImport, ui) {
         list.setView(&view);
         list.setReports(&reports);
     }
 
     bool validate(ValidationDataSet &ds, std::string_view mode, std::string_view reportName = {},
                   const core::ImportRun *run = nullptr, const reports::GroupReportRequest &group = {}) {
-        ValidationServices s{ctx, ui, list, run};
+        ValidationServices s{validationParts(ctx), ui, list, run};
         return ValidatePupilData(s, ds, mode, reportName, group);
     }
 

@@ -164,7 +164,7 @@ protected:
     AssessmentServices services() {
         AssessmentServices s;
         s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
-            return validation::MatchPupilsToScores(t.ctx, t.ui, confirming, staging, system, file);
+            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
         };
         s.preview = [this](std::string_view report, std::string_view) { previews.push_back(std::string(report)); };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});

@@ -25,6 +25,7 @@
 #include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
 #include "validation/ImportPreviewCells.h"
+#include "validation/ValidationContext.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tools/tarlo-mkdemo/ImportFiles.h"
 #include "validation/UpnMatching.h"
@@ -82,7 +83,7 @@ protected:
             return t.validate(data, mode, &run);
         };
         s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
-            return validation::MatchPupilsToScores(t.ctx, t.ui, confirming, staging, system, file);
+            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
         };
         s.preview = [this](std::string_view report, std::string_view) { previews.push_back(std::string(report)); };
         // Years imported before are imported again.
@@ -134,8 +135,9 @@ protected:
     std::string previewText(const std::string &form, core::TableComponent &staging, const std::string &name) {
         core::OpenedTable open(staging);
         staging.setOrder("NAME");
-        reports::ImportPreviewReportRequest r = validation::importPreviewRequest(t.ctx, form, "DataReport", "");
-        validation::setImportPreviewRules(r, t.ctx, staging);
+        reports::ImportPreviewReportRequest r =
+            validation::importPreviewRequest(validation::importPreviewParts(t.ctx), form, "DataReport", "");
+        validation::setImportPreviewRules(r, t.ctx.lookups, staging);
         tarlo::test::offscreenApp();
         reports::TfmImportPreviewReport report(r, staging);
         const std::string dir = tarlo::test::testOutputFolder("assessment-import");

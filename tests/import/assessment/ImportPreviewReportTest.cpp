@@ -21,6 +21,7 @@
 #include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
 #include "validation/ImportPreviewCells.h"
+#include "validation/ValidationContext.h"
 
 namespace tarlo::imports::assessment::test {
 namespace {
@@ -56,9 +57,10 @@ protected:
     }
     std::vector<table::TableRow> rows(const std::string &form, const std::string &mode, const std::string &variant,
                                         core::TableComponent &staging, std::vector<std::string> aspects = {}) {
-        reports::ImportPreviewReportRequest r = validation::importPreviewRequest(t_.ctx, form, mode, variant);
+        reports::ImportPreviewReportRequest r =
+            validation::importPreviewRequest(validation::importPreviewParts(t_.ctx), form, mode, variant);
         if (!aspects.empty()) r.aspectList = aspects;
-        validation::setImportPreviewRules(r, t_.ctx, staging);
+        validation::setImportPreviewRules(r, t_.ctx.lookups, staging);
         return reports::importPreviewTable(r, staging)->rows();
     }
     static std::string cell(const table::TableRow &row, std::size_t i) { return row.cell(i).display(); }
@@ -107,8 +109,9 @@ TEST_F(ImportPreviewReportTest, PivatsNamesOncePerPupilLegendOnlyForStatusesPres
     EXPECT_EQ(cell(out[0], 4), "P5");   // READING, after Name, UPN, mark and Assessed
     EXPECT_EQ(cell(out[2], 4), "1c");
 
-    reports::ImportPreviewReportRequest r = validation::importPreviewRequest(t_.ctx, "TfmPivatsReport", "DataReport", "PIVATS 4");
-    validation::setImportPreviewRules(r, t_.ctx, pivats);
+    reports::ImportPreviewReportRequest r = validation::importPreviewRequest(
+        validation::importPreviewParts(t_.ctx), "TfmPivatsReport", "DataReport", "PIVATS 4");
+    validation::setImportPreviewRules(r, t_.ctx.lookups, pivats);
     tarlo::test::offscreenApp();
     reports::TfmImportPreviewReport report(r, pivats);
     const std::string dir = tarlo::test::testOutputFolder("assessment-import");
@@ -163,8 +166,9 @@ TEST_F(ImportPreviewReportTest, NameAndUpnShowWholeWithTheMarkClearOfThem) {
             return true;
         });
         stage(c.component, c.file, {row});
-        reports::ImportPreviewReportRequest r = validation::importPreviewRequest(t_.ctx, c.form, "DataReport", c.variant);
-        validation::setImportPreviewRules(r, t_.ctx, staging);
+        reports::ImportPreviewReportRequest r =
+            validation::importPreviewRequest(validation::importPreviewParts(t_.ctx), c.form, "DataReport", c.variant);
+        validation::setImportPreviewRules(r, t_.ctx.lookups, staging);
         reports::TfmImportPreviewReport report(r, staging);
         const reports::Band *detail = report.report().detailIf();
         ASSERT_NE(detail, nullptr);

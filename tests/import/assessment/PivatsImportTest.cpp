@@ -126,7 +126,7 @@ protected:
             return t.validate(data, mode, &run);
         };
         s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
-            return validation::MatchPupilsToScores(t.ctx, t.ui, confirming, staging, system, file);
+            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
         };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
         s.editCapture = [this] { return &t.startup->auditTrail()->editCapture(); };

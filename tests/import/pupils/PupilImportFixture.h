@@ -20,6 +20,7 @@
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/validation/ValidationFixture.h"
 #include "validation/Validate.h"
+#include "validation/ValidationContext.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::imports::pupils::test {
@@ -113,7 +114,7 @@ struct PupilImportTree {
 
     // The validation as the program runs it, its list closed with Continue.
     bool validate(validation::ValidationDataSet &data, std::string_view mode, const core::ImportRun *run = nullptr) {
-        validation::ValidationServices services{ctx, ui, errorList, run};
+        validation::ValidationServices services{validation::validationParts(ctx), ui, errorList, run};
         return validation::ValidatePupilData(services, data, mode);
     }
 
@@ -144,7 +145,7 @@ struct PupilImportTree {
     AnsweringUi ui;
     std::unique_ptr<shell::MainFormStartup> startup;
     validation::test::ScriptedErrorListView errorView;
-    validation::ErrorList errorList{ctx, ui};
+    validation::ErrorList errorList{ctx.years, ctx.dmImport, ui};
     std::vector<std::vector<std::string>> errorLists;
 };
 

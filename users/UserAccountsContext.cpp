@@ -1,0 +1,16 @@
+#include "users/UserAccountsContext.h"
+
+#include "core/AppContext.h"
+#include "core/tables/TableUtilities.h"
+
+namespace tarlo::users {
+
+UserAccountParts userAccountParts(core::AppContext &ctx) {
+    return {.settingsTables = ctx.dmSettings,
+            .installation = ctx.installation,
+            .settings = ctx.settings,
+            .user = ctx.user,
+            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
+}
+
+}  // namespace tarlo::users
