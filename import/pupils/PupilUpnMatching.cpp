@@ -56,8 +56,7 @@ public:
         : interim_(interim), pupils_(pupils), year_(year), rules_(rules) {}
 
     void run(ui::Progress &progress) {
-        clearTaken(pupils_);
-        clearTaken(year_);
+        const std::vector<std::uint32_t> pupilsMarked = markedRows(pupils_), yearMarked = markedRows(year_);
         readPupils();
         readYear();
         interim_.clearFilter();
@@ -113,30 +112,27 @@ public:
             row.second = true;
         }
         progress.SetProgressPosition(100);
-        markTaken();
+        markTaken(pupilsMarked, yearMarked);
     }
 
 private:
-    // One pass in natural order, reading in blocks with no per-record events; only marked records
-    // are written.
-    static void clearTaken(core::TableComponent &t) {
+    // The records the last matching marked: one pass in natural order, reading in blocks with no
+    // per-record events.
+    static std::vector<std::uint32_t> markedRows(core::TableComponent &t) {
         const std::string order = t.order();
+        std::vector<std::uint32_t> marked;
         t.setOrder("");
         t.setSequential(true);
         try {
             for (bool on = t.first(); on; on = t.next())
-                if (core::logicalField(t, "TO_PRINT")) {
-                    t.edit();
-                    core::EditGuard unfinished(t);
-                    t.setField("TO_PRINT", dbf::Value::logical(false));
-                    t.post();
-                }
+                if (core::logicalField(t, "TO_PRINT")) marked.push_back(t.recno());
         } catch (...) {
             t.setSequential(false);
             throw;
         }
         t.setSequential(false);
         t.setOrder(order);
+        return marked;
     }
 
     void readPupils() {
@@ -206,21 +202,38 @@ private:
         interim_.post();
     }
 
-    void markTaken() {
-        pupils_.setOrder("");
+    // Only the pupils and year rows this matching took end up marked. A record is written only
+    // where its mark changes: a refresh that matches the same pupils as the last one writes none.
+    void markTaken(const std::vector<std::uint32_t> &pupilsMarked, const std::vector<std::uint32_t> &yearMarked) {
+        std::vector<std::uint32_t> pupilsTaken, yearTaken;
         for (const FilePupil &p : pupilsList_)
-            if (p.taken) setTaken(pupils_, p.recno);
-        year_.setOrder("");
+            if (p.taken) pupilsTaken.push_back(p.recno);
         for (const auto &[id, row] : yearRows_)
-            if (row.second) setTaken(year_, row.first);
+            if (row.second) yearTaken.push_back(row.first);
+        remark(pupils_, pupilsMarked, std::move(pupilsTaken));
+        remark(year_, yearMarked, std::move(yearTaken));
     }
 
-    static void setTaken(core::TableComponent &t, std::uint32_t recno) {
-        t.goTo(recno);
-        t.edit();
-        core::EditGuard unfinished(t);
-        t.setField("TO_PRINT", dbf::Value::logical(true));
-        t.post();
+    // `marked` and `taken` in record order; walks both at once, writing where they differ.
+    static void remark(core::TableComponent &t, const std::vector<std::uint32_t> &marked,
+                       std::vector<std::uint32_t> taken) {
+        std::sort(taken.begin(), taken.end());
+        t.setOrder("");
+        std::size_t i = 0, j = 0;
+        while (i < marked.size() || j < taken.size()) {
+            const bool clears = j == taken.size() || (i < marked.size() && marked[i] < taken[j]);
+            const bool marks = !clears && (i == marked.size() || taken[j] < marked[i]);
+            if (!clears && !marks) {
+                ++i;
+                ++j;
+                continue;
+            }
+            t.goTo(clears ? marked[i++] : taken[j++]);
+            t.edit();
+            core::EditGuard unfinished(t);
+            t.setField("TO_PRINT", dbf::Value::logical(marks));
+            t.post();
+        }
     }
 
     core::TableComponent &interim_, &pupils_, &year_;

@@ -314,13 +314,6 @@ void Cursor::forgetReads() {
     cache_.clear();
 }
 
-void Cursor::forgetRecord(std::uint32_t recno) {
-    if (recno >= blockFirst_ && recno < blockFirst_ + blockCount_) invalidateBlock();
-    if (cache_.empty() || recno == 0) return;
-    CachedBlock &b = cache_[((recno - 1) / cacheBlockRecords_) % cache_.size()];
-    if (recno >= b.first && recno < b.first + b.count) b.first = b.count = 0;
-}
-
 bool Cursor::passesFilter(const store::Record &record) const {
     try {
         return filter_->test(RecordValues(record, keys_.get()));

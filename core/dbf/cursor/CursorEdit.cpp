@@ -38,8 +38,12 @@ void Cursor::edit() {
     if (recno_ == 0) fail(ErrorCode::State, "Cannot edit table " + name_ + ": there is no current record");
     takeWriteLock();
     try {
-        // Afresh under the lock: another user may have posted since we moved here.
-        table_->read(recno_, *rec_);
+        // Afresh under the lock: another user may have posted since we moved here. Nobody else
+        // writes a table held exclusively: its record is read where the cursor keeps it.
+        if (table_->isExclusive() && table_->cipher())
+            readCached(recno_, *rec_);
+        else
+            table_->read(recno_, *rec_);
         invalidateBlock();
         if (events_.beforeEdit) events_.beforeEdit(*this);
     } catch (...) {
@@ -128,6 +132,8 @@ void Cursor::writeRecord(bool append) {
         if (c.hadOld == c.hasNew && (!c.hasNew || c.oldKey == c.newKey)) continue;
         changes.push_back(std::move(c));
     }
+    // An edit that changed no byte of the record has nothing to write (a refresh posts many such).
+    if (sameMark && changes.empty() && std::memcmp(old_->data(), rec_->data(), rec_->size()) == 0) return;
     // A shared append keeps its new record locked until its keys are in place: another user
     // editing it sooner would remove keys that are not there yet.
     const bool lockNew = append && !table_->isExclusive() && !tableLocked_ && !changes.empty();
@@ -143,7 +149,14 @@ void Cursor::writeRecord(bool append) {
             if (table) table->unlockRecord(recno);
         }
     } newLock{lockNew ? &*table_ : nullptr, recno};
-    forgetRecord(recno);
+    // The cursor's copies of the record: the block read in sequence is read again, the cached
+    // block takes the record as written.
+    if (recno >= blockFirst_ && recno < blockFirst_ + blockCount_) invalidateBlock();
+    if (!cache_.empty()) {
+        CachedBlock &b = cache_[((recno - 1) / cacheBlockRecords_) % cache_.size()];
+        if (recno >= b.first && recno < b.first + b.count)
+            std::memcpy(&b.bytes[std::size_t{recno - b.first} * rec_->size()], rec_->data(), rec_->size());
+    }
     for (const auto &f : files_) {
         auto mine = [&](const Change &c) { return c.tag->file == f.get(); };
         if (std::none_of(changes.begin(), changes.end(), mine)) continue;

@@ -257,6 +257,58 @@ TEST_F(LaPupilImportTest, ARefreshOfAllSchoolsChangesThreeSurnamesAndNumbersTwoN
     EXPECT_FALSE(t.ctx.dmPupilData.taPupils.exclusive());
 }
 
+// The matching marks the pupils and current-year rows it takes (the staged statuses say which);
+// a refresh from the same file again changes no pupil table; one without a pupil takes that
+// pupil's marks away.
+TEST_F(LaPupilImportTest, MarksFollowTheMatchAndTheSameFileAgainChangesNothing) {
+    const auto marked = [this](const std::string &table) {
+        std::set<std::string> ids;
+        for (const Row &r : t.rows(table))
+            if (r.at("TO_PRINT") == "T") ids.insert(r.at("PUPIL_ID"));
+        return ids;
+    };
+    // The pupils the last matching took, and those of them it took with their current-year row.
+    const auto taken = [this](int lowest) {
+        std::set<std::string> ids;
+        for (const Row &r : t.rows("Data/IMP/INTERIM.DBF"))
+            if (std::stoi(r.at("STATUS")) >= lowest) ids.insert(r.at("PUPIL_ID"));
+        return ids;
+    };
+    ASSERT_TRUE(import(files + "/pupils_la.csv")) << all();
+    // Every pupil table's rows but the marks (the two pupils new to the first refresh are matched
+    // and marked by the second) and the pupil counter (each refresh takes a block of numbers).
+    const auto pupilTables = [this] {
+        std::map<std::string, std::vector<Row>> tables;
+        for (const auto &e : std::filesystem::directory_iterator(t.data("Data/PPD")))
+            if ((e.path().extension() == ".dbf" || e.path().extension() == ".DBF") &&
+                e.path().filename() != "PupilCounter.dbf") {
+                std::vector<Row> rows = t.rows("Data/PPD/" + e.path().filename().string());
+                for (Row &r : rows) r.erase("TO_PRINT");
+                tables[e.path().filename().string()] = std::move(rows);
+            }
+        return tables;
+    };
+    const auto before = pupilTables();
+    ASSERT_TRUE(import(files + "/pupils_la.csv")) << all();
+    const auto after = pupilTables();
+    for (const auto &[name, rows] : before) EXPECT_TRUE(after.at(name) == rows) << name;
+    EXPECT_EQ(marked("Data/PPD/Pupils.dbf"), taken(1));
+    EXPECT_EQ(marked("Data/PPD/2011.dbf"), taken(2));
+
+    std::map<std::string, std::string> idOfUpn;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) idOfUpn[r.at("UPN")] = r.at("PUPIL_ID");
+    std::string dropped;
+    const std::string without = edited([&](std::vector<std::string> &c, int line) {
+        if (line == 2) dropped = idOfUpn.at(c[1]), c = {};
+    });
+    ASSERT_TRUE(marked("Data/PPD/2011.dbf").count(dropped));
+    ASSERT_TRUE(import(without)) << all();
+    EXPECT_EQ(marked("Data/PPD/Pupils.dbf"), taken(1));
+    EXPECT_EQ(marked("Data/PPD/2011.dbf"), taken(2));
+    EXPECT_FALSE(marked("Data/PPD/Pupils.dbf").count(dropped));
+    EXPECT_FALSE(marked("Data/PPD/2011.dbf").count(dropped));
+}
+
 TEST_F(LaPupilImportTest, LeaversAroundTheFifteenthOfAugustAndAChangedSchool) {
     std::set<std::string> schools;
     edited([&](std::vector<std::string> &c, int) { schools.insert(c[0]); });

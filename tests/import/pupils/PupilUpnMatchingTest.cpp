@@ -149,6 +149,15 @@ TEST_F(PupilUpnMatchingTest, EveryKindOfMatchGetsItsStatus) {
         core::TableComponent &current = t.ctx.dmPupilData.taMinus0Edit;
         pupils.open();
         current.open();
+        // A matching before this one marked every other pupil: the marks of those it does not
+        // take again must go.
+        pupils.setOrder("");
+        for (bool on = pupils.first(); on; on = pupils.next())
+            if (pupils.recno() % 2 == 0) {
+                pupils.edit();
+                core::CursorRecord(pupils).set(fields::Pupils::TO_PRINT, true);
+                pupils.post();
+            }
         matchStagedPupils(t.ctx, t.ui, t.ctx.dmImport.taInterim, pupils, current);
         pupils.close();
         current.close();
@@ -170,10 +179,15 @@ TEST_F(PupilUpnMatchingTest, EveryKindOfMatchGetsItsStatus) {
         added.insert(out[i].at("PUPIL_ID"));
     }
     EXPECT_EQ(added.size(), year.size() - 6);
-    // Every pupil taken is marked, and only those.
-    std::size_t marked = 0;
-    for (const Row &p : t.rows("Data/PPD/Pupils.dbf")) marked += p.at("TO_PRINT") == "T";
-    EXPECT_EQ(marked, year.size() + 1);
+    // Every pupil taken is marked, and only those; so is every row of the year (each was taken).
+    std::set<std::string> taken, marked;
+    for (const Row &r : out)
+        if (!r.at("PUPIL_ID").empty()) taken.insert(r.at("PUPIL_ID"));
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf"))
+        if (p.at("TO_PRINT") == "T") marked.insert(p.at("PUPIL_ID"));
+    EXPECT_EQ(marked, taken);
+    EXPECT_EQ(marked.size(), year.size() + 1);
+    for (const Row &y : t.rows("Data/PPD/2011.dbf")) EXPECT_EQ(y.at("TO_PRINT"), "T") << y.at("PUPIL_ID");
 }
 
 TEST_F(PupilUpnMatchingTest, ARefreshLeavingAPupilOfTheYearUnmatchedIsRefusedAfterTheReport) {

@@ -1,7 +1,9 @@
 // Filtered walks over an encrypted table see exactly what they see over the same table kept
 // plain: the same records in both directions, each read whole, whichever fields the filter
-// reads and wherever they lie in the record.
+// reads and wherever they lie in the record. Edits of an exclusive open, whose records are kept
+// decrypted in blocks, read back as they do from the plain table.
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,6 +164,82 @@ TEST(EncryptedScan, PendingAndOtherOpensRecordsAreReadRight) {
     EXPECT_EQ(walkWhole(sealedReader, false), seen);
     EXPECT_EQ(walkWhole(sealedReader, true), walkWhole(plainReader, true));
     EXPECT_GT(seen.size(), before.size()) << "the other open's records are seen";
+}
+
+// Seeks, steps and edits of the exclusive opens of a plain and an encrypted copy of one table,
+// the same random steps on both: an edit changing a field, one changing nothing, a deletion and
+// a recall, appends in and out of a bulk scope, each read back at once and by its neighbours in
+// the same block; after closing, a shared open reads the same whole tables.
+TEST(EncryptedScan, EditsOfAnExclusiveOpenReadBackAsFromThePlainTable) {
+    test::TempDir dir;
+    const std::string plainPath = makeTable(dir, "PLAIN.DBF", "", 300);
+    const std::string sealedPath = makeTable(dir, "SEALED.DBF", kPassword, 300);
+    {
+        Cursor plain, sealed;
+        plain.open(plainPath, {.mode = OpenMode::Exclusive});
+        sealed.open(sealedPath, {.mode = OpenMode::Exclusive, .password = kPassword});
+        std::mt19937 rng(5);
+        std::optional<BulkWrite> plainBulk, sealedBulk;
+        for (int step = 0; step < 400; ++step) {
+            const std::uint32_t count = plain.recordCount();
+            const std::uint32_t recno = 1 + rng() % count;
+            const int what = static_cast<int>(rng() % 8);
+            const std::string name = "Name" + std::to_string(rng() % 50);
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + std::to_string(what) + " on " + std::to_string(recno));
+            for (Cursor *c : {&plain, &sealed}) {
+                c->setOrder(what == 7 ? "SCHNAMEPUP" : what == 6 ? "PUPIL_ID" : "");
+                c->goTo(recno);
+                switch (what) {
+                case 0:
+                case 1:
+                    c->edit();
+                    c->setField("SURNAME", Value::text(name));
+                    c->setField("SELECTED", Value::logical(what == 0));
+                    c->post();
+                    break;
+                case 2:
+                    c->edit();
+                    c->setField("CLASS", c->field("CLASS"));
+                    c->post();
+                    break;
+                case 3: c->isDeleted() ? c->recall() : c->deleteRecord(); break;
+                case 4:
+                    c->append();
+                    test::setPupil(*c, {double(step), "9991003", name, "New", "5C", 7, true, "999", "MLD"});
+                    c->post();
+                    break;
+                case 5: {
+                    std::optional<BulkWrite> &bulk = c == &plain ? plainBulk : sealedBulk;
+                    if (bulk)
+                        bulk.reset();
+                    else
+                        bulk.emplace(*c);
+                    break;
+                }
+                case 6: c->seek(Value::text(test::pupilKey(c->field("PUPIL_ID").asNumber()))); break;
+                case 7: c->next(); break;
+                }
+            }
+            ASSERT_EQ(wholeRecord(sealed), wholeRecord(plain));
+            for (std::uint32_t n : {recno - 1, recno + 1, sealed.recordCount()}) {
+                if (n < 1 || n > sealed.recordCount()) continue;
+                plain.goTo(n);
+                sealed.goTo(n);
+                ASSERT_EQ(wholeRecord(sealed), wholeRecord(plain)) << "record " << n;
+                plain.setOrder("PUPIL_ID");
+                sealed.setOrder("PUPIL_ID");
+                plain.next();
+                sealed.next();
+                ASSERT_EQ(wholeRecord(sealed), wholeRecord(plain)) << "the one after " << n << " by PUPIL_ID";
+            }
+        }
+    }
+    Cursor plain, sealed;
+    plain.open(plainPath, {.mode = OpenMode::Shared});
+    sealed.open(sealedPath, {.mode = OpenMode::Shared, .password = kPassword});
+    plain.setShowDeleted(true);
+    sealed.setShowDeleted(true);
+    EXPECT_EQ(walkWhole(sealed, false), walkWhole(plain, false));
 }
 
 }  // namespace
