@@ -190,7 +190,8 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
     auto w = std::make_shared<ComparisonActionWindows>(std::move(windows));
     actions.setHandler("acCompGraphNew1", [&ctx, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kComparisonScopeCaption,
+        if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
+                                                       reports::groupreport::kComparisonScopeCaption,
                                                        reports::groupreport::qtScopeChooser(parent)))
             return;
         qt::ComparisonWindowServices services;
@@ -219,7 +220,8 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
     });
     actions.setHandler("acProgressionGuidance", [&ctx, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kComparisonScopeCaption,
+        if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
+                                                       reports::groupreport::kComparisonScopeCaption,
                                                        reports::groupreport::qtScopeChooser(parent)))
             return;
         qt::GuidanceWindowServices services;
@@ -256,14 +258,16 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
     });
     actions.setHandler("acPercentileGraph", [&ctx, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kPercentileScopeCaption,
+        if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
+                                                       reports::groupreport::kPercentileScopeCaption,
                                                        reports::groupreport::qtScopeChooser(parent)))
             return;
         showPercentileGraph(ctx, ui, "Standard", w->openPupil, parent());
     });
     actions.setHandler("acCompGraphNew3", [&ctx, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kValueAddedScopeCaption,
+        if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
+                                                       reports::groupreport::kValueAddedScopeCaption,
                                                        reports::groupreport::qtScopeChooser(parent)))
             return;
         qt::ValueAddedWindowServices services;

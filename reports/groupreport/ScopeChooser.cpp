@@ -1,17 +1,20 @@
 #include "reports/groupreport/ScopeChooser.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::reports::groupreport {
 
-ScopeChooser::ScopeChooser(core::AppContext &ctx, bool vorn, std::string caption)
-    : ctx_(ctx), vorn_(vorn), caption_(std::move(caption)) {}
+ScopeChooser::ScopeChooser(core::TdmLookup &lookupTables, core::InstallationFlags &installation, bool vorn,
+                           std::string caption)
+    : lookupTables_(lookupTables), installation_(installation), vorn_(vorn), caption_(std::move(caption)) {}
 
 ScopeChooser::Table ScopeChooser::table(ScopeKind which) const {
-    if (which == ScopeKind::Authority) return {ctx_.dmLookup.taAuths, "LEA_NUM", "LEA", "LEA_NUM", "LEA", 3};
-    return {ctx_.dmLookup.taSchools, "SCHOOL_NUM", "NAME", "SCHOOL_NUM", "NAME", 7};
+    if (which == ScopeKind::Authority) return {lookupTables_.taAuths, "LEA_NUM", "LEA", "LEA_NUM", "LEA", 3};
+    return {lookupTables_.taSchools, "SCHOOL_NUM", "NAME", "SCHOOL_NUM", "NAME", 7};
 }
 
 void ScopeChooser::RadioButtonClick(ScopeKind kind) {
@@ -93,7 +96,7 @@ void ScopeChooser::closeUp(ScopeKind which, std::optional<std::uint32_t> recno) 
 
 bool ScopeChooser::bbOKClick() {
     if (!okEnabled()) return false;
-    core::InstallationFlags &inst = ctx_.installation;
+    core::InstallationFlags &inst = installation_;
     if (vorn_) {
         inst.LaNumber.clear();
         inst.LaName.clear();
@@ -102,11 +105,11 @@ bool ScopeChooser::bbOKClick() {
     inst.SchoolName.clear();
     inst.SchoolType.clear();
     if (kind_ == ScopeKind::Authority) {
-        core::TableComponent &a = ctx_.dmLookup.taAuths;
+        core::TableComponent &a = lookupTables_.taAuths;
         inst.LaNumber = core::trimmedText(a, "LEA_NUM");
         inst.LaName = core::trimmedText(a, "LEA");
     } else if (kind_ == ScopeKind::School) {
-        core::TableComponent &s = ctx_.dmLookup.taSchools;
+        core::TableComponent &s = lookupTables_.taSchools;
         inst.SchoolNumber = core::trimmedText(s, "SCHOOL_NUM");
         inst.SchoolName = core::trimmedText(s, "NAME");
         inst.SchoolType = core::trimmedText(s, "TYPE");
@@ -142,8 +145,8 @@ private:
 };
 
 // True when the current year holds a record with `value` in the tag's field.
-bool currentYearHolds(core::AppContext &ctx, const char *tag, const std::string &value) {
-    core::TableComponent &m = ctx.dmPupilData.taLookupLists;
+bool currentYearHolds(core::TdmPupilData &pupilData, const char *tag, const std::string &value) {
+    core::TableComponent &m = pupilData.taLookupLists;
     const bool opened = !m.isOpen();
     if (opened) m.open();
     const std::string order = m.order();
@@ -158,22 +161,23 @@ bool currentYearHolds(core::AppContext &ctx, const char *tag, const std::string 
 
 }  // namespace
 
-bool chooseAnalysisScope(core::AppContext &ctx, ui::UserInterface &ui, const std::string &caption,
+bool chooseAnalysisScope(const ScopeParts &parts, ui::UserInterface &ui, const std::string &caption,
                          const RunScopeChooser &run) {
-    core::InstallationFlags &inst = ctx.installation;
+    core::InstallationFlags &inst = parts.installation;
     if (!inst.VornModule && !inst.LaModule) return true;
     std::optional<OpenedLookup> auths;
-    if (inst.VornModule) auths.emplace(ctx.dmLookup.taAuths, "LEA");
-    OpenedLookup schools(ctx.dmLookup.taSchools, "NAME");
-    ScopeChooser chooser(ctx, inst.VornModule, inst.VornModule ? kComparisonScopeCaption : caption);
+    if (inst.VornModule) auths.emplace(parts.lookupTables.taAuths, "LEA");
+    OpenedLookup schools(parts.lookupTables.taSchools, "NAME");
+    ScopeChooser chooser(parts.lookupTables, inst, inst.VornModule,
+                         inst.VornModule ? kComparisonScopeCaption : caption);
     if (!run(chooser)) return false;
     if (inst.VornModule && !inst.LaNumber.empty()) {
-        if (!currentYearHolds(ctx, "LEA_NUM", inst.LaNumber)) {
+        if (!currentYearHolds(parts.pupilData, "LEA_NUM", inst.LaNumber)) {
             ui.inform(ui::MessageKind::Warning,
                       "There are no records for Local Authority " + inst.LaNumber + ", " + inst.LaName);
             return false;
         }
-    } else if (!inst.SchoolNumber.empty() && !currentYearHolds(ctx, "SCHOOL_NUM", inst.SchoolNumber)) {
+    } else if (!inst.SchoolNumber.empty() && !currentYearHolds(parts.pupilData, "SCHOOL_NUM", inst.SchoolNumber)) {
         ui.inform(ui::MessageKind::Warning,
                   "There are no records for DfE " + inst.SchoolNumber + ", " + inst.SchoolName);
         return false;

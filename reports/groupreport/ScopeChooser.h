@@ -15,8 +15,10 @@
 #include <string>
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmLookup;
+class TdmPupilData;
+struct InstallationFlags;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -28,8 +30,9 @@ enum class ScopeKind { All, Authority, School };
 
 class ScopeChooser {
 public:
-    // `vorn`: the three-way Vorn chooser; else the LA one (no authority choice).
-    ScopeChooser(core::AppContext &ctx, bool vorn, std::string caption);
+    // `vorn`: the three-way Vorn chooser; else the LA one (no authority choice). The choice is
+    // made in the lookup module's tables and left in `installation`.
+    ScopeChooser(core::TdmLookup &lookupTables, core::InstallationFlags &installation, bool vorn, std::string caption);
     ScopeChooser(const ScopeChooser &) = delete;
     ScopeChooser &operator=(const ScopeChooser &) = delete;
 
@@ -86,7 +89,8 @@ private:
     void comboChange(ScopeKind which);
     void closeUp(ScopeKind which, std::optional<std::uint32_t> recno);
 
-    core::AppContext &ctx_;
+    core::TdmLookup &lookupTables_;
+    core::InstallationFlags &installation_;
     bool vorn_;
     std::string caption_;
     ScopeKind kind_ = ScopeKind::All;
@@ -106,7 +110,15 @@ using RunScopeChooser = std::function<bool(ScopeChooser &)>;
 // Vorn module: the chooser with `caption` (a Vorn module always asks its comparison question);
 // false on Cancel, and false after the warning when the current year holds no record of the LA
 // or school chosen.
-bool chooseAnalysisScope(core::AppContext &ctx, ui::UserInterface &ui, const std::string &caption,
+// What the scope step reads and sets: the schools and authorities, the current year's pupils
+// (whether the choice has any) and the installation globals that hold the choice.
+struct ScopeParts {
+    core::TdmLookup &lookupTables;
+    core::TdmPupilData &pupilData;
+    core::InstallationFlags &installation;
+};
+
+bool chooseAnalysisScope(const ScopeParts &parts, ui::UserInterface &ui, const std::string &caption,
                          const RunScopeChooser &run);
 
 }  // namespace tarlo::reports::groupreport

@@ -97,7 +97,7 @@ TEST(ScopeChooserWindows, TwoAndThreeWays) {
     w.ctx.dmLookup.taSchools.open();
     w.ctx.dmLookup.taAuths.open();
     {
-        ScopeChooser logic(w.ctx, false, kPercentileScopeCaption);
+        ScopeChooser logic(w.ctx.dmLookup, w.ctx.installation, false, kPercentileScopeCaption);
         TfmGetSchoolNum2 dialog(logic);
         EXPECT_EQ(dialog.windowTitle().toStdString(),
                   "Select scope for which to plot results against percentile graphs");
@@ -112,7 +112,7 @@ TEST(ScopeChooserWindows, TwoAndThreeWays) {
         picture(dialog, "scope-la");
     }
     {
-        ScopeChooser logic(w.ctx, true, kComparisonScopeCaption);
+        ScopeChooser logic(w.ctx.dmLookup, w.ctx.installation, true, kComparisonScopeCaption);
         TfmGetSchoolNum3 dialog(logic);
         EXPECT_TRUE(dialog.rbAuthority()->isVisibleTo(&dialog));
         dialog.rbAuthority()->setChecked(true);

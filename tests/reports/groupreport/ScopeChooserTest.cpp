@@ -78,7 +78,7 @@ TEST(ScopeChoosers, AllEmptiesEveryScopeGlobal) {
     w.ctx.dmLookup.taAuths.open();
     w.ctx.installation.SchoolNumber = "9991234";
     w.ctx.installation.LaNumber = "999";
-    ScopeChooser c(w.ctx, true, kComparisonScopeCaption);
+    ScopeChooser c(w.ctx.dmLookup, w.ctx.installation, true, kComparisonScopeCaption);
     EXPECT_TRUE(c.okEnabled());
     EXPECT_TRUE(c.bbOKClick());
     for (const std::string *g :
@@ -90,7 +90,7 @@ TEST(ScopeChoosers, AllEmptiesEveryScopeGlobal) {
 TEST(ScopeChoosers, NumbersAndNamesChooseWhatTheyName) {
     LaWorld w;
     w.ctx.dmLookup.taAuths.open();
-    ScopeChooser c(w.ctx, true, kComparisonScopeCaption);
+    ScopeChooser c(w.ctx.dmLookup, w.ctx.installation, true, kComparisonScopeCaption);
     c.RadioButtonClick(ScopeKind::School);
     EXPECT_FALSE(c.okEnabled());
     c.edSchoolNumChange("9990009");
@@ -113,7 +113,7 @@ TEST(ScopeChoosers, NumbersAndNamesChooseWhatTheyName) {
     EXPECT_EQ(w.ctx.installation.LaName, "Eastshire");
     EXPECT_TRUE(w.ctx.installation.SchoolNumber.empty());
 
-    ScopeChooser la(w.ctx, false, kPercentileScopeCaption);
+    ScopeChooser la(w.ctx.dmLookup, w.ctx.installation, false, kPercentileScopeCaption);
     la.RadioButtonClick(ScopeKind::Authority);
     EXPECT_EQ(la.kind(), ScopeKind::All) << "an LA module chooses no authority";
 }
@@ -165,10 +165,11 @@ TEST(ScopeStep, ChecksTheCurrentYearForWhatWasChosen) {
         w.ctx.installation.VornModule = c.vorn;
         w.ctx.installation.SchoolNumber = "9991234";
         std::string caption;
-        const bool goesOn = chooseAnalysisScope(w.ctx, w.ui, kValueAddedScopeCaption, [&](ScopeChooser &chooser) {
-            caption = chooser.caption();
-            return c.choose(chooser);
-        });
+        const bool goesOn = chooseAnalysisScope({w.ctx.dmLookup, w.ctx.dmPupilData, w.ctx.installation}, w.ui,
+                                                kValueAddedScopeCaption, [&](ScopeChooser &chooser) {
+                                                    caption = chooser.caption();
+                                                    return c.choose(chooser);
+                                                });
         EXPECT_EQ(goesOn, c.goesOn);
         EXPECT_EQ(caption, c.vorn ? "Select scope for which to show comparison graphs"
                                   : "Select scope for which to show progress vs value added median");
@@ -183,10 +184,11 @@ TEST(ScopeStep, ChecksTheCurrentYearForWhatWasChosen) {
 TEST(ScopeStep, ASchoolModuleChoosesNothing) {
     RepSpecWorld w;
     bool asked = false;
-    EXPECT_TRUE(chooseAnalysisScope(w.ctx, w.ui, kComparisonScopeCaption, [&](ScopeChooser &) {
-        asked = true;
-        return false;
-    }));
+    EXPECT_TRUE(chooseAnalysisScope({w.ctx.dmLookup, w.ctx.dmPupilData, w.ctx.installation}, w.ui,
+                                    kComparisonScopeCaption, [&](ScopeChooser &) {
+                                        asked = true;
+                                        return false;
+                                    }));
     EXPECT_FALSE(asked);
 }
 
