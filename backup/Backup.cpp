@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmSettings.h"
 #include "core/ui/BrowseForFolder.h"
 #include "core/ui/UserInterface.h"
 
@@ -17,15 +18,15 @@ namespace fs = std::filesystem;
 using ui::Button;
 using ui::MessageKind;
 
-Backup::Backup(core::AppContext &ctx, ui::UserInterface &ui, core::RestorePointOptions options)
-    : ctx_(ctx), ui_(ui), options_(std::move(options)) {}
+Backup::Backup(BackupParts parts, ui::UserInterface &ui, core::RestorePointOptions options)
+    : parts_(std::move(parts)), ui_(ui), options_(std::move(options)) {}
 
-std::string Backup::caption() const { return "Back-up " + ctx_.years.productYearTitle() + " database files"; }
+std::string Backup::caption() const { return "Back-up " + parts_.years.productYearTitle() + " database files"; }
 
-bool Backup::evidenceVisible() const { return !ctx_.installation.LaModule; }
+bool Backup::evidenceVisible() const { return !parts_.installation.LaModule; }
 
 void Backup::FormShow() {
-    core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
+    core::OpenedTable site(parts_.settingsTables.taSiteSettings);
     folder = site->first() ? core::trimmedText(*site, "BACKUP_DIR") : std::string();
     if (!evidenceVisible()) includeEvidence = false;
 }
@@ -57,7 +58,7 @@ bool Backup::folderReady() {
 }
 
 bool Backup::storeFolder(bool write) {
-    core::TableComponent &site = ctx_.dmSettings.taSiteSettings;
+    core::TableComponent &site = parts_.settingsTables.taSiteSettings;
     bool ok = true;
     try {
         site.close();
@@ -92,18 +93,18 @@ bool Backup::bbOKClick() {
         stayOpen_ = true;
         return false;
     }
-    ctx_.folders.UserBackupFolder = folder + "/";
+    parts_.folders.UserBackupFolder = folder + "/";
     const bool evidence = includeEvidence && evidenceVisible();
     bool ok = false;
     {
         ui::ProgressScope progress(ui_.progress(), {.caption = evidence ? "Manual backup (Including evidence)"
                                                                         : "Manual backup (Excluding evidence)",
                                                     .status = "Manual backup starting - please wait"});
-        ok = core::CreateRestorePointOfType(
-            ctx_, ui_, evidence ? "BCK_EVIDENCE" : "BCK_MANUAL",
+        ok = parts_.createRestorePoint(
+            evidence ? "BCK_EVIDENCE" : "BCK_MANUAL",
             evidence ? core::TTarloBackupType::BCK_EVIDENCE : core::TTarloBackupType::BCK_FULL, &archive_, options_);
     }
-    ctx_.folders.UserBackupFolder.clear();
+    parts_.folders.UserBackupFolder.clear();
     if (!ok) return false;
     storeFolder(true);
     ui_.inform(MessageKind::Information, "The backup has successfully completed.");

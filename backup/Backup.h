@@ -2,12 +2,17 @@
 // `TfmBackup` without its controls: a manual backup of all data, with or without the evidence
 // files, into a folder the user chooses and the site settings remember.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/archive/RestorePoint.h"
 
 namespace tarlo::core {
-class AppContext;
+class TdmSettings;
+struct DataFolders;
+struct InstallationFlags;
+struct YearGlobals;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -20,9 +25,22 @@ inline constexpr const char *kBackupBrowsePrompt =
     "Please select the directory to which you wish to back-up TARLO files; if you wish to create a new folder for "
     "your back-up, please click the 'Make New Folder' button";
 
+// What the backup reads and sets: the title's year, the kind of installation, the site settings
+// that remember the folder, the folder the restore point goes to, and how a restore point of a
+// BackupTypes code is made (core::CreateRestorePointOfType over the program's tables).
+struct BackupParts {
+    const core::YearGlobals &years;
+    const core::InstallationFlags &installation;
+    core::TdmSettings &settingsTables;
+    core::DataFolders &folders;
+    std::function<bool(std::string_view backupTypeCode, core::TTarloBackupType scope, std::string *archivePath,
+                       const core::RestorePointOptions &options)>
+        createRestorePoint;
+};
+
 class Backup {
 public:
-    Backup(core::AppContext &ctx, ui::UserInterface &ui, core::RestorePointOptions options = {});
+    Backup(BackupParts parts, ui::UserInterface &ui, core::RestorePointOptions options = {});
 
     std::string caption() const;   // "Back-up " + ProductYearTitle + " database files"
     bool evidenceVisible() const;  // not on an LA module
@@ -47,7 +65,7 @@ private:
     // `write`, remembers the folder in them; false after the message when they cannot be opened.
     bool storeFolder(bool write);
 
-    core::AppContext &ctx_;
+    BackupParts parts_;
     ui::UserInterface &ui_;
     core::RestorePointOptions options_;
     bool stayOpen_ = false;

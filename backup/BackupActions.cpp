@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include "backup/Backup.h"
+#include "backup/BackupContext.h"
 #include "backup/ImpExpGuestData.h"
 #include "backup/RestoreBackup.h"
 #include "backup/TfmBackup.h"
@@ -45,7 +46,7 @@ void registerBackupActions(actions::ActionRegistry &actions, core::AppContext &c
     fillDialogs(windows);
 
     actions.setHandler("acBackup", [&ctx, &ui, windows] {
-        Backup logic(ctx, ui);
+        Backup logic(backupParts(ctx, ui), ui);
         windows.runBackup(logic);
     });
 

@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include "QtTestSupport.h"
+#include "backup/BackupContext.h"
 #include "backup/TfmBackup.h"
 #include "backup/TfmImpExpGuestData.h"
 #include "backup/TfmRestorebackup.h"
@@ -50,7 +51,7 @@ TEST(TfmBackup, SchoolOffersTheEvidenceAndLaDoesNot) {
     for (auto type : {mkdemo::InstallType::School, mkdemo::InstallType::La}) {
         LockedTree t(type);
         ASSERT_TRUE(t.started);
-        Backup logic(t.ctx, t.ui);
+        Backup logic(backupParts(t.ctx, t.ui), t.ui);
         TfmBackup dialog(logic);
         dialog.show();
         EXPECT_EQ(dialog.windowTitle().toStdString(), logic.caption());

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "backup/Backup.h"
+#include "backup/BackupContext.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
 
 namespace tarlo::backup {
@@ -22,7 +23,7 @@ TEST(Backup, ManualBackupIntoTheChosenFolderRemembered) {
         shell::test::writeBytes(t.tree.data("Evidence/photo.jpg"), "jpeg");
         const std::string folder = t.tree.box.at("usb/Backups");
         fs::create_directories(folder);
-        Backup b(t.ctx, t.ui, fixedClock());
+        Backup b(backupParts(t.ctx, t.ui), t.ui, fixedClock());
         b.FormShow();
         EXPECT_EQ(b.folder, "");
         EXPECT_FALSE(b.okEnabled());
@@ -48,7 +49,7 @@ TEST(Backup, ManualBackupIntoTheChosenFolderRemembered) {
         EXPECT_EQ(t.ui.progressEvents().front().state.caption,
                   school ? "Manual backup (Including evidence)" : "Manual backup (Excluding evidence)");
 
-        Backup again(t.ctx, t.ui);
+        Backup again(backupParts(t.ctx, t.ui), t.ui);
         again.FormShow();
         EXPECT_EQ(again.folder, folder);
     }
@@ -56,7 +57,7 @@ TEST(Backup, ManualBackupIntoTheChosenFolderRemembered) {
 
 // The folder the settings remember, read back as the next backup window shows it.
 std::string rememberedFolder(LockedTree &t) {
-    Backup b(t.ctx, t.ui);
+    Backup b(backupParts(t.ctx, t.ui), t.ui);
     b.FormShow();
     return b.folder;
 }
@@ -95,7 +96,7 @@ TEST(Backup, AFolderThatIsNotThereIsMadeOnlyOnYesAndRememberedOnlyAfterABackup) 
         const std::string earlier = t.tree.box.at("earlier");
         fs::create_directories(earlier);
         {
-            Backup first(t.ctx, t.ui, fixedClock());
+            Backup first(backupParts(t.ctx, t.ui), t.ui, fixedClock());
             first.FormShow();
             first.folder = earlier;
             ASSERT_TRUE(first.bbOKClick());
@@ -104,7 +105,7 @@ TEST(Backup, AFolderThatIsNotThereIsMadeOnlyOnYesAndRememberedOnlyAfterABackup) 
         if (c.isFile) shell::test::writeBytes(folder, "not a folder");
         if (c.answer != ui::Button::None) t.ui.answer(c.answer);
 
-        Backup b(t.ctx, t.ui, fixedClock());
+        Backup b(backupParts(t.ctx, t.ui), t.ui, fixedClock());
         b.FormShow();
         b.folder = folder;
         EXPECT_EQ(b.bbOKClick(), c.madeBackup);
@@ -124,7 +125,7 @@ TEST(Backup, AFolderThatIsNotThereIsMadeOnlyOnYesAndRememberedOnlyAfterABackup) 
 TEST(Backup, AFailedRestorePointClosesWithCancelAndKeepsTheEarlierFolder) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
-    Backup b(t.ctx, t.ui, fixedClock());
+    Backup b(backupParts(t.ctx, t.ui), t.ui, fixedClock());
     b.FormShow();
     b.folder = "/proc/self";  // a folder in which nobody, root included, can make a file
     EXPECT_FALSE(b.bbOKClick());
