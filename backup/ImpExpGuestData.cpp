@@ -128,7 +128,7 @@ bool ImpExpGuestData::importFile() {
             ui_.inform(MessageKind::Error, "Error processing file: " + path + "\r\r" + error);
             return false;
         }
-        if (reader.comment() != core::backupComment(ctx_) &&
+        if (reader.comment() != core::backupComment(ctx_.installation) &&
             ui_.ask(MessageKind::Warning,
                     "This archive file was NOT created by TARLO backup utilities .\r\rIf you restore this backup you "
                     "may cause damage to your TARLO installation.\r\rAre you sure you wish to continue with this "

@@ -228,7 +228,7 @@ bool RestoreBackup::btnRestoreClick() {
             return false;
         }
         const std::string comment = reader.comment();
-        if (comment != core::backupComment(ctx_)) {
+        if (comment != core::backupComment(ctx_.installation)) {
             if (comment == core::kCorruptArchiveComment) {
                 ui_.inform(MessageKind::Error, "This archive file has been marked corrupted by TARLO backup "
                                                "utilities.\r\rTARLO will not allow this file to be used for "

@@ -116,7 +116,7 @@ void PackWithTwentyThousandEvidenceRecords(benchmark::State &state) {
 struct NoLeavers : core::LeaverSelection {
     explicit NoLeavers(core::AppContext &ctx) : ctx(ctx) {}
     bool selectLeavers() override {
-        core::WriteLeavingDates(ctx, {});
+        core::WriteLeavingDates(ctx.dmPupilData, ctx.years, {});
         return true;
     }
     core::AppContext &ctx;

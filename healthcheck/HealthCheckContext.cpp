@@ -12,7 +12,7 @@ HealthCheckParts healthCheckParts(core::AppContext &ctx) {
             .installation = ctx.installation,
             .settings = ctx.settings,
             .audit = ctx.audit,
-            .targetChecks = core::targetCheckContext(ctx)};
+            .targetChecks = core::targetCheckContext(ctx.targets, ctx.aspects, ctx.audit)};
 }
 
 }  // namespace tarlo::healthcheck

@@ -98,7 +98,7 @@ struct PupilWindowHolder {
             if (ctx.dmPupilData.taGcse.isOpen() && ctx.dmPupilData.taGcse.hasScope())
                 ctx.dmPupilData.taGcse.clearScope();
         }};
-        if (d.edit) actions::setAuditMethod(ctx, "AUD_ManualEdit");
+        if (d.edit) actions::setAuditMethod(ctx.audit, "AUD_ManualEdit");
         openPupilWindowTables(ctx, false);
         if (recno != 0) current.goTo(recno);
 

@@ -208,12 +208,12 @@ bool OptionsDialog::bbOKClick() {
 
     ctx_.folders.ImportFolder = folder(Folder::Inbox);
     ctx_.folders.ExportFolder = folder(Folder::Outbox);
-    ctx_.folders.LaExportFolder = core::laExportFolderOf(ctx_, folder(Folder::LaExport));
+    ctx_.folders.LaExportFolder = core::laExportFolderOf(ctx_.folders, folder(Folder::LaExport));
     ctx_.settings.SiteTargets1 = boxes_[Targets1].checked;
     ctx_.settings.SiteTargets2 = boxes_[Targets2].checked;
     ctx_.settings.SiteAutoTargets1 = boxes_[AutoTargets1].checked;
     ctx_.settings.SiteAutoTargets2 = boxes_[AutoTargets2].checked;
-    core::DeriveTargetSwitches(ctx_);
+    core::DeriveTargetSwitches(ctx_.targets, ctx_.settings);
     ctx_.settings.DefinitiveSourceName = sourceName(source_);
     core::LoadExternalSourceAspectFlags(ctx_);
     ctx_.settings.LowHistoryYear = earliestYear();

@@ -16,21 +16,21 @@ namespace {
 
 // Resets the audit method and closes every module on the way out of a frame.
 struct FrameExit {
-    core::AppContext &ctx;
+    core::AuditGlobals &audit;
     const std::function<void()> &closeAll;
     ~FrameExit() {
-        ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
+        audit.CurrentAuditMethod = core::AUD_Undefined;
         if (closeAll) closeAll();
     }
 };
 
 }  // namespace
 
-void setAuditMethod(core::AppContext &ctx, const std::string &name) {
+void setAuditMethod(core::AuditGlobals &audit, const std::string &name) {
     if (name.empty()) return;
-    const auto &list = ctx.audit.AuditMethodList;
+    const auto &list = audit.AuditMethodList;
     const auto it = std::find(list.begin(), list.end(), name);
-    ctx.audit.CurrentAuditMethod = it == list.end() ? core::AUD_Undefined : static_cast<int>(it - list.begin());
+    audit.CurrentAuditMethod = it == list.end() ? core::AUD_Undefined : static_cast<int>(it - list.begin());
 }
 
 bool ConfirmExclusiveUse(ui::UserInterface &ui) {
@@ -43,32 +43,34 @@ bool ConfirmExclusiveUse(ui::UserInterface &ui) {
 }
 
 FrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui) {
+    const core::ExclusiveUseParts exclusive(ctx);
+    const core::TableMaintenanceParts tables(ctx);
     FrameServices s;
-    s.stillLocked = [&ctx, &ui] { return core::WaitForTarloLock(ctx, ui); };
-    s.lock = [&ctx, &ui](core::TDataAreas areas, const std::string &reason) {
-        return core::LockForExclusiveUse(ctx, ui, areas, reason);
+    s.stillLocked = [lock = exclusive.lock, &ui] { return core::WaitForTarloLock(lock, ui); };
+    s.lock = [exclusive, &ui](core::TDataAreas areas, const std::string &reason) {
+        return core::LockForExclusiveUse(exclusive, ui, areas, reason);
     };
-    s.checkIntegrity = [&ctx, &ui](core::TDataAreas areas, const std::string &caption, std::string &report) {
-        return core::CheckDataIntegrity(ctx, ui, areas, caption, report);
+    s.checkIntegrity = [tables, &ui](core::TDataAreas areas, const std::string &caption, std::string &report) {
+        return core::CheckDataIntegrity(tables, ui, areas, caption, report);
     };
-    s.unlock = [&ctx, &ui] { core::TarloUnlockExclusive(ctx, ui); };
-    s.closeAll = [&ctx] { core::CloseAllDataModules(ctx); };
+    s.unlock = [lock = exclusive.lock, &ui] { core::TarloUnlockExclusive(lock, ui); };
+    s.closeAll = [modules = exclusive.modules] { core::CloseAllDataModules(modules); };
     return s;
 }
 
-bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const ActionGuard &guard,
+bool runExclusiveFrame(core::AuditGlobals &audit, ui::UserInterface &ui, const ActionGuard &guard,
                        const std::function<void()> &body, const FrameServices &services) {
     if (!ConfirmExclusiveUse(ui)) return false;
     // Whatever happens below, the action leaves nothing locked, open or declared.
     struct CleanUp {
-        core::AppContext &ctx;
+        core::AuditGlobals &audit;
         const FrameServices &s;
         ~CleanUp() {
-            ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
+            audit.CurrentAuditMethod = core::AUD_Undefined;
             s.closeAll();
             s.unlock();
         }
-    } cleanUp{ctx, services};
+    } cleanUp{audit, services};
     if (!services.lock(guard.areas, guard.reason)) return false;
     if (guard.checkIntegrity) {
         std::string report;
@@ -77,7 +79,7 @@ bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const Actio
             return false;
         }
     }
-    setAuditMethod(ctx, guard.auditMethod);
+    setAuditMethod(audit, guard.auditMethod);
     body();
     return true;
 }
@@ -92,19 +94,19 @@ bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const 
     }
 }
 
-bool runSharedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
+bool runSharedFrame(core::AuditGlobals &audit, const std::string &auditMethod, const std::function<void()> &body,
                     const FrameServices &services) {
     if (services.stillLocked()) return false;
-    FrameExit exit{ctx, services.closeAll};
-    setAuditMethod(ctx, auditMethod);
+    FrameExit exit{audit, services.closeAll};
+    setAuditMethod(audit, auditMethod);
     body();
     return true;
 }
 
-void runDelegatedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
+void runDelegatedFrame(core::AuditGlobals &audit, const std::string &auditMethod, const std::function<void()> &body,
                        const std::function<void()> &closeAll) {
-    FrameExit exit{ctx, closeAll};
-    setAuditMethod(ctx, auditMethod);
+    FrameExit exit{audit, closeAll};
+    setAuditMethod(audit, auditMethod);
     body();
 }
 

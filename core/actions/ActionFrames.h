@@ -11,6 +11,7 @@
 
 namespace tarlo::core {
 class AppContext;
+struct AuditGlobals;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -56,12 +57,12 @@ FrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui
 bool ConfirmExclusiveUse(ui::UserInterface &ui);
 
 // Sets CurrentAuditMethod to the index of an AUD_ name, looked up now; nothing for "".
-void setAuditMethod(core::AppContext &ctx, const std::string &name);
+void setAuditMethod(core::AuditGlobals &audit, const std::string &name);
 
 // Frame X: runs `body` under the exclusive lock; the lock is released, every module closed and
 // the audit method reset on the way out, also when `body` throws (the error then goes on).
 // False when the body did not run.
-bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const ActionGuard &guard,
+bool runExclusiveFrame(core::AuditGlobals &audit, ui::UserInterface &ui, const ActionGuard &guard,
                        const std::function<void()> &body, const FrameServices &services);
 
 // Step 5 of frame X and frame C: the action's own exclusive opens. Only the data engine's errors
@@ -71,10 +72,10 @@ bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const 
 // Frame R: waits while another computer holds the lock, sets the audit method where the action
 // edits, runs `body`, then resets the method and closes every module, also after an error.
 // False when the body did not run.
-bool runSharedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
+bool runSharedFrame(core::AuditGlobals &audit, const std::string &auditMethod, const std::function<void()> &body,
                     const FrameServices &services);
 // Frame D.
-void runDelegatedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
+void runDelegatedFrame(core::AuditGlobals &audit, const std::string &auditMethod, const std::function<void()> &body,
                        const std::function<void()> &closeAll);
 // Frame C. False when not confirmed.
 bool runConfirmedFrame(ui::UserInterface &ui, const std::function<void()> &body, const std::function<void()> &closeAll);

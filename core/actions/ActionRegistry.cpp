@@ -68,9 +68,9 @@ ActionRegistry::Outcome ActionRegistry::run(std::string_view name) {
     if (precondition && !precondition()) return Outcome::Ended;
     bool ran = true;
     switch (guard.frame) {
-    case Frame::X: ran = runExclusiveFrame(ctx_, ui_, guard, handler, services_); break;
-    case Frame::R: ran = runSharedFrame(ctx_, guard.auditMethod, handler, services_); break;
-    case Frame::D: runDelegatedFrame(ctx_, guard.auditMethod, handler, services_.closeAll); break;
+    case Frame::X: ran = runExclusiveFrame(ctx_.audit, ui_, guard, handler, services_); break;
+    case Frame::R: ran = runSharedFrame(ctx_.audit, guard.auditMethod, handler, services_); break;
+    case Frame::D: runDelegatedFrame(ctx_.audit, guard.auditMethod, handler, services_.closeAll); break;
     case Frame::C: ran = runConfirmedFrame(ui_, handler, services_.closeAll); break;
     case Frame::N:
     case Frame::None: handler(); break;

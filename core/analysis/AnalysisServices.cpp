@@ -90,8 +90,10 @@ const std::string &AnalysisNoteText(const AnalysisSettings &analysis, AnalysisNo
     return analysis.AnalysisNoteTexts[noteIndex(note, specifiedNeed)];
 }
 
-std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::string_view field, bool useGroupVal,
-                             std::string_view reportName) {
+GroupHeadingParts::GroupHeadingParts(const AppContext &ctx) : GroupHeadingParts(ctx.lookups, ctx.dmPupilData) {}
+
+std::string GroupHeadingText(GroupHeadingParts parts, const dbf::Cursor &record, std::string_view field,
+                             bool useGroupVal, std::string_view reportName) {
     const std::string f(field);
     if (f.empty()) return {};
     auto text = [&] { return trimmedText(record, useGroupVal ? "GROUP_VAL" : f); };
@@ -111,14 +113,15 @@ std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::st
         const std::string v = text();
         return v.empty() ? "Pupils with no Degree of learning difficulty" : "Degree of learning difficulty " + v;
     }
-    if (!ctx.lookups.PupilPremiumFilterText.empty() && f == ctx.lookups.PupilPremiumFilterText) {
-        const bool eligible = useGroupVal ? trimmedText(record, "GROUP_VAL") == "A"
-                                          : record.evaluate(record.compile(ctx.lookups.PupilPremiumFilter)).asLogical();
+    if (!parts.lookups.PupilPremiumFilterText.empty() && f == parts.lookups.PupilPremiumFilterText) {
+        const bool eligible = useGroupVal
+                                  ? trimmedText(record, "GROUP_VAL") == "A"
+                                  : record.evaluate(record.compile(parts.lookups.PupilPremiumFilter)).asLogical();
         return eligible ? "Pupils eligible for pupil premium" : "Pupils not eligible for pupil premium";
     }
     if (f == "SEN_STATUS") {
         const std::string v = text();
-        return v.empty() ? "Pupils with no SEN Status" : listValue(ctx.lookups.SenStatusLongNames, v);
+        return v.empty() ? "Pupils with no SEN Status" : listValue(parts.lookups.SenStatusLongNames, v);
     }
     if (f == "NC_YEAR") {
         const std::string v = text();
@@ -128,24 +131,24 @@ std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::st
     if (f == "ETHNICITY") {
         const std::string v = text();
         return v.empty() ? "Pupils with no ethnicity data"
-                         : "Ethnic code " + v + ", " + listValue(ctx.lookups.EthnicityCategories, v);
+                         : "Ethnic code " + v + ", " + listValue(parts.lookups.EthnicityCategories, v);
     }
     if (f == "FIRST_LANG") {
         const std::string v = text();
-        return v.empty() ? "Pupils with no first language data" : listValue(ctx.lookups.LanguageNames, v);
+        return v.empty() ? "Pupils with no first language data" : listValue(parts.lookups.LanguageNames, v);
     }
 
     // A result field of an aspect or subject.
-    const std::string subject = SubjectCodeToName(ctx.lookups.Subjects, f);
+    const std::string subject = SubjectCodeToName(parts.lookups.Subjects, f);
     const int code = integerField(record, f);
     if (code == 0) return "Pupils with no result for '" + subject + "'";
     if (reportName == "RankingReport") {
-        const TableComponent &previous = ctx.dmPupilData.taMinus(1);
+        const TableComponent &previous = parts.dmPupilData.taMinus(1);
         const int previousCode = previous.isOpen() && !previous.isEmpty() ? integerField(previous, f) : 0;
-        return "Result for '" + subject + "': " + LevelNameOfCode(ctx.lookups.Levels, previousCode);
+        return "Result for '" + subject + "': " + LevelNameOfCode(parts.lookups.Levels, previousCode);
     }
     if (reportName == "CurrentRankingReport")
-        return "Result for '" + subject + "': " + LevelNameOfCode(ctx.lookups.Levels, code);
+        return "Result for '" + subject + "': " + LevelNameOfCode(parts.lookups.Levels, code);
     return {};
 }
 

@@ -14,6 +14,19 @@ class Cursor;
 namespace tarlo::core {
 
 class AppContext;
+class TdmPupilData;
+struct LookupLists;
+
+// What a group heading reads: the lookup lists and, for the ranking reports, last year's table.
+struct GroupHeadingParts {
+    GroupHeadingParts(const LookupLists &lookups, const TdmPupilData &dmPupilData)
+        : lookups(lookups), dmPupilData(dmPupilData) {}
+    // Taken from the context by callers that hold it whole.
+    GroupHeadingParts(const AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    const LookupLists &lookups;
+    const TdmPupilData &dmPupilData;
+};
 
 // The sixteen note texts (both texts of every AnalysisNote).
 void SetAnalysisNoteTexts(AnalysisSettings &analysis);
@@ -21,9 +34,9 @@ const std::string &AnalysisNoteText(const AnalysisSettings &analysis, AnalysisNo
 
 // The heading of a report group for the record's value of `field` (or of GROUP_VAL when
 // `useGroupVal`). `reportName` is the report in force; the ranking reports name a result's
-// level, the previous year's from ctx.dmPupilData.taMinus1 at its current row.
-std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::string_view field, bool useGroupVal,
-                             std::string_view reportName = {});
+// level, the previous year's from the pupil data's taMinus1 at its current row.
+std::string GroupHeadingText(GroupHeadingParts parts, const dbf::Cursor &record, std::string_view field,
+                             bool useGroupVal, std::string_view reportName = {});
 
 // The need key the percentile lookups use, padded to five characters, into BasisNeedKey.
 // `choice` is a need code, "Ignore" or "Default" (the record's own first need).

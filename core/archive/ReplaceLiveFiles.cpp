@@ -151,7 +151,7 @@ bool archiveEntryAllowed(TTarloBackupType kind, std::string_view relative) {
 ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const ReplaceRequest &request,
                                 const ReplaceOptions &options) {
     const std::string root = ctx.folders.DataDirectory;
-    ArchiveEvents events = mainArchiverEvents(ctx, ui);
+    ArchiveEvents events = mainArchiverEvents(ctx.flags, ui);
     events.fileFailure = [&ctx, &ui, &request](const std::string &file, const std::string &message) {
         ctx.flags.ZipFailureFlag = true;
         ui.inform(MessageKind::Error, request.failurePrefix + file + "\r\r" + message);

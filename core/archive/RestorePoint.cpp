@@ -12,8 +12,8 @@ namespace tarlo::core {
 namespace fs = std::filesystem;
 using ui::MessageKind;
 
-std::string backupComment(const AppContext &ctx) {
-    const std::string &number = ctx.installation.LaModule ? ctx.installation.LaNumber : ctx.installation.SchoolNumber;
+std::string backupComment(const InstallationFlags &installation) {
+    const std::string &number = installation.LaModule ? installation.LaNumber : installation.SchoolNumber;
     return number + "DataBackup" + ",DS_1.0";
 }
 
@@ -80,10 +80,10 @@ RestorePointFiles restorePointFiles(TTarloBackupType scope) {
     return f;
 }
 
-ArchiveEvents mainArchiverEvents(AppContext &ctx, ui::UserInterface &ui) {
+ArchiveEvents mainArchiverEvents(LockAndArchiveFlags &flags, ui::UserInterface &ui) {
     ArchiveEvents events;
-    events.fileFailure = [&ctx, &ui](const std::string &file, const std::string &message) {
-        ctx.flags.ZipFailureFlag = true;
+    events.fileFailure = [&flags, &ui](const std::string &file, const std::string &message) {
+        flags.ZipFailureFlag = true;
         ui.inform(MessageKind::Error, "Error processing file: " + file + "\r" + "\r" + message);
     };
     events.progress = [&ui](double percent) { ui.progress().setStagePercent(percent); };
@@ -103,24 +103,24 @@ std::string freeArchivePath(const std::string &folder, const std::string &fileNa
 
 }  // namespace
 
-bool WriteRestorePointArchive(AppContext &ctx, ui::UserInterface &ui, std::string_view name,
+bool WriteRestorePointArchive(RestorePointArchiveParts parts, ui::UserInterface &ui, std::string_view name,
                               const RestorePointFiles &files, std::string &error, std::string *archivePath,
                               const RestorePointOptions &options) {
-    ctx.flags.ZipFailureFlag = false;
+    parts.flags.ZipFailureFlag = false;
     const LocalDateTime now = options.clock ? options.clock() : localNow();
 
     ui::ProgressScope progress(ui.progress(), {.caption = "Create TARLO system restore point",
                                                .status = "Creating restore point",
                                                .stepDivisor = 4,
                                                .barVisible = true});
-    const ArchiveEvents events = mainArchiverEvents(ctx, ui);
+    const ArchiveEvents events = mainArchiverEvents(parts.flags, ui);
 
     std::string folder =
-        ctx.folders.UserBackupFolder.empty() ? ctx.folders.BackupsFolder : ctx.folders.UserBackupFolder;
+        parts.folders.UserBackupFolder.empty() ? parts.folders.BackupsFolder : parts.folders.UserBackupFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string archive = freeArchivePath(folder, restorePointFileName(now, name));
     if (archivePath) *archivePath = archive;
-    const std::string password = files.encrypted ? ctx.archivePassword : std::string();
+    const std::string password = files.encrypted ? parts.archivePassword : std::string();
 
     bool failed = false;
     {
@@ -138,18 +138,18 @@ bool WriteRestorePointArchive(AppContext &ctx, ui::UserInterface &ui, std::strin
         writer.setComment(std::string(kCorruptArchiveComment));
         writer.setOpener(options.opener);
         for (const std::string &relative :
-             selectArchiveFiles(ctx.folders.DataDirectory, files.masks, files.exclusions)) {
-            if (!writer.addFile(ctx.folders.DataDirectory, relative, why)) {
+             selectArchiveFiles(parts.folders.DataDirectory, files.masks, files.exclusions)) {
+            if (!writer.addFile(parts.folders.DataDirectory, relative, why)) {
                 events.fileFailure(relative, why);
                 break;
             }
         }
-        if (ctx.flags.ZipFailureFlag) {
+        if (parts.flags.ZipFailureFlag) {
             writer.discard();
         } else if (!writer.close(events, why) && !why.empty()) {
             events.fileFailure(archive, why);
         }
-        if (ctx.flags.ZipFailureFlag) {
+        if (parts.flags.ZipFailureFlag) {
             error = "Cannot create archive file\r";
             failed = true;
         }
@@ -167,7 +167,7 @@ bool WriteRestorePointArchive(AppContext &ctx, ui::UserInterface &ui, std::strin
             reader.testAll(events);
         }
         reader.close();
-        if (ctx.flags.ZipFailureFlag) {
+        if (parts.flags.ZipFailureFlag) {
             error = "Errors occurred in the archive file: " + archive + "\r";
             failed = true;
         }
@@ -175,7 +175,7 @@ bool WriteRestorePointArchive(AppContext &ctx, ui::UserInterface &ui, std::strin
 
     if (!failed) {
         std::string why;
-        if (!setArchiveCommentInPlace(archive, backupComment(ctx), why)) {
+        if (!setArchiveCommentInPlace(archive, backupComment(parts.installation), why)) {
             error = "Errors occurred in the archive file: " + archive + "\r" + why + "\r";
             failed = true;
         }
@@ -198,7 +198,8 @@ bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view
     } else {
         const RestorePointFiles files = restorePointFiles(scope);
         CloseDataModules(ctx, files.areas);
-        ok = WriteRestorePointArchive(ctx, ui, name, files, error, archivePath, options);
+        ok = WriteRestorePointArchive({ctx.folders, ctx.flags, ctx.installation, ctx.archivePassword}, ui, name, files,
+                                      error, archivePath, options);
     }
     if (!ok)
         ui.inform(MessageKind::Error, "An error occured while backing up TARLO data:" + std::string("\r\r") + error);

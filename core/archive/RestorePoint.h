@@ -28,7 +28,7 @@ inline constexpr std::string_view kGuestDataName = "GUEST_DATA";
 
 // The comment of a finished archive of this installation: the LA number on an LA module, the
 // school number otherwise, + "DataBackup,DS_1.0".
-std::string backupComment(const AppContext &ctx);
+std::string backupComment(const InstallationFlags &installation);
 
 // "YYYY-MM-DD HHMMSS".
 std::string restorePointStamp(const LocalDateTime &t);
@@ -56,7 +56,7 @@ struct RestorePointOptions {
 
 // The main archiver's events: a failing file sets ZipFailureFlag and shows "Error processing
 // file: "; progress goes to the progress form's current stage.
-ArchiveEvents mainArchiverEvents(AppContext &ctx, ui::UserInterface &ui);
+ArchiveEvents mainArchiverEvents(LockAndArchiveFlags &flags, ui::UserInterface &ui);
 
 // Makes a restore point of the scope named `name` in UserBackupFolder when set, else in Backups.
 // Requires the system lock. Shows its own error; `archivePath` receives the file made.
@@ -67,8 +67,17 @@ bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view
 bool CreateRestorePointOfType(AppContext &ctx, ui::UserInterface &ui, std::string_view backupTypeCode,
                               TTarloBackupType scope, std::string *archivePath = nullptr,
                               const RestorePointOptions &options = {});
+// What writing a restore point's archive reads and sets: the folders, the zip failure flag, the
+// installation its comment names and the key of encrypted archives.
+struct RestorePointArchiveParts {
+    const DataFolders &folders;
+    LockAndArchiveFlags &flags;
+    const InstallationFlags &installation;
+    const std::string &archivePassword;
+};
+
 // Writes, tests and marks the archive of the files; false with `error` set (the archive deleted).
-bool WriteRestorePointArchive(AppContext &ctx, ui::UserInterface &ui, std::string_view name,
+bool WriteRestorePointArchive(RestorePointArchiveParts parts, ui::UserInterface &ui, std::string_view name,
                               const RestorePointFiles &files, std::string &error, std::string *archivePath = nullptr,
                               const RestorePointOptions &options = {});
 

@@ -99,17 +99,22 @@ std::optional<int> settingHistoryMethod(dbf::Cursor &history, double pupilId, st
     return static_cast<int>(std::lround(history.field("METHOD_ID").asNumber()));
 }
 
+AuditTrail::AuditTrail(AuditTrailParts parts, DayClock clock)
+    : parts_(parts), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(capture_) {}
+
 AuditTrail::AuditTrail(AppContext &ctx, DayClock clock)
-    : ctx_(ctx), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(capture_) {}
+    : AuditTrail(AuditTrailParts{ctx.dmPupilData, ctx.dmAudit, ctx.audit, ctx.user, ctx.computer, ctx.aspects,
+                                 ctx.targets, ctx.years},
+                 std::move(clock)) {}
 
 const std::vector<std::string> &AuditTrail::needFields() const {
-    return ctx_.audit.NeedFieldNames.size() == kNeedFields.size() ? ctx_.audit.NeedFieldNames : kNeedFields;
+    return parts_.audit.NeedFieldNames.size() == kNeedFields.size() ? parts_.audit.NeedFieldNames : kNeedFields;
 }
 
 const AuditTrail::AuditedFields &AuditTrail::auditedFields(const TableComponent &table) {
     const dbf::store::Schema &schema = table.schema();
-    const std::vector<std::string> &results = ctx_.aspects.AspectResultFields;
-    const std::vector<std::string> &prefixes = ctx_.aspects.AspectTargetPrefixes;
+    const std::vector<std::string> &results = parts_.aspects.AspectResultFields;
+    const std::vector<std::string> &prefixes = parts_.aspects.AspectTargetPrefixes;
     const std::vector<std::string> &needs = needFields();
     const bool aspects = results.size() == kAspects && prefixes.size() == kAspects;
     AuditedFields &f = fields_[&table];
@@ -143,7 +148,7 @@ const AuditTrail::AuditedFields &AuditTrail::auditedFields(const TableComponent 
 }
 
 void AuditTrail::requireAspects() const {
-    if (ctx_.aspects.AspectResultFields.size() != kAspects || ctx_.aspects.AspectTargetPrefixes.size() != kAspects)
+    if (parts_.aspects.AspectResultFields.size() != kAspects || parts_.aspects.AspectTargetPrefixes.size() != kAspects)
         throw dbf::DbfError(dbf::ErrorCode::State,
                             "The audit trail cannot compare results and targets: the aspect list is not loaded");
 }
@@ -154,7 +159,8 @@ void AuditTrail::captureOldValues(TableComponent &table, int slot) {
     if (slot == 0)
         for (std::size_t k = 0; k < f.needNames.size(); ++k)
             c.needs[k] = trimmedRight(fieldAt(table, f.needs[k], f.needNames[k]).asText());
-    if (ctx_.aspects.AspectResultFields.size() == kAspects && ctx_.aspects.AspectTargetPrefixes.size() == kAspects) {
+    if (parts_.aspects.AspectResultFields.size() == kAspects &&
+        parts_.aspects.AspectTargetPrefixes.size() == kAspects) {
         const auto s = static_cast<std::size_t>(slot);
         c.levels = true;
         for (std::size_t i = 0; i < kAspects; ++i) {
@@ -174,11 +180,11 @@ void AuditTrail::captureOldValues(TableComponent &table, int slot) {
 void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
     prepared_.erase(&table);
     if (table.state() != dbf::CursorState::Edit) return;  // a new record has no history yet
-    const int m = ctx_.audit.CurrentAuditMethod;
-    const bool needs = slot == 0 && methodFlag(ctx_.audit.MethodNeedsFlags, m);
-    const bool results = methodFlag(ctx_.audit.MethodResultsFlags, m);
-    const bool targets1 = methodFlag(ctx_.audit.MethodTargets1Flags, m);
-    const bool targets2 = methodFlag(ctx_.audit.MethodTargets2Flags, m);
+    const int m = parts_.audit.CurrentAuditMethod;
+    const bool needs = slot == 0 && methodFlag(parts_.audit.MethodNeedsFlags, m);
+    const bool results = methodFlag(parts_.audit.MethodResultsFlags, m);
+    const bool targets1 = methodFlag(parts_.audit.MethodTargets1Flags, m);
+    const bool targets2 = methodFlag(parts_.audit.MethodTargets2Flags, m);
     if (!needs && !results && !targets1 && !targets2) return;
     const auto found = captured_.find(&table);
     if (found == captured_.end())
@@ -191,7 +197,7 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
     Prepared p;
     p.slot = slot;
     if (needs) {
-        TableComponent &history = ctx_.dmAudit.taTarloNeedsHistoryMinus(0);
+        TableComponent &history = parts_.dmAudit.taTarloNeedsHistoryMinus(0);
         openHistory(history, "PUPNEEDDAT");
         const auto needWidth = static_cast<std::size_t>(fieldWidth(history, "NEED"));
         const std::vector<std::string> &fields = f.needNames;
@@ -209,12 +215,12 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
         if (!old.levels)
             throw dbf::DbfError(dbf::ErrorCode::State, "The audit of table " + table.name() +
                                                            " has no results and targets from the start of its edit");
-        TableComponent &history = ctx_.dmAudit.taHistoryMinus(slot);
+        TableComponent &history = parts_.dmAudit.taHistoryMinus(slot);
         openHistory(history, "PUPSUBDATM");
         // Rows go in aspect order, a result before its targets, as the history window lists them.
         Rows rows{};
         if (results) {
-            const bool logImport = methodFlag(ctx_.audit.MethodLogImportFlags, m);
+            const bool logImport = methodFlag(parts_.audit.MethodLogImportFlags, m);
             for (std::size_t i = 0; i < kAspects; ++i) {
                 const std::string &field = f.resultNames[i];
                 const int now = levelCodeAt(table, f.results[i], field);
@@ -222,11 +228,11 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
                     rows[i].push_back({pupilId, field, old.results[i], now, m});
             }
         }
-        prepareTargets({1, "_T1", "TGT1_VERFD", ctx_.targets.CurrentTargetsOn, targets1,
+        prepareTargets({1, "_T1", "TGT1_VERFD", parts_.targets.CurrentTargetsOn, targets1,
                         capture_.ImportedTarget1Aspects, &Captured::targets1, &EditCapture::AutoTargetFlags1,
                         &Prepared::sessionFlags1, &AuditedFields::targets1},
                        table, slot, old, rows, p);
-        prepareTargets({2, "_T2", "TGT2_VERFD", ctx_.targets.YearAheadTargetsOn, targets2,
+        prepareTargets({2, "_T2", "TGT2_VERFD", parts_.targets.YearAheadTargetsOn, targets2,
                         capture_.ImportedTarget2Aspects, &Captured::targets2, &EditCapture::AutoTargetFlags2,
                         &Prepared::sessionFlags2, &AuditedFields::targets2},
                        table, slot, old, rows, p);
@@ -243,11 +249,11 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
 void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, int slot, const Captured &old,
                                 Rows &rows, Prepared &out) {
     if (!kind.on || !kind.methodFlag) return;
-    const int m = ctx_.audit.CurrentAuditMethod;
-    const int autoTargets = auditMethodId(ctx_.audit, "AUD_AutoTargets");
-    const int manualEdit = auditMethodId(ctx_.audit, "AUD_ManualEdit");
-    const int verified = auditMethodId(ctx_.audit, "AUD_TargetsVerified");
-    const bool logImport = methodFlag(ctx_.audit.MethodLogImportFlags, m);
+    const int m = parts_.audit.CurrentAuditMethod;
+    const int autoTargets = auditMethodId(parts_.audit, "AUD_AutoTargets");
+    const int manualEdit = auditMethodId(parts_.audit, "AUD_ManualEdit");
+    const int verified = auditMethodId(parts_.audit, "AUD_TargetsVerified");
+    const bool logImport = methodFlag(parts_.audit.MethodLogImportFlags, m);
     const double pupilId = table.field("PUPIL_ID").asNumber();
     const PerAspect<int> &oldValues = old.*kind.old;
 
@@ -297,14 +303,14 @@ void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, i
 
 PerAspect<bool> AuditTrail::storedAutoTargets(const TargetKind &kind, double pupilId, const PerAspect<int> &values) {
     PerAspect<bool> out{};
-    const int autoTargets = auditMethodId(ctx_.audit, "AUD_AutoTargets");
+    const int autoTargets = auditMethodId(parts_.audit, "AUD_AutoTargets");
     if (autoTargets < 0) return out;
-    TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
+    TableComponent &history = parts_.dmAudit.taHistoryMinus(0);
     openHistory(history, "PUPSUBDATM");
     for (std::size_t i = 0; i < kAspects; ++i)
         out[i] =
             values[i] > 0 &&
-            latestHistoryMethod(history, pupilId, ctx_.aspects.AspectTargetPrefixes[i] + kind.suffix) == autoTargets;
+            latestHistoryMethod(history, pupilId, parts_.aspects.AspectTargetPrefixes[i] + kind.suffix) == autoTargets;
     return out;
 }
 
@@ -316,7 +322,7 @@ void AuditTrail::postSucceeded(TableComponent &table, int slot) {
     prepared_.erase(found);
     const double stamp = clock_();
     writeNeedsHistory(p.needs, stamp);
-    if (!p.history.empty()) writeHistory(ctx_.dmAudit.taHistoryMinus(p.slot), p.history, stamp);
+    if (!p.history.empty()) writeHistory(parts_.dmAudit.taHistoryMinus(p.slot), p.history, stamp);
     if (p.sessionFlags1) session_.setUnverifiedFlags(1, *p.sessionFlags1);
     if (p.sessionFlags2) session_.setUnverifiedFlags(2, *p.sessionFlags2);
 }
@@ -347,16 +353,16 @@ void AuditTrail::writeHistory(TableComponent &history, const std::vector<History
         record.set(H::OLD_VALUE, row.oldValue);
         record.set(H::NEW_VALUE, row.newValue);
         record.set(H::TIMESTAMP, stamp);
-        record.set(H::USER_ID, ctx_.user.CurrentUserId);
+        record.set(H::USER_ID, parts_.user.CurrentUserId);
         record.set(H::METHOD_ID, row.methodId);
-        record.set(H::COMP_ID, ctx_.computer.ComputerId);
+        record.set(H::COMP_ID, parts_.computer.ComputerId);
         history.post();
     }
 }
 
 void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, double stamp) {
     if (rows.empty()) return;
-    TableComponent &history = ctx_.dmAudit.taTarloNeedsHistoryMinus(0);
+    TableComponent &history = parts_.dmAudit.taTarloNeedsHistoryMinus(0);
     openHistory(history, "PUPNEEDDAT");
     for (const NeedsHistoryRow &row : rows) {
         namespace N = fields::TarloNeedsHistory;
@@ -367,30 +373,30 @@ void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, dou
         record.set(N::OLD_VALUE, row.oldValue);
         record.set(N::NEW_VALUE, row.newValue);
         record.set(N::TIMESTAMP, stamp);
-        record.set(N::USER_ID, ctx_.user.CurrentUserId);
+        record.set(N::USER_ID, parts_.user.CurrentUserId);
         record.set(N::METHOD_ID, row.methodId);
-        record.set(N::COMP_ID, ctx_.computer.ComputerId);
+        record.set(N::COMP_ID, parts_.computer.ComputerId);
         history.post();
     }
 }
 
 void AuditTrail::currentYearPosted(TableComponent &taMinus0) {
-    if (!methodFlag(ctx_.audit.MethodBaselineFlags, ctx_.audit.CurrentAuditMethod)) return;
-    const int effective = ctx_.years.EffectiveYear;
-    if (effective == 0 || ctx_.years.EffectiveYear != ctx_.years.SystemYear) return;
+    if (!methodFlag(parts_.audit.MethodBaselineFlags, parts_.audit.CurrentAuditMethod)) return;
+    const int effective = parts_.years.EffectiveYear;
+    if (effective == 0 || parts_.years.EffectiveYear != parts_.years.SystemYear) return;
     // Only in the autumn term: the academic year ending in E began in September of E-1.
     int year = 0, month = 0, day = 0;
     dateOfDayNumber(clock_()).toYmd(year, month, day);
     if (year != effective - 1 || month < 9) return;
-    const int baseline = auditMethodId(ctx_.audit, "AUD_Baseline");
+    const int baseline = auditMethodId(parts_.audit, "AUD_Baseline");
     if (baseline < 0 || taMinus0.isEmpty()) return;
     requireAspects();
 
-    TableComponent &last = ctx_.dmPupilData.taMinus(1);
+    TableComponent &last = parts_.dmPupilData.taMinus(1);
     OpenedTable open(last);
     try {
         EditGuard unfinished(last);
-        AuditMethodScope method(ctx_.audit, baseline);
+        AuditMethodScope method(parts_.audit, baseline);
         carryBackBaseline(taMinus0, last);
     } catch (const dbf::DbfError &e) {
         // Another user editing last year's record keeps it as it is; the carry-back is made at
@@ -411,10 +417,10 @@ void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last
     std::string school = last.field("SCHOOL_NUM").asText();
     if (school.find_first_not_of(' ') != std::string::npos) return;
 
-    TableComponent &history = ctx_.dmAudit.taHistoryMinus(1);
+    TableComponent &history = parts_.dmAudit.taHistoryMinus(1);
     openHistory(history, "PUPSUBDATM");
     for (std::size_t i = 0; i < kAspects; ++i) {
-        const std::string &field = ctx_.aspects.AspectResultFields[i];
+        const std::string &field = parts_.aspects.AspectResultFields[i];
         const int now = levelCode(current, field);
         // A result of last year that anyone has ever written, even back to none, stays.
         if (now <= 0 || levelCode(last, field) != 0 || latestHistoryMethod(history, pupilId, field)) continue;
@@ -427,11 +433,11 @@ void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last
 void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind) {
     if (kind != kCurrentYearTargets && kind != kYearAheadTargets) return;
     requireAspects();
-    const int verified = auditMethodId(ctx_.audit, "AUD_TargetsVerified");
+    const int verified = auditMethodId(parts_.audit, "AUD_TargetsVerified");
     if (verified < 0)
         throw dbf::DbfError(dbf::ErrorCode::State, "The audit method AUD_TargetsVerified is not in the method list");
     const std::string suffix = "_T" + std::to_string(kind);
-    AuditMethodScope method(ctx_.audit, verified);
+    AuditMethodScope method(parts_.audit, verified);
     yearTable.edit();
     {
         EditGuard unfinished(yearTable);
@@ -440,11 +446,11 @@ void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind) {
     }
     const double pupilId = yearTable.field("PUPIL_ID").asNumber();
     std::vector<HistoryRow> rows;
-    for (const std::string &prefix : ctx_.aspects.AspectTargetPrefixes) {
+    for (const std::string &prefix : parts_.aspects.AspectTargetPrefixes) {
         const int code = levelCode(yearTable, prefix + suffix);
         if (code > 0) rows.push_back({pupilId, prefix + suffix, code, code, verified});
     }
-    if (!rows.empty()) writeHistory(ctx_.dmAudit.taHistoryMinus(0), rows, clock_());
+    if (!rows.empty()) writeHistory(parts_.dmAudit.taHistoryMinus(0), rows, clock_());
 }
 
 MarkTargetsVerified AuditTrail::targetVerifier() {

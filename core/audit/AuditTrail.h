@@ -29,6 +29,8 @@ class Schema;
 namespace tarlo::core {
 
 class AppContext;
+class TdmAudit;
+class TdmPupilData;
 
 struct HistoryRow {
     double pupilId = 0;
@@ -46,8 +48,23 @@ struct NeedsHistoryRow {
     int methodId = 0;
 };
 
+// What the trail reads and writes: the year tables' module, the History tables, the audit methods,
+// who edits where, the aspects and targets in force and the years.
+struct AuditTrailParts {
+    TdmPupilData &dmPupilData;
+    TdmAudit &dmAudit;
+    AuditGlobals &audit;  // the method in force is set for the rows it writes
+    const CurrentUser &user;
+    const ComputerGlobals &computer;
+    const AspectVocabulary &aspects;
+    const TargetFlags &targets;
+    const YearGlobals &years;
+};
+
 class AuditTrail : public YearTableAudit {
 public:
+    explicit AuditTrail(AuditTrailParts parts, DayClock clock = localDayNumberNow);
+    // Taken from the context by callers that hold it whole.
     explicit AuditTrail(AppContext &ctx, DayClock clock = localDayNumberNow);
 
     // The values captured at the start of the pupil edit under way, and what it touched.
@@ -119,7 +136,7 @@ private:
     void writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, double stamp);
     void carryBackBaseline(TableComponent &current, TableComponent &last);
 
-    AppContext &ctx_;
+    AuditTrailParts parts_;
     DayClock clock_;
     EditCapture capture_;
     TargetEditSession session_;

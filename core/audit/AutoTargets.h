@@ -13,15 +13,34 @@ namespace tarlo::core {
 
 class AppContext;
 class TargetEditSession;
+class TdmAudit;
+class TdmPupilData;
+struct AspectVocabulary;
+struct AuditGlobals;
+
+// What the search reads: taMinus0's pupil, its history, the automatic targets' audit method and
+// the aspects' target fields.
+struct AutoTargetParts {
+    AutoTargetParts(TdmPupilData &pupilData, TdmAudit &dmAudit, const AuditGlobals &audit,
+                    const AspectVocabulary &aspects)
+        : pupilData(pupilData), dmAudit(dmAudit), audit(audit), aspects(aspects) {}
+    // Taken from the context by callers that hold it whole.
+    AutoTargetParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    TdmPupilData &pupilData;
+    TdmAudit &dmAudit;
+    const AuditGlobals &audit;
+    const AspectVocabulary &aspects;
+};
 
 // The unverified automatic targets of kind 1 (current-year) or 2 (year-ahead).
-PerAspect<bool> FindAutoTargetFlags(AppContext &ctx, int kind);
+PerAspect<bool> FindAutoTargetFlags(AutoTargetParts parts, int kind);
 // Nothing set: every target of the kind was entered or verified by a person.
 bool AllTargetsManual(const PerAspect<bool> &flags);
 
 // The session shows taMinus0's pupil with its unverified targets of the kind.
-void FindAutoTargets1(AppContext &ctx, TargetEditSession &session);
-void FindAutoTargets2(AppContext &ctx, TargetEditSession &session);
+void FindAutoTargets1(AutoTargetParts parts, TargetEditSession &session);
+void FindAutoTargets2(AutoTargetParts parts, TargetEditSession &session);
 // No unverified target of the kind.
 void ClearAutoTargetFlags1(TargetEditSession &session);
 void ClearAutoTargetFlags2(TargetEditSession &session);

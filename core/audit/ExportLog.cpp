@@ -59,21 +59,21 @@ void forEachOfYearAndType(const TdmAudit &dmAudit, std::string_view year, std::s
 
 }  // namespace
 
-std::optional<ExportLogRow> NewestExport(AppContext &ctx, std::string_view year, std::string_view type) {
+std::optional<ExportLogRow> NewestExport(AuditLogParts parts, std::string_view year, std::string_view type) {
     std::optional<ExportLogRow> found;
-    forEachOfYearAndType(ctx.dmAudit, year, type, [&](const dbf::Cursor &log) {
+    forEachOfYearAndType(parts.dmAudit, year, type, [&](const dbf::Cursor &log) {
         found = readRow(log);
         return false;
     });
     return found;
 }
 
-std::optional<ExportLogRow> ExportWithStamp(AppContext &ctx, std::string_view year, std::string_view type,
+std::optional<ExportLogRow> ExportWithStamp(AuditLogParts parts, std::string_view year, std::string_view type,
                                             double stamp) {
     // Stamps are compared as stored, so a stamp read back equals the one it was written from.
     const std::string wanted = dbf::store::formatNumber(stamp, 18, kStampDecimals);
     std::optional<ExportLogRow> found;
-    forEachOfYearAndType(ctx.dmAudit, year, type, [&](const dbf::Cursor &log) {
+    forEachOfYearAndType(parts.dmAudit, year, type, [&](const dbf::Cursor &log) {
         if (dbf::store::formatNumber(log.field(L::TIMESTAMP.name).asNumber(), 18, kStampDecimals) != wanted)
             return true;
         found = readRow(log);
@@ -82,21 +82,21 @@ std::optional<ExportLogRow> ExportWithStamp(AppContext &ctx, std::string_view ye
     return found;
 }
 
-std::vector<ExportLogRow> AllExports(AppContext &ctx) {
+std::vector<ExportLogRow> AllExports(AuditLogParts parts) {
     std::vector<ExportLogRow> rows;
-    OpenedTable log(ctx.dmAudit.taExportLog);
+    OpenedTable log(parts.dmAudit.taExportLog);
     forEachRow(*log, [&] { rows.push_back(readRow(*log)); });
     return rows;
 }
 
 bool fitsExportLog(const std::string &fileName) { return fileName.size() <= kFileNameWidth; }
 
-std::uint32_t AppendExport(AppContext &ctx, std::string_view year, std::string_view type, double stamp,
+std::uint32_t AppendExport(AuditLogParts parts, std::string_view year, std::string_view type, double stamp,
                            const std::string &fileName) {
     if (!fitsExportLog(fileName))
         throw dbf::DbfError(dbf::ErrorCode::InvalidValue,
                             "The path " + fileName + " is too long for the export log of TARLO");
-    TableComponent &log = ctx.dmAudit.taExportLog;
+    TableComponent &log = parts.dmAudit.taExportLog;
     OpenedTable open(log);
     EditGuard unfinished(log);
     log.append();
@@ -104,24 +104,24 @@ std::uint32_t AppendExport(AppContext &ctx, std::string_view year, std::string_v
     row.set(L::YEAR, year);
     row.set(L::EXPORTTYPE, type);
     row.set(L::TIMESTAMP, stamp);
-    row.set(L::USER_ID, ctx.user.CurrentUserId);
-    row.set(L::COMP_ID, ctx.computer.ComputerId);
+    row.set(L::USER_ID, parts.user.CurrentUserId);
+    row.set(L::COMP_ID, parts.computer.ComputerId);
     row.set(L::FILENAME, fileName);
     row.set(L::SENT, false);
     log.post();
     return log.recno();
 }
 
-void MarkExportSent(AppContext &ctx, std::uint32_t recno, double now) {
-    TableComponent &log = ctx.dmAudit.taExportLog;
+void MarkExportSent(AuditLogParts parts, std::uint32_t recno, double now) {
+    TableComponent &log = parts.dmAudit.taExportLog;
     OpenedTable open(log);
     log.goTo(recno);
     EditGuard unfinished(log);
     log.edit();
     CursorRecord row(log);
     row.set(L::SENT, true);
-    row.set(L::SENT_USER, ctx.user.CurrentUserId);
-    row.set(L::SENT_COMP, ctx.computer.ComputerId);
+    row.set(L::SENT_USER, parts.user.CurrentUserId);
+    row.set(L::SENT_COMP, parts.computer.ComputerId);
     row.set(L::SENT_STAMP, now);
     log.post();
 }
@@ -140,10 +140,10 @@ std::string listedName(const std::vector<std::string> &list, int id) {
     return {};
 }
 
-std::string loggedExportLines(const AppContext &ctx, const ExportLogRow &row) {
+std::string loggedExportLines(const AuditGlobals &audit, const ExportLogRow &row) {
     return "    Filename: " + row.fileName + "\r    Created on: " + exportStampText(row.timeStamp) +
-           "\r    Created by: " + listedName(ctx.audit.UserNameList, row.userId) +
-           "\r    Computer: " + listedName(ctx.audit.ComputerNameList, row.compId);
+           "\r    Created by: " + listedName(audit.UserNameList, row.userId) +
+           "\r    Computer: " + listedName(audit.ComputerNameList, row.compId);
 }
 
 }  // namespace tarlo::core

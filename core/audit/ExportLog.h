@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/audit/AuditLogParts.h"
+
 namespace tarlo::core {
 
-class AppContext;
+struct AuditGlobals;
 
 inline constexpr std::string_view kLaExportType = "LA";
 inline constexpr std::string_view kAnonExportType = "ANON";
@@ -35,19 +37,19 @@ struct ExportLogRow {
 };
 
 // The newest row of a year and type; nothing when the log holds none.
-std::optional<ExportLogRow> NewestExport(AppContext &ctx, std::string_view year, std::string_view type);
+std::optional<ExportLogRow> NewestExport(AuditLogParts parts, std::string_view year, std::string_view type);
 // The row of a year and type whose stamp equals `stamp` as the log stores it (8 decimals).
-std::optional<ExportLogRow> ExportWithStamp(AppContext &ctx, std::string_view year, std::string_view type,
+std::optional<ExportLogRow> ExportWithStamp(AuditLogParts parts, std::string_view year, std::string_view type,
                                             double stamp);
 // Every row in table order.
-std::vector<ExportLogRow> AllExports(AppContext &ctx);
+std::vector<ExportLogRow> AllExports(AuditLogParts parts);
 // Appends a row of the year, type, stamp and file, by the current user on this computer; not
 // sent; returns its record number. A path longer than FILENAME is refused (DbfError) before
 // anything is written.
-std::uint32_t AppendExport(AppContext &ctx, std::string_view year, std::string_view type, double stamp,
+std::uint32_t AppendExport(AuditLogParts parts, std::string_view year, std::string_view type, double stamp,
                            const std::string &fileName);
 // The row is marked sent in one edit: SENT, the current user, this computer and `now`.
-void MarkExportSent(AppContext &ctx, std::uint32_t recno, double now);
+void MarkExportSent(AuditLogParts parts, std::uint32_t recno, double now);
 // Whether a path fits the log's FILENAME field.
 bool fitsExportLog(const std::string &fileName);
 
@@ -57,7 +59,7 @@ std::string exportStampText(double stamp);
 bool loggedFileExists(const ExportLogRow &row);
 // The lines the boxes about a logged export show:
 // "    Filename: F\r    Created on: S\r    Created by: U\r    Computer: C"
-std::string loggedExportLines(const AppContext &ctx, const ExportLogRow &row);
+std::string loggedExportLines(const AuditGlobals &audit, const ExportLogRow &row);
 // The name of a user or computer id in a list of "id=name" entries; empty when not listed.
 std::string listedName(const std::vector<std::string> &list, int id);
 

@@ -119,10 +119,10 @@ std::string fileStampOf(const std::string &path) {
     return ukDateTimeText(t);
 }
 
-void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &clock) {
+void LogImport(AuditLogParts parts, const TLogImportRecord &record, const DayClock &clock) {
     // The stamp is stored in one form, whichever form the importer was given.
     const std::string fileStamp = ukDateTimeText(DateTime::fromSeconds(fileStampSeconds(record.FileStamp)));
-    TableComponent &log = ctx.dmAudit.taImportLog;
+    TableComponent &log = parts.dmAudit.taImportLog;
     OpenedTable open(log);
     {
         EditGuard unfinished(log);
@@ -138,25 +138,26 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
                          pathWidth));
         row.set(L::FILE_STAMP, fileStamp);
         row.set(L::TIMESTAMP, (clock ? clock : DayClock(localDayNumberNow))());
-        row.set(L::USER_ID, ctx.user.CurrentUserId);
-        row.set(L::METHOD_ID, ctx.audit.CurrentAuditMethod);
-        row.set(L::COMP_ID, ctx.computer.ComputerId);
+        row.set(L::USER_ID, parts.user.CurrentUserId);
+        row.set(L::METHOD_ID, parts.audit.CurrentAuditMethod);
+        row.set(L::COMP_ID, parts.computer.ComputerId);
         log.post();
     }
 }
 
-void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImportRecord record, const DayClock &clock) {
-    const int effective = ctx.years.EffectiveYear;
-    for (int year = effective; year >= ctx.years.LowestYear && year > 0; --year) {
-        if (!IsYearTableAvailable(ctx.years, run, year)) continue;
+void LogImportForAvailableYears(AuditLogParts parts, const ImportRun &run, TLogImportRecord record,
+                                const DayClock &clock) {
+    const int effective = parts.years.EffectiveYear;
+    for (int year = effective; year >= parts.years.LowestYear && year > 0; --year) {
+        if (!IsYearTableAvailable(parts.years, run, year)) continue;
         record.Year = std::to_string(year);
-        LogImport(ctx, record, clock);
+        LogImport(parts, record, clock);
     }
 }
 
-PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &record) {
+PreviousImport FindPreviousImport(AuditLogParts parts, const TLogImportRecord &record) {
     PreviousImport out;
-    TableComponent &log = ctx.dmAudit.taImportLog;
+    TableComponent &log = parts.dmAudit.taImportLog;
     const bool wasOpen = log.isOpen();
     if (!wasOpen) log.open();
     auto finish = [&] {
@@ -195,17 +196,17 @@ PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &recor
     return out;
 }
 
-bool ConfirmYearsAlreadyImported(AppContext &ctx, ImportRun &run, TLogImportRecord record, TLogImportRecord &latest,
+bool ConfirmYearsAlreadyImported(AuditLogParts parts, ImportRun &run, TLogImportRecord record, TLogImportRecord &latest,
                                  const ConfirmOverwrite &confirm) {
-    const int effective = ctx.years.EffectiveYear;
+    const int effective = parts.years.EffectiveYear;
     bool alreadyImported = false;
     bool newerImported = false;
-    for (int year = effective; year >= ctx.years.LowestYear && effective - year < kSlotCount; --year) {
+    for (int year = effective; year >= parts.years.LowestYear && effective - year < kSlotCount; --year) {
         const auto i = static_cast<std::size_t>(effective - year);
         if (!run.YearsSelectedForImport[i]) continue;
         record.Year = std::to_string(year);
         run.YearsImportedSameFile[i] = run.YearsImportedSameStamp[i] = run.YearsImportedOlderFile[i] = false;
-        const PreviousImport found = FindPreviousImport(ctx, record);
+        const PreviousImport found = FindPreviousImport(parts, record);
         if (!found.found) continue;
         if (!(latest.TimeStamp > 0) || latest.TimeStamp < found.previous.TimeStamp) latest = found.previous;
         run.YearsImportedSameStamp[i] = found.sameStamp;

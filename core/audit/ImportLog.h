@@ -13,10 +13,11 @@
 #include <string_view>
 
 #include "core/base/DayNumber.h"
+#include "core/audit/AuditLogParts.h"
 
 namespace tarlo::core {
 
-class AppContext;
+struct AuditGlobals;
 struct ImportRun;
 struct YearGlobals;
 
@@ -46,9 +47,9 @@ std::string fileStampOf(const std::string &path);
 // Appends one row: the name part of FileName, its folder, the stamp and the data type, with
 // now, CurrentUserId, CurrentAuditMethod and ComputerId. A text longer than its field is cut
 // at a character boundary.
-void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &clock = localDayNumberNow);
+void LogImport(AuditLogParts parts, const TLogImportRecord &record, const DayClock &clock = localDayNumberNow);
 // One row for each year from EffectiveYear down to LowestYear that the run selected.
-void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImportRecord record,
+void LogImportForAvailableYears(AuditLogParts parts, const ImportRun &run, TLogImportRecord record,
                                 const DayClock &clock = localDayNumberNow);
 
 struct PreviousImport {
@@ -60,7 +61,7 @@ struct PreviousImport {
 };
 // The latest earlier import of the record's Year, DataType and MethodId. File names are
 // compared as the log keeps them (cut to FILENAME's width).
-PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &record);
+PreviousImport FindPreviousImport(AuditLogParts parts, const TLogImportRecord &record);
 
 // The overwrite confirmation (TfmModifySelectYears, caption "Confirm the overwritting of
 // academic year(s) already imported"): it reads the run's YearsImported* marks and may untick
@@ -71,7 +72,7 @@ using ConfirmOverwrite =
 // Marks, for every year selected for import, whether it was imported before from the same file,
 // with the same stamp or from a newer file, keeps the latest earlier import in `latest`, and asks
 // `confirm` when any year was; false when the user declines.
-bool ConfirmYearsAlreadyImported(AppContext &ctx, ImportRun &run, TLogImportRecord record, TLogImportRecord &latest,
+bool ConfirmYearsAlreadyImported(AuditLogParts parts, ImportRun &run, TLogImportRecord record, TLogImportRecord &latest,
                                  const ConfirmOverwrite &confirm);
 
 // Selects exactly that year for the run.

@@ -5,8 +5,9 @@
 
 namespace tarlo::core {
 
-int CheckUnverifiedTargets(AppContext &ctx, ui::UserInterface &ui, AuditTrail &audit, int kind, std::string_view mode) {
-    return CheckUnverifiedTargets(ctx, ui, kind, mode, audit.targetVerifier());
+int CheckUnverifiedTargets(TargetCheckParts parts, ui::UserInterface &ui, AuditTrail &audit, int kind,
+                           std::string_view mode) {
+    return CheckUnverifiedTargets(parts, ui, kind, mode, audit.targetVerifier());
 }
 
 }  // namespace tarlo::core

@@ -5,16 +5,18 @@
 
 #include <string_view>
 
+#include "core/pupildata/ContextBinding.h"
+
 namespace tarlo::ui {
 class UserInterface;
 }
 
 namespace tarlo::core {
 
-class AppContext;
 class AuditTrail;
 
 // As CheckUnverifiedTargets of the conversions, writing through `audit`.
-int CheckUnverifiedTargets(AppContext &ctx, ui::UserInterface &ui, AuditTrail &audit, int kind, std::string_view mode);
+int CheckUnverifiedTargets(TargetCheckParts parts, ui::UserInterface &ui, AuditTrail &audit, int kind,
+                           std::string_view mode);
 
 }  // namespace tarlo::core

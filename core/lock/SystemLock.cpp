@@ -67,43 +67,48 @@ std::string formatCheckTime(const LocalDateTime &t) {
     return buf;
 }
 
-std::string lockTablePath(const AppContext &ctx) { return lockFolder(ctx.folders) + kLockTableFile; }
-std::string lockInfoPath(const AppContext &ctx) { return lockFolder(ctx.folders) + kLockInfoFile; }
+SystemLockParts::SystemLockParts(AppContext &ctx)
+    : SystemLockParts(ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck) {}
 
-bool isTarloLockFree(const AppContext &ctx) {
-    const auto path = dbf::os::resolveExisting(lockTablePath(ctx));
+std::string lockTablePath(const DataFolders &folders) { return lockFolder(folders) + kLockTableFile; }
+std::string lockInfoPath(const DataFolders &folders) { return lockFolder(folders) + kLockInfoFile; }
+
+bool isTarloLockFree(const DataFolders &folders) {
+    const auto path = dbf::os::resolveExisting(lockTablePath(folders));
     return path && canOpenExclusively(*path);
 }
 
-bool LockForExclusiveUse(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, std::string_view reason,
+ExclusiveUseParts::ExclusiveUseParts(AppContext &ctx) : ExclusiveUseParts(SystemLockParts(ctx), DataModuleSet(ctx)) {}
+
+bool LockForExclusiveUse(ExclusiveUseParts parts, ui::UserInterface &ui, TDataAreas areas, std::string_view reason,
                          const LockWaitSettings &wait) {
-    if (WaitForTarloLock(ctx, ui, wait)) return false;
-    CloseDataModules(ctx, areas);
+    if (WaitForTarloLock(parts.lock, ui, wait)) return false;
+    CloseDataModules(parts.modules, areas);
     std::vector<std::string> files;
     for (TDataAreas area :
          {daPupilData, daSchoolDataReturns, daComparative, daImport, daLookup, daAudit, daTemporary, daSettings})
-        if (includesArea(areas, area)) ListFiles(areaFolder(ctx, area), "*.dbf", files, true);
+        if (includesArea(areas, area)) ListFiles(areaFolder(parts.lock.folders, area), "*.dbf", files, true);
     if (!TestExclusiveUse(ui, files)) return false;
-    return TarloLockExclusive(ctx, ui, reason);
+    return TarloLockExclusive(parts.lock, ui, reason);
 }
 
-bool TarloLockExclusive(AppContext &ctx, ui::UserInterface &ui, std::string_view reason) {
+bool TarloLockExclusive(SystemLockParts lock, ui::UserInterface &ui, std::string_view reason) {
     try {
-        TableComponent &lck = ctx.dmLck.taLck;
+        TableComponent &lck = lock.dmLck.taLck;
         lck.setExclusive(true);
         lck.open();
-        ctx.flags.SystemLockFlag = true;
-        return WriteTarloLockFile(ctx, ui, reason);
+        lock.flags.SystemLockFlag = true;
+        return WriteTarloLockFile(lock, ui, reason);
     } catch (const std::exception &e) {
-        ctx.flags.SystemLockFlag = false;
+        lock.flags.SystemLockFlag = false;
         ui.inform(MessageKind::Error, std::string("TarloLockExclusive failed with exception:") + "\r" + e.what() +
                                           "\r" + kCannotComplete + "\r\r" + kContactSupport);
         return false;
     }
 }
 
-bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view reason) {
-    const std::string path = dbf::os::resolveForCreate(lockInfoPath(ctx));
+bool WriteTarloLockFile(SystemLockParts lock, ui::UserInterface &ui, std::string_view reason) {
+    const std::string path = dbf::os::resolveForCreate(lockInfoPath(lock.folders));
     // Written beside the file and renamed over it, so that a waiting user never reads half of it.
     core::PendingFile out(path);
     std::string error;
@@ -111,28 +116,28 @@ bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view
     text << "[LOCKINFORMATION]\n"
          << "LockReason=" << iniValue(reason) << "\n"
          << "[USERINFORMATION]\n"
-         << "Computer=" << iniValue(ctx.computer.ComputerName) << "\n"
-         << "Forename=" << iniValue(ctx.user.CurrentUserForename) << "\n"
-         << "Surname=" << iniValue(ctx.user.CurrentUserSurname) << "\n"
-         << "Telephone=" << iniValue(ctx.user.CurrentUserTelephone) << "\n"
-         << "Email=" << iniValue(ctx.user.CurrentUserEmail) << "\n";
+         << "Computer=" << iniValue(lock.computer.ComputerName) << "\n"
+         << "Forename=" << iniValue(lock.user.CurrentUserForename) << "\n"
+         << "Surname=" << iniValue(lock.user.CurrentUserSurname) << "\n"
+         << "Telephone=" << iniValue(lock.user.CurrentUserTelephone) << "\n"
+         << "Email=" << iniValue(lock.user.CurrentUserEmail) << "\n";
     if (out.create(error) && out.write(text.str(), error) && out.commit(error)) return true;
     ui.inform(MessageKind::Error, "Unable to access TARLO lock file to write lock record:\r    " + path + "\r" +
                                       kCannotComplete + "\r\r" + kContactSupport);
     return false;
 }
 
-void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui) {
+void TarloUnlockExclusive(SystemLockParts lock, ui::UserInterface &ui) {
     try {
-        TableComponent &lck = ctx.dmLck.taLck;
+        TableComponent &lck = lock.dmLck.taLck;
         const bool held = lck.isOpen();
         lck.close();
         lck.setExclusive(false);
-        ctx.flags.SystemLockFlag = false;
+        lock.flags.SystemLockFlag = false;
         // Only the holder's own file: an action that failed to take the lock also calls this, and
         // must not blank out the real holder's name for everyone waiting.
         if (held) {
-            if (const auto info = dbf::os::resolveExisting(lockInfoPath(ctx))) fs::remove(*info);
+            if (const auto info = dbf::os::resolveExisting(lockInfoPath(lock.folders))) fs::remove(*info);
         }
     } catch (const std::exception &) {
         ui.inform(MessageKind::Error, std::string("Unable to clear exclusive lock on TARLO") + "\r\r" +
@@ -142,30 +147,30 @@ void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui) {
     }
 }
 
-bool WaitForTarloLock(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &wait) {
-    if (!dbf::os::resolveExisting(lockTablePath(ctx))) {
+bool WaitForTarloLock(SystemLockParts lock, ui::UserInterface &ui, const LockWaitSettings &wait) {
+    if (!dbf::os::resolveExisting(lockTablePath(lock.folders))) {
         ui.inform(MessageKind::Error, missingLockTableMessage());
-        ctx.flags.SystemLockFlag = true;
+        lock.flags.SystemLockFlag = true;
         return true;
     }
-    ctx.flags.SystemLockFlag = !isTarloLockFree(ctx);
-    if (ctx.flags.SystemLockFlag) {
-        TfmTarloLocked dialog(ctx, ui, wait);
+    lock.flags.SystemLockFlag = !isTarloLockFree(lock.folders);
+    if (lock.flags.SystemLockFlag) {
+        TfmTarloLocked dialog(lock, ui, wait);
         ui.waitForLock(dialog);
     }
-    return ctx.flags.SystemLockFlag;
+    return lock.flags.SystemLockFlag;
 }
 
-TfmTarloLocked::TfmTarloLocked(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &settings)
-    : ctx_(ctx), ui_(ui), settings_(settings) {
+TfmTarloLocked::TfmTarloLocked(SystemLockParts lock, ui::UserInterface &ui, const LockWaitSettings &settings)
+    : lock_(lock), ui_(ui), settings_(settings) {
     if (!settings_.clock) settings_.clock = localNow;
-    if (ctx_.flags.SystemLockFlag) ShowLockOwner();
+    if (lock_.flags.SystemLockFlag) ShowLockOwner();
 }
 
 void TfmTarloLocked::ShowLockOwner() {
     owner_.lastChecked = formatCheckTime(settings_.clock());
     try {
-        const auto path = dbf::os::resolveExisting(lockInfoPath(ctx_));
+        const auto path = dbf::os::resolveExisting(lockInfoPath(lock_.folders));
         if (!path) throw std::runtime_error("no lock information");
         const IniFile ini = IniFile::load(*path);
         owner_.reason = ini.readString("LOCKINFORMATION", "LockReason");
@@ -182,13 +187,13 @@ void TfmTarloLocked::ShowLockOwner() {
 }
 
 bool TfmTarloLocked::recheck() {
-    if (!dbf::os::resolveExisting(lockTablePath(ctx_))) {
+    if (!dbf::os::resolveExisting(lockTablePath(lock_.folders))) {
         ui_.inform(MessageKind::Error, missingLockTableMessage());
-        ctx_.flags.SystemLockFlag = true;
+        lock_.flags.SystemLockFlag = true;
         return false;
     }
-    if (isTarloLockFree(ctx_)) {
-        ctx_.flags.SystemLockFlag = false;
+    if (isTarloLockFree(lock_.folders)) {
+        lock_.flags.SystemLockFlag = false;
         return true;
     }
     ShowLockOwner();

@@ -17,6 +17,27 @@ class UserInterface;
 namespace tarlo::core {
 
 class AppContext;
+class TdmLck;
+struct ComputerGlobals;
+struct CurrentUser;
+struct DataFolders;
+struct LockAndArchiveFlags;
+
+// What taking, naming and releasing the lock reads and sets: the data folder, the lock flag, who
+// takes it (named in the information file) and the lock table's module.
+struct SystemLockParts {
+    SystemLockParts(const DataFolders &folders, LockAndArchiveFlags &flags, const CurrentUser &user,
+                    const ComputerGlobals &computer, TdmLck &dmLck)
+        : folders(folders), flags(flags), user(user), computer(computer), dmLck(dmLck) {}
+    // Taken from the context by callers that hold it whole.
+    SystemLockParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    const DataFolders &folders;
+    LockAndArchiveFlags &flags;
+    const CurrentUser &user;
+    const ComputerGlobals &computer;
+    TdmLck &dmLck;
+};
 
 // A local date and time, as the wait window shows when it last checked.
 struct LocalDateTime {
@@ -33,30 +54,40 @@ struct LockWaitSettings {
     int recheckIntervalMs = 10000;
 };
 
-std::string lockTablePath(const AppContext &ctx);  // <root>/Data/LCK/Lck.dbf
-std::string lockInfoPath(const AppContext &ctx);   // <root>/Data/LCK/TARLO.lck
+// Exclusive use: the lock, and the data modules closed before it is taken and after it is let go.
+struct ExclusiveUseParts {
+    ExclusiveUseParts(SystemLockParts lock, DataModuleSet modules) : lock(lock), modules(modules) {}
+    // Taken from the context by callers that hold it whole.
+    ExclusiveUseParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    SystemLockParts lock;
+    DataModuleSet modules;
+};
+
+std::string lockTablePath(const DataFolders &folders);  // <root>/Data/LCK/Lck.dbf
+std::string lockInfoPath(const DataFolders &folders);   // <root>/Data/LCK/TARLO.lck
 
 // The free-lock test: true when no instance, this one included, holds the lock. It takes and
 // drops no lock, so the holder's own test never releases its lock.
-bool isTarloLockFree(const AppContext &ctx);
+bool isTarloLockFree(const DataFolders &folders);
 
 // Waits for another holder in the lock-wait window, closes the areas' data modules, tests that
 // their tables can be had exclusively and takes the lock with the reason. True when this
 // instance now holds it; false after the messages that say why not.
-bool LockForExclusiveUse(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, std::string_view reason,
+bool LockForExclusiveUse(ExclusiveUseParts parts, ui::UserInterface &ui, TDataAreas areas, std::string_view reason,
                          const LockWaitSettings &wait = {});
 // Takes the lock and writes the information file; true when both were done.
-bool TarloLockExclusive(AppContext &ctx, ui::UserInterface &ui, std::string_view reason);
-bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view reason);
-void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui);
+bool TarloLockExclusive(SystemLockParts lock, ui::UserInterface &ui, std::string_view reason);
+bool WriteTarloLockFile(SystemLockParts lock, ui::UserInterface &ui, std::string_view reason);
+void TarloUnlockExclusive(SystemLockParts lock, ui::UserInterface &ui);
 // True when the system is still locked by someone (the caller must not go on): a missing lock
 // table, or the user aborted the wait. False when it is free.
-bool WaitForTarloLock(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &wait = {});
+bool WaitForTarloLock(SystemLockParts lock, ui::UserInterface &ui, const LockWaitSettings &wait = {});
 
 // The lock-wait window's behaviour: who holds the lock, and the re-check of every tick.
 class TfmTarloLocked : public ui::LockWaitModel {
 public:
-    TfmTarloLocked(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &settings);
+    TfmTarloLocked(SystemLockParts lock, ui::UserInterface &ui, const LockWaitSettings &settings);
 
     const ui::LockOwnerLabels &owner() const override { return owner_; }
     int recheckIntervalMs() const override { return settings_.recheckIntervalMs; }
@@ -64,7 +95,7 @@ public:
     void ShowLockOwner();
 
 private:
-    AppContext &ctx_;
+    SystemLockParts lock_;
     ui::UserInterface &ui_;
     LockWaitSettings settings_;
     ui::LockOwnerLabels owner_;

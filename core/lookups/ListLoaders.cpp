@@ -39,7 +39,11 @@ SubjectTreeNode CreateComboTreeNodes(bool evidenceTree) {
     return root;
 }
 
-void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool classes) {
+ListLoaderParts::ListLoaderParts(AppContext &ctx)
+    : ListLoaderParts(ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups,
+                      ctx.aspects) {}
+
+void LoadSchoolGroupLists(ListLoaderParts parts, bool keyStages, bool ncYears, bool classes) {
     // One pass in record order, then the rows in the orders of the YEAR_GRP and CLASS tags
     // (their key texts, ties in record order): the same lists as walking the tags, without
     // reading every record of a large LA table once per list.
@@ -50,9 +54,9 @@ void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool cl
     };
     std::vector<Row> rows;
     {
-        TableComponent &table = ctx.dmPupilData.taLookupLists;
+        TableComponent &table = parts.dmPupilData.taLookupLists;
         OpenedTable open(table);
-        table.setFilter("SCHOOL_NUM=" + dbf::expr::quoteLiteral(ctx.installation.SchoolNumber));
+        table.setFilter("SCHOOL_NUM=" + dbf::expr::quoteLiteral(parts.installation.SchoolNumber));
         table.setOrder("");
         table.setSequential(true);
         for (table.first(); !table.eof(); table.next()) {
@@ -74,52 +78,52 @@ void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool cl
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const Row *a, const Row *b) { return a->yearKey < b->yearKey; });
         for (const Row *r : ordered) {
-            const std::string value = convert(ctx.lookups.NcYears, r->yearGroup);
+            const std::string value = convert(parts.lookups.NcYears, r->yearGroup);
             if (list.empty() || list.back() != value) list.push_back(value);
         }
     };
-    if (keyStages) byYearGroup(ctx.lookups.SchoolKeyStages, &YearGroupToKeyStage);
-    if (ncYears) byYearGroup(ctx.lookups.SchoolNcYears, &YearGroupToNcYear);
+    if (keyStages) byYearGroup(parts.lookups.SchoolKeyStages, &YearGroupToKeyStage);
+    if (ncYears) byYearGroup(parts.lookups.SchoolNcYears, &YearGroupToNcYear);
     if (classes) {
-        ctx.lookups.SchoolClasses.clear();
+        parts.lookups.SchoolClasses.clear();
         std::vector<const Row *> ordered;
         for (const Row &r : rows) ordered.push_back(&r);
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const Row *a, const Row *b) { return a->classKey < b->classKey; });
         for (const Row *r : ordered) {
             const std::string value = trimmed(r->classKey);
-            if (ctx.lookups.SchoolClasses.empty() || ctx.lookups.SchoolClasses.back() != value)
-                ctx.lookups.SchoolClasses.push_back(value);
+            if (parts.lookups.SchoolClasses.empty() || parts.lookups.SchoolClasses.back() != value)
+                parts.lookups.SchoolClasses.push_back(value);
         }
     }
 }
 
-void LoadQualificationTypes(AppContext &ctx) {
-    ctx.lookups.QualificationTypes.clear();
-    for (TableComponent *t : {&ctx.dmLookup.taStdQualTypes, &ctx.dmPupilData.taUserQualTypes}) {
+void LoadQualificationTypes(ListLoaderParts parts) {
+    parts.lookups.QualificationTypes.clear();
+    for (TableComponent *t : {&parts.dmLookup.taStdQualTypes, &parts.dmPupilData.taUserQualTypes}) {
         OpenedTable open(*t);
-        forEachRow(*t, [&] { ctx.lookups.QualificationTypes.push_back(fieldText(*t, "TYPE")); });
+        forEachRow(*t, [&] { parts.lookups.QualificationTypes.push_back(fieldText(*t, "TYPE")); });
     }
 }
 
-void LoadExternalSourceAspectFlags(AppContext &ctx) {
-    ctx.aspects.ExternalSourceAspectFlags.fill(false);
-    const std::string &source = ctx.settings.DefinitiveSourceName;
+void LoadExternalSourceAspectFlags(ListLoaderParts parts) {
+    parts.aspects.ExternalSourceAspectFlags.fill(false);
+    const std::string &source = parts.settings.DefinitiveSourceName;
     const char *row = source == "PIVATS"       ? "PIVATS4"
                       : source == "B Squared"  ? "BSQUARED"
                       : source == "BAREonline" ? "BAREONLINE"
                                                : nullptr;
     if (!row) return;
-    TableComponent &table = ctx.dmSettings.taExternalData;
+    TableComponent &table = parts.dmSettings.taExternalData;
     OpenedTable open(table);
     table.setOrder("SOURCE");
     auto addFlags = [&](const char *name) {
         if (!table.seek(dbf::Value::text(name))) return;
         for (std::size_t i = 0;
-             i < ctx.aspects.ExternalSourceAspectFlags.size() && i < ctx.aspects.AspectResultFields.size(); ++i)
-            if (table.fieldIndex(ctx.aspects.AspectResultFields[i]) >= 0 &&
-                logicalField(table, ctx.aspects.AspectResultFields[i]))
-                ctx.aspects.ExternalSourceAspectFlags[i] = true;
+             i < parts.aspects.ExternalSourceAspectFlags.size() && i < parts.aspects.AspectResultFields.size(); ++i)
+            if (table.fieldIndex(parts.aspects.AspectResultFields[i]) >= 0 &&
+                logicalField(table, parts.aspects.AspectResultFields[i]))
+                parts.aspects.ExternalSourceAspectFlags[i] = true;
     };
     addFlags(row);
     if (source == "PIVATS") addFlags("PIVATS5");

@@ -7,6 +7,30 @@
 namespace tarlo::core {
 
 class AppContext;
+class TdmLookup;
+class TdmPupilData;
+class TdmSettings;
+struct SettingsGlobals;
+
+// What the loaders read and refill: the lookup lists and the aspects' external-source flags, from
+// the pupil data, lookup and settings modules, for this school and its definitive source.
+struct ListLoaderParts {
+    ListLoaderParts(TdmPupilData &dmPupilData, TdmLookup &dmLookup, TdmSettings &dmSettings,
+                    const InstallationFlags &installation, const SettingsGlobals &settings, LookupLists &lookups,
+                    AspectVocabulary &aspects)
+        : dmPupilData(dmPupilData), dmLookup(dmLookup), dmSettings(dmSettings), installation(installation),
+          settings(settings), lookups(lookups), aspects(aspects) {}
+    // Taken from the context by callers that hold it whole.
+    ListLoaderParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    TdmPupilData &dmPupilData;
+    TdmLookup &dmLookup;
+    TdmSettings &dmSettings;
+    const InstallationFlags &installation;
+    const SettingsGlobals &settings;
+    LookupLists &lookups;
+    AspectVocabulary &aspects;
+};
 
 // The subject and aspect tree; its root reads "All aspects and subjects" for the evidence tree
 // and "Overall average" otherwise.
@@ -14,13 +38,13 @@ SubjectTreeNode CreateComboTreeNodes(bool evidenceTree);
 
 // Refills SchoolKeyStages, SchoolNcYears and SchoolClasses with the distinct values of the
 // school's current-year records (taLookupLists), each in order.
-void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool classes);
+void LoadSchoolGroupLists(ListLoaderParts parts, bool keyStages, bool ncYears, bool classes);
 
 // QualificationTypes: every TYPE of STDQUALTYPES.DBF, then of USERQUALTYPES.DBF.
-void LoadQualificationTypes(AppContext &ctx);
+void LoadQualificationTypes(ListLoaderParts parts);
 
 // ExternalSourceAspectFlags from ExternalData.dbf for DefinitiveSourceName (PIVATS combines the
 // PIVATS4 and PIVATS5 rows); all false without a definitive source.
-void LoadExternalSourceAspectFlags(AppContext &ctx);
+void LoadExternalSourceAspectFlags(ListLoaderParts parts);
 
 }  // namespace tarlo::core

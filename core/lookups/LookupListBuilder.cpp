@@ -450,7 +450,7 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
     ctx.lookups.PupilFilterCaptionsShort.clear();
 
     core::SetEffectiveYear(ctx, ctx.lookups, ctx.settings.LowHistoryYear, view);
-    ReadAnonymisedReturnState(ctx);
+    ReadAnonymisedReturnState(ctx, ctx.settings);
     SetAnalysisNoteTexts(ctx.analysis);
 
     buildLevels(ctx.dmLookup, ctx.lookups);
@@ -467,7 +467,7 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
     buildSubjects(ctx.dmLookup, ctx.lookups);
     LoadExternalSourceFields(ctx);
     buildCrossReferences(ctx.dmLookup, ctx.lookups);
-    LoadBackupTypes(ctx);
+    LoadBackupTypes(ctx.backupTypes, ctx.dmLookup, ctx.installation);
     ctx.lookups.SubjectTree = CreateComboTreeNodes(false);
     ctx.lookups.EvidenceTree = CreateComboTreeNodes(true);
     FillEvidenceExtensions(ctx.lookups);

@@ -6,9 +6,9 @@
 namespace tarlo::core {
 
 ExclusiveUseRelease::~ExclusiveUseRelease() {
-    TarloUnlockExclusive(ctx_, ui_);
+    TarloUnlockExclusive(parts_.lock, ui_);
     try {
-        CloseAllDataModules(ctx_);
+        CloseAllDataModules(parts_.modules);
     } catch (...) {}
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/lock/SystemLock.h"
+
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -38,13 +40,13 @@ struct BulkWriteSteps {
 // them afresh. A module that fails to close changes nothing for the user at that point.
 class ExclusiveUseRelease {
 public:
-    ExclusiveUseRelease(AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+    ExclusiveUseRelease(ExclusiveUseParts parts, ui::UserInterface &ui) : parts_(parts), ui_(ui) {}
     ~ExclusiveUseRelease();
     ExclusiveUseRelease(const ExclusiveUseRelease &) = delete;
     ExclusiveUseRelease &operator=(const ExclusiveUseRelease &) = delete;
 
 private:
-    AppContext &ctx_;
+    ExclusiveUseParts parts_;
     ui::UserInterface &ui_;
 };
 

@@ -157,11 +157,11 @@ bool carriesYearAheadTarget(const AuditGlobals &audit, dbf::Cursor &history, con
                                      {auditMethodId(audit, "AUD_AutoTargets"), auditMethodId(audit, "AUD_ScoreConversion")});
 }
 
-void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds) {
-    TdmPupilData &pd = ctx.dmPupilData;
+void WriteLeavingDates(TdmPupilData &pupilData, const YearGlobals &years, const std::set<double> &tickedPupilIds) {
+    TdmPupilData &pd = pupilData;
     OpenedTable last(pd.taMinus1Leavers);
     OpenedTable pupils(pd.taPupils);
-    const dbf::Date leaving = dbf::Date::fromYmd(ctx.years.EffectiveYear - 1, 7, 31);
+    const dbf::Date leaving = dbf::Date::fromYmd(years.EffectiveYear - 1, 7, 31);
     for (bool on = last->first(); on; on = last->next()) {
         const double pupilId = last->field("PUPIL_ID").asNumber();
         if (!seekPupil(*pupils, pupilId)) continue;

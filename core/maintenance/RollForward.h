@@ -19,6 +19,8 @@ class Cursor;
 namespace tarlo::core {
 
 class AppContext;
+class TdmPupilData;
+struct YearGlobals;
 struct AuditGlobals;
 
 // The leavers step: last year's pupils (taMinus1Leavers, open) shown for the
@@ -43,7 +45,7 @@ bool carriesYearAheadTarget(const AuditGlobals &audit, dbf::Cursor &history, con
 // Last year's pupils ticked (by PUPIL_ID) without a date of leaving get 31 July
 // of last year; those not ticked that have one lose it. Each pupil is posted at
 // once.
-void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds);
+void WriteLeavingDates(TdmPupilData &pupilData, const YearGlobals &years, const std::set<double> &tickedPupilIds);
 
 // Rolls the pupil data of E-1 forward into the empty table of E under the
 // system lock, with a restore point first. Refuses a new year's table that

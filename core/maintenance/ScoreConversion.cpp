@@ -76,7 +76,7 @@ void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history,
             for (const std::string &field : fields) {
                 const int code = integerField(*table, field);
                 if (code <= 0) continue;
-                const int converted = convertedLevelCode(ctx, static_cast<int>(a), code);
+                const int converted = convertedLevelCode(ctx.lookups, static_cast<int>(a), code);
                 // Every code is stored and audited, changed or not: the History shows that each
                 // value was read under the new scheme.
                 changes.push_back({field, code, converted});
@@ -122,13 +122,13 @@ void recordSchemeConverted(const TdmSettings &dmSettings, const InstallationFlag
 
 }  // namespace
 
-int convertedLevelCode(const AppContext &ctx, int aspect, int oldCode) {
-    const auto &types = ctx.lookups.AspectLevelTypes;
+int convertedLevelCode(const LookupLists &lookups, int aspect, int oldCode) {
+    const auto &types = lookups.AspectLevelTypes;
     const bool psd = aspect >= 0 && aspect < static_cast<int>(types.size()) &&
                      types[static_cast<std::size_t>(aspect)] == static_cast<std::uint8_t>(LevelType::Psd);
     const char *kind = psd ? "PS" : "NC";
-    const double oldScore = OldScoreOfCode(ctx.lookups.OldLevels, oldCode);
-    const int code = CodeForScore(ctx.lookups.Levels, kind, NearestTableScore(ctx.lookups.Levels, kind, oldScore));
+    const double oldScore = OldScoreOfCode(lookups.OldLevels, oldCode);
+    const int code = CodeForScore(lookups.Levels, kind, NearestTableScore(lookups.Levels, kind, oldScore));
     return code > 0 ? code : oldCode;
 }
 

@@ -12,6 +12,7 @@ class UserInterface;
 namespace tarlo::core {
 
 class AppContext;
+struct LookupLists;
 
 // Converts the results and both targets of every earlier year to the new
 // scheme, one post per record, with a History row of that year (method
@@ -27,6 +28,6 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
 // the aspect's scale
 // ("PS" for P-scale aspects, "NC" otherwise) to the code's old score. The code
 // itself when the old scheme does not know it, so that a value is never lost.
-int convertedLevelCode(const AppContext &ctx, int aspect, int oldCode);
+int convertedLevelCode(const LookupLists &lookups, int aspect, int oldCode);
 
 }  // namespace tarlo::core

@@ -17,45 +17,49 @@ TableComponentRef componentRef(TableComponent &component) {
 
 void ModuleYearBinder::bindSlot(YearFamily family, int slot, int year) {
     switch (family) {
-    case YearFamily::PupilYears: context_.dmPupilData.taMinus(slot).setYear(year); break;
-    case YearFamily::ReturnYears: context_.dmSchoolDataReturns.taMinus(slot).setYear(year); break;
-    case YearFamily::History: context_.dmAudit.taHistoryMinus(slot).setYear(year); break;
-    case YearFamily::NeedsHistory: context_.dmAudit.taTarloNeedsHistoryMinus(slot).setYear(year); break;
+    case YearFamily::PupilYears: pupilData_.taMinus(slot).setYear(year); break;
+    case YearFamily::ReturnYears: returns_.taMinus(slot).setYear(year); break;
+    case YearFamily::History: dmAudit_.taHistoryMinus(slot).setYear(year); break;
+    case YearFamily::NeedsHistory: dmAudit_.taTarloNeedsHistoryMinus(slot).setYear(year); break;
     }
 }
 
 void ModuleYearBinder::bindPupilDataComponent(std::string_view component, int year) {
-    context_.dmPupilData.component(component).setYear(year);
+    pupilData_.component(component).setYear(year);
 }
 
 void SetEffectiveYear(AppContext &context, YearLookupLists &lists, std::string_view lowHistoryYear, YearView *view) {
-    ModuleYearBinder binder(context);
+    ModuleYearBinder binder(context.dmPupilData, context.dmSchoolDataReturns, context.dmAudit);
     SetEffectiveYear(context.years, lists, lowHistoryYear, binder, view);
 }
 
-TargetCheckContext targetCheckContext(const AppContext &context) {
+TargetCheckParts::TargetCheckParts(AppContext &ctx)
+    : TargetCheckParts(ctx.targets, ctx.aspects, ctx.audit, ctx.dmPupilData, ctx.dmAudit) {}
+
+TargetCheckContext targetCheckContext(const TargetFlags &targets, const AspectVocabulary &aspects,
+                                      const AuditGlobals &audit) {
     TargetCheckContext out;
-    out.settings = {context.targets.CurrentTargetsOn, context.targets.YearAheadTargetsOn,
-                    context.targets.AutoTargets1Stamp, context.targets.AutoTargets2Stamp};
-    out.aspectTargetPrefixes = context.aspects.AspectTargetPrefixes;
-    const auto &methods = context.audit.AuditMethodList;
+    out.settings = {targets.CurrentTargetsOn, targets.YearAheadTargetsOn, targets.AutoTargets1Stamp,
+                    targets.AutoTargets2Stamp};
+    out.aspectTargetPrefixes = aspects.AspectTargetPrefixes;
+    const auto &methods = audit.AuditMethodList;
     const auto it = std::find(methods.begin(), methods.end(), "AUD_AutoTargets");
     out.autoTargetsMethodId = it == methods.end() ? -1 : static_cast<int>(it - methods.begin());
     return out;
 }
 
-int CheckUnverifiedTargets(AppContext &context, ui::UserInterface &ui, int kind, std::string_view mode,
+int CheckUnverifiedTargets(TargetCheckParts parts, ui::UserInterface &ui, int kind, std::string_view mode,
                            const MarkTargetsVerified &markVerified) {
-    return CheckUnverifiedTargets(targetCheckContext(context), componentRef(context.dmPupilData.taMinus0),
-                                  componentRef(context.dmAudit.taHistoryMinus(0)), kind, mode, markVerified,
-                                  [&ui](const std::string &message, int helpContext) {
+    return CheckUnverifiedTargets(targetCheckContext(parts.targets, parts.aspects, parts.audit),
+                                  componentRef(parts.pupilData.taMinus0), componentRef(parts.dmAudit.taHistoryMinus(0)),
+                                  kind, mode, markVerified, [&ui](const std::string &message, int helpContext) {
                                       ui.inform(ui::MessageKind::Error, message, helpContext);
                                   });
 }
 
-int CountUnverifiedAutoTargets(AppContext &context) {
-    return CountUnverifiedAutoTargets(targetCheckContext(context), context.dmPupilData.taMinus0,
-                                      context.dmAudit.taHistoryMinus(0));
+int CountUnverifiedAutoTargets(TargetCheckParts parts) {
+    return CountUnverifiedAutoTargets(targetCheckContext(parts.targets, parts.aspects, parts.audit),
+                                      parts.pupilData.taMinus0, parts.dmAudit.taHistoryMinus(0));
 }
 
 }  // namespace tarlo::core

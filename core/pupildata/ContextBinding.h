@@ -14,28 +14,54 @@ class UserInterface;
 namespace tarlo::core {
 
 class AppContext;
+class TdmAudit;
+class TdmPupilData;
+class TdmSchoolDataReturns;
+struct AspectVocabulary;
+struct AuditGlobals;
+struct TargetFlags;
 
 // Binds TdmPupilData and TdmSchoolDataReturns taMinus<n>, TdmAudit taHistoryMinus<n> and
 // taTarloNeedsHistoryMinus<n> and the current-year components to a year's files.
 class ModuleYearBinder : public YearTableBinder {
 public:
-    explicit ModuleYearBinder(AppContext &context) : context_(context) {}
+    ModuleYearBinder(TdmPupilData &pupilData, TdmSchoolDataReturns &returns, TdmAudit &dmAudit)
+        : pupilData_(pupilData), returns_(returns), dmAudit_(dmAudit) {}
     void bindSlot(YearFamily family, int slot, int year) override;
     void bindPupilDataComponent(std::string_view component, int year) override;
 
 private:
-    AppContext &context_;
+    TdmPupilData &pupilData_;
+    TdmSchoolDataReturns &returns_;
+    TdmAudit &dmAudit_;
+};
+
+// What the target checks read: the target settings, the aspects' target fields, the audit
+// methods, taMinus0 and the effective year's History.
+struct TargetCheckParts {
+    TargetCheckParts(const TargetFlags &targets, const AspectVocabulary &aspects, const AuditGlobals &audit,
+                     TdmPupilData &pupilData, TdmAudit &dmAudit)
+        : targets(targets), aspects(aspects), audit(audit), pupilData(pupilData), dmAudit(dmAudit) {}
+    // Taken from the context by callers that hold it whole.
+    TargetCheckParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    const TargetFlags &targets;
+    const AspectVocabulary &aspects;
+    const AuditGlobals &audit;
+    TdmPupilData &pupilData;
+    TdmAudit &dmAudit;
 };
 
 // SetEffectiveYear on the context's year globals and data modules. The tables must be closed.
 void SetEffectiveYear(AppContext &context, YearLookupLists &lists, std::string_view lowHistoryYear, YearView *view);
 
 // The target settings, AspectTargetPrefixes and the METHOD_ID of "AUD_AutoTargets".
-TargetCheckContext targetCheckContext(const AppContext &context);
+TargetCheckContext targetCheckContext(const TargetFlags &targets, const AspectVocabulary &aspects,
+                                      const AuditGlobals &audit);
 
 // On taMinus0 and taHistoryMinus0; the error box goes to `ui`.
-int CheckUnverifiedTargets(AppContext &context, ui::UserInterface &ui, int kind, std::string_view mode,
+int CheckUnverifiedTargets(TargetCheckParts parts, ui::UserInterface &ui, int kind, std::string_view mode,
                            const MarkTargetsVerified &markVerified = {});
-int CountUnverifiedAutoTargets(AppContext &context);
+int CountUnverifiedAutoTargets(TargetCheckParts parts);
 
 }  // namespace tarlo::core

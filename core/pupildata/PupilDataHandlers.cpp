@@ -48,15 +48,19 @@ bool otherPupilHas(TableComponent &lookup, std::string_view tag, std::string_vie
 
 }  // namespace
 
-PupilDataHandlers::PupilDataHandlers(AppContext &ctx, ui::UserInterface &ui, YearTableAudit *audit, DayClock clock)
-    : ctx_(ctx), ui_(ui), audit_(audit), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)) {
+PupilDataHandlerParts::PupilDataHandlerParts(AppContext &ctx)
+    : PupilDataHandlerParts(ctx.dmPupilData, ctx.years, ctx.audit, ctx.aspects, ctx.settings) {}
+
+PupilDataHandlers::PupilDataHandlers(PupilDataHandlerParts parts, ui::UserInterface &ui, YearTableAudit *audit,
+                                     DayClock clock)
+    : parts_(parts), ui_(ui), audit_(audit), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)) {
     bind();
     // Every earlier slot follows the current pupil from the start, whatever the effective year.
-    TableComponent &master = ctx_.dmPupilData.taMinus0;
+    TableComponent &master = parts_.dmPupilData.taMinus0;
     for (int slot = 1; slot < kSlotCount; ++slot)
-        ctx_.dmPupilData.taMinus(slot).setMaster(master, "PUPIL_ID", "PUPIL_ID");
-    ctx_.dmPupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
-    RestorePupilDetailLinks(ctx_);
+        parts_.dmPupilData.taMinus(slot).setMaster(master, "PUPIL_ID", "PUPIL_ID");
+    parts_.dmPupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
+    RestorePupilDetailLinks({parts_.dmPupilData, parts_.years, parts_.audit});
 }
 
 PupilDataHandlers::~PupilDataHandlers() { unbind(); }
@@ -69,7 +73,7 @@ PupilDataHandlers::EditingScope::EditingScope(PupilDataHandlers &handlers, Editi
 PupilDataHandlers::EditingScope::~EditingScope() { handlers_.editing_ = std::move(previous_); }
 
 void PupilDataHandlers::bind() {
-    TdmPupilData &pd = ctx_.dmPupilData;
+    TdmPupilData &pd = parts_.dmPupilData;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         TableComponent &t = pd.taMinus(slot);
         auto &ev = t.events();
@@ -99,7 +103,7 @@ void PupilDataHandlers::bind() {
 }
 
 void PupilDataHandlers::unbind() {
-    TdmPupilData &pd = ctx_.dmPupilData;
+    TdmPupilData &pd = parts_.dmPupilData;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         auto &ev = pd.taMinus(slot).events();
         ev.beforeEdit = nullptr;
@@ -149,9 +153,9 @@ bool PupilDataHandlers::BeginEdit(dbf::Cursor &table) {
 // (the stored UPN) was not.
 UpnMasks PupilDataHandlers::typedUpns(const TableComponent &table) {
     UpnMasks masks;
-    if (!ctx_.settings.MisNone) return masks;
+    if (!parts_.settings.MisNone) return masks;
     if (table.state() == dbf::CursorState::Insert) return {true, true};
-    TableComponent &lookup = ctx_.dmPupilData.taPupilsLookupLists;
+    TableComponent &lookup = parts_.dmPupilData.taPupilsLookupLists;
     OpenedTable open(lookup);
     lookup.setOrder("PUPIL_ID");
     if (!lookup.seek(pupilKey(table.field("PUPIL_ID").asNumber()))) return {true, true};
@@ -164,7 +168,7 @@ UpnMasks PupilDataHandlers::typedUpns(const TableComponent &table) {
 }
 
 PupilUniqueness PupilDataHandlers::uniqueness() {
-    TableComponent &lookup = ctx_.dmPupilData.taPupilsLookupLists;
+    TableComponent &lookup = parts_.dmPupilData.taPupilsLookupLists;
     PupilUniqueness u;
     u.upnTaken = [&lookup](std::string_view upn, double pupilId) { return otherPupilHas(lookup, "UPN", upn, pupilId); };
     u.adnoTaken = [&lookup](std::string_view adno, std::string_view school, double pupilId) {
@@ -177,7 +181,7 @@ PupilUniqueness PupilDataHandlers::uniqueness() {
 
 std::optional<CheckFailure> PupilDataHandlers::basicDataYearChecks(TableComponent &year) const {
     return checkBasicDataYearRecord(readerOf(year), editing_.ncYear ? editing_.ncYear() : std::string(),
-                                    ctx_.aspects.OtherNeedCodes);
+                                    parts_.aspects.OtherNeedCodes);
 }
 
 void PupilDataHandlers::taPupilsBeforePost(TableComponent &table) {
@@ -185,12 +189,12 @@ void PupilDataHandlers::taPupilsBeforePost(TableComponent &table) {
     if (auto failure = checkPupilRecord(readerOf(table), editing_.mode, today(), uniqueness(), typedUpns(table)))
         refuse(*failure);
     if (editing_.mode == kEditUpnMode) return;
-    TableComponent &year = ctx_.dmPupilData.taMinus0Edit;
+    TableComponent &year = parts_.dmPupilData.taMinus0Edit;
     if (year.isOpen() && editing(year))
         if (auto failure = basicDataYearChecks(year)) refuse(*failure);
     if (table.state() == dbf::CursorState::Insert && year.isOpen() && year.state() == dbf::CursorState::Insert) {
         int id = 0;
-        if (!AllocatePupilId(ctx_, ui_, id)) throw PostAbandoned("No pupil number could be allocated");
+        if (!AllocatePupilId(parts_.dmPupilData, ui_, id)) throw PostAbandoned("No pupil number could be allocated");
         CursorRecord(table).set(fields::Pupils::PUPIL_ID, id);
         CursorRecord(year).set(fields::Year::PUPIL_ID, id);
     }
@@ -210,34 +214,34 @@ void PupilDataHandlers::taMinusBeforeEdit(TableComponent &table) {
 
 void PupilDataHandlers::taMinusBeforePost(TableComponent &table) {
     if (table.slot() == 0 && editing_.window == EditingWindow::PupilWindow)
-        if (auto failure = checkPupilWindowYearRecord(readerOf(table), ctx_.aspects.OtherNeedCodes)) refuse(*failure);
+        if (auto failure = checkPupilWindowYearRecord(readerOf(table), parts_.aspects.OtherNeedCodes)) refuse(*failure);
     if (audit_) audit_->AuditBeforePost(table, table.slot());
 }
 
 void PupilDataHandlers::taMinusAfterPost(TableComponent &table) {
     if (!audit_) return;
     audit_->postSucceeded(table, table.slot());
-    if (&table == &ctx_.dmPupilData.taMinus0) audit_->currentYearPosted(table);
+    if (&table == &parts_.dmPupilData.taMinus0) audit_->currentYearPosted(table);
 }
 
 void PupilDataHandlers::taMinus0AfterScroll(TableComponent &table) {
-    if (ctx_.audit.CurrentAuditMethod != AUD_Undefined) {
+    if (parts_.audit.CurrentAuditMethod != AUD_Undefined) {
         // Tables linked to taMinus0 have followed it already; the others are scoped here.
         const std::string key = core::pupilKey(table.isEmpty() ? 0.0 : table.field("PUPIL_ID").asNumber());
-        const int count = yearTableCount(ctx_);
+        const int count = yearTableCount(parts_.years, parts_.audit);
         auto scope = [&](TableComponent &t) {
             if (!t.isOpen() || t.master() == &table) return;
             if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
             t.setScope(key, key);
         };
-        for (int slot = 1; slot <= count; ++slot) scope(ctx_.dmPupilData.taMinus(slot));
-        scope(ctx_.dmPupilData.taGcse);
+        for (int slot = 1; slot <= count; ++slot) scope(parts_.dmPupilData.taMinus(slot));
+        scope(parts_.dmPupilData.taGcse);
     }
     if (pupilWindow_) pupilWindow_->currentPupilChanged(table);
 }
 
 void PupilDataHandlers::taMinus0EditAfterScroll(TableComponent &table) {
-    TableComponent &pupils = ctx_.dmPupilData.taPupils;
+    TableComponent &pupils = parts_.dmPupilData.taPupils;
     if (editing_.window != EditingWindow::BasicData || !pupils.isOpen() || table.state() == dbf::CursorState::Insert ||
         table.isEmpty())
         return;
@@ -246,6 +250,6 @@ void PupilDataHandlers::taMinus0EditAfterScroll(TableComponent &table) {
     pupils.setScope(key, key);
 }
 
-void PupilDataHandlers::YearDataSetAfterClose(TableComponent &) { ctx_.dmPupilData.taPupils.close(); }
+void PupilDataHandlers::YearDataSetAfterClose(TableComponent &) { parts_.dmPupilData.taPupils.close(); }
 
 }  // namespace tarlo::core

@@ -25,6 +25,27 @@ namespace tarlo::core {
 
 class AppContext;
 class TableComponent;
+class TdmPupilData;
+struct AspectVocabulary;
+struct AuditGlobals;
+struct SettingsGlobals;
+struct YearGlobals;
+
+// What the handlers read: the pupil data module, the years, the audit method in force, the
+// aspects' need codes and whether the school keeps its pupils in no management system.
+struct PupilDataHandlerParts {
+    PupilDataHandlerParts(TdmPupilData &dmPupilData, const YearGlobals &years, const AuditGlobals &audit,
+                          const AspectVocabulary &aspects, const SettingsGlobals &settings)
+        : dmPupilData(dmPupilData), years(years), audit(audit), aspects(aspects), settings(settings) {}
+    // Taken from the context by callers that hold it whole.
+    PupilDataHandlerParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    TdmPupilData &dmPupilData;
+    const YearGlobals &years;
+    const AuditGlobals &audit;
+    const AspectVocabulary &aspects;
+    const SettingsGlobals &settings;
+};
 
 enum class EditingWindow {
     None,         // no window: nothing is checked, everything is audited
@@ -74,9 +95,9 @@ public:
 
 class PupilDataHandlers {
 public:
-    // Binds the handlers to ctx.dmPupilData's components and links the earlier year tables and
-    // the per-pupil tables to taMinus0. `audit` may be null (nothing is audited).
-    PupilDataHandlers(AppContext &ctx, ui::UserInterface &ui, YearTableAudit *audit,
+    // Binds the handlers to the pupil data module's components and links the earlier year tables
+    // and the per-pupil tables to taMinus0. `audit` may be null (nothing is audited).
+    PupilDataHandlers(PupilDataHandlerParts parts, ui::UserInterface &ui, YearTableAudit *audit,
                       DayClock clock = localDayNumberNow);
     ~PupilDataHandlers();
     PupilDataHandlers(const PupilDataHandlers &) = delete;
@@ -124,7 +145,7 @@ private:
     UpnMasks typedUpns(const TableComponent &table);
     dbf::Date today() const;
 
-    AppContext &ctx_;
+    PupilDataHandlerParts parts_;
     ui::UserInterface &ui_;
     YearTableAudit *audit_;
     DayClock clock_;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableFile.h"
 #include "core/ui/UserInterface.h"
@@ -27,8 +27,8 @@ int highestPupilId(const TdmPupilData &dmPupilData) {
 
 }  // namespace
 
-bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWaitMs) {
-    TableComponent &counter = ctx.dmPupilData.taPupilCounter;
+bool AllocatePupilId(TdmPupilData &pupilData, ui::UserInterface &ui, int &id, int lockWaitMs) {
+    TableComponent &counter = pupilData.taPupilCounter;
     const bool wasOpen = counter.isOpen();
     if (!wasOpen) counter.open();
     // Closing releases the lock; a counter that was open already keeps its open.
@@ -53,7 +53,7 @@ bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWa
             }
             counter.first();
             if (counter.isEmpty()) {
-                const int next = highestPupilId(ctx.dmPupilData) + 1;
+                const int next = highestPupilId(pupilData) + 1;
                 counter.append();
                 CursorRecord(counter).set(fields::PupilCounter::NXTPUPILID, next);
                 counter.post();
@@ -82,8 +82,8 @@ bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWa
     }
 }
 
-bool AllocatePupilIdBlock(AppContext &ctx, ui::UserInterface &ui, int count, int &first, int lockWaitMs) {
-    TableComponent &counter = ctx.dmPupilData.taPupilCounter;
+bool AllocatePupilIdBlock(TdmPupilData &pupilData, ui::UserInterface &ui, int count, int &first, int lockWaitMs) {
+    TableComponent &counter = pupilData.taPupilCounter;
     const bool wasOpen = counter.isOpen();
     if (!wasOpen) counter.open();
     bool tableLocked = false, recordLocked = false;
@@ -111,7 +111,7 @@ bool AllocatePupilIdBlock(AppContext &ctx, ui::UserInterface &ui, int count, int
         }
         int c0 = 0;
         if (counter.isEmpty()) {
-            c0 = highestPupilId(ctx.dmPupilData);
+            c0 = highestPupilId(pupilData);
             counter.append();
         } else {
             if (!tableLocked) {

@@ -23,61 +23,62 @@ void useOrder(TableComponent &table, std::string_view index) {
 
 }  // namespace
 
-int yearTableCount(const AppContext &ctx) {
-    const bool manualEdit = ctx.audit.CurrentAuditMethod != AUD_Undefined &&
-                            ctx.audit.CurrentAuditMethod == auditMethodId(ctx.audit, "AUD_ManualEdit");
-    return clampSlots(manualEdit ? ctx.years.HistoryYearCount : ctx.years.YearsSince2000);
+YearTableSet::YearTableSet(AppContext &ctx) : pupilData(ctx.dmPupilData), years(ctx.years), audit(ctx.audit) {}
+
+int yearTableCount(const YearGlobals &years, const AuditGlobals &audit) {
+    const bool manualEdit =
+        audit.CurrentAuditMethod != AUD_Undefined && audit.CurrentAuditMethod == auditMethodId(audit, "AUD_ManualEdit");
+    return clampSlots(manualEdit ? years.HistoryYearCount : years.YearsSince2000);
 }
 
-void OpenYearTables(AppContext &ctx) { OpenYearTablesUpTo(ctx, yearTableCount(ctx)); }
+void OpenYearTables(YearTableSet set) { OpenYearTablesUpTo(set, yearTableCount(set)); }
 
-void OpenYearTablesUpTo(AppContext &ctx, int count) {
-    forEachSlot(ctx.dmPupilData, count, [](TableComponent &t) {
+void OpenYearTablesUpTo(YearTableSet set, int count) {
+    forEachSlot(set.pupilData, count, [](TableComponent &t) {
         if (!t.isOpen()) t.open();
     });
-    if (!ctx.dmPupilData.taGcse.isOpen()) ctx.dmPupilData.taGcse.open();
+    if (!set.pupilData.taGcse.isOpen()) set.pupilData.taGcse.open();
 }
 
-void CloseYearTables(AppContext &ctx) {
-    forEachSlot(ctx.dmPupilData, kSlotCount - 1, [](TableComponent &t) { t.close(); });
-    ctx.dmPupilData.taGcse.close();
+void CloseYearTables(YearTableSet set) {
+    forEachSlot(set.pupilData, kSlotCount - 1, [](TableComponent &t) { t.close(); });
+    set.pupilData.taGcse.close();
 }
 
-void SetYearTablesExclusive(AppContext &ctx, bool exclusive) {
-    forEachSlot(ctx.dmPupilData, yearTableCount(ctx), [exclusive](TableComponent &t) { t.setExclusive(exclusive); });
-    ctx.dmPupilData.taGcse.setExclusive(exclusive);
+void SetYearTablesExclusive(YearTableSet set, bool exclusive) {
+    forEachSlot(set.pupilData, yearTableCount(set), [exclusive](TableComponent &t) { t.setExclusive(exclusive); });
+    set.pupilData.taGcse.setExclusive(exclusive);
 }
 
-void LinkYearTablesToCurrentYear(AppContext &ctx) {
-    TableComponent &master = ctx.dmPupilData.taMinus0;
-    forEachSlot(ctx.dmPupilData, ctx.years.YearsSince2000,
+void LinkYearTablesToCurrentYear(YearTableSet set) {
+    TableComponent &master = set.pupilData.taMinus0;
+    forEachSlot(set.pupilData, set.years.YearsSince2000,
                 [&master](TableComponent &t) { t.setMaster(master, "PUPIL_ID", "PUPIL_ID"); });
-    ctx.dmPupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
+    set.pupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
 }
 
-void LinkReturnYearTables(AppContext &ctx) {
-    TdmSchoolDataReturns &returns = ctx.dmSchoolDataReturns;
-    for (int slot = 1; slot <= clampSlots(ctx.years.YearsSince2000); ++slot)
+void LinkReturnYearTables(TdmSchoolDataReturns &returns, const YearGlobals &years) {
+    for (int slot = 1; slot <= clampSlots(years.YearsSince2000); ++slot)
         returns.taMinus(slot).setMaster(returns.taMinus0, "PUPIL_ID", "PUPIL_ID");
 }
 
-void UnlinkYearTables(AppContext &ctx) {
-    forEachSlot(ctx.dmPupilData, ctx.years.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
-    ctx.dmPupilData.taGcse.clearMaster();
+void UnlinkYearTables(YearTableSet set) {
+    forEachSlot(set.pupilData, set.years.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
+    set.pupilData.taGcse.clearMaster();
 }
 
-void ScopeYearTablesToPupil(AppContext &ctx, std::string_view low, std::string_view high) {
+void ScopeYearTablesToPupil(YearTableSet set, std::string_view low, std::string_view high) {
     auto scope = [&](TableComponent &t) {
         if (!t.isOpen()) return;
         useOrder(t, "PUPIL_ID");
         t.setScope(low, high);
     };
-    forEachSlot(ctx.dmPupilData, yearTableCount(ctx), scope);
-    scope(ctx.dmPupilData.taGcse);
+    forEachSlot(set.pupilData, yearTableCount(set), scope);
+    scope(set.pupilData.taGcse);
 }
 
-void RestorePupilDetailLinks(AppContext &ctx) {
-    TdmPupilData &pd = ctx.dmPupilData;
+void RestorePupilDetailLinks(YearTableSet set) {
+    TdmPupilData &pd = set.pupilData;
     TableComponent &master = pd.taMinus0;
     pd.taPupils.setIndexName("PUPIL_ID");
     pd.taEvidence.setMaster(master, "PUPIL_ID", "PUPIL_ID");
@@ -86,18 +87,18 @@ void RestorePupilDetailLinks(AppContext &ctx) {
     pd.taNotes.setMaster(master, "PUPIL_ID", "PUP_DATE");
 }
 
-void SetYearTablesIndex(AppContext &ctx, std::string_view index) {
-    SetYearTablesIndexUpTo(ctx, index, ctx.years.YearsSince2000);
+void SetYearTablesIndex(YearTableSet set, std::string_view index) {
+    SetYearTablesIndexUpTo(set, index, set.years.YearsSince2000);
 }
 
-void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count) {
+void SetYearTablesIndexUpTo(YearTableSet set, std::string_view index, int count) {
     auto order = [index](TableComponent &t) {
         if (!t.isOpen()) return;
         t.setOrder(index);
         t.first();
     };
-    forEachSlot(ctx.dmPupilData, count, order);
-    order(ctx.dmPupilData.taGcse);
+    forEachSlot(set.pupilData, count, order);
+    order(set.pupilData.taGcse);
 }
 
 bool IsYearTableAvailable(const YearGlobals &years, const ImportRun &run, int year) {
@@ -106,9 +107,9 @@ bool IsYearTableAvailable(const YearGlobals &years, const ImportRun &run, int ye
     return run.YearsSelectedForImport[static_cast<std::size_t>(e - year)];
 }
 
-TableComponent *YearTableFor(AppContext &ctx, const ImportRun &run, int year) {
-    if (!IsYearTableAvailable(ctx.years, run, year)) return nullptr;
-    return &ctx.dmPupilData.taMinus(ctx.years.EffectiveYear - year);
+TableComponent *YearTableFor(YearTableSet set, const ImportRun &run, int year) {
+    if (!IsYearTableAvailable(set.years, run, year)) return nullptr;
+    return &set.pupilData.taMinus(set.years.EffectiveYear - year);
 }
 
 }  // namespace tarlo::core

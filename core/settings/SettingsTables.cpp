@@ -108,7 +108,7 @@ void readSiteSettings(core::AppContext &ctx) {
     ctx.settings.SiteTargets1 = logicalField(*t, "TARGETS1");
     ctx.settings.SiteTargets2 = logicalField(*t, "TARGETS2");
     ctx.settings.LowHistoryYear = trimmedText(*t, "LOWHISTYR");
-    ctx.folders.LaExportFolder = laExportFolderOf(ctx, fieldText(*t, "LA_EXP_DIR"));
+    ctx.folders.LaExportFolder = laExportFolderOf(ctx.folders, fieldText(*t, "LA_EXP_DIR"));
     ctx.folders.ImportFolder = fieldText(*t, "IMP_DIR");
     ctx.folders.ExportFolder = fieldText(*t, "EXP_DIR");
     ctx.settings.YearOfFirstUse = integerOf(trimmedText(*t, "YROF1STUSE"));
@@ -143,7 +143,7 @@ void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui) {
     readSiteSettings(ctx);
     readLocalSettings(ctx.dmSettings, ctx.installation, ctx.settings);
 
-    DeriveTargetSwitches(ctx);
+    DeriveTargetSwitches(ctx.targets, ctx.settings);
 
     if (!ctx.installation.LaModule) {
         OpenedTable schools(ctx.dmLookup.taSchools);
@@ -155,56 +155,55 @@ void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui) {
     }
 }
 
-void DeriveTargetSwitches(core::AppContext &ctx) {
-    ctx.targets.CurrentTargetsOn = ctx.settings.SystemTargets1 && ctx.settings.SiteTargets1;
-    ctx.targets.YearAheadTargetsOn = ctx.settings.SystemTargets2 && ctx.settings.SiteTargets2;
-    ctx.targets.ExportTargets1 = ctx.targets.CurrentTargetsOn && ctx.settings.ExportTargetsSetting;
-    ctx.targets.ExportTargets2 = ctx.targets.YearAheadTargetsOn && ctx.settings.ExportTargetsSetting;
-    ctx.targets.AutoTargets1On = ctx.settings.SystemAutoTargets && ctx.settings.SiteAutoTargets1;
-    ctx.targets.AutoTargets2On = ctx.settings.SystemAutoTargets && ctx.settings.SiteAutoTargets2;
+void DeriveTargetSwitches(TargetFlags &targets, const SettingsGlobals &settings) {
+    targets.CurrentTargetsOn = settings.SystemTargets1 && settings.SiteTargets1;
+    targets.YearAheadTargetsOn = settings.SystemTargets2 && settings.SiteTargets2;
+    targets.ExportTargets1 = targets.CurrentTargetsOn && settings.ExportTargetsSetting;
+    targets.ExportTargets2 = targets.YearAheadTargetsOn && settings.ExportTargetsSetting;
+    targets.AutoTargets1On = settings.SystemAutoTargets && settings.SiteAutoTargets1;
+    targets.AutoTargets2On = settings.SystemAutoTargets && settings.SiteAutoTargets2;
 }
 
-std::string laExportFolderOf(const core::AppContext &ctx, const std::string &stored) {
+std::string laExportFolderOf(const DataFolders &folders, const std::string &stored) {
     // The shipped entry names the tree's Outbox with or without its trailing backslash; taken as it
     // stands, "Outbox" would be a folder of whatever the current directory is.
-    return stored.empty() || stored == "Outbox\\" || stored == "Outbox" ? ctx.folders.DataDirectory + "/Outbox"
-                                                                       : stored;
+    return stored.empty() || stored == "Outbox\\" || stored == "Outbox" ? folders.DataDirectory + "/Outbox" : stored;
 }
 
-void ReadAnonymisedReturnState(core::AppContext &ctx) {
-    const auto newest = NewestExport(ctx, ctx.years.yearText(), kAnonExportType);
-    ctx.settings.AnonExportDone = newest.has_value();
-    ctx.settings.AnonExportTime = newest ? newest->timeStamp : 0;
+void ReadAnonymisedReturnState(AuditLogParts log, SettingsGlobals &settings) {
+    const auto newest = NewestExport(log, log.years.yearText(), kAnonExportType);
+    settings.AnonExportDone = newest.has_value();
+    settings.AnonExportTime = newest ? newest->timeStamp : 0;
 }
 
-void LoadBackupTypes(core::AppContext &ctx) {
-    ctx.backupTypes.BackupTypeTags.clear();
-    ctx.backupTypes.BackupTypeFileNames.clear();
-    ctx.backupTypes.BackupTypeDetails.clear();
-    ctx.backupTypes.BackupTypeLabels.clear();
-    ctx.backupTypes.BackupTypeKinds.clear();
-    ctx.backupTypes.BackupTypeForSchool.clear();
-    ctx.backupTypes.BackupTypeForLa.clear();
-    ctx.backupTypes.BackupTypeForSystem.clear();
+void LoadBackupTypes(BackupTypeGlobals &backupTypes, TdmLookup &dmLookup, const InstallationFlags &installation) {
+    backupTypes.BackupTypeTags.clear();
+    backupTypes.BackupTypeFileNames.clear();
+    backupTypes.BackupTypeDetails.clear();
+    backupTypes.BackupTypeLabels.clear();
+    backupTypes.BackupTypeKinds.clear();
+    backupTypes.BackupTypeForSchool.clear();
+    backupTypes.BackupTypeForLa.clear();
+    backupTypes.BackupTypeForSystem.clear();
 
-    OpenedTable t(ctx.dmLookup.taBackupTypes);
+    OpenedTable t(dmLookup.taBackupTypes);
     forEachRow(*t, [&] {
-        const bool keep = (logicalField(*t, "LA") && ctx.installation.LaModule && !ctx.installation.VornModule) ||
-                          (logicalField(*t, "SCHOOL") && !ctx.installation.LaModule) ||
-                          (logicalField(*t, "VORN") && ctx.installation.VornModule);
+        const bool keep = (logicalField(*t, "LA") && installation.LaModule && !installation.VornModule) ||
+                          (logicalField(*t, "SCHOOL") && !installation.LaModule) ||
+                          (logicalField(*t, "VORN") && installation.VornModule);
         if (!keep) return;
-        ctx.backupTypes.BackupTypeTags.push_back(fieldText(*t, "TYPE"));
-        ctx.backupTypes.BackupTypeFileNames.push_back(fieldText(*t, "FILENAME"));
-        ctx.backupTypes.BackupTypeDetails.push_back(fieldText(*t, "DETAIL"));
-        ctx.backupTypes.BackupTypeLabels.push_back(fieldText(*t, "LABEL"));
+        backupTypes.BackupTypeTags.push_back(fieldText(*t, "TYPE"));
+        backupTypes.BackupTypeFileNames.push_back(fieldText(*t, "FILENAME"));
+        backupTypes.BackupTypeDetails.push_back(fieldText(*t, "DETAIL"));
+        backupTypes.BackupTypeLabels.push_back(fieldText(*t, "LABEL"));
         const std::string kind = trimmedText(*t, "BACKUPTYPE");
         // A guest-data restore point is only ever made by the guest export, never from the table.
-        ctx.backupTypes.BackupTypeKinds.push_back(kind == "BCK_FULL"        ? core::TTarloBackupType::BCK_FULL
-                                                  : kind == "BCK_PUPILDATA" ? core::TTarloBackupType::BCK_PUPILDATA
-                                                                            : core::TTarloBackupType::BCK_EVIDENCE);
-        ctx.backupTypes.BackupTypeForSchool.push_back(logicalField(*t, "SCHOOL"));
-        ctx.backupTypes.BackupTypeForLa.push_back(logicalField(*t, "LA"));
-        ctx.backupTypes.BackupTypeForSystem.push_back(logicalField(*t, "SYSTEM"));
+        backupTypes.BackupTypeKinds.push_back(kind == "BCK_FULL"        ? core::TTarloBackupType::BCK_FULL
+                                              : kind == "BCK_PUPILDATA" ? core::TTarloBackupType::BCK_PUPILDATA
+                                                                        : core::TTarloBackupType::BCK_EVIDENCE);
+        backupTypes.BackupTypeForSchool.push_back(logicalField(*t, "SCHOOL"));
+        backupTypes.BackupTypeForLa.push_back(logicalField(*t, "LA"));
+        backupTypes.BackupTypeForSystem.push_back(logicalField(*t, "SYSTEM"));
     });
 }
 

@@ -5,8 +5,16 @@
 
 #include <string>
 
+#include "core/audit/AuditLogParts.h"
+
 namespace tarlo::core {
 class AppContext;
+class TdmLookup;
+struct BackupTypeGlobals;
+struct DataFolders;
+struct InstallationFlags;
+struct SettingsGlobals;
+struct TargetFlags;
 }
 
 namespace tarlo::ui {
@@ -25,16 +33,16 @@ void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui);
 
 // CurrentTargetsOn, YearAheadTargetsOn, the export and automatic-target switches from the
 // installation's and the school's target settings.
-void DeriveTargetSwitches(core::AppContext &ctx);
+void DeriveTargetSwitches(TargetFlags &targets, const SettingsGlobals &settings);
 
 // LaExportFolder from the stored LA_EXP_DIR: the data tree's Outbox when none is stored or the
 // shipped entry "Outbox\" (or "Outbox") is; any other text as it stands.
-std::string laExportFolderOf(const core::AppContext &ctx, const std::string &stored);
+std::string laExportFolderOf(const DataFolders &folders, const std::string &stored);
 
 // AnonExportDone and AnonExportTime from ExportLog.dbf, once the effective year is bound.
-void ReadAnonymisedReturnState(core::AppContext &ctx);
+void ReadAnonymisedReturnState(AuditLogParts log, SettingsGlobals &settings);
 
 // The BackupTypes.dbf rows for this kind of installation into the BackupType arrays.
-void LoadBackupTypes(core::AppContext &ctx);
+void LoadBackupTypes(BackupTypeGlobals &backupTypes, TdmLookup &dmLookup, const InstallationFlags &installation);
 
 }  // namespace tarlo::core

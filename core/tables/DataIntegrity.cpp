@@ -127,20 +127,20 @@ bool writeReport(const std::string &path, const std::string &report) {
 
 }  // namespace
 
-std::string integrityReportPath(const AppContext &ctx) {
-    const std::string &number = ctx.installation.VornModule ? ctx.installation.VornNumber
-                                : ctx.installation.LaModule ? ctx.installation.LaNumber
-                                                            : ctx.installation.SchoolNumber;
+std::string integrityReportPath(const InstallationFlags &installation, const DataFolders &folders) {
+    const std::string &number = installation.VornModule ? installation.VornNumber
+                                : installation.LaModule ? installation.LaNumber
+                                                        : installation.SchoolNumber;
     // Beside the crash logs in the data tree, never in the program folder (which may be read-only
     // and is shared by every installation on the computer).
-    const std::string &folder = ctx.folders.SupportFolder.empty() ? ctx.folders.DataDirectory : ctx.folders.SupportFolder;
+    const std::string &folder = folders.SupportFolder.empty() ? folders.DataDirectory : folders.SupportFolder;
     return folder + "/TarloDataIntegrityReport_" + number + ".txt";
 }
 
-bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
-                        std::string &report, const ImportRun *importRun) {
-    const bool vorn = ctx.installation.VornModule;
-    const int years = ctx.years.YearsSince2000;
+bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAreas areas,
+                        const std::string &caption, std::string &report, const ImportRun *importRun) {
+    const bool vorn = parts.installation.VornModule;
+    const int years = parts.modules.years.YearsSince2000;
     ui::Progress &progress = ui.progress();
     Checks checks(progress, vorn ? years * 3 + 8 : years * 4 + 14);
 
@@ -149,13 +149,13 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
                                        .status = "Please wait for data integrity checks...",
                                        .barVisible = true});
 
-    if (!ReindexDatabase(ctx, ui, areas, title + " reindexing")) {
+    if (!ReindexDatabase(parts, ui, areas, title + " reindexing")) {
         checks.report = "A problem occured reindexing the tables.";
         checks.issues = true;
     } else {
         progress.SetProgressPosition(0);  // the reindex left it full
         progress.setStatus("Verifying data integrity...");
-        TdmPupilData &pd = ctx.dmPupilData;
+        TdmPupilData &pd = parts.modules.dmPupilData;
         auto pupils = openForChecks(pd.taPupils);
         if (!pupils)
             throw dbf::DbfError(dbf::ErrorCode::NotFound, "Table " + pd.taPupils.filePath() + " does not exist");
@@ -194,7 +194,7 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
     }
 
     if (checks.issues) {
-        const std::string path = integrityReportPath(ctx);
+        const std::string path = integrityReportPath(parts.installation, parts.folders);
         const std::string findings = checks.report;
         checks.report += std::string("\r") + "A record of these messages has been saved to the file " + "\r" + "\"" +
                          path + "\"" + "\r\r" + "Please forward this report to your support provider for advice.";

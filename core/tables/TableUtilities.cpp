@@ -40,10 +40,12 @@ constexpr AreaInfo kAreas[] = {
     {daTemporary, DataModuleId::Temporary},
 };
 
-DataModule &moduleOf(AppContext &ctx, TDataAreas area) {
+DataModule &moduleOf(const DataModuleSet &modules, TDataAreas area) {
     for (const AreaInfo &a : kAreas)
         if (a.area == area)
-            for (DataModule *m : ctx.dataModules())
+            for (DataModule *m : std::initializer_list<DataModule *>{
+                     &modules.dmPupilData, &modules.dmSchoolDataReturns, &modules.dmImport, &modules.dmSettings,
+                     &modules.dmLookup, &modules.dmComparative, &modules.dmAudit, &modules.dmTemporary})
                 if (m->id() == a.module) return *m;
     throw std::logic_error("no data module for data area " + std::to_string(area));
 }
@@ -66,8 +68,8 @@ constexpr TDataAreas kReindexOrder[] = {daPupilData, daComparative, daImport,  d
 
 bool includesArea(TDataAreas areas, TDataAreas area) { return (areas & daAll) != 0 || (areas & area) != 0; }
 
-std::string areaFolder(const AppContext &ctx, TDataAreas area) {
-    if (ctx.folders.DataDirectory.empty()) return {};
+std::string areaFolder(const DataFolders &folders, TDataAreas area) {
+    if (folders.DataDirectory.empty()) return {};
     std::string_view folder = kWorkingTableTemplateFolder;
     if (area != daTemporary) {
         const auto id = moduleIdOf(area);
@@ -75,7 +77,7 @@ std::string areaFolder(const AppContext &ctx, TDataAreas area) {
         if (!f) return {};
         folder = *f;
     }
-    return ctx.folders.DataDirectory + "/" + std::string(folder) + "/";
+    return folders.DataDirectory + "/" + std::string(folder) + "/";
 }
 
 int ListFiles(const std::string &folder, std::string_view mask, std::vector<std::string> &list, bool withPath) {
@@ -102,26 +104,36 @@ void CloseModuleTables(DataModule &module) {
     }
 }
 
-void CloseAllDataModules(AppContext &ctx) {
+DataModuleSet::DataModuleSet(AppContext &ctx)
+    : dmPupilData(ctx.dmPupilData), dmSchoolDataReturns(ctx.dmSchoolDataReturns), dmImport(ctx.dmImport),
+      dmSettings(ctx.dmSettings), dmLookup(ctx.dmLookup), dmComparative(ctx.dmComparative), dmAudit(ctx.dmAudit),
+      dmTemporary(ctx.dmTemporary), years(ctx.years), audit(ctx.audit) {}
+
+TableMaintenanceParts::TableMaintenanceParts(AppContext &ctx)
+    : TableMaintenanceParts(ctx, ctx.folders, ctx.installation, ctx.tablePassword()) {}
+
+void CloseAllDataModules(DataModuleSet modules) {
     // Not the lock's module: closing its table would drop the system lock.
-    for (DataModule *m :
-         std::initializer_list<DataModule *>{&ctx.dmPupilData, &ctx.dmSchoolDataReturns, &ctx.dmImport, &ctx.dmSettings,
-                                             &ctx.dmLookup, &ctx.dmComparative, &ctx.dmTemporary, &ctx.dmAudit})
+    for (DataModule *m : std::initializer_list<DataModule *>{
+             &modules.dmPupilData, &modules.dmSchoolDataReturns, &modules.dmImport, &modules.dmSettings,
+             &modules.dmLookup, &modules.dmComparative, &modules.dmTemporary, &modules.dmAudit})
         CloseModuleTables(*m);
     // Whatever an action unlinked to read them whole follows the current pupil again, in the
     // pupil data and in an imported return.
-    RestorePupilDetailLinks(ctx);
-    LinkYearTablesToCurrentYear(ctx);
-    LinkReturnYearTables(ctx);
+    const YearTableSet yearTables(modules.dmPupilData, modules.years, modules.audit);
+    RestorePupilDetailLinks(yearTables);
+    LinkYearTablesToCurrentYear(yearTables);
+    LinkReturnYearTables(modules.dmSchoolDataReturns, modules.years);
 }
 
-void CloseDataModules(AppContext &ctx, TDataAreas areas) {
+void CloseDataModules(DataModuleSet modules, TDataAreas areas) {
     for (TDataAreas area :
          {daPupilData, daSchoolDataReturns, daImport, daSettings, daLookup, daComparative, daAudit, daTemporary})
-        if (includesArea(areas, area)) CloseModuleTables(moduleOf(ctx, area));
+        if (includesArea(areas, area)) CloseModuleTables(moduleOf(modules, area));
     if (includesArea(areas, daPupilData)) {
-        RestorePupilDetailLinks(ctx);
-        LinkYearTablesToCurrentYear(ctx);
+        const YearTableSet yearTables(modules.dmPupilData, modules.years, modules.audit);
+        RestorePupilDetailLinks(yearTables);
+        LinkYearTablesToCurrentYear(yearTables);
     }
 }
 
@@ -166,8 +178,8 @@ bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &fil
     return true;
 }
 
-bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<std::string> &indexFiles, int total,
-                      int &counter) {
+bool ReindexTableList(const std::string &tablePassword, ui::UserInterface &ui,
+                      const std::vector<std::string> &indexFiles, int total, int &counter) {
     for (const std::string &nsx : indexFiles) {
         const std::string guess = nsx.substr(0, nsx.size() >= 4 ? nsx.size() - 4 : 0) + ".dbf";
         ++counter;
@@ -181,7 +193,7 @@ bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<
         try {
             dbf::CursorOptions options;
             options.mode = dbf::OpenMode::Exclusive;
-            options.password = ctx.tablePassword();
+            options.password = tablePassword;
             options.rebuildIndex = true;  // made anew, even from an index too damaged to read
             if (const TableDecl *decl = findTableByFile(fileName)) options.tags = engineTags(*decl);
             dbf::Cursor cursor;
@@ -198,7 +210,7 @@ bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<
     return true;
 }
 
-bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption) {
+bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAreas areas, const std::string &caption) {
     ui::Progress &progress = ui.progress();
     const ui::ProgressHandle shown =
         progress.ShowProgress({.caption = caption.empty() ? "Reindexing database files" : caption,
@@ -210,12 +222,12 @@ bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, c
     for (TDataAreas area : kReindexOrder) {
         if (!includesArea(areas, area)) continue;
         lists.emplace_back();
-        total += ListFiles(areaFolder(ctx, area), "*.nsx", lists.back(), true);
+        total += ListFiles(areaFolder(parts.folders, area), "*.nsx", lists.back(), true);
     }
     int counter = 0;
     try {
         for (const auto &list : lists) {
-            if (!ReindexTableList(ctx, ui, list, total, counter)) {
+            if (!ReindexTableList(parts.tablePassword, ui, list, total, counter)) {
                 progress.HideProgress(shown);
                 return false;
             }
@@ -228,15 +240,15 @@ bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, c
     return true;
 }
 
-bool ReindexAllTables(AppContext &ctx, ui::UserInterface &ui) {
+bool ReindexAllTables(TableMaintenanceParts parts, ui::UserInterface &ui) {
     bool ok = false;
     try {
-        ok = ReindexDatabase(ctx, ui, daAll, "Reindexing database files");
+        ok = ReindexDatabase(parts, ui, daAll, "Reindexing database files");
     } catch (...) {
-        CloseAllDataModules(ctx);
+        CloseAllDataModules(parts.modules);
         throw;
     }
-    CloseAllDataModules(ctx);
+    CloseAllDataModules(parts.modules);
     return ok;
 }
 

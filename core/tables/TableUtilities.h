@@ -16,6 +16,18 @@ namespace tarlo::core {
 
 class AppContext;
 class DataModule;
+class TdmAudit;
+class TdmComparative;
+class TdmImport;
+class TdmLookup;
+class TdmPupilData;
+class TdmSchoolDataReturns;
+class TdmSettings;
+class TdmTemporary;
+struct AuditGlobals;
+struct YearGlobals;
+struct DataFolders;
+struct InstallationFlags;
 struct ImportRun;
 
 // Data areas: a 16-bit set of flags; daAll stands for every area.
@@ -35,7 +47,7 @@ bool includesArea(TDataAreas areas, TDataAreas area);
 
 // The folder of an area's files below the data root, ending in "/" ("<root>/Data/PPD/"); the
 // temporary area's is the folder of the working-table templates.
-std::string areaFolder(const AppContext &ctx, TDataAreas area);
+std::string areaFolder(const DataFolders &folders, TDataAreas area);
 
 // Adds the files (no folders) of `folder` (ending in "/") whose names match `mask` ("*.dbf",
 // letter case ignored), in name order, with the folder in front when withPath; returns how many.
@@ -43,9 +55,41 @@ int ListFiles(const std::string &folder, std::string_view mask, std::vector<std:
 
 // Closes the module's detail tables first, then every table, clearing its exclusive use.
 void CloseModuleTables(DataModule &module);
+// Every data module but the lock's, with what relinks the year tables after they close.
+struct DataModuleSet {
+    // Taken from the context by callers that hold it whole.
+    DataModuleSet(AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    TdmPupilData &dmPupilData;
+    TdmSchoolDataReturns &dmSchoolDataReturns;
+    TdmImport &dmImport;
+    TdmSettings &dmSettings;
+    TdmLookup &dmLookup;
+    TdmComparative &dmComparative;
+    TdmAudit &dmAudit;
+    TdmTemporary &dmTemporary;
+    const YearGlobals &years;
+    const AuditGlobals &audit;
+};
+
 // Every data module but the lock's.
-void CloseAllDataModules(AppContext &ctx);
-void CloseDataModules(AppContext &ctx, TDataAreas areas);
+void CloseAllDataModules(DataModuleSet modules);
+void CloseDataModules(DataModuleSet modules, TDataAreas areas);
+
+// What reindexing and the integrity check read: the modules, the data folders, the installation
+// the report is named after and the password the tables open with.
+struct TableMaintenanceParts {
+    TableMaintenanceParts(DataModuleSet modules, const DataFolders &folders, const InstallationFlags &installation,
+                          const std::string &tablePassword)
+        : modules(modules), folders(folders), installation(installation), tablePassword(tablePassword) {}
+    // Taken from the context by callers that hold it whole.
+    TableMaintenanceParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
+
+    DataModuleSet modules;
+    const DataFolders &folders;
+    const InstallationFlags &installation;
+    const std::string &tablePassword;
+};
 
 // Whether a file can be had for exclusive use now; the default asks the engine whether any
 // other open of the file exists (a probe that takes and drops no lock).
@@ -59,22 +103,23 @@ bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &fil
 
 // Rebuilds the indexes of the tables of these index files (".nsx" paths); `counter` counts the
 // files done out of `total` for the progress bar. An index file without its table is counted
-// and skipped. False, after a message, when a table cannot be opened exclusively.
-bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<std::string> &indexFiles, int total,
-                      int &counter);
+// and skipped; the tables open with `tablePassword`. False, after a message, when a table cannot be
+// opened exclusively.
+bool ReindexTableList(const std::string &tablePassword, ui::UserInterface &ui,
+                      const std::vector<std::string> &indexFiles, int total, int &counter);
 // Reindexes the flagged areas (never the school data returns) under the progress form.
-bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption);
+bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAreas areas, const std::string &caption);
 // Every area; closes all data modules afterwards, whatever the outcome.
-bool ReindexAllTables(AppContext &ctx, ui::UserInterface &ui);
+bool ReindexAllTables(TableMaintenanceParts parts, ui::UserInterface &ui);
 
 // Reindexes the flagged areas, then checks the pupil register, the year tables examined and the
 // GCSE table. Before an import, `importRun` limits the year tables to the years it selected (all
 // when it selected none). True when nothing was found; otherwise `report` holds the findings
 // (also saved as the integrity report file) for the caller to show.
-bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
-                        std::string &report, const ImportRun *importRun = nullptr);
+bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAreas areas,
+                        const std::string &caption, std::string &report, const ImportRun *importRun = nullptr);
 // "<the data tree's Support folder>/TarloDataIntegrityReport_<Vorn, LA or school number>.txt" (the data
 // folder itself when no Support folder is set); never the program folder, which may be read-only.
-std::string integrityReportPath(const AppContext &ctx);
+std::string integrityReportPath(const InstallationFlags &installation, const DataFolders &folders);
 
 }  // namespace tarlo::core

@@ -81,7 +81,7 @@ std::string_view ExportDirDlg::defaultField() const {
 void ExportDirDlg::FormShow() {
     const Kind &kind = kindOf(mode_);
     const std::string stored = settings::readSiteFolder(ctx_.dmSettings, defaultField());
-    default_ = kind.laDefault   ? core::laExportFolderOf(ctx_, stored)
+    default_ = kind.laDefault   ? core::laExportFolderOf(ctx_.folders, stored)
                : stored.empty() ? ctx_.folders.OutboxFolder
                                 : stored;
     ui_.inform(MessageKind::Warning, std::string(kind.warningBefore) + missing_ + std::string(kind.warningAfter),

@@ -68,7 +68,7 @@ void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui) {
     ui.inform(MessageKind::Warning,
               "Creation of an export of TARLO data for transfer to your Local Authority has been logged as "
               "follows:\r\r" +
-                  core::loggedExportLines(ctx, *row) +
+                  core::loggedExportLines(ctx.audit, *row) +
                   "\r\rThe file referred to existed when Tarlo was last started but cannot now be located; if you "
                   "use an automatic file transfer system such as AVCO or WebXChange, it is possible that you file "
                   "has now been moved to a 'Sent files' folder.");
@@ -92,7 +92,7 @@ void SubmitAnonExport(core::AppContext &ctx, ui::UserInterface &ui, ReturnSubmis
                       "', which may not be be accessible from this machine.";
         ui.inform(MessageKind::Warning,
                   "Creation of an export of anonymised TARLO data for analysis has been logged as follows:\r\r" +
-                      core::loggedExportLines(ctx, *row) +
+                      core::loggedExportLines(ctx.audit, *row) +
                       "\r\rHowever, the file referred to above cannot now be located.\r\r" + where);
         return;
     }

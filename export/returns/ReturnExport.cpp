@@ -79,7 +79,7 @@ bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
     const std::optional<core::ExportLogRow> row = core::NewestExport(ctx_, ctx_.years.yearText(), type);
     if (!row || !core::loggedFileExists(*row) || row->timeStamp < core::dayNumberOf(ctx_.settings.KsAraDate))
         return true;
-    const std::string lines = core::loggedExportLines(ctx_, *row);
+    const std::string lines = core::loggedExportLines(ctx_.audit, *row);
     auto offer = [this](const core::ExportLogRow &anon) {
         if (!submission_.submitAnonExport(anon.fileName, true)) return;
         core::MarkExportSent(ctx_, anon.recno, now());

@@ -34,7 +34,7 @@ bool numberNewPupils(core::AppContext &ctx, ui::UserInterface &ui, core::TableCo
             interim.field(SI::DOL.name).asDate().isBlank())
             fresh.push_back(interim.recno());
     int first = 0;
-    if (!core::AllocatePupilIdBlock(ctx, ui, static_cast<int>(fresh.size()), first)) return false;
+    if (!core::AllocatePupilIdBlock(ctx.dmPupilData, ui, static_cast<int>(fresh.size()), first)) return false;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         interim.goTo(fresh[i]);
         interim.edit();

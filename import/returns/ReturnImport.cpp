@@ -46,8 +46,10 @@ ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
             .findPreviousImport =
                 [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); },
             .logImport = [&ctx](const core::TLogImportRecord &record) { core::LogImport(ctx, record); },
-            .allocatePupilIds = [&ctx, &ui](int count,
-                                            int &first) { return core::AllocatePupilIdBlock(ctx, ui, count, first); }};
+            .allocatePupilIds =
+                [&ctx, &ui](int count, int &first) {
+                    return core::AllocatePupilIdBlock(ctx.dmPupilData, ui, count, first);
+                }};
 }
 
 std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg &folders,

@@ -9,7 +9,7 @@ bool BrowseLeavers::selectLeavers() {
     BrowseServices services;
     bool written = false;
     services.writeLeavingDates = [this, &written](const std::set<double> &ticked) {
-        core::WriteLeavingDates(ctx_, ticked);
+        core::WriteLeavingDates(ctx_.dmPupilData, ctx_.years, ticked);
         written = true;
     };
     Browse browser(ctx_, ui_, BrowseMode::Leavers, std::move(services));

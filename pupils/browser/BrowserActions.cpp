@@ -242,7 +242,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         const actions::ActionGuard *declared = actions.guard("acSetExpectedLevels");
         if (!declared) return;
         actions::runExclusiveFrame(
-            ctx, ui, *declared, [&] { runSetExpectedLevels(ctx, ui, parent, showBrowser); },
+            ctx.audit, ui, *declared, [&] { runSetExpectedLevels(ctx, ui, parent, showBrowser); },
             actions::standardFrameServices(ctx, ui));
     });
 

@@ -543,7 +543,7 @@ void MainFormLogic::offerUnsentReturn(const ActivationServices &services) {
         return;
     const std::string question = "An export of anonymised TARLO data has already been created but does not appear "
                                  "to have been submitted for analysis:\r\r" +
-                                 core::loggedExportLines(ctx_, *row) +
+                                 core::loggedExportLines(ctx_.audit, *row) +
                                  "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by "
                                  "e-mail now?";
     if (ui_.ask(MessageKind::Confirmation, question, Button::Yes | Button::No) == Button::Yes) {

@@ -50,7 +50,7 @@ bool MainFormStartup::FormCreate() {
                        message + "\r" + "\r" + "For further advice, please contact your support provider.");
             return false;
         }
-        if (!dbf::os::resolveExisting(core::lockTablePath(ctx_))) {
+        if (!dbf::os::resolveExisting(core::lockTablePath(ctx_.folders))) {
             ui_.inform(MessageKind::Error, std::string("Cannot find ") + "LCK.DBF" + " - please abort, close " +
                                                "TARLO" + " and contact your support provider. ");
             return false;

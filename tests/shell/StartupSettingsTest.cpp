@@ -129,7 +129,7 @@ TEST(StartupSettings, RestorePointKindsOfTheInstallation) {
     setFields(tree.data("Data/LKP/BackupTypes.dbf"), {{"BACKUPTYPE", text("BCK_GUEST_DATA")}}, 2);
     Paths p(tree);
     core::ReadSettingsTables(p.ctx, p.ui);
-    core::LoadBackupTypes(p.ctx);
+    core::LoadBackupTypes(p.ctx.backupTypes, p.ctx.dmLookup, p.ctx.installation);
     const core::AppContext &ctx = p.ctx;
     ASSERT_GE(ctx.backupTypes.BackupTypeTags.size(), 3u);
     EXPECT_EQ(ctx.backupTypes.BackupTypeTags.at(0), "BCK_MANUAL");
@@ -147,7 +147,7 @@ TEST(StartupSettings, AnLaModuleKeepsTheLaKinds) {
     StartupTree tree(InstallType::La);
     Paths p(tree);
     core::ReadSettingsTables(p.ctx, p.ui);
-    core::LoadBackupTypes(p.ctx);
+    core::LoadBackupTypes(p.ctx.backupTypes, p.ctx.dmLookup, p.ctx.installation);
     EXPECT_NE(
         std::count(p.ctx.backupTypes.BackupTypeTags.begin(), p.ctx.backupTypes.BackupTypeTags.end(), "BCK_SCHL_RETURN"),
         0);

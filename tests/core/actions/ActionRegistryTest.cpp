@@ -71,7 +71,7 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp) {
         ui.answer(answer);
         FrameLog log;
         EXPECT_FALSE(runExclusiveFrame(
-            ctx, ui, action, [] { FAIL(); }, log.services()));
+            ctx.audit, ui, action, [] { FAIL(); }, log.services()));
         EXPECT_TRUE(log.calls.empty()) << "a No touches nothing";
     }
     {
@@ -80,7 +80,7 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp) {
         FrameLog log;
         int seen = -1;
         EXPECT_TRUE(runExclusiveFrame(
-            ctx, ui, action, [&] { seen = ctx.audit.CurrentAuditMethod; }, log.services()));
+            ctx.audit, ui, action, [&] { seen = ctx.audit.CurrentAuditMethod; }, log.services()));
         EXPECT_EQ(seen, 2);
         EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Testing", "check", "close", "unlock"}));
         EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
@@ -90,7 +90,7 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp) {
         ui.answer(Button::Yes);
         FrameLog log;
         EXPECT_THROW(runExclusiveFrame(
-                         ctx, ui, action, [] { throw std::runtime_error("fault"); }, log.services()),
+                         ctx.audit, ui, action, [] { throw std::runtime_error("fault"); }, log.services()),
                      std::runtime_error);
         EXPECT_EQ(log.calls.back(), "unlock") << "an error still releases the lock";
         EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
@@ -101,7 +101,7 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp) {
         FrameLog log;
         log.lockResult = false;
         EXPECT_FALSE(runExclusiveFrame(
-            ctx, ui, action, [] { FAIL(); }, log.services()));
+            ctx.audit, ui, action, [] { FAIL(); }, log.services()));
         EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Testing", "close", "unlock"}));
     }
 }
@@ -126,7 +126,7 @@ TEST(ActionFrame, ExclusiveFrameOfAnImportCleansUpAlsoAfterAnError) {
     FrameLog log;
     int seen = -1;
     EXPECT_THROW(runExclusiveFrame(
-                     ctx, ui, action,
+                     ctx.audit, ui, action,
                      [&] {
                          seen = ctx.audit.CurrentAuditMethod;
                          throw std::runtime_error("fault");
@@ -211,13 +211,13 @@ TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit) {
     shared.stillLocked = [] { return true; };
     shared.closeAll = closeAll;
     EXPECT_FALSE(runSharedFrame(
-        ctx, "AUD_ManualEdit", [] { FAIL(); }, shared));
+        ctx.audit, "AUD_ManualEdit", [] { FAIL(); }, shared));
     EXPECT_TRUE(calls.empty());
 
     shared.stillLocked = [] { return false; };
     int seen = -1;
     EXPECT_TRUE(runSharedFrame(
-        ctx, "AUD_ManualEdit", [&] { seen = ctx.audit.CurrentAuditMethod; }, shared));
+        ctx.audit, "AUD_ManualEdit", [&] { seen = ctx.audit.CurrentAuditMethod; }, shared));
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
     EXPECT_EQ(calls, std::vector<std::string>{"close"});
@@ -226,8 +226,8 @@ TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit) {
     // also reset the audit method (frame C declares none).
     const auto fault = [] { throw std::runtime_error("fault"); };
     const std::vector<std::pair<const char *, std::function<void()>>> frames = {
-        {"R", [&] { runSharedFrame(ctx, "AUD_ManualEdit", fault, shared); }},
-        {"D", [&] { runDelegatedFrame(ctx, "AUD_RollForward", fault, closeAll); }},
+        {"R", [&] { runSharedFrame(ctx.audit, "AUD_ManualEdit", fault, shared); }},
+        {"D", [&] { runDelegatedFrame(ctx.audit, "AUD_RollForward", fault, closeAll); }},
         {"C",
          [&] {
              ScriptedUserInterface ui;

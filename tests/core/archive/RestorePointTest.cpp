@@ -62,7 +62,7 @@ TEST(CreateRestorePoint, PupilDataPointHoldsThePupilAndAuditTablesNamedByTheCloc
         EXPECT_EQ(lines(run("unzip -Z1 " + shellQuoted(archive))), tableFiles(t.tree.root(), {"Data/PPD", "Data/AUD"}));
         const std::string comment =
             type == mkdemo::InstallType::School ? "9991234DataBackup,DS_1.0" : "999DataBackup,DS_1.0";
-        EXPECT_EQ(backupComment(t.ctx), comment);
+        EXPECT_EQ(backupComment(t.ctx.installation), comment);
         EXPECT_NE(run("unzip -z " + shellQuoted(archive)).find(comment), std::string::npos);
         // The progress form showed the restore point's caption and went away.
         ASSERT_FALSE(t.ui.progressEvents().empty());

@@ -31,7 +31,7 @@ int addPupilsAndEdit(const std::string &app, int computer, int startSignal) {
     std::vector<int> ids;
     while (ids.size() < kPupilsEach) {
         int id = 0;
-        if (AllocatePupilId(w.ctx, w.ui, id))  // told to try again when the other one holds the lock
+        if (AllocatePupilId(w.ctx.dmPupilData, w.ui, id))  // told to try again when the other one holds the lock
             ids.push_back(id);
     }
     TableComponent &year = w.ctx.dmPupilData.taMinus0;

@@ -25,9 +25,9 @@ const char *const kCounterLocked =
 TEST(AllocatePupilId, GivesTheNextNumberUnderTheCountersLock) {
     test::PupilDataWorld w;
     int id = 0;
-    ASSERT_TRUE(AllocatePupilId(w.ctx, w.ui, id));
+    ASSERT_TRUE(AllocatePupilId(w.ctx.dmPupilData, w.ui, id));
     EXPECT_EQ(id, 101);
-    ASSERT_TRUE(AllocatePupilId(w.ctx, w.ui, id));
+    ASSERT_TRUE(AllocatePupilId(w.ctx.dmPupilData, w.ui, id));
     EXPECT_EQ(id, 102);
     EXPECT_FALSE(w.ctx.dmPupilData.taPupilCounter.isOpen());
 
@@ -35,11 +35,11 @@ TEST(AllocatePupilId, GivesTheNextNumberUnderTheCountersLock) {
     dbf::Cursor other;
     other.open(w.ctx.dmPupilData.taPupilCounter.filePath(), w.options());
     ASSERT_TRUE(other.lockRecord());
-    EXPECT_FALSE(AllocatePupilId(w.ctx, w.ui, id, 0));
+    EXPECT_FALSE(AllocatePupilId(w.ctx.dmPupilData, w.ui, id, 0));
     EXPECT_EQ(w.ui.lastMessage().text, kCounterLocked);
     EXPECT_EQ(w.ui.lastMessage().kind, ui::MessageKind::Error);
     other.unlockRecord();
-    ASSERT_TRUE(AllocatePupilId(w.ctx, w.ui, id, 0));
+    ASSERT_TRUE(AllocatePupilId(w.ctx.dmPupilData, w.ui, id, 0));
     EXPECT_EQ(id, 103);
     EXPECT_EQ(other.field("NXTPUPILID").asNumber(), 102);  // as it read it before
     other.refresh();
@@ -54,9 +54,9 @@ TEST(AllocatePupilId, ACounterWithoutItsRecordContinuesAfterTheRegister) {
     w.append(w.ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(57)}});
     w.append(w.ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(9)}});
     int id = 0;
-    ASSERT_TRUE(AllocatePupilId(w.ctx, w.ui, id));
+    ASSERT_TRUE(AllocatePupilId(w.ctx.dmPupilData, w.ui, id));
     EXPECT_EQ(id, 58);
-    ASSERT_TRUE(AllocatePupilId(w.ctx, w.ui, id));
+    ASSERT_TRUE(AllocatePupilId(w.ctx.dmPupilData, w.ui, id));
     EXPECT_EQ(id, 59);
 }
 

@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
 
     for (std::string line; std::getline(std::cin, line);) {
         if (line == "probe") {
-            std::cout << (isTarloLockFree(ctx) ? "free" : "held") << std::endl;
+            std::cout << (isTarloLockFree(ctx.folders) ? "free" : "held") << std::endl;
         } else if (line == "release") {
             TarloUnlockExclusive(ctx, ui);
             std::cout << (ui.messages().empty() ? "released" : "failed " + ui.lastMessage().text) << std::endl;

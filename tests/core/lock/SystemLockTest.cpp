@@ -198,12 +198,12 @@ TEST(SystemLock, AKilledHoldersLockIsFreeAndItsFileReplaced) {
     Holder a(t.tree, "Packing TARLO tables");
     ASSERT_EQ(a.readLine(), "locked");
     const auto ctx = t.context();
-    EXPECT_FALSE(isTarloLockFree(*ctx));
+    EXPECT_FALSE(isTarloLockFree(ctx->folders));
     a.kill9();
     EXPECT_EQ(t.infoReason(), "Packing TARLO tables");  // left behind
 
     ScriptedUserInterface ui;
-    EXPECT_TRUE(isTarloLockFree(*ctx));
+    EXPECT_TRUE(isTarloLockFree(ctx->folders));
     EXPECT_FALSE(WaitForTarloLock(*ctx, ui));
     EXPECT_TRUE(ui.asked().empty());
     ASSERT_TRUE(LockForExclusiveUse(*ctx, ui, daAll, "TARLO backup in progress"));
@@ -218,17 +218,17 @@ TEST(SystemLock, TheHoldersOwnProbeNeverReleasesItsLock) {
         ASSERT_EQ(a.readLine(), "locked");
         EXPECT_EQ(a.ask("probe"), "held");
         EXPECT_EQ(a.ask("probe"), "held");
-        EXPECT_FALSE(isTarloLockFree(*t.context()));
+        EXPECT_FALSE(isTarloLockFree(t.context()->folders));
     }
     // Within one process too: a second context is another open of the file.
     const auto holder = t.context(), other = t.context();
     ScriptedUserInterface ui;
     ASSERT_TRUE(TarloLockExclusive(*holder, ui, "Packing TARLO tables"));
-    EXPECT_FALSE(isTarloLockFree(*holder));
-    EXPECT_FALSE(isTarloLockFree(*holder));
-    EXPECT_FALSE(isTarloLockFree(*other));
+    EXPECT_FALSE(isTarloLockFree(holder->folders));
+    EXPECT_FALSE(isTarloLockFree(holder->folders));
+    EXPECT_FALSE(isTarloLockFree(other->folders));
     TarloUnlockExclusive(*holder, ui);
-    EXPECT_TRUE(isTarloLockFree(*other));
+    EXPECT_TRUE(isTarloLockFree(other->folders));
 }
 
 TEST(SystemLock, MissingLockTableCountsAsLocked) {
@@ -266,7 +266,7 @@ TEST(SystemLock, ReleasingAfterTheInformationFileWentShowsNothing) {
     TarloUnlockExclusive(*ctx, ui);
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_FALSE(ctx->flags.SystemLockFlag);
-    EXPECT_TRUE(isTarloLockFree(*ctx));
+    EXPECT_TRUE(isTarloLockFree(ctx->folders));
 }
 
 TEST(SystemLock, ATableInUseStopsTheLockBeforeItIsTaken) {
@@ -280,7 +280,7 @@ TEST(SystemLock, ATableInUseStopsTheLockBeforeItIsTaken) {
     ui.answer(Button::Abort);
     EXPECT_FALSE(LockForExclusiveUse(*ctx, ui, daPupilData, "Deleting pupil records"));
     EXPECT_EQ(ui.messages().size(), 2u);
-    EXPECT_TRUE(isTarloLockFree(*ctx));
+    EXPECT_TRUE(isTarloLockFree(ctx->folders));
     EXPECT_FALSE(std::filesystem::exists(t.info()));
 }
 

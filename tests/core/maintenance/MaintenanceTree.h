@@ -102,7 +102,7 @@ struct MaintenanceTree {
         return s;
     }
 
-    bool lockFree() const { return isTarloLockFree(ctx); }
+    bool lockFree() const { return isTarloLockFree(ctx.folders); }
 
     shell::test::StartupTree tree;
     AppContext ctx;
@@ -126,7 +126,7 @@ struct ScriptedLeavers : LeaverSelection {
     bool selectLeavers() override {
         ++shown;
         if (!next) return false;
-        WriteLeavingDates(ctx, ticked);
+        WriteLeavingDates(ctx.dmPupilData, ctx.years, ticked);
         return true;
     }
     AppContext &ctx;

@@ -278,7 +278,7 @@ TEST(RollForward, LeavingDatesFollowTheTicks) {
     setDol(pupils[2], dbf::Date::fromYmd(2010, 3, 15));
     setDol(pupils[3], {});
 
-    WriteLeavingDates(t.ctx, {pupils[0], pupils[1]});
+    WriteLeavingDates(t.ctx.dmPupilData, t.ctx.years, {pupils[0], pupils[1]});
 
     EXPECT_TRUE(sameDate(dol(pupils[0]), 2010, 3, 15));
     EXPECT_TRUE(sameDate(dol(pupils[1]), 2010, 7, 31));

@@ -84,7 +84,7 @@ TEST(ScoreConversion, RecodesEveryEarlierYearWithOneHistoryRowPerCodeChangedOrNo
     ASSERT_EQ(t.ctx.aspects.AspectResultFields.at(1), "WRITING");
     int same = 0;
     for (int c = 1; c < 100 && !same; ++c)
-        if (convertedLevelCode(t.ctx, 1, c) == c) same = c;
+        if (convertedLevelCode(t.ctx.lookups, 1, c) == c) same = c;
     ASSERT_GT(same, 0);
     const double pupil =
         t.setFirstOf2010({{"READING", 1}, {"READ_T1", 21}, {"INTERACT", 2}, {"DATA", 9}, {"WRITING", same}});
@@ -219,8 +219,8 @@ TEST(ScoreConversion, AFaultWhileConvertingPutsTheRestorePointBackAndARerunSucce
 TEST(ScoreConversion, CodesTheOldSchemeDoesNotKnowAreKept) {
     ConversionTree t;
     ASSERT_TRUE(t.started);
-    EXPECT_EQ(convertedLevelCode(t.ctx, 0, 1), 2);
-    EXPECT_EQ(convertedLevelCode(t.ctx, 0, 9999), 9999);
+    EXPECT_EQ(convertedLevelCode(t.ctx.lookups, 0, 1), 2);
+    EXPECT_EQ(convertedLevelCode(t.ctx.lookups, 0, 9999), 9999);
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TEST(CheckDataIntegrity, EachFaultGivesItsLine) {
         const bool ok = CheckDataIntegrity(ctx, ui, daPupilData | daAudit, "Pre-export", report);
         EXPECT_EQ(ok, c.lines.empty()) << c.name;
         EXPECT_EQ(findings(report.empty() ? kHeading : report), c.lines) << c.name;
-        EXPECT_EQ(std::filesystem::exists(integrityReportPath(ctx)), !c.lines.empty()) << c.name;
+        EXPECT_EQ(std::filesystem::exists(integrityReportPath(ctx.installation, ctx.folders)), !c.lines.empty())
+            << c.name;
         EXPECT_FALSE(ui.progress().isShown()) << c.name;
     }
 }
@@ -143,7 +144,7 @@ TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber) {
 
     // In the data tree's Support folder (made when missing), never in the program folder.
     const std::string path = t.tree.root() + "/Support/TarloDataIntegrityReport_1234567.txt";
-    EXPECT_EQ(integrityReportPath(ctx), path);
+    EXPECT_EQ(integrityReportPath(ctx.installation, ctx.folders), path);
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
     for (const auto &f : std::filesystem::directory_iterator(t.tree.app()))
         EXPECT_EQ(f.path().filename().string().rfind("TarloDataIntegrityReport", 0), std::string::npos) << f.path();
@@ -156,10 +157,12 @@ TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber) {
 
     ctx.installation.LaModule = true;
     ctx.installation.LaNumber = "881";
-    EXPECT_EQ(integrityReportPath(ctx), t.tree.root() + "/Support/TarloDataIntegrityReport_881.txt");
+    EXPECT_EQ(integrityReportPath(ctx.installation, ctx.folders),
+              t.tree.root() + "/Support/TarloDataIntegrityReport_881.txt");
     ctx.installation.VornModule = true;
     ctx.installation.VornNumber = "7";
-    EXPECT_EQ(integrityReportPath(ctx), t.tree.root() + "/Support/TarloDataIntegrityReport_7.txt");
+    EXPECT_EQ(integrityReportPath(ctx.installation, ctx.folders),
+              t.tree.root() + "/Support/TarloDataIntegrityReport_7.txt");
 
     // A report that cannot be saved (a file stands where the folder would be) says so.
     std::filesystem::remove_all(t.tree.root() + "/Support");
@@ -243,7 +246,7 @@ TEST(CheckDataIntegrity, ReindexFailureIsTheReport) {
     EXPECT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "", report));
     EXPECT_EQ(report.rfind("A problem occured reindexing the tables.\rA record of these messages has been saved", 0),
               0u);
-    EXPECT_TRUE(std::filesystem::exists(integrityReportPath(ctx)));
+    EXPECT_TRUE(std::filesystem::exists(integrityReportPath(ctx.installation, ctx.folders)));
 }
 
 }  // namespace

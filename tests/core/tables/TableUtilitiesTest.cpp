@@ -41,9 +41,9 @@ TEST(ListFiles, MatchesTheMaskWhateverTheCaseAndSkipsFolders) {
 TEST(DataAreas, FoldersBelowTheDataRoot) {
     DataTree tree;
     const auto ctx = tree.context();
-    EXPECT_EQ(areaFolder(*ctx, daPupilData), tree.root() + "/Data/PPD/");
-    EXPECT_EQ(areaFolder(*ctx, daSchoolDataReturns), tree.root() + "/Data/SDR/");
-    EXPECT_EQ(areaFolder(*ctx, daTemporary), tree.root() + "/Data/TMP/");
+    EXPECT_EQ(areaFolder(ctx->folders, daPupilData), tree.root() + "/Data/PPD/");
+    EXPECT_EQ(areaFolder(ctx->folders, daSchoolDataReturns), tree.root() + "/Data/SDR/");
+    EXPECT_EQ(areaFolder(ctx->folders, daTemporary), tree.root() + "/Data/TMP/");
     EXPECT_TRUE(includesArea(daAll, daImport));
     EXPECT_TRUE(includesArea(134, daImport));
     EXPECT_FALSE(includesArea(134, daSettings));

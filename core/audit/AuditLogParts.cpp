@@ -1,0 +1,10 @@
+#include "core/audit/AuditLogParts.h"
+
+#include "core/AppContext.h"
+
+namespace tarlo::core {
+
+AuditLogParts::AuditLogParts(AppContext &ctx)
+    : AuditLogParts(ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years) {}
+
+}  // namespace tarlo::core
