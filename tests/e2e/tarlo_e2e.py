@@ -1845,12 +1845,11 @@ def guest_data(screen, args, work):
     print(f"  imported it on the GUEST installation, which ended for a restart with {len(guest_year)} pupils in 2011")
 
 
-def export_for_la(screen, args, work):
-    print("== File | Export assessment data | Export TARLO data for transfer to the TARLO LA Module, in the window")
-    tree = os.path.join(work, "lareturn")
-    make_demo(args, ["--out", tree, "--type", "school", "--users"])
+def run_la_export(screen, args, tree, home):
+    """File | Export assessment data | Export TARLO data for transfer to the TARLO LA Module on the School tree
+    `tree`, every box answered; returns its Outbox folder once it holds the LA archive."""
     outbox = os.path.join(tree, "Outbox")
-    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home12"))
+    tarlo = Tarlo(screen, args.tarlo, tree, home)
     try:
         main = log_in_on_demo_tree(screen, tarlo)
         # The submenu's first item; today lies after KSARA_DATE (1 May 2011) of the demo's 2011.
@@ -1898,6 +1897,14 @@ def export_for_la(screen, args, work):
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
+    return outbox
+
+
+def export_for_la(screen, args, work):
+    print("== File | Export assessment data | Export TARLO data for transfer to the TARLO LA Module, in the window")
+    tree = os.path.join(work, "lareturn")
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
+    outbox = run_la_export(screen, args, tree, os.path.join(work, "home12"))
     files = sorted(os.listdir(outbox))
     if files != ["9991234_999LLLL_TARLODATA2011.ZIP", "Tarlo_Data_2011_9991234.ZIP"]:
         raise Failure(f"the Outbox holds {files}")
@@ -4785,9 +4792,11 @@ def import_external_results(screen, args, work):
           f"{checked} pupils' 2011 results are its staged codes")
 
 
-def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, prefix, log_path, logged_before, what):
+def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, prefix, log_path, logged_before, what,
+                               refused=False):
     """A return import from the File menu (`keys` reach the item): exclusive use Yes, the import folder dialog
-    browsed to `folder`, the default not saved, then every box answered until the success box."""
+    browsed to `folder`, the default not saved, then every box answered until the success box; or, `refused`,
+    until the error box that refuses the import has been answered and nothing else comes up."""
     screen.focus(main)
     for key in keys:
         screen.key(key)
@@ -4813,15 +4822,28 @@ def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, p
     # Every box with its default button; the progress window waited out; done when the import log has
     # its row and the success box was answered.
     seen = []
+    quiet = 0  # looks in a row that found no box, once the refusal was answered
     deadline = time.monotonic() + 6 * TIMEOUT
     while time.monotonic() < deadline:
         others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
         if not others:
-            if "Information" in seen and len(table_rows(args, log_path)) > logged_before:
+            if not refused and "Information" in seen and len(table_rows(args, log_path)) > logged_before:
                 return seen
+            if refused and "Error" in seen:
+                quiet += 1
+                if quiet >= 4:
+                    return seen
             time.sleep(0.5)
             continue
+        quiet = 0
         w, name = others[-1]
+        if name == "Error" and refused and "Error" not in seen:
+            screen.shot(f"{prefix}-refused")
+            seen.append(name)
+            screen.focus(w)
+            screen.key("Return")
+            gone(screen, tarlo, w, "the refusal")
+            continue
         if name == "Error":
             screen.shot(f"{prefix}-error")
             raise Failure(f"an error box came up during {what}")
@@ -4898,6 +4920,73 @@ def school_return_to_la(screen, args, work):
     print(f"  {len(returned)} pupils of 9991234 in Pupils.dbf, {checked} results in 2011.dbf; one PUP log row (15)")
 
 
+
+
+def plain_table_rows(args, path):
+    """The rows of a table kept without a password, as tarlo-dbf dumps them."""
+    dump = subprocess.run([args.dbf, "dump", path], capture_output=True, text=True, check=True)
+    return list(csv.DictReader(io.StringIO(dump.stdout)))
+
+
+def school_return_upn_conflict(screen, args, work):
+    print("== LA: File | Import TARLO data return from school, whose pupil's former UPN is the UPN of another school's "
+          "pupil at the LA while the LA holds the pupil's own UPN: refused, nothing changed")
+    import dbf  # python3-dbf, to write the school's plain table as another program would
+
+    la_tree = os.path.join(work, "upn-conflict-la")
+    make_demo(args, ["--out", la_tree, "--type", "la", "--users"])
+    ppd = os.path.join(la_tree, "Data", "PPD")
+    la_pupils = table_rows(args, os.path.join(ppd, "Pupils.dbf"))
+    other = next(r for r in la_pupils if r["SCHOOL_NUM"].strip() != "9991234" and r["UPN"].strip())
+    # The school's tables without a password, so that python3-dbf writes the former UPN of a pupil of its year;
+    # tarlo-dbf rebuilds the index after it.
+    school = os.path.join(work, "upn-conflict-school")
+    make_demo(args, ["--out", school, "--type", "school", "--users", "--no-password"])
+    school_ppd = os.path.join(school, "Data", "PPD")
+    pupil = next(r for r in plain_table_rows(args, os.path.join(school_ppd, "2011.dbf"))
+                 if r["SELECTED"].strip() in ("T", "True"))["PUPIL_ID"].strip()
+    table = dbf.Table(os.path.join(school_ppd, "Pupils.dbf"), codepage="utf8")
+    table.open(dbf.READ_WRITE)
+    try:
+        changed = None
+        for record in table:
+            if int(record.pupil_id) == int(pupil):
+                with record:
+                    record.former_upn = other["UPN"].strip()
+                changed = record.upn.strip()
+    finally:
+        table.close()
+    subprocess.run([args.dbf, "reindex", os.path.join(school_ppd, "Pupils.dbf")], check=True, stdout=subprocess.DEVNULL)
+    held = [r for r in la_pupils if r["UPN"].strip() == changed]
+    if not changed or len(held) != 1 or held[0]["FORMER_UPN"].strip() == other["UPN"].strip():
+        raise Failure(f"the school's pupil {pupil} (UPN {changed}) is not one LA pupil of another former UPN: {held}")
+    outbox = run_la_export(screen, args, school, os.path.join(work, "home-upn-conflict-school"))
+    returns = os.path.join(work, "upn-conflict-in")
+    os.makedirs(returns, exist_ok=True)
+    shutil.copy2(os.path.join(outbox, "9991234_999LLLL_TARLODATA2011.ZIP"), returns)
+
+    watched = [os.path.join(ppd, "Pupils.dbf"), os.path.join(ppd, "2011.dbf"),
+               os.path.join(la_tree, "Data", "AUD", "ImportLog.dbf")]
+    before = [table_rows(args, p) for p in watched]
+    tarlo = Tarlo(screen, args.tarlo, la_tree, os.path.join(work, "home-upn-conflict-la"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        seen = import_return_through_menu(
+            screen, args, tarlo, main, ["alt+f"], "Select directory for import of TARLO data files returned by schools",
+            returns, "upn-conflict", watched[2], len(before[2]), "the import of the school's return", refused=True)
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    for path, rows in zip(watched, before):
+        if table_rows(args, path) != rows:
+            raise Failure(f"{os.path.relpath(path, la_tree)} changed though the return was refused")
+    print(f"  the return of pupil {pupil} (UPN {changed}, former UPN {other['UPN'].strip()} of "
+          f"{other['SCHOOL_NUM'].strip()}) was refused; Pupils.dbf, 2011.dbf and the import log unchanged")
 
 
 def options_returns_address(screen, args, work):
@@ -5395,12 +5484,13 @@ AREAS = {
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results, import_external_results],
     "returns": [school_return_to_la, vorn_return, options_returns_address, submit_missing_return],
+    "return_conflict": [school_return_upn_conflict],
     "health_check": [health_check, guidance_document],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
              "graph_reports", "level_graphs", "assessment_import", "pupil_transfer", "assessment_results_import",
-             "excel_import", "returns", "health_check", "start_up")
+             "excel_import", "returns", "return_conflict", "health_check", "start_up")
 
 
 def main():
