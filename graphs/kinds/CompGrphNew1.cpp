@@ -772,6 +772,39 @@ ComparisonTables::ComparisonTables(core::AppContext &ctx) : ctx_(ctx) {
 
 ComparisonTables::~ComparisonTables() { restore(); }
 
+CompDataSharedForReport::CompDataSharedForReport(core::TableComponent &data, const std::string &order,
+                                                 const std::string &filter)
+    : data_(data), keptOrder_(data.isOpen() ? data.order() : data.indexName()) {
+    try {
+        data_.close();
+        data_.setExclusive(false);
+        data_.open();
+        data_.setOrder(order);
+        if (filter.empty())
+            data_.clearFilter();
+        else
+            data_.setFilter(filter);
+        data_.first();
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+CompDataSharedForReport::~CompDataSharedForReport() { restore(); }
+
+void CompDataSharedForReport::restore() noexcept {
+    try {
+        data_.close();
+        data_.setExclusive(true);
+        data_.open();
+        data_.setOrder(keptOrder_);
+        data_.first();
+    } catch (...) {
+        // The window's next refresh reopens the table and says so if it cannot.
+    }
+}
+
 void ComparisonTables::restore() {
     try {
         for (core::TableComponent *t : {&ctx_.dmTemporary.taCompData, &ctx_.dmTemporary.taCompResults}) {

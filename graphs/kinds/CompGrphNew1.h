@@ -309,4 +309,22 @@ private:
     std::vector<core::TableComponent *> opened_;
 };
 
+// CompData.dbf, which the comparison windows keep exclusively, shared for a report over it: in
+// `order`, filtered by `filter` (empty: every row), on its first record. When this goes, whatever
+// the report did (or if the sharing itself fails), the table is back in exclusive use in its
+// former order on its first record; if even that fails, the window's next refresh reopens it and
+// says so.
+class CompDataSharedForReport {
+public:
+    CompDataSharedForReport(core::TableComponent &data, const std::string &order, const std::string &filter);
+    ~CompDataSharedForReport();
+    CompDataSharedForReport(const CompDataSharedForReport &) = delete;
+    CompDataSharedForReport &operator=(const CompDataSharedForReport &) = delete;
+
+private:
+    void restore() noexcept;
+    core::TableComponent &data_;
+    std::string keptOrder_;
+};
+
 }  // namespace tarlo::graphs

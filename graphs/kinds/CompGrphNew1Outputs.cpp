@@ -108,33 +108,10 @@ MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice cho
 
 void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const MovementReportPreview &preview) {
     const MovementReportInputs in = movementReportInputs(choice);
-    core::TableComponent &data = ctx_.dmTemporary.taCompData;
-    const std::string keptOrder = data.isOpen() ? data.order() : data.indexName();
-    // Back to exclusive use in the former order, whatever the report did.
-    struct Restore {
-        core::TableComponent &data;
-        std::string order;
-        ~Restore() {
-            try {
-                data.close();
-                data.setExclusive(true);
-                data.open();
-                data.setOrder(order);
-                data.first();
-            } catch (...) {
-                // The window's next refresh reopens the table and says so if it cannot.
-            }
-        }
-    } restore{data, keptOrder};
-    data.close();
-    data.setExclusive(false);
-    data.open();
-    data.setOrder(in.GroupByPercentileBand ? "GRPPCTLNAM" : in.GroupByResultBand ? "GRPRESNAM" : "GROUP_NAME");
-    if (in.MovementReportFilter.empty())
-        data.clearFilter();
-    else
-        data.setFilter(in.MovementReportFilter);
-    data.first();
+    const CompDataSharedForReport shared(
+        ctx_.dmTemporary.taCompData,
+        in.GroupByPercentileBand ? "GRPPCTLNAM" : in.GroupByResultBand ? "GRPRESNAM" : "GROUP_NAME",
+        in.MovementReportFilter);
     preview(in);
 }
 

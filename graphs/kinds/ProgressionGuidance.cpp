@@ -1024,33 +1024,9 @@ reports::GuidanceReportInputs ProgressionGuidance::reportInputs(int order) const
 void ProgressionGuidance::DisplayProgressionGuidanceReport(
     int order, bool oneGroup, const std::function<void(const reports::GuidanceReportInputs &)> &preview) {
     const reports::GuidanceReportInputs in = reportInputs(order);
-    core::TableComponent &data = ctx_.dmTemporary.taCompData;
-    const std::string keptOrder = data.isOpen() ? data.order() : data.indexName();
-    struct Restore {
-        core::TableComponent &data;
-        std::string order;
-        ~Restore() {
-            try {
-                data.close();
-                data.setExclusive(true);
-                data.open();
-                data.setOrder(order);
-                data.first();
-            } catch (...) {
-                // The next refresh reopens the table and says so if it cannot.
-            }
-        }
-    } restore{data, keptOrder};
-    data.close();
-    data.setExclusive(false);
-    data.open();
     static const char *const orders[] = {"GROUP_NAME", "GRPPROGNAM", "GRPQTLNAM", "GRPPCTLNAM", "GRPRESNAM"};
-    data.setOrder(orders[static_cast<int>(in.band)]);
-    if (oneGroup && !GroupReportFilter.empty())
-        data.setFilter(GroupReportFilter);
-    else
-        data.clearFilter();
-    data.first();
+    const CompDataSharedForReport shared(ctx_.dmTemporary.taCompData, orders[static_cast<int>(in.band)],
+                                         oneGroup ? GroupReportFilter : std::string());
     preview(in);
 }
 
