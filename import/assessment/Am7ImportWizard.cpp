@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
-#include "core/pupildata/YearTables.h"
+#include "core/modules/TdmImport.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::imports::assessment {
@@ -20,9 +19,9 @@ namespace {
 
 constexpr const char *kPleaseSelect = "Please Select Result Set";
 
-std::vector<core::TableComponent *> am7Tables(core::AppContext &ctx) {
-    std::vector<core::TableComponent *> out = mappingSetTables(ctx);
-    out.push_back(&ctx.dmImport.taInterimAM7Values);
+std::vector<core::TableComponent *> am7Tables(core::TdmImport &imports) {
+    std::vector<core::TableComponent *> out = mappingSetTables(imports);
+    out.push_back(&imports.taInterimAM7Values);
     return out;
 }
 
@@ -52,17 +51,22 @@ const MappingWizardProfile kAm7WizardProfile{
 
 }  // namespace
 
-bool OpenAM7ImportTables(core::AppContext &ctx) { return openMappingWizardTables(ctx, am7Tables(ctx)); }
-
-bool OpenAM7ImportTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui) {
-    return openMappingWizardTablesWithRetry(ctx, ui, am7Tables(ctx), kAm7ImportHelpContext);
+bool OpenAM7ImportTables(const MappingWizardParts &parts) {
+    return openMappingWizardTables(parts, am7Tables(parts.imports));
 }
 
-void releaseAm7ImportTables(core::AppContext &ctx) { releaseMappingWizardTables(ctx, am7Tables(ctx)); }
+bool OpenAM7ImportTablesWithRetry(const MappingWizardParts &parts, ui::UserInterface &ui) {
+    return openMappingWizardTablesWithRetry(parts, ui, am7Tables(parts.imports), kAm7ImportHelpContext);
+}
 
-Am7ImportWizard::Am7ImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services,
+void releaseAm7ImportTables(const MappingWizardParts &parts) {
+    releaseMappingWizardTables(parts, am7Tables(parts.imports));
+}
+
+Am7ImportWizard::Am7ImportWizard(MappingWizardParts parts, ui::UserInterface &ui, AssessmentServices services,
                                  std::string mappingFolder)
-    : MappingImportWizard(ctx, ui, std::move(services), kAm7WizardProfile, ColumnMapping(scoredTargetFields())),
+    : MappingImportWizard(std::move(parts), ui, std::move(services), kAm7WizardProfile,
+                          ColumnMapping(scoredTargetFields())),
       mappingFolder_(std::move(mappingFolder)) {
     showStage(1);
 }
@@ -262,7 +266,7 @@ void Am7ImportWizard::leaveStage2() {
 bool Am7ImportWizard::collectAspects() {
     ui::ProgressScope shown(ui_.progress(), {.caption = "Assessment 7 data import",
                                              .status = "Getting subject mappings from AM7 file", .barVisible = false});
-    core::TableComponent &values = ctx_.dmImport.taInterimAM7Values;
+    core::TableComponent &values = parts_.imports.taInterimAM7Values;
     std::vector<std::string> names;
     aspectKeys_.clear();
     try {
@@ -336,7 +340,7 @@ std::vector<StagedScores> Am7ImportWizard::stagedScores() {
 
 PupilByUpn Am7ImportWizard::stagedPupilLookup(core::TableComponent &pupils) {
     const core::ImportRun *run = importRun();
-    core::TableComponent *year = run ? core::YearTableFor(ctx_, *run, std::stoi(importYear())) : nullptr;
+    core::TableComponent *year = run ? parts_.assessment.tables.yearTable(*run, std::stoi(importYear())) : nullptr;
     if (year && year->isOpen()) {
         year->clearFilter();
         year->setOrder("PUPIL_ID");

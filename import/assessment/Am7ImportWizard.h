@@ -17,15 +17,15 @@ namespace tarlo::imports::assessment {
 
 inline constexpr int kAm7ImportHelpContext = 11010;
 
-bool OpenAM7ImportTables(core::AppContext &ctx);
-bool OpenAM7ImportTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui);
-void releaseAm7ImportTables(core::AppContext &ctx);
+bool OpenAM7ImportTables(const MappingWizardParts &parts);
+bool OpenAM7ImportTablesWithRetry(const MappingWizardParts &parts, ui::UserInterface &ui);
+void releaseAm7ImportTables(const MappingWizardParts &parts);
 
 class Am7ImportWizard : public MappingImportWizard {
 public:
     enum class Colour { Black, Red, Blue };
 
-    Am7ImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services,
+    Am7ImportWizard(MappingWizardParts parts, ui::UserInterface &ui, AssessmentServices services,
                     std::string mappingFolder);
 
     std::string stageTitle() const override;

@@ -49,19 +49,19 @@ constexpr const char *kCannotOpen =
     "Cannot open required tables in exclusive mode - import of data aborted. Please ensure no other users are "
     "running TARLO.";
 
-// The PIVATS variant of the import that runs, which its preview names; empty outside a run.
-using RunningVariant = std::shared_ptr<std::string>;
-
-// The six preview members over their staging tables as the import leaves them (order NAME).
+// The six preview members over their staging tables as the import leaves them (order NAME). The
+// import hands the kind of data it lists; PIVATS hands the variant of its file.
 void registerPreviewReports(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
-                            std::function<QWidget *()> parent, RunningVariant variant) {
+                            std::function<QWidget *()> parent) {
     for (const reports::ImportPreviewMember &m : reports::importPreviewMembers())
         reports.registerForm<reports::ImportPreviewRequest>(
-            m.formClass, [&ctx, &ui, parent, variant, member = &m](const reports::ImportPreviewRequest &r) {
+            m.formClass, [&ctx, &ui, parent, member = &m](const reports::ImportPreviewRequest &r) {
                 core::TableComponent &staging = ctx.dmImport.component(member->staging);
+                const std::string &handed = r.group.filterText;
+                const bool pivats = std::string_view(member->formClass) == "TfmPivatsReport";
                 reports::ImportPreviewReportRequest request = validation::importPreviewRequest(
                     validation::importPreviewParts(ctx), member->formClass, r.mode.empty() ? "DataReport" : r.mode,
-                    *variant, r.group.filterText);
+                    pivats ? handed : std::string(), pivats ? std::string() : handed);
                 core::OpenedTable open(staging);
                 validation::setImportPreviewRules(request, ctx.lookups, staging);
                 const std::uint32_t at = staging.isEmpty() ? 0 : staging.recno();
@@ -120,35 +120,30 @@ AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui
 // installation; false when the user cancelled or the settings could not be opened.
 bool sourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source, QWidget *parent) {
     if (ctx.installation.LaModule || ctx.settings.DefinitiveSourceName == source) return true;
-    return chooseSource(ctx, ui, source, [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
-        TfmExternalDataSourceDialog dialog(d, [&ctx, &d, &site] { d.btNextClick(ctx, site); }, parent);
+    const ExternalSourceParts parts = externalSourceParts(ctx);
+    return chooseSource(parts, ui, source, [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
+        TfmExternalDataSourceDialog dialog(
+            d, [&parts, &d, &site] { d.btNextClick(parts, site); }, parent);
         return dialog.exec() == QDialog::Accepted;
     });
 }
 
-void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w,
-                  const RunningVariant &variant) {
+void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
     QWidget *parent = w.parent ? w.parent() : nullptr;
     if (!sourceChosen(ctx, ui, "PIVATS", parent)) return;
     core::ImportRun chosen;
     if (!showSelectYears(ctx.years, chosen, "PIVATS", ui, parent)) return;
     PivatsServices p;
     p.chooseSubjects = [&ctx, &ui, parent](const std::string &variant) {
-        return chooseSubjects(ctx, ui, variant, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
+        const ExternalSourceParts parts = externalSourceParts(ctx);
+        return chooseSubjects(parts, ui, variant, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
             TfmExternalDataFieldsDialog dialog(
-                d, ui, [&] { return showPivatsDialog(ctx, external, ui, parent); }, parent);
+                d, ui, [&] { return showPivatsDialog(parts, external, ui, parent); }, parent);
             return dialog.exec() == QDialog::Accepted;
         });
     };
     PivatsImporter importer({ctx.dmImport, ctx.lookups, ctx.years, ctx.audit}, ui, p);
-    AssessmentServices s = standardServices(ctx, ui, w);
-    const auto preview = s.preview;
-    s.preview = [&importer, preview, variant](std::string_view report, std::string_view resultsKind) {
-        *variant = importer.layout() ? importer.layout()->variant : std::string();
-        if (preview) preview(report, resultsKind);
-    };
-    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, s);
-    variant->clear();
+    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, standardServices(ctx, ui, w));
 }
 
 // The one-off question of an import beside a definitive source: true when no source is
@@ -158,13 +153,14 @@ bool oneOffImportAllowed(core::AppContext &ctx, ui::UserInterface &ui, const std
 }
 
 void importExcel(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
-    if (!OpenExcelImportTablesWithRetry(ctx, ui)) return;
+    const MappingWizardParts parts = mappingWizardParts(ctx);
+    if (!OpenExcelImportTablesWithRetry(parts, ui)) return;
     struct Release {
-        core::AppContext &ctx;
-        ~Release() { releaseExcelImportTables(ctx); }
-    } release{ctx};
+        const MappingWizardParts &parts;
+        ~Release() { releaseExcelImportTables(parts); }
+    } release{parts};
     AssessmentServices services = standardServices(ctx, ui, w);
-    ExcelImportWizard wizard(ctx, ui, services);
+    ExcelImportWizard wizard(parts, ui, services);
     TfmHDU_ExcelImport form(wizard, {}, w.parent ? w.parent() : nullptr);
     form.exec();
 }
@@ -176,13 +172,14 @@ std::string mappingFolder(const core::AppContext &ctx, const char *file) {
 }
 
 void importAm7(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
-    if (!OpenAM7ImportTablesWithRetry(ctx, ui)) return;
+    const MappingWizardParts parts = mappingWizardParts(ctx);
+    if (!OpenAM7ImportTablesWithRetry(parts, ui)) return;
     struct Release {
-        core::AppContext &ctx;
-        ~Release() { releaseAm7ImportTables(ctx); }
-    } release{ctx};
+        const MappingWizardParts &parts;
+        ~Release() { releaseAm7ImportTables(parts); }
+    } release{parts};
     AssessmentServices services = standardServices(ctx, ui, w);
-    Am7ImportWizard wizard(ctx, ui, services, mappingFolder(ctx, "AM7Results.xtr"));
+    Am7ImportWizard wizard(parts, ui, services, mappingFolder(ctx, "AM7Results.xtr"));
     TfmAM7Import form(wizard, {}, w.parent ? w.parent() : nullptr);
     form.exec();
 }
@@ -192,11 +189,13 @@ void importAm7(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWin
 bool externalSourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source,
                           core::ImportRun &chosen, QWidget *parent) {
     if (!sourceChosen(ctx, ui, source, parent)) return false;
-    const bool subjects = chooseSubjects(ctx, ui, source, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
-        TfmExternalDataFieldsDialog dialog(
-            d, ui, [&] { return showSourceAspectsDialog(ctx, external, source, ui, parent); }, parent);
-        return dialog.exec() == QDialog::Accepted;
-    });
+    const ExternalSourceParts parts = externalSourceParts(ctx);
+    const bool subjects =
+        chooseSubjects(parts, ui, source, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
+            TfmExternalDataFieldsDialog dialog(
+                d, ui, [&] { return showSourceAspectsDialog(ctx, external, source, ui, parent); }, parent);
+            return dialog.exec() == QDialog::Accepted;
+        });
     return subjects && showSelectYears(ctx.years, chosen, source, ui, parent);
 }
 
@@ -251,9 +250,8 @@ std::function<void(std::string_view report, std::string_view resultsKind)> impor
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                AssessmentWindows windows) {
-    auto variant = std::make_shared<std::string>();
     if (windows.reports) {
-        registerPreviewReports(*windows.reports, ctx, ui, windows.parent, variant);
+        registerPreviewReports(*windows.reports, ctx, ui, windows.parent);
         registerMatchReport(*windows.reports, ctx, ui, windows.parent);
         if (windows.validation)
             windows.validation->setMatchReport([reports = windows.reports](std::string_view fileText) {
@@ -261,9 +259,9 @@ void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContex
             });
     }
     if (!windows.validation) return;
-    actions.setHandler("acPivatsData", [&ctx, &ui, windows, variant] {
+    actions.setHandler("acPivatsData", [&ctx, &ui, windows] {
         try {
-            importPivats(ctx, ui, windows, variant);
+            importPivats(ctx, ui, windows);
         } catch (const dbf::DbfError &) {
             ui.inform(ui::MessageKind::Error, kCannotOpen);
         }

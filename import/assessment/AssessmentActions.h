@@ -49,8 +49,8 @@ bool showSourceAspectsDialog(core::AppContext &ctx, core::TableComponent &extern
 
 // The preview of an import's staged data, shown through the report dispatcher. The Excel/CSV
 // and AM7 wizards hand the kind of data they import, which the preview names ("This report
-// lists the assessment results for 2010/2011 selected ..."); it travels as the request's filter
-// text. Empty without a dispatcher.
+// lists the assessment results for 2010/2011 selected ..."), and PIVATS the variant of its file
+// ("PIVATS 5 data report"); it travels as the request's filter text. Empty without a dispatcher.
 std::function<void(std::string_view report, std::string_view resultsKind)> importPreview(
     reports::ReportDispatcher *reports);
 

@@ -208,7 +208,10 @@ AssessmentParts assessmentParts(core::AppContext &ctx) {
             .audit = ctx.audit,
             .importFolder = ctx.folders.ImportFolder,
             .tempFolder = ctx.folders.TempFolder,
-            .openTables = [&ctx](core::TableComponent &staging) { return openImportTables(ctx, staging); },
+            .openTables =
+                [&ctx](core::TableComponent &staging, const std::vector<core::TableComponent *> &extra) {
+                    return openImportTables(ctx, staging, extra);
+                },
             .releaseTables = [&ctx](core::TableComponent &staging) { releaseImportTables(ctx, staging); },
             .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); },
             .confirmEarlierImports =
@@ -308,7 +311,7 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
         core::TableComponent &staging = importer.staging();
         staging.clearFilter();
         staging.setOrder("NAME");
-        if (s.preview) s.preview(format.reportName, {});
+        if (s.preview) s.preview(format.reportName, importer.previewKind());
     };
     steps.confirm = [&](ImportRunState &) {
         const AssessmentTexts t = importer.texts();
@@ -328,7 +331,8 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
     steps.write = [&](ImportRunState &run) {
         const AssessmentTexts t = importer.texts();
         core::TableComponent &staging = importer.staging();
-        const TableOpener open = s.openTables ? s.openTables : [&parts, &staging] { return parts.openTables(staging); };
+        const TableOpener open =
+            s.openTables ? s.openTables : [&parts, &staging] { return parts.openTables(staging, {}); };
         if (!openWithRetry(ui, open, t.retryPrompt, 0)) {
             shown.hide();
             throw ImportCancelled();

@@ -86,6 +86,9 @@ public:
     virtual void convert(ImportRunState &run) = 0;
     // PIVATS converts before matching, B Squared and BAREonline after.
     virtual bool convertsBeforeMatching() const { return false; }
+    // The kind of data the preview lists, handed to it with the report's name ("PIVATS 5"; the
+    // file decides it). Nothing by default.
+    virtual std::string previewKind() const { return {}; }
     // The write phase over the open tables: writeStagedResults over the linked aspects. A source
     // that writes otherwise (CTF, year by year, coding its scores as it goes) overrides it.
     virtual void write(const AssessmentTables &tables, ImportRunState &run, core::EditCapture *capture,
@@ -116,9 +119,9 @@ struct AssessmentParts {
     AssessmentTables tables;
     const core::AuditGlobals &audit;  // the run's method, which a source may set (PIVATS)
     std::string importFolder, tempFolder;
-    // The standard opener of the write phase over a staging table (openImportTables) and the
-    // release of what it opened (releaseImportTables).
-    std::function<bool(core::TableComponent &staging)> openTables;
+    // The standard opener of the write phase over a staging table and `extra` (openImportTables)
+    // and the release of what it opened (releaseImportTables).
+    std::function<bool(core::TableComponent &staging, const std::vector<core::TableComponent *> &extra)> openTables;
     std::function<void(core::TableComponent &staging)> releaseTables;
     // Every data module closed: the restore point is put back only then.
     std::function<void()> closeAllModules;
@@ -140,7 +143,8 @@ struct AssessmentServices {
     // MatchPupilsToScores.
     std::function<bool(core::TableComponent &staging, std::string_view system, std::string_view file)> match;
     // The preview report by name ("PivatsDataReport"), action "Preview"; `resultsKind` names what
-    // the Excel/CSV and AM7 previews list (empty for the others).
+    // the preview lists: the Excel/CSV and AM7 wizards' kind of data, PIVATS' variant of the file
+    // (empty for the others).
     std::function<void(std::string_view report, std::string_view resultsKind)> preview;
     // The overwrite dialog of ConfirmYearsAlreadyImported (TfmModifySelectYears).
     core::ConfirmOverwrite confirmOverwrite;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/AppContext.h"
 #include "core/base/Text.h"
+#include "core/modules/TdmImport.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::imports::assessment {
@@ -37,16 +37,20 @@ const MappingWizardProfile kExcelWizardProfile{
 
 }  // namespace
 
-bool OpenExcelImportTables(core::AppContext &ctx) { return openMappingWizardTables(ctx, mappingSetTables(ctx)); }
-
-bool OpenExcelImportTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui) {
-    return openMappingWizardTablesWithRetry(ctx, ui, mappingSetTables(ctx), kExcelImportHelpContext);
+bool OpenExcelImportTables(const MappingWizardParts &parts) {
+    return openMappingWizardTables(parts, mappingSetTables(parts.imports));
 }
 
-void releaseExcelImportTables(core::AppContext &ctx) { releaseMappingWizardTables(ctx, mappingSetTables(ctx)); }
+bool OpenExcelImportTablesWithRetry(const MappingWizardParts &parts, ui::UserInterface &ui) {
+    return openMappingWizardTablesWithRetry(parts, ui, mappingSetTables(parts.imports), kExcelImportHelpContext);
+}
 
-ExcelImportWizard::ExcelImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services)
-    : MappingImportWizard(ctx, ui, std::move(services), kExcelWizardProfile) {
+void releaseExcelImportTables(const MappingWizardParts &parts) {
+    releaseMappingWizardTables(parts, mappingSetTables(parts.imports));
+}
+
+ExcelImportWizard::ExcelImportWizard(MappingWizardParts parts, ui::UserInterface &ui, AssessmentServices services)
+    : MappingImportWizard(std::move(parts), ui, std::move(services), kExcelWizardProfile) {
     showStage(1);
 }
 
@@ -130,7 +134,7 @@ bool ExcelImportWizard::readFile(const std::string &path) {
                                                  .status = csv ? "Reading data from CSV file" : "Reading data from Excel file",
                                                  .barVisible = true});
         const std::uint64_t limit = services_.importLimitMb;
-        grids = csv ? readCsvGrids(path, limit, ctx_.folders.TempFolder) : readExcelGrids(path, limit);
+        grids = csv ? readCsvGrids(path, limit, parts_.assessment.tempFolder) : readExcelGrids(path, limit);
     } catch (const ImportCancelled &) {
         return false;
     } catch (const std::exception &e) {

@@ -21,14 +21,14 @@ inline constexpr int kExcelImportHelpContext = 11510;
 
 // The tables the wizard needs, opened exclusively (the current and earlier years, Pupils.dbf,
 // the staging table and the four mapping-set tables); false on an engine error.
-bool OpenExcelImportTables(core::AppContext &ctx);
+bool OpenExcelImportTables(const MappingWizardParts &parts);
 // Five attempts, then Abort/Retry ("... to cancel this import.").
-bool OpenExcelImportTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui);
-void releaseExcelImportTables(core::AppContext &ctx);
+bool OpenExcelImportTablesWithRetry(const MappingWizardParts &parts, ui::UserInterface &ui);
+void releaseExcelImportTables(const MappingWizardParts &parts);
 
 class ExcelImportWizard : public MappingImportWizard {
 public:
-    ExcelImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services);
+    ExcelImportWizard(MappingWizardParts parts, ui::UserInterface &ui, AssessmentServices services);
 
     // ---- what the form shows
     bool nextVisible() const override { return stage_ != 1; }

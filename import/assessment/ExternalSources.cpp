@@ -15,11 +15,11 @@ using ui::MessageKind;
 
 namespace {
 
-std::string aspectName(const core::AppContext &ctx, const std::string &field) {
-    const auto &fields = ctx.aspects.AspectResultFields;
+std::string aspectName(const ExternalSourceParts &parts, const std::string &field) {
+    const auto &fields = parts.aspectFields;
     const auto it = std::find(fields.begin(), fields.end(), field);
     const auto i = static_cast<std::size_t>(it - fields.begin());
-    return it != fields.end() && i < ctx.lookups.AspectNames.size() ? ctx.lookups.AspectNames[i] : field;
+    return it != fields.end() && i < parts.lookups.AspectNames.size() ? parts.lookups.AspectNames[i] : field;
 }
 
 bool seekRow(core::TableComponent &t, std::string_view row) {
@@ -83,22 +83,31 @@ const std::vector<std::string> *supportedAspectsOf(const core::LookupLists &look
     return nullptr;
 }
 
+ExternalSourceParts externalSourceParts(core::AppContext &ctx) {
+    return {.settings = ctx.dmSettings,
+            .lookups = ctx.lookups,
+            .aspectFields = ctx.aspects.AspectResultFields,
+            .definitiveSource = ctx.settings.DefinitiveSourceName,
+            .reloadLinkedLists = [&ctx] { core::LoadExternalSourceFields(ctx); },
+            .reloadAspectFlags = [&ctx] { core::LoadExternalSourceAspectFlags(ctx); }};
+}
+
 // ---- TfmExternalDataFieldsDialog -------------------------------------------------------------
 
-ExternalDataFieldsDialog::ExternalDataFieldsDialog(const core::AppContext &ctx, std::string source)
-    : ctx_(ctx), source_(std::move(source)) {
+ExternalDataFieldsDialog::ExternalDataFieldsDialog(ExternalSourceParts parts, std::string source)
+    : parts_(std::move(parts)), source_(std::move(source)) {
     refresh();
 }
 
 void ExternalDataFieldsDialog::refresh() {
     imported_.clear();
     notImported_.clear();
-    const std::vector<std::string> *supported = supportedAspectsOf(ctx_.lookups, source_);
-    const std::vector<std::string> *linked = linkedAspectsOf(ctx_.lookups, source_);
+    const std::vector<std::string> *supported = supportedAspectsOf(parts_.lookups, source_);
+    const std::vector<std::string> *linked = linkedAspectsOf(parts_.lookups, source_);
     if (supported && linked)
         for (const std::string &field : *supported)
             (std::find(linked->begin(), linked->end(), field) != linked->end() ? imported_ : notImported_)
-                .push_back(aspectName(ctx_, field));
+                .push_back(aspectName(parts_, field));
     summary_.clear();
     if (!imported_.empty()) {
         summary_ += "Results will be imported from " + source_ + " for the following subjects:";
@@ -131,7 +140,7 @@ std::string ExternalDataSourceDialog::note() const {
            "operation'.";
 }
 
-void ExternalDataSourceDialog::btNextClick(core::AppContext &ctx, core::TableComponent &site) const {
+void ExternalDataSourceDialog::btNextClick(const ExternalSourceParts &parts, core::TableComponent &site) const {
     if (!definitive) return;
     if (site.isEmpty() || (site.eof() && !site.first())) throw dbf::DbfError(dbf::ErrorCode::State, "SiteSettings has no row");
     site.edit();
@@ -141,8 +150,8 @@ void ExternalDataSourceDialog::btNextClick(core::AppContext &ctx, core::TableCom
     site.setField("PIVATS", dbf::Value::logical(source_ == "PIVATS"));
     site.setField("BAREONLINE", dbf::Value::logical(source_ == "BAREonline"));
     site.post();
-    ctx.settings.DefinitiveSourceName = source_;
-    core::LoadExternalSourceAspectFlags(ctx);
+    parts.definitiveSource = source_;
+    if (parts.reloadAspectFlags) parts.reloadAspectFlags();
 }
 
 // ---- Aspect dialogs --------------------------------------------------------------------------
@@ -156,7 +165,7 @@ std::vector<std::pair<std::string, bool>> storedLinkedAspects(core::TableCompone
     return out;
 }
 
-void saveLinkedAspects(core::AppContext &ctx, core::TableComponent &t, std::string_view row,
+void saveLinkedAspects(const ExternalSourceParts &parts, core::TableComponent &t, std::string_view row,
                        const std::vector<std::pair<std::string, bool>> &boxes) {
     if (!seekRow(t, row))
         throw dbf::DbfError(dbf::ErrorCode::State, "ExternalData has no row " + std::string(row));
@@ -167,7 +176,7 @@ void saveLinkedAspects(core::AppContext &ctx, core::TableComponent &t, std::stri
             if (t.fieldIndex(field) >= 0) t.setField(field, dbf::Value::logical(checked));
         t.post();
     }
-    core::LoadExternalSourceFields(ctx);
+    if (parts.reloadLinkedLists) parts.reloadLinkedLists();
     seekRow(t, row);
 }
 
@@ -242,8 +251,8 @@ std::vector<AspectBox> bareOnlineBoxes() {
     return b;
 }
 
-PivatsAspectsDialog::PivatsAspectsDialog(core::AppContext &ctx, core::TableComponent &externalData)
-    : ctx_(ctx), table_(externalData) {
+PivatsAspectsDialog::PivatsAspectsDialog(ExternalSourceParts parts, core::TableComponent &externalData)
+    : parts_(std::move(parts)), table_(externalData) {
     std::vector<std::string> fields4;
     for (const AspectBox &b : pivats4Boxes()) fields4.push_back(b.field);
     for (const auto &[f, v] : storedLinkedAspects(table_, "PIVATS4", fields4)) pivats4.push_back(v);
@@ -269,7 +278,7 @@ bool PivatsAspectsDialog::save(ui::UserInterface &ui, std::size_t *focus) {
             ui.inform(MessageKind::Error,
                       "It is not possible to select to import the same subject from both PIVATS 4 and PIVATS 5 - "
                       "please uncheck one of the selections for " +
-                          aspectName(ctx_, boxes[i].field));
+                          aspectName(parts_, boxes[i].field));
             if (focus) *focus = i;
             return false;
         }
@@ -277,22 +286,22 @@ bool PivatsAspectsDialog::save(ui::UserInterface &ui, std::size_t *focus) {
     for (std::size_t i = 0; i < boxes.size(); ++i) four.emplace_back(boxes[i].field, pivats4[i]);
     const std::vector<std::string> fields5 = pivats5Fields();
     for (std::size_t i = 0; i < fields5.size(); ++i) five.emplace_back(fields5[i], pivats5[i]);
-    saveLinkedAspects(ctx_, table_, "PIVATS4", four);
-    saveLinkedAspects(ctx_, table_, "PIVATS5", five);
+    saveLinkedAspects(parts_, table_, "PIVATS4", four);
+    saveLinkedAspects(parts_, table_, "PIVATS5", five);
     return true;
 }
 
 // ---- The import actions' choices -------------------------------------------------------------
 
-bool chooseSource(core::AppContext &ctx, ui::UserInterface &ui, const std::string &offered,
+bool chooseSource(const ExternalSourceParts &parts, ui::UserInterface &ui, const std::string &offered,
                   const std::function<bool(ExternalDataSourceDialog &, core::TableComponent &)> &show) {
-    ExclusiveTable site(ctx.dmSettings.taSiteSettings);
+    ExclusiveTable site(parts.settings.taSiteSettings);
     if (!site.open()) {
         ui.inform(MessageKind::Error, kSiteRefused);
         return false;
     }
     site.table.first();
-    ExclusiveTable external(ctx.dmSettings.taExternalData);
+    ExclusiveTable external(parts.settings.taExternalData);
     if (!external.open()) {
         ui.inform(MessageKind::Error, kExternalRefused);
         return false;
@@ -302,15 +311,15 @@ bool chooseSource(core::AppContext &ctx, ui::UserInterface &ui, const std::strin
     return show && show(dialog, site.table);
 }
 
-bool chooseSubjects(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source,
+bool chooseSubjects(const ExternalSourceParts &parts, ui::UserInterface &ui, const std::string &source,
                     const std::function<bool(ExternalDataFieldsDialog &, core::TableComponent &)> &show) {
-    ExclusiveTable external(ctx.dmSettings.taExternalData);
+    ExclusiveTable external(parts.settings.taExternalData);
     if (!external.open()) {
         ui.inform(MessageKind::Error, kExternalRefused);
         return false;
     }
     seekRow(external.table, externalDataRow(source));
-    ExternalDataFieldsDialog dialog(ctx, source);
+    ExternalDataFieldsDialog dialog(parts, source);
     return show && show(dialog, external.table);
 }
 

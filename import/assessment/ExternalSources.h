@@ -7,7 +7,7 @@
 // TfmBSquaredDialog, TfmBareOnlineDialog). The import actions' source and subject choices open the
 // tables exclusively around the dialogs.
 //
-// The linked lists are ctx.lookups.Pivats4SourceFields ... BareOnlineSourceFields; the aspects a
+// The linked lists are the lookup lists Pivats4SourceFields ... BareOnlineSourceFields; the aspects a
 // tool can supply at all are Pivats4ImportFields ... BareOnlineImportFields (PAspects.dbf).
 
 #include <functional>
@@ -18,6 +18,7 @@
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
+class TdmSettings;
 struct LookupLists;
 }  // namespace tarlo::core
 namespace tarlo::ui {
@@ -25,6 +26,22 @@ class UserInterface;
 }
 
 namespace tarlo::imports::assessment {
+
+// What the dialogs use of the program's data: put together from the context once, by the action
+// that shows them (externalSourceParts).
+struct ExternalSourceParts {
+    core::TdmSettings &settings;                   // SiteSettings.dbf and ExternalData.dbf
+    const core::LookupLists &lookups;              // the linked and supported lists, the aspects' names
+    const std::vector<std::string> &aspectFields;  // the result field of every aspect, in aspect order
+    std::string &definitiveSource;                 // the site's DefinitiveSourceName
+    // Read again from the tables after a save: the linked lists (with the read-only aspect flags),
+    // and the read-only aspect flags alone.
+    std::function<void()> reloadLinkedLists;
+    std::function<void()> reloadAspectFlags;
+};
+
+// The parts of the running program.
+ExternalSourceParts externalSourceParts(core::AppContext &ctx);
 
 // "PIVATS 4", "PIVATS 5", "B Squared" or "BAREonline" to its ExternalData row ("PIVATS4" ...);
 // empty for anything else.
@@ -38,7 +55,7 @@ class ExternalDataFieldsDialog {
 public:
     static constexpr const char *kCaption = "Select subjects for import...";
 
-    ExternalDataFieldsDialog(const core::AppContext &ctx, std::string source);
+    ExternalDataFieldsDialog(ExternalSourceParts parts, std::string source);
     // Rebuilds the summary from the source's lists (after a Change subjects that saved).
     void refresh();
     std::string heading() const { return "Results will be imported from " + source_ + " as follows:"; }
@@ -51,7 +68,7 @@ public:
     bool btNextClick(ui::UserInterface &ui) const;
 
 private:
-    const core::AppContext &ctx_;
+    ExternalSourceParts parts_;
     std::string source_;
     std::vector<std::string> imported_, notImported_;
     std::string summary_;
@@ -75,7 +92,7 @@ public:
     bool definitive = false;  // the second radio button
     // Next: the definitive choice is stored in SiteSettings' row (the caller holds it open) and in
     // DefinitiveSourceName, and the read-only aspect flags follow.
-    void btNextClick(core::AppContext &ctx, core::TableComponent &siteSettings) const;
+    void btNextClick(const ExternalSourceParts &parts, core::TableComponent &siteSettings) const;
 
 private:
     std::string source_;
@@ -84,7 +101,7 @@ private:
 // The aspect dialogs' Save over ExternalData.dbf (held open by the caller): the boxes given by
 // field name are stored in the source's row; columns without a box keep their values; the
 // linked lists are rebuilt. `source` is the ExternalData row ("PIVATS4", "BSQUARED", ...).
-void saveLinkedAspects(core::AppContext &ctx, core::TableComponent &externalData, std::string_view row,
+void saveLinkedAspects(const ExternalSourceParts &parts, core::TableComponent &externalData, std::string_view row,
                        const std::vector<std::pair<std::string, bool>> &boxes);
 // The stored value of each field of the source's row.
 std::vector<std::pair<std::string, bool>> storedLinkedAspects(core::TableComponent &externalData, std::string_view row,
@@ -107,7 +124,7 @@ std::vector<AspectBox> bareOnlineBoxes();
 class PivatsAspectsDialog {
 public:
     static constexpr const char *kCaption = "Select aspects to import from PIVATS";
-    PivatsAspectsDialog(core::AppContext &ctx, core::TableComponent &externalData);
+    PivatsAspectsDialog(ExternalSourceParts parts, core::TableComponent &externalData);
     std::vector<bool> pivats4, pivats5;  // by pivats4Boxes() / pivats5Fields()
     // A click on a box: checking one of a twin pair unchecks the other.
     void setPivats4(std::size_t i, bool checked);
@@ -117,7 +134,7 @@ public:
     bool save(ui::UserInterface &ui, std::size_t *focus = nullptr);
 
 private:
-    core::AppContext &ctx_;
+    ExternalSourceParts parts_;
     core::TableComponent &table_;
 };
 
@@ -130,11 +147,11 @@ bool oneOffImportConfirmed(const std::string &definitiveSource, const std::strin
 // The import actions' source choice: SiteSettings.dbf and ExternalData.dbf opened exclusively
 // (their refusals shown), the dialog shown, both closed and shared again. False when the tables
 // could not be opened or the dialog was cancelled.
-bool chooseSource(core::AppContext &ctx, ui::UserInterface &ui, const std::string &offered,
+bool chooseSource(const ExternalSourceParts &parts, ui::UserInterface &ui, const std::string &offered,
                   const std::function<bool(ExternalDataSourceDialog &, core::TableComponent &siteSettings)> &show);
 // The subject choice: ExternalData.dbf exclusive, positioned on the source's row, the fields
 // dialog shown, closed again. False when it could not be opened or was cancelled.
-bool chooseSubjects(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source,
+bool chooseSubjects(const ExternalSourceParts &parts, ui::UserInterface &ui, const std::string &source,
                     const std::function<bool(ExternalDataFieldsDialog &, core::TableComponent &externalData)> &show);
 
 }  // namespace tarlo::imports::assessment

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
 #include "core/audit/EditCapture.h"
 #include "core/conversions/LevelTable.h"
 #include "core/base/CursorReading.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/Progress.h"
+#include "import/assessment/AssessmentImport.h"
 #include "import/assessment/ImportGrid.h"
 #include "import/assessment/ImportTargetFields.h"
 
@@ -48,7 +49,8 @@ private:
 
 }  // namespace
 
-ImportedCounts WriteImportedAssessments(core::AppContext &ctx, const ImportedAssessmentsWrite &w, ui::Progress &progress) {
+ImportedCounts WriteImportedAssessments(const AssessmentTables &tables, const ImportedAssessmentsWrite &w,
+                                        ui::Progress &progress) {
     ImportedCounts counts;
     core::EditCapture *capture = w.capture;
     if (capture) {
@@ -79,7 +81,7 @@ ImportedCounts WriteImportedAssessments(core::AppContext &ctx, const ImportedAss
         const char *scale;
     };
     std::vector<std::pair<std::string, Target>> targets;  // staged aspect -> target
-    const auto &results = ctx.aspects.AspectResultFields;
+    const auto &results = tables.aspectFields;
     for (const std::string &aspect : w.aspects) {
         const auto at = std::find(results.begin(), results.end(), aspect);
         if (at == results.end() || staging.fieldIndex(aspect) < 0) continue;
@@ -114,7 +116,7 @@ ImportedCounts WriteImportedAssessments(core::AppContext &ctx, const ImportedAss
         for (const auto &[aspect, t] : targets) {
             const dbf::Value staged = staging.field(aspect);
             if (staged.isBlank()) continue;
-            const int code = core::CodeForScore(ctx.lookups.Levels, t.scale, staged.asNumber());
+            const int code = core::CodeForScore(tables.lookups.Levels, t.scale, staged.asNumber());
             if (code <= 0) continue;
             if (capture) {
                 auto &flags = w.kind == ImportKind::Results   ? capture->ImportedResultAspects

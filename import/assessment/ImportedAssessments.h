@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 struct EditCapture;
 }  // namespace tarlo::core
@@ -21,6 +20,8 @@ class Progress;
 }
 
 namespace tarlo::imports::assessment {
+
+struct AssessmentTables;
 
 enum class ImportKind { Results = 0, Target1 = 1, Target2 = 2 };
 
@@ -44,6 +45,8 @@ struct ImportedAssessmentsWrite {
 
 // Opens the year table exclusively, writes, and closes it again (also when it fails). Engine
 // errors (dbf::DbfError) go on to the caller, who puts the restore point back.
-ImportedCounts WriteImportedAssessments(core::AppContext &ctx, const ImportedAssessmentsWrite &w, ui::Progress &progress);
+// The aspects' places and the levels' scales come from `tables`.
+ImportedCounts WriteImportedAssessments(const AssessmentTables &tables, const ImportedAssessmentsWrite &w,
+                                        ui::Progress &progress);
 
 }  // namespace tarlo::imports::assessment

@@ -27,9 +27,9 @@ constexpr const char *kMappingWizardTablesLocked =
     "Cannot open required tables in exclusive mode - process aborted. Please ensure no other users are running "
     "TARLO";
 
-std::vector<LevelChoice> mappingWizardLevels(core::AppContext &ctx) {
+std::vector<LevelChoice> mappingWizardLevels(core::TableComponent &levels) {
     std::vector<LevelChoice> out;
-    core::OpenedTable t(ctx.dmLookup.taPData);
+    core::OpenedTable t(levels);
     t->clearFilter();
     core::forEachRow(*t, [&] {
         out.push_back({core::trimmedText(*t, "PLEVEL"), core::logicalField(*t, "FULL_LEVEL")});
@@ -39,16 +39,23 @@ std::vector<LevelChoice> mappingWizardLevels(core::AppContext &ctx) {
 
 }  // namespace
 
-std::vector<core::TableComponent *> mappingSetTables(core::AppContext &ctx) {
-    core::TdmImport &m = ctx.dmImport;
+MappingWizardParts mappingWizardParts(core::AppContext &ctx) {
+    return {.assessment = assessmentParts(ctx),
+            .imports = ctx.dmImport,
+            .levels = ctx.dmLookup.taPData,
+            .counter = ctx.dmSettings.taCounter,
+            .logImport = [&ctx](const core::TLogImportRecord &record) { core::LogImport(ctx, record); }};
+}
+
+std::vector<core::TableComponent *> mappingSetTables(core::TdmImport &m) {
     return {&m.taFieldImportTransform, &m.taValueImportTransform, &m.taImportTransformFields,
             &m.taImportTransformValues};
 }
 
-bool openMappingWizardTables(core::AppContext &ctx, const std::vector<core::TableComponent *> &own) {
+bool openMappingWizardTables(const MappingWizardParts &parts, const std::vector<core::TableComponent *> &own) {
     try {
         std::vector<core::TableComponent *> exclusive = own;
-        exclusive.push_back(&ctx.dmImport.taInterimCTF);
+        exclusive.push_back(&parts.imports.taInterimCTF);
         for (core::TableComponent *t : exclusive) {
             if (t->isOpen() && !t->isExclusive()) t->close();
             t->setExclusive(true);
@@ -56,17 +63,17 @@ bool openMappingWizardTables(core::AppContext &ctx, const std::vector<core::Tabl
     } catch (const dbf::DbfError &) {
         return false;
     }
-    return openImportTables(ctx, ctx.dmImport.taInterimCTF, own);
+    return parts.assessment.openTables(parts.imports.taInterimCTF, own);
 }
 
-bool openMappingWizardTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui,
+bool openMappingWizardTablesWithRetry(const MappingWizardParts &parts, ui::UserInterface &ui,
                                       const std::vector<core::TableComponent *> &own, int helpContext) {
-    return openWithRetry(ui, [&ctx, &own] { return openMappingWizardTables(ctx, own); }, kMappingWizardRetryPrompt,
-                         helpContext);
+    return openWithRetry(
+        ui, [&parts, &own] { return openMappingWizardTables(parts, own); }, kMappingWizardRetryPrompt, helpContext);
 }
 
-void releaseMappingWizardTables(core::AppContext &ctx, const std::vector<core::TableComponent *> &own) {
-    releaseImportTables(ctx, ctx.dmImport.taInterimCTF);
+void releaseMappingWizardTables(const MappingWizardParts &parts, const std::vector<core::TableComponent *> &own) {
+    parts.assessment.releaseTables(parts.imports.taInterimCTF);
     for (core::TableComponent *t : own) {
         try {
             t->close();
@@ -76,21 +83,19 @@ void releaseMappingWizardTables(core::AppContext &ctx, const std::vector<core::T
     }
 }
 
-MappingImportWizard::MappingImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services,
+MappingImportWizard::MappingImportWizard(MappingWizardParts parts, ui::UserInterface &ui, AssessmentServices services,
                                          const MappingWizardProfile &profile, ColumnMapping columns)
-    : ctx_(ctx),
-      ui_(ui),
-      services_(std::move(services)),
-      profile_(profile),
-      columns_(std::move(columns)),
-      staging_(ImportFormat{.backupType = profile.restorePoint, .auditMethod = profile.auditMethod,
-                            .helpContext = profile.helpContext},
-               [this](ImportRunState &run) { writeStaging(run); }),
-      runner_(ui, importSteps(), ctx.folders.TempFolder, services_.importLimitMb) {
-    const int newest = ctx_.years.EffectiveYear;
-    for (int i = 0; i <= ctx_.years.HistoryYearCount; ++i)
+    : parts_(std::move(parts)), ui_(ui), services_(std::move(services)), profile_(profile),
+      columns_(std::move(columns)), staging_(ImportFormat{.backupType = profile.restorePoint,
+                                                          .auditMethod = profile.auditMethod,
+                                                          .helpContext = profile.helpContext},
+                                             [this](ImportRunState &run) { writeStaging(run); }),
+      runner_(ui, importSteps(), parts_.assessment.tempFolder, services_.importLimitMb) {
+    const core::YearGlobals &years = parts_.assessment.tables.years;
+    const int newest = years.EffectiveYear;
+    for (int i = 0; i <= years.HistoryYearCount; ++i)
         yearLabels_.push_back(std::to_string(newest - i - 1) + "/" + std::to_string(newest - i));
-    values_.setLevels(mappingWizardLevels(ctx_));
+    values_.setLevels(mappingWizardLevels(parts_.levels));
     reloadSets();
     chooseFieldSet(kDefaultSet);
     chooseValueSet(kDefaultSet);
@@ -165,7 +170,7 @@ std::string MappingImportWizard::chooseImportFile(const char *filter) {
     ui::FileChoice choice;
     choice.title = "Select file to import";
     choice.filter = filter;
-    choice.folder = ctx_.folders.ImportFolder;
+    choice.folder = parts_.assessment.importFolder;
     choice.mustExist = true;
     const std::optional<ui::FileAnswer> answer = ui_.chooseFile(choice);
     return answer ? answer->path : std::string();
@@ -192,8 +197,8 @@ void MappingImportWizard::quit() {
 // ---- sets
 
 void MappingImportWizard::reloadSets() {
-    fieldSets_ = listMappingSets(ctx_.dmImport.taFieldImportTransform, profile_.source);
-    valueSets_ = listMappingSets(ctx_.dmImport.taValueImportTransform, profile_.source);
+    fieldSets_ = listMappingSets(parts_.imports.taFieldImportTransform, profile_.source);
+    valueSets_ = listMappingSets(parts_.imports.taValueImportTransform, profile_.source);
 }
 
 bool MappingImportWizard::chooseFieldSet(const std::string &name) {
@@ -239,7 +244,7 @@ bool MappingImportWizard::applyValueSet() {
         return false;
     }
     values_.clearLevels();
-    if (set != valueSets_.end()) values_.applySet(readValueSetRows(ctx_.dmImport.taImportTransformValues, set->id));
+    if (set != valueSets_.end()) values_.applySet(readValueSetRows(parts_.imports.taImportTransformValues, set->id));
     values_.takeSnapshot();
     values_.remember();
     return true;
@@ -247,7 +252,7 @@ bool MappingImportWizard::applyValueSet() {
 
 void MappingImportWizard::applyFieldMappingSet() {
     if (fieldSet_.id > 0)
-        columns_.applySet(readFieldSetRows(ctx_.dmImport.taImportTransformFields, fieldSet_.id));
+        columns_.applySet(readFieldSetRows(parts_.imports.taImportTransformFields, fieldSet_.id));
     else
         columns_.takeSnapshot();
 }
@@ -255,7 +260,7 @@ void MappingImportWizard::applyFieldMappingSet() {
 SaveTransform MappingImportWizard::saveSetup() const {
     const bool field = stage_ != profile_.valueStage;
     core::TableComponent &headers =
-        field ? ctx_.dmImport.taFieldImportTransform : ctx_.dmImport.taValueImportTransform;
+        field ? parts_.imports.taFieldImportTransform : parts_.imports.taValueImportTransform;
     SaveTransform s;
     s.SetUpSaveTransform(field ? fieldSet_.name : valueSetName_, field ? fieldSet_.description : valueSetDescription_,
                          profile_.source, field ? MappingKind::Field : MappingKind::Value,
@@ -264,7 +269,7 @@ SaveTransform MappingImportWizard::saveSetup() const {
 }
 
 void MappingImportWizard::saveMappingSet(const SaveTransform &answer) {
-    MappingSetWriter writer(ctx_, ui_, profile_.source, profile_.helpContext);
+    MappingSetWriter writer(parts_.imports, parts_.counter, ui_, profile_.source, profile_.helpContext);
     const bool field = answer.kind() == MappingKind::Field;
     const std::string &name = answer.name();
     const bool fresh = answer.result() == SaveTransform::Result::SaveNew;
@@ -301,7 +306,7 @@ void MappingImportWizard::saveMappingSet(const SaveTransform &answer) {
 std::vector<std::string> MappingImportWizard::scoredFields() {
     for (const MappingSet &s : fieldSets_)
         if (s.name == kDefaultSet && s.type.empty()) {
-            std::vector<std::string> scored = readScoredFields(ctx_.dmImport.taImportTransformFields, s.id);
+            std::vector<std::string> scored = readScoredFields(parts_.imports.taImportTransformFields, s.id);
             if (!scored.empty()) return scored;
         }
     // Without the template every target field but the pupil's identity is scored.
@@ -327,7 +332,7 @@ bool MappingImportWizard::buildValueList() {
     addValues(sources);
     const auto set = std::find_if(valueSets_.begin(), valueSets_.end(),
                                   [&](const MappingSet &s) { return s.name == valueSetName_; });
-    if (set != valueSets_.end()) values_.applySet(readValueSetRows(ctx_.dmImport.taImportTransformValues, set->id));
+    if (set != valueSets_.end()) values_.applySet(readValueSetRows(parts_.imports.taImportTransformValues, set->id));
     if (profile_.builtValuesSaved) values_.takeSnapshot();
     values_.reapplyRemembered();
     return true;
@@ -382,13 +387,13 @@ StagedPupil MappingImportWizard::stagedIdentity(core::TableComponent &pupils) {
 std::optional<double> MappingImportWizard::scoreOfMappedValue(const std::string &value) const {
     const std::string level = values_.levelOf(value);
     if (level.empty()) return std::nullopt;
-    const double s = core::LevelNameToScore(ctx_.lookups.Levels, level);
+    const double s = core::LevelNameToScore(parts_.assessment.tables.lookups.Levels, level);
     if (s <= 0) return std::nullopt;
     return s;
 }
 
 double MappingImportWizard::nearestNcScore(double score) const {
-    return core::NearestTableScore(ctx_.lookups.Levels, "NC", score);
+    return core::NearestTableScore(parts_.assessment.tables.lookups.Levels, "NC", score);
 }
 
 // ---- the import's stages
@@ -398,10 +403,10 @@ ImportSteps MappingImportWizard::importSteps() {
     steps.checkEarlierImports = [this](ImportRunState &run) {
         run.log.DataType = importKindCode(kind_);
         run.log.Year = importYear();
-        run.log.MethodId = core::auditMethodId(ctx_.audit, profile_.auditMethod);
-        core::SelectImportYear(ctx_.years, run.years, run.log.Year);
+        run.log.MethodId = core::auditMethodId(parts_.assessment.audit, profile_.auditMethod);
+        core::SelectImportYear(parts_.assessment.tables.years, run.years, run.log.Year);
         core::TLogImportRecord latest;
-        return core::ConfirmYearsAlreadyImported(ctx_, run.years, run.log, latest, services_.confirmOverwrite);
+        return parts_.assessment.confirmEarlierImports(run.years, run.log, latest, services_.confirmOverwrite);
     };
     steps.validate = [this](ImportRunState &run) {
         if (run.counts.staged > 0) return true;
@@ -414,10 +419,10 @@ ImportSteps MappingImportWizard::importSteps() {
         return false;
     };
     steps.match = [this](ImportRunState &) {
-        core::TableComponent &staging = ctx_.dmImport.taInterimCTF;
+        core::TableComponent &staging = parts_.imports.taInterimCTF;
         // The matching opens the pupil tables itself.
-        ctx_.dmPupilData.taPupils.close();
-        ctx_.dmPupilData.taMinus0.close();
+        parts_.assessment.tables.pupilData.taPupils.close();
+        parts_.assessment.tables.pupilData.taMinus0.close();
         staging.clearFilter();
         staging.setOrder("NAME");
         const auto [system, file] = matchingNames();
@@ -426,7 +431,7 @@ ImportSteps MappingImportWizard::importSteps() {
         return matched;
     };
     steps.preview = [this](ImportRunState &) {
-        core::TableComponent &staging = ctx_.dmImport.taInterimCTF;
+        core::TableComponent &staging = parts_.imports.taInterimCTF;
         staging.setOrder("NAME");
         staging.first();
         ui_.inform(MessageKind::Information, previewNotice(), profile_.helpContext);
@@ -445,7 +450,7 @@ ImportSteps MappingImportWizard::importSteps() {
     // wizard never writes without one.
     steps.bulk.createRestorePoint = [this, make = services_.bulk.createRestorePoint](std::string_view kind,
                                                                                      std::string &archive) {
-        releaseMappingWizardTables(ctx_, profile_.tables(ctx_));
+        releaseMappingWizardTables(parts_, profile_.tables(parts_.imports));
         ui::ProgressScope shown(ui_.progress(), {.caption = profile_.backupCaption,
                                                  .status = "Backup starting - please wait",
                                                  .barVisible = true});
@@ -453,26 +458,26 @@ ImportSteps MappingImportWizard::importSteps() {
     };
     // Half-written tables go back with nothing of the import holding them open.
     steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(ctx_);
+        parts_.assessment.closeAllModules();
         return put && put(archive);
     };
     steps.write = [this](ImportRunState &run) { writeResults(run); };
-    steps.log = [this](ImportRunState &run) { core::LogImport(ctx_, run.log); };
+    steps.log = [this](ImportRunState &run) { parts_.logImport(run.log); };
     return steps;
 }
 
 void MappingImportWizard::writeStaging(ImportRunState &run) {
     // The wizard's tables, released for an earlier restore point or closed by an earlier
     // matching, are opened again (Abort cancels this import).
-    if (!openMappingWizardTablesWithRetry(ctx_, ui_, profile_.tables(ctx_), profile_.helpContext))
+    if (!openMappingWizardTablesWithRetry(parts_, ui_, profile_.tables(parts_.imports), profile_.helpContext))
         throw ImportCancelled();
-    core::TableComponent &staging = ctx_.dmImport.taInterimCTF;
+    core::TableComponent &staging = parts_.imports.taInterimCTF;
     ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
                                              .status = "Extracting data from " + std::string(profile_.sourceName) +
                                                        " file",
                                              .barVisible = true});
     const std::vector<StagedScores> rows = stagedScores();
-    core::TableComponent &pupils = ctx_.dmPupilData.taPupils;
+    core::TableComponent &pupils = parts_.assessment.tables.pupilData.taPupils;
     pupils.clearFilter();
     pupils.setOrder("UPN");
     writeStagingRows(staging, rows, importYear(), stagedPupilLookup(pupils));
@@ -480,26 +485,26 @@ void MappingImportWizard::writeStaging(ImportRunState &run) {
 }
 
 void MappingImportWizard::writeResults(ImportRunState &run) {
-    if (!openMappingWizardTablesWithRetry(ctx_, ui_, profile_.tables(ctx_), profile_.helpContext))
+    if (!openMappingWizardTablesWithRetry(parts_, ui_, profile_.tables(parts_.imports), profile_.helpContext))
         throw ImportCancelled();
-    core::TableComponent *year = core::YearTableFor(ctx_, run.years, std::stoi(importYear()));
+    core::TableComponent *year = parts_.assessment.tables.yearTable(run.years, std::stoi(importYear()));
     if (!year) {
         error(kMappingWizardTablesLocked);
         throw ImportCancelled();
     }
     ImportedAssessmentsWrite w;
     w.yearTable = year;
-    w.staging = &ctx_.dmImport.taInterimCTF;
+    w.staging = &parts_.imports.taInterimCTF;
     w.importYear = importYear();
     w.kind = kind_;
-    w.aspects = ctx_.lookups.*profile_.writtenAspects;
+    w.aspects = parts_.assessment.tables.lookups.*profile_.writtenAspects;
     w.capture = services_.editCapture ? services_.editCapture() : nullptr;
     w.beforeRecord = services_.bulk.beforeRecord;
     ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
                                              .status = std::string(profile_.writeVerb) + " data for " +
                                                        importYearLabel() + " from " + profile_.sourceName + " file",
                                              .barVisible = true});
-    lastWrite_ = WriteImportedAssessments(ctx_, w, ui_.progress());
+    lastWrite_ = WriteImportedAssessments(parts_.assessment.tables, w, ui_.progress());
     run.counts.written = lastWrite_.written;
     run.counts.skipped = lastWrite_.skipped;
 }

@@ -7,6 +7,7 @@
 // point, the write (put back when it fails part-way) and its import log row. Each wizard reads
 // its own file, runs its own stages and names what differs in a MappingWizardProfile.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,24 +26,42 @@
 #include "import/assessment/ValueMapping.h"
 #include "import/common/ImportRunner.h"
 
+namespace tarlo::core {
+class TdmImport;
+}
+
 namespace tarlo::imports::assessment {
 
+// What the wizards use of the program's data besides the assessment procedure's parts: put
+// together from the context once, by the action that opens a wizard (mappingWizardParts).
+struct MappingWizardParts {
+    AssessmentParts assessment;
+    core::TdmImport &imports;       // the staging table and the mapping-set tables
+    core::TableComponent &levels;   // PData.dbf: the levels a file's values are linked to
+    core::TableComponent &counter;  // Counter.dbf: the ids of new mapping sets
+    // The import log row of a run (core::LogImport).
+    std::function<void(const core::TLogImportRecord &record)> logImport;
+};
+
+// The parts of the running program.
+MappingWizardParts mappingWizardParts(core::AppContext &ctx);
+
 // The four mapping-set tables.
-std::vector<core::TableComponent *> mappingSetTables(core::AppContext &ctx);
+std::vector<core::TableComponent *> mappingSetTables(core::TdmImport &imports);
 // A wizard's tables opened exclusively: the current and earlier years, Pupils.dbf, the staging
 // table and `own`; false on an engine error.
-bool openMappingWizardTables(core::AppContext &ctx, const std::vector<core::TableComponent *> &own);
+bool openMappingWizardTables(const MappingWizardParts &parts, const std::vector<core::TableComponent *> &own);
 // Five attempts, then Abort/Retry ("... to cancel this import.").
-bool openMappingWizardTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui,
+bool openMappingWizardTablesWithRetry(const MappingWizardParts &parts, ui::UserInterface &ui,
                                       const std::vector<core::TableComponent *> &own, int helpContext);
-void releaseMappingWizardTables(core::AppContext &ctx, const std::vector<core::TableComponent *> &own);
+void releaseMappingWizardTables(const MappingWizardParts &parts, const std::vector<core::TableComponent *> &own);
 
 // What tells one mapping wizard from the other, besides its file and its own stages.
 struct MappingWizardProfile {
     int helpContext = 0;
     SetSource source = SetSource::Excel;
     // The tables the wizard holds besides the staging table (openMappingWizardTables' `own`).
-    std::vector<core::TableComponent *> (*tables)(core::AppContext &ctx) = nullptr;
+    std::vector<core::TableComponent *> (*tables)(core::TdmImport &imports) = nullptr;
     // The stages of the field mapping and of the value mapping.
     int fieldStage = 0, valueStage = 0;
     const char *auditMethod = "";   // of the import log row
@@ -139,7 +158,7 @@ public:
     void reloadSets();
 
 protected:
-    MappingImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services,
+    MappingImportWizard(MappingWizardParts parts, ui::UserInterface &ui, AssessmentServices services,
                         const MappingWizardProfile &profile, ColumnMapping columns = ColumnMapping());
 
     // Sets what the form shows of a stage (and builds what it needs).
@@ -181,7 +200,7 @@ protected:
     // The user quits: the import under way ends with the wizard.
     void quit();
 
-    core::AppContext &ctx_;
+    MappingWizardParts parts_;
     ui::UserInterface &ui_;
     AssessmentServices services_;
     const MappingWizardProfile &profile_;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <ctime>
 
-#include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/CounterValue.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmImport.h"
 #include "core/ui/UserInterface.h"
 #include "import/assessment/ImportGrid.h"
 
@@ -152,7 +152,7 @@ void describeSet(core::TableComponent &headerTable, int id, DescriptionField fie
 void MappingSetWriter::error(const std::string &text) { ui_.inform(ui::MessageKind::Error, text, help_); }
 
 std::optional<int> MappingSetWriter::NextCounterValue() {
-    core::OpenedTable counter(ctx_.dmSettings.taCounter);
+    core::OpenedTable counter(counter_);
     const std::optional<int> id = core::takeNextCounterValue(*counter, "NEXT_IMP", counterLockWaitMs);
     if (!id) error(kCounterLocked);
     return id;
@@ -161,7 +161,7 @@ std::optional<int> MappingSetWriter::NextCounterValue() {
 std::optional<std::vector<MappingSetWriter::TemplateEntry>> MappingSetWriter::templateEntries(const char *notFound) {
     std::optional<MappingSet> found;
     {
-        core::OpenedTable headers(ctx_.dmImport.taFieldImportTransform);
+        core::OpenedTable headers(imports_.taFieldImportTransform);
         headers->clearFilter();
         headers->setOrder("");
         core::forEachRow(*headers, [&] {
@@ -175,7 +175,7 @@ std::optional<std::vector<MappingSetWriter::TemplateEntry>> MappingSetWriter::te
         return std::nullopt;
     }
     std::vector<TemplateEntry> entries;
-    core::TableComponent &rows = ctx_.dmImport.taImportTransformFields;
+    core::TableComponent &rows = imports_.taImportTransformFields;
     core::OpenedTable t(rows);
     for (std::uint32_t r : rowsOfSet(rows, found->id)) {
         if (entries.size() == 150) break;
@@ -192,8 +192,8 @@ std::string MappingSetWriter::SaveNewFieldTransform(const ColumnMapping &editor,
     const auto entries = templateEntries("A problem has occured while selecting the Field Mapping Set");
     if (!entries) return kDefaultSet;
     try {
-        core::OpenedTable headers(ctx_.dmImport.taFieldImportTransform);
-        core::OpenedTable rows(ctx_.dmImport.taImportTransformFields);
+        core::OpenedTable headers(imports_.taFieldImportTransform);
+        core::OpenedTable rows(imports_.taImportTransformFields);
         const std::optional<int> id = NextCounterValue();
         if (!id) return kDefaultSet;
         Appended appended;
@@ -232,14 +232,14 @@ std::string MappingSetWriter::SaveFieldTransformChanges(const ColumnMapping &edi
     const auto entries = templateEntries("A problem has occured while selecting the default Field Mapping Set");
     if (!entries) return "Fail";
     try {
-        core::TableComponent &headerTable = ctx_.dmImport.taFieldImportTransform;
+        core::TableComponent &headerTable = imports_.taFieldImportTransform;
         const std::optional<MappingSet> set = findMappingSet(headerTable, source_, name);
         if (!set) {
             error("A problem has occured while selecting the cuurent Field Mapping Set");
             return "Fail";
         }
         describeSet(headerTable, set->id, fields::FieldImportTransform::DESCRIPT, description);
-        core::TableComponent &rowTable = ctx_.dmImport.taImportTransformFields;
+        core::TableComponent &rowTable = imports_.taImportTransformFields;
         core::OpenedTable rows(rowTable);
         const std::vector<std::uint32_t> existing = rowsOfSet(rowTable, set->id);
         for (const TemplateEntry &e : *entries) {
@@ -276,8 +276,8 @@ std::string MappingSetWriter::SaveNewValueTransform(const ValueMapping &editor, 
     namespace H = fields::ValueImportTransform;
     namespace R = fields::ImportTransformValues;
     try {
-        core::OpenedTable headers(ctx_.dmImport.taValueImportTransform);
-        core::OpenedTable rows(ctx_.dmImport.taImportTransformValues);
+        core::OpenedTable headers(imports_.taValueImportTransform);
+        core::OpenedTable rows(imports_.taImportTransformValues);
         const std::optional<int> id = NextCounterValue();
         if (!id) return kDefaultSet;
         Appended appended;
@@ -313,14 +313,14 @@ std::string MappingSetWriter::SaveValueTransformChanges(const ValueMapping &edit
                                                         const std::string &description) {
     namespace R = fields::ImportTransformValues;
     try {
-        core::TableComponent &headerTable = ctx_.dmImport.taValueImportTransform;
+        core::TableComponent &headerTable = imports_.taValueImportTransform;
         const std::optional<MappingSet> set = findMappingSet(headerTable, source_, name);
         if (!set) {
             error("A problem has occured while selecting the Values Mapping Set");
             return "Fail";
         }
         describeSet(headerTable, set->id, fields::ValueImportTransform::DESCRIPT, description);
-        core::TableComponent &rowTable = ctx_.dmImport.taImportTransformValues;
+        core::TableComponent &rowTable = imports_.taImportTransformValues;
         core::OpenedTable rows(rowTable);
         const std::vector<std::uint32_t> existing = rowsOfSet(rowTable, set->id);
         for (const MappingRow &row : editor.rows()) {

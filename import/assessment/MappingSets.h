@@ -14,8 +14,8 @@
 #include "import/assessment/ValueMapping.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmImport;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -57,8 +57,10 @@ inline constexpr const char *kCounterLocked =
 // appended only after the template was read, and a table error removes what was appended.
 class MappingSetWriter {
 public:
-    MappingSetWriter(core::AppContext &ctx, ui::UserInterface &ui, SetSource source, int helpContext)
-        : ctx_(ctx), ui_(ui), source_(source), help_(helpContext) {}
+    // `counter` is Counter.dbf, whose NEXT_IMP numbers new sets.
+    MappingSetWriter(core::TdmImport &imports, core::TableComponent &counter, ui::UserInterface &ui, SetSource source,
+                     int helpContext)
+        : imports_(imports), counter_(counter), ui_(ui), source_(source), help_(helpContext) {}
 
     std::string SaveNewFieldTransform(const ColumnMapping &editor, const std::string &name,
                                       const std::string &description);
@@ -84,7 +86,8 @@ private:
     std::optional<std::vector<TemplateEntry>> templateEntries(const char *notFound);
     void error(const std::string &text);
 
-    core::AppContext &ctx_;
+    core::TdmImport &imports_;
+    core::TableComponent &counter_;
     ui::UserInterface &ui_;
     SetSource source_;
     int help_;

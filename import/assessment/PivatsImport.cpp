@@ -196,6 +196,8 @@ std::vector<std::string> PivatsImporter::linkedAspects() const {
     return l ? *l : std::vector<std::string>{};
 }
 
+std::string PivatsImporter::previewKind() const { return layout_ ? layout_->variant : std::string(); }
+
 AssessmentTexts PivatsImporter::texts() const {
     const std::string v = layout_ ? layout_->variant : "PIVATS";
     AssessmentTexts t;

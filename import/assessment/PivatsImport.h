@@ -69,6 +69,8 @@ public:
     bool convertsBeforeMatching() const override { return true; }
 
     const PivatsLayout *layout() const { return layout_; }
+    // The variant of the file read ("PIVATS 4").
+    std::string previewKind() const override;
 
 private:
     void load(ImportRunState &run, const std::string &copy);

@@ -14,9 +14,9 @@
 
 namespace tarlo::imports::assessment {
 
-TfmBSquaredDialog::TfmBSquaredDialog(core::AppContext &ctx, core::TableComponent &externalData, std::string source,
+TfmBSquaredDialog::TfmBSquaredDialog(ExternalSourceParts parts, core::TableComponent &externalData, std::string source,
                                      QWidget *parent)
-    : QDialog(parent), ctx_(ctx), table_(externalData) {
+    : QDialog(parent), parts_(std::move(parts)), table_(externalData) {
     const bool bare = source == "BAREonline";
     const std::string shown = bare ? "BareOnline" : "B Squared";
     row_ = externalDataRow(source);
@@ -82,7 +82,7 @@ TfmBSquaredDialog::TfmBSquaredDialog(core::AppContext &ctx, core::TableComponent
     connect(btSave, &QPushButton::clicked, this, [this] {
         std::vector<std::pair<std::string, bool>> values;
         for (std::size_t i = 0; i < fields_.size(); ++i) values.emplace_back(fields_[i].field, boxes[i]->isChecked());
-        saveLinkedAspects(ctx_, table_, row_, values);
+        saveLinkedAspects(parts_, table_, row_, values);
         accept();
     });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -90,8 +90,9 @@ TfmBSquaredDialog::TfmBSquaredDialog(core::AppContext &ctx, core::TableComponent
 
 bool showSourceAspectsDialog(core::AppContext &ctx, core::TableComponent &externalData, const std::string &source,
                              ui::UserInterface &ui, QWidget *parent) {
-    if (source == "PIVATS") return showPivatsDialog(ctx, externalData, ui, parent);
-    TfmBSquaredDialog dialog(ctx, externalData, source, parent);
+    ExternalSourceParts parts = externalSourceParts(ctx);
+    if (source == "PIVATS") return showPivatsDialog(std::move(parts), externalData, ui, parent);
+    TfmBSquaredDialog dialog(std::move(parts), externalData, source, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

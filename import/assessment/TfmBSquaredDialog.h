@@ -20,7 +20,7 @@ class TfmBSquaredDialog : public QDialog {
     Q_OBJECT
 public:
     // `source` is "B Squared" or "BAREonline"; the caller holds ExternalData.dbf open.
-    TfmBSquaredDialog(core::AppContext &ctx, core::TableComponent &externalData, std::string source,
+    TfmBSquaredDialog(ExternalSourceParts parts, core::TableComponent &externalData, std::string source,
                       QWidget *parent = nullptr);
 
     std::vector<QCheckBox *> boxes;
@@ -28,7 +28,7 @@ public:
     QPushButton *btCancel = nullptr;
 
 private:
-    core::AppContext &ctx_;
+    ExternalSourceParts parts_;
     core::TableComponent &table_;
     std::string row_;
     std::vector<AspectBox> fields_;

@@ -98,9 +98,9 @@ void TfmPivatsDialog::fill() {
     for (std::size_t i = 0; i < pivats5.size(); ++i) pivats5[i]->setChecked(logic_.pivats5[i]);
 }
 
-bool showPivatsDialog(core::AppContext &ctx, core::TableComponent &externalData, ui::UserInterface &ui,
+bool showPivatsDialog(ExternalSourceParts parts, core::TableComponent &externalData, ui::UserInterface &ui,
                       QWidget *parent) {
-    PivatsAspectsDialog logic(ctx, externalData);
+    PivatsAspectsDialog logic(std::move(parts), externalData);
     TfmPivatsDialog dialog(logic, ui, parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -31,7 +31,7 @@ private:
 };
 
 // Opens the dialog over ExternalData.dbf (held open by the caller); true when it saved.
-bool showPivatsDialog(core::AppContext &ctx, core::TableComponent &externalData, ui::UserInterface &ui,
+bool showPivatsDialog(ExternalSourceParts parts, core::TableComponent &externalData, ui::UserInterface &ui,
                       QWidget *parent);
 
 }  // namespace tarlo::imports::assessment

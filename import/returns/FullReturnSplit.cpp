@@ -97,15 +97,15 @@ void emptyTable(const core::TableComponent &component, const std::string &path) 
 
 // Every table of the pupil data that holds rows of pupils, as files that are there: the register,
 // each year's table whatever the effective year binds, and the tables that hang off a pupil.
-void emptyPupilData(core::AppContext &ctx) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
+void emptyPupilData(const FullReturnParts &parts) {
+    core::TdmPupilData &pd = parts.pupilData;
     const std::string folder = pd.databasePath();
     const auto single = [](core::TableComponent &t) {
         if (fs::exists(t.filePath())) emptyTable(t, t.filePath());
     };
     single(pd.taPupils);
     const core::TableComponent &years = pd.taMinus(0);
-    for (int year = 1990; year <= ctx.years.EffectiveYear + 1; ++year) {
+    for (int year = 1990; year <= parts.years.EffectiveYear + 1; ++year) {
         const std::string path = folder + years.table().fileNameFor(year);
         if (fs::exists(path)) emptyTable(years, path);
     }
@@ -125,12 +125,12 @@ struct AspectScore {
 
 class Split {
 public:
-    Split(core::AppContext &ctx, ui::UserInterface &ui, const core::BulkWriteSteps &steps)
-        : ctx_(ctx), ui_(ui), steps_(steps) {}
+    Split(const FullReturnParts &parts, ui::UserInterface &ui, const core::BulkWriteSteps &steps)
+        : parts_(parts), ui_(ui), steps_(steps) {}
 
     // Writes the full table's pupils into the emptied pupil data; the number of pupils written.
     int run(dbf::Cursor &full, int rows) {
-        core::TdmPupilData &pd = ctx_.dmPupilData;
+        core::TdmPupilData &pd = parts_.pupilData;
         dbf::Cursor pupils(pd.taPupils.name());
         openExclusive(pupils, pd.taPupils, pd.taPupils.filePath());
         std::vector<YearTable> years(kFullReturnLastYear - kFullReturnFirstYear + 1);
@@ -173,8 +173,8 @@ public:
 private:
     // Per year, the aspects' result fields and the full table's score field for each.
     std::vector<std::vector<AspectScore>> scoreFields(const dbf::Cursor &full, const std::vector<YearTable> &years) {
-        const std::vector<std::string> &results = ctx_.aspects.AspectResultFields;
-        const std::vector<std::string> &exports = ctx_.lookups.AspectExportFields;
+        const std::vector<std::string> &results = parts_.aspectFields;
+        const std::vector<std::string> &exports = parts_.lookups.AspectExportFields;
         std::vector<std::vector<AspectScore>> out;
         for (const YearTable &y : years) {
             std::string yy = std::to_string(y.year % 100);
@@ -212,7 +212,7 @@ private:
             row.set(Year::IN_CARE, logicalOf(full.field("IN_CARE")));
             row.set(Year::ASSESSED, dbf::Date::fromYmd(y.year, 6, 1));
         }
-        const core::LevelTable &levels = ctx_.lookups.Levels;
+        const core::LevelTable &levels = parts_.lookups.Levels;
         for (const AspectScore &a : scores) {
             if (a.scoreField < 0) continue;
             const double score = numberOf(full.field(a.scoreField));
@@ -226,7 +226,7 @@ private:
 
     // Pupils added later are numbered after the rebuilt ones.
     void moveCounterPast(double highest) {
-        core::TableComponent &counter = ctx_.dmPupilData.taPupilCounter;
+        core::TableComponent &counter = parts_.pupilData.taPupilCounter;
         if (highest <= 0 || !fs::exists(counter.filePath())) return;
         dbf::Cursor c(counter.name());
         openExclusive(c, counter, counter.filePath());
@@ -241,7 +241,7 @@ private:
         c.close();
     }
 
-    core::AppContext &ctx_;
+    const FullReturnParts &parts_;
     ui::UserInterface &ui_;
     const core::BulkWriteSteps &steps_;
 };
@@ -260,7 +260,21 @@ std::string findFullReturnTable(const std::string &folder) {
     return {};
 }
 
-bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::string &folder,
+FullReturnParts fullReturnParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    return {.pupilData = ctx.dmPupilData,
+            .returns = ctx.dmSchoolDataReturns,
+            .years = ctx.years,
+            .lookups = ctx.lookups,
+            .aspectFields = ctx.aspects.AspectResultFields,
+            .lockForExclusiveUse =
+                [&ctx, &ui](std::string_view reason) {
+                    return core::LockForExclusiveUse(ctx, ui, core::daAudit | core::daPupilData, reason);
+                },
+            .releaseExclusiveUse = [&ctx, &ui] { core::ExclusiveUseRelease release(ctx, ui); },
+            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
+}
+
+bool SplitFullReturn(const FullReturnParts &parts, ui::UserInterface &ui, const std::string &folder,
                      const core::BulkWriteSteps &steps) {
     const std::string fullPath = findFullReturnTable(folder);
     if (fullPath.empty()) {
@@ -268,11 +282,11 @@ bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::st
                                           " in the folder \"" + folder + "\"." + kUnchanged);
         return false;
     }
-    if (ctx.years.EffectiveYear != kFullReturnLastYear) {
+    if (parts.years.EffectiveYear != kFullReturnLastYear) {
         ui.inform(MessageKind::Error,
                   "The full return holds the years " + yearsText() +
                       ", which line up with this installation's year tables only when the effective year is " +
-                      std::to_string(kFullReturnLastYear) + "; it is " + ctx.years.yearText() + "." + kUnchanged);
+                      std::to_string(kFullReturnLastYear) + "; it is " + parts.years.yearText() + "." + kUnchanged);
         return false;
     }
 
@@ -281,7 +295,7 @@ bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::st
     int rows = 0;
     try {
         // An anonymised return's table, under the table password as the returns module's are.
-        core::openModuleFile(full, ctx.dmSchoolDataReturns, fullPath, {.readOnly = true, .naturalOrder = true});
+        core::openModuleFile(full, parts.returns, fullPath, {.readOnly = true, .naturalOrder = true});
         full.setOrder("");
         std::vector<std::string> missing;
         for (const char *name : kRequiredFields)
@@ -315,12 +329,16 @@ bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::st
         return false;
     if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return false;
 
-    core::ExclusiveUseRelease release(ctx, ui);
-    if (!core::LockForExclusiveUse(ctx, ui, core::daAudit | core::daPupilData,
-                                   "Rebuilding pupil data from a full return"))
-        return false;
-    core::CloseAllDataModules(ctx);
-    core::TdmPupilData &pd = ctx.dmPupilData;
+    // The lock is let go, and every module closed, on every way out.
+    struct Release {
+        const std::function<void()> &release;
+        ~Release() {
+            if (release) release();
+        }
+    } release{parts.releaseExclusiveUse};
+    if (!parts.lockForExclusiveUse("Rebuilding pupil data from a full return")) return false;
+    parts.closeAllModules();
+    core::TdmPupilData &pd = parts.pupilData;
     std::string absent;
     for (int slot = 0; slot <= kFullReturnLastYear - kFullReturnFirstYear; ++slot)
         if (!fs::exists(pd.taMinus(slot).filePath()))
@@ -332,7 +350,7 @@ bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::st
     }
 
     // Put back after every table of the run has let go of the live files.
-    core::RestorePoint restorePoint(steps, [&ctx] { core::CloseAllDataModules(ctx); });
+    core::RestorePoint restorePoint(steps, parts.closeAllModules);
     if (!restorePoint.take(kBackupType)) return false;
 
     int written = 0;
@@ -342,8 +360,8 @@ bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::st
                                                 .status = "Emptying the pupil data - please wait",
                                                 .barVisible = true});
         try {
-            emptyPupilData(ctx);
-            written = Split(ctx, ui, steps).run(full, rows);
+            emptyPupilData(parts);
+            written = Split(parts, ui, steps).run(full, rows);
         } catch (const std::exception &e) {
             failure = e.what();
         }

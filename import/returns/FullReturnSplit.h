@@ -15,12 +15,18 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/maintenance/BulkWriteSteps.h"
 
 namespace tarlo::core {
 class AppContext;
-}
+class TdmPupilData;
+class TdmSchoolDataReturns;
+struct LookupLists;
+struct YearGlobals;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -32,6 +38,25 @@ inline constexpr int kFullReturnFirstYear = 2000;
 inline constexpr int kFullReturnLastYear = 2012;
 inline constexpr double kFullReturnFirstPupilId = 10000000;
 
+// What the rebuild uses of the program's data: put together from the context once, by the action
+// that runs it (fullReturnParts).
+struct FullReturnParts {
+    core::TdmPupilData &pupilData;
+    core::TdmSchoolDataReturns &returns;  // the full table opens under the returns' table password
+    const core::YearGlobals &years;
+    const core::LookupLists &lookups;              // the aspects' export fields, the levels
+    const std::vector<std::string> &aspectFields;  // the result field of every aspect, in aspect order
+    // The system lock for the installation to itself (core::LockForExclusiveUse), and its release
+    // with every data module closed (core::ExclusiveUseRelease).
+    std::function<bool(std::string_view reason)> lockForExclusiveUse;
+    std::function<void()> releaseExclusiveUse;
+    // Every data module closed.
+    std::function<void()> closeAllModules;
+};
+
+// The parts of the running program; `ui` answers the lock's questions.
+FullReturnParts fullReturnParts(core::AppContext &ctx, ui::UserInterface &ui);
+
 // The full table in `folder` (its name in any case), or an empty text when it has none.
 std::string findFullReturnTable(const std::string &folder);
 
@@ -39,7 +64,7 @@ std::string findFullReturnTable(const std::string &folder);
 // the analysis tools leave it). `steps` gives the exclusive-use question, the restore point and
 // its putting back; `beforeRecord` is called before each pupil. Tells the user of every outcome;
 // true when the pupil data was rebuilt.
-bool SplitFullReturn(core::AppContext &ctx, ui::UserInterface &ui, const std::string &folder,
+bool SplitFullReturn(const FullReturnParts &parts, ui::UserInterface &ui, const std::string &folder,
                      const core::BulkWriteSteps &steps);
 
 }  // namespace tarlo::imports::returns

@@ -59,7 +59,8 @@ TEST(Am7RoundTrip, AnExportedResultsFileImportsIntoAnotherTree) {
     ASSERT_TRUE(core::LockForExclusiveUse(b.ctx, b.ui, core::daAudit | core::daPupilData | core::daImport,
                                           "Importing Assessment Manager 7 data"));
     b.ctx.audit.CurrentAuditMethod = core::auditMethodId(b.ctx.audit, "AUD_ImportSIMSAM7");
-    ASSERT_TRUE(imports::assessment::OpenAM7ImportTablesWithRetry(b.ctx, b.ui));
+    ASSERT_TRUE(
+        imports::assessment::OpenAM7ImportTablesWithRetry(imports::assessment::mappingWizardParts(b.ctx), b.ui));
     Confirming confirming;
     imports::assessment::AssessmentServices s;
     s.match = [&](core::TableComponent &staging, std::string_view system, std::string_view f) {
@@ -70,7 +71,8 @@ TEST(Am7RoundTrip, AnExportedResultsFileImportsIntoAnotherTree) {
         return true;
     };
     using imports::assessment::Am7ImportWizard;
-    Am7ImportWizard w(b.ctx, b.ui, s, std::string(TARLO_SOURCE_DIR) + "/data/mappings");
+    Am7ImportWizard w(imports::assessment::mappingWizardParts(b.ctx), b.ui, s,
+                      std::string(TARLO_SOURCE_DIR) + "/data/mappings");
     ASSERT_TRUE(w.readHeader(file));
     EXPECT_EQ(w.headerColour(), Am7ImportWizard::Colour::Black);
     w.next();
@@ -98,7 +100,7 @@ TEST(Am7RoundTrip, AnExportedResultsFileImportsIntoAnotherTree) {
     b.ui.byText = {{"If you would like to import more data", ui::Button::No}};
     w.next();
     EXPECT_TRUE(w.closed());
-    imports::assessment::releaseAm7ImportTables(b.ctx);
+    imports::assessment::releaseAm7ImportTables(imports::assessment::mappingWizardParts(b.ctx));
 
     std::map<std::string, std::string> upn;
     for (const auto &r : b.rows("Data/PPD/Pupils.dbf")) upn[r.at("PUPIL_ID")] = r.at("UPN");

@@ -40,7 +40,7 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
             upn = p.at("UPN");
             break;
         }
-    ASSERT_TRUE(OpenAM7ImportTablesWithRetry(t.ctx, t.ui));
+    ASSERT_TRUE(OpenAM7ImportTablesWithRetry(mappingWizardParts(t.ctx), t.ui));
     const std::string file = t.file("am7.xml");
     tarlo::shell::test::writeBytes(
         file,
@@ -53,7 +53,7 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
     AssessmentServices services;
     services.match = [](core::TableComponent &, std::string_view, std::string_view) { return true; };
     services.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
-    Am7ImportWizard wizard(t.ctx, t.ui, services, std::string(TARLO_SOURCE_DIR) + "/data/mappings");
+    Am7ImportWizard wizard(mappingWizardParts(t.ctx), t.ui, services, std::string(TARLO_SOURCE_DIR) + "/data/mappings");
     TfmAM7Import form(wizard);
     form.show();
     EXPECT_EQ(form.windowTitle(), "TARLO AM7 Historical Data Import Utility");
@@ -105,7 +105,7 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
     ASSERT_EQ(wizard.stage(), 6) << (t.ui.messages().empty() ? "" : t.ui.messages().back().text);
     EXPECT_EQ(form.acGoNextStage->text(), "&Finish");
     tarlo::test::saveShot(form, kArea, "6-finish");
-    releaseAm7ImportTables(t.ctx);
+    releaseAm7ImportTables(mappingWizardParts(t.ctx));
 }
 
 }  // namespace

@@ -167,9 +167,9 @@ protected:
             if (current && p.at("UPN").size() == 13) pupils.push_back(p);
             if (pupils.size() == 2) break;
         }
-        EXPECT_TRUE(OpenAM7ImportTablesWithRetry(t.ctx, t.ui));
+        EXPECT_TRUE(OpenAM7ImportTablesWithRetry(mappingWizardParts(t.ctx), t.ui));
     }
-    ~Am7WizardTest() override { releaseAm7ImportTables(t.ctx); }
+    ~Am7WizardTest() override { releaseAm7ImportTables(mappingWizardParts(t.ctx)); }
 
     AssessmentServices services() {
         AssessmentServices s;
@@ -198,7 +198,7 @@ protected:
         return path;
     }
     std::string stored(const Row &pupil, const std::string &field) {
-        releaseAm7ImportTables(t.ctx);
+        releaseAm7ImportTables(mappingWizardParts(t.ctx));
         for (const Row &r : t.rows("Data/PPD/2011.dbf"))
             if (r.at("PUPIL_ID") == pupil.at("PUPIL_ID")) return r.at(field);
         return "?";
@@ -221,7 +221,7 @@ protected:
 };
 
 TEST_F(Am7WizardTest, HeaderAndTheFilterOfStage2) {
-    Am7ImportWizard w(t.ctx, t.ui, services(), kMappings);
+    Am7ImportWizard w(mappingWizardParts(t.ctx), t.ui, services(), kMappings);
     EXPECT_FALSE(w.nextEnabled());
     const std::string broken = file("<ResultFileV7><Header>x</Head", "broken.xml");
     EXPECT_FALSE(w.readHeader(broken));
@@ -273,7 +273,7 @@ TEST_F(Am7WizardTest, AnExportedResultsFileImportsBackWithHistoryAndOneLogRow) {
                                            {a.at("UPN"), "^TarloWriting", "2b", "31/07/2011"},
                                            {b.at("UPN"), "^TarloReading", "1c", "31/07/2011"},
                                            {b.at("UPN"), "^TarloReading", "P8", "31/07/2010"}}));
-    Am7ImportWizard w(t.ctx, t.ui, services(), kMappings);
+    Am7ImportWizard w(mappingWizardParts(t.ctx), t.ui, services(), kMappings);
     ASSERT_TRUE(w.readHeader(path));
     w.next();
     ASSERT_EQ(w.stage(), 2);
@@ -335,7 +335,7 @@ TEST_F(Am7WizardTest, AWriteFailingPartWayIsPutBackWithTheImportsMessage) {
         if (n == 2) throw std::runtime_error("the disk is full");
         ++written;
     };
-    Am7ImportWizard w(t.ctx, t.ui, s, kMappings);
+    Am7ImportWizard w(mappingWizardParts(t.ctx), t.ui, s, kMappings);
     ASSERT_TRUE(w.readHeader(file(am7File({{a.at("UPN"), "^TarloReading", "3a", "31/07/2011"},
                                            {b.at("UPN"), "^TarloReading", "1c", "31/07/2011"}}))));
     w.next();

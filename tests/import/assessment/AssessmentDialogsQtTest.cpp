@@ -109,14 +109,15 @@ protected:
 TEST_F(SourceDialogsTest, SourceOfferSubjectsAndPivatsAspects) {
     // The offer: one-off stores nothing; definitive sets PIVATS and clears the others.
     for (const bool definitive : {false, true}) {
-        const bool chosen = chooseSource(t.ctx, t.ui, "PIVATS", [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
-            TfmExternalDataSourceDialog dialog(d, [&] { d.btNextClick(t.ctx, site); });
-            dialog.show();
-            if (!definitive) tarlo::test::saveShot(dialog, kArea, "external-data-source");
-            dialog.rbDefinitive->setChecked(definitive);
-            dialog.btNext->click();
-            return dialog.result() == QDialog::Accepted;
-        });
+        const bool chosen = chooseSource(
+            externalSourceParts(t.ctx), t.ui, "PIVATS", [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
+                TfmExternalDataSourceDialog dialog(d, [&] { d.btNextClick(externalSourceParts(t.ctx), site); });
+                dialog.show();
+                if (!definitive) tarlo::test::saveShot(dialog, kArea, "external-data-source");
+                dialog.rbDefinitive->setChecked(definitive);
+                dialog.btNext->click();
+                return dialog.result() == QDialog::Accepted;
+            });
         EXPECT_TRUE(chosen);
         const auto site = t.rows("Data/SET/SiteSettings.dbf");
         ASSERT_EQ(site.size(), 1u);
@@ -128,31 +129,33 @@ TEST_F(SourceDialogsTest, SourceOfferSubjectsAndPivatsAspects) {
     }
 
     // Subjects of PIVATS 4; Change subjects opens the PIVATS aspects.
-    const bool next = chooseSubjects(t.ctx, t.ui, "PIVATS 4", [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
-        TfmExternalDataFieldsDialog dialog(d, t.ui, [&] {
-            PivatsAspectsDialog aspects(t.ctx, external);
-            TfmPivatsDialog window(aspects, t.ui);
-            window.show();
-            // Reading under PIVATS 5 unticks it under PIVATS 4.
-            window.pivats5[0]->click();
-            EXPECT_FALSE(window.pivats4[0]->isChecked());
-            EXPECT_TRUE(window.pivats5[0]->isChecked());
-            tarlo::test::saveShot(window, kArea, "pivats-aspects");
-            window.btSave->click();
-            return window.result() == QDialog::Accepted;
+    const bool next = chooseSubjects(
+        externalSourceParts(t.ctx), t.ui, "PIVATS 4", [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
+            TfmExternalDataFieldsDialog dialog(d, t.ui, [&] {
+                PivatsAspectsDialog aspects(externalSourceParts(t.ctx), external);
+                TfmPivatsDialog window(aspects, t.ui);
+                window.show();
+                // Reading under PIVATS 5 unticks it under PIVATS 4.
+                window.pivats5[0]->click();
+                EXPECT_FALSE(window.pivats4[0]->isChecked());
+                EXPECT_TRUE(window.pivats5[0]->isChecked());
+                tarlo::test::saveShot(window, kArea, "pivats-aspects");
+                window.btSave->click();
+                return window.result() == QDialog::Accepted;
+            });
+            dialog.show();
+            tarlo::test::saveShot(dialog, kArea, "external-data-fields");
+            EXPECT_NE(dialog.meSummary->toPlainText().toStdString().find(
+                          "Results will be imported from PIVATS 4 for the following subjects:\n\tReading"),
+                      std::string::npos);
+            dialog.btChange->click();
+            // Saved: the summary follows, Reading no longer imported from PIVATS 4.
+            EXPECT_NE(dialog.meSummary->toPlainText().toStdString().find(
+                          "Results will NOT be imported from PIVATS 4 for the following subjects:\n\tReading"),
+                      std::string::npos);
+            dialog.btNext->click();
+            return dialog.result() == QDialog::Accepted;
         });
-        dialog.show();
-        tarlo::test::saveShot(dialog, kArea, "external-data-fields");
-        EXPECT_NE(dialog.meSummary->toPlainText().toStdString().find("Results will be imported from PIVATS 4 for the following subjects:\n\tReading"),
-                  std::string::npos);
-        dialog.btChange->click();
-        // Saved: the summary follows, Reading no longer imported from PIVATS 4.
-        EXPECT_NE(dialog.meSummary->toPlainText().toStdString().find(
-                      "Results will NOT be imported from PIVATS 4 for the following subjects:\n\tReading"),
-                  std::string::npos);
-        dialog.btNext->click();
-        return dialog.result() == QDialog::Accepted;
-    });
     EXPECT_TRUE(next);
     EXPECT_EQ(std::count(t.ctx.lookups.Pivats5SourceFields.begin(), t.ctx.lookups.Pivats5SourceFields.end(), "READING"), 1);
     EXPECT_EQ(std::count(t.ctx.lookups.Pivats4SourceFields.begin(), t.ctx.lookups.Pivats4SourceFields.end(), "READING"), 0);
@@ -167,16 +170,17 @@ TEST_F(SourceDialogsTest, BSquaredAspectsCancelStoresNothingSaveStoresTheBoxes) 
     };
     const Row before = row("BSQUARED");
     for (const bool save : {false, true})
-        chooseSubjects(t.ctx, t.ui, "B Squared", [&](ExternalDataFieldsDialog &, core::TableComponent &external) {
-            TfmBSquaredDialog dialog(t.ctx, external, "B Squared");
-            dialog.show();
-            EXPECT_EQ(dialog.windowTitle().toStdString(), "Select aspects to import from B Squared");
-            if (!save) tarlo::test::saveShot(dialog, kArea, "bsquared-aspects");
-            EXPECT_EQ(dialog.boxes[0]->isChecked(), before.at("READING") == "T");
-            dialog.boxes[0]->click();  // Reading
-            (save ? dialog.btSave : dialog.btCancel)->click();
-            return true;
-        });
+        chooseSubjects(externalSourceParts(t.ctx), t.ui, "B Squared",
+                       [&](ExternalDataFieldsDialog &, core::TableComponent &external) {
+                           TfmBSquaredDialog dialog(externalSourceParts(t.ctx), external, "B Squared");
+                           dialog.show();
+                           EXPECT_EQ(dialog.windowTitle().toStdString(), "Select aspects to import from B Squared");
+                           if (!save) tarlo::test::saveShot(dialog, kArea, "bsquared-aspects");
+                           EXPECT_EQ(dialog.boxes[0]->isChecked(), before.at("READING") == "T");
+                           dialog.boxes[0]->click();  // Reading
+                           (save ? dialog.btSave : dialog.btCancel)->click();
+                           return true;
+                       });
     const Row after = row("BSQUARED");
     EXPECT_NE(after.at("READING"), before.at("READING"));
     EXPECT_EQ(after.at("MFL"), before.at("MFL"));  // no box for MFL: kept

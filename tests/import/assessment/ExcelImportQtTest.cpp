@@ -42,14 +42,14 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
             upn = p.at("UPN");
             break;
         }
-    ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
+    ASSERT_TRUE(OpenExcelImportTablesWithRetry(mappingWizardParts(t.ctx), t.ui));
     const std::string file = t.file("marks.csv");
     tarlo::shell::test::writeBytes(file, "Results of the spring term,,\r\nUPN,Surname,English\r\n" + upn +
                                              ",Smith,3a\r\nB123456789012,Jones,2b\r\n");
     AssessmentServices services;
     services.match = [](core::TableComponent &, std::string_view, std::string_view) { return true; };
     services.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
-    ExcelImportWizard wizard(t.ctx, t.ui, services);
+    ExcelImportWizard wizard(mappingWizardParts(t.ctx), t.ui, services);
     TfmHDU_ExcelImport form(wizard, {});
     form.show();
     EXPECT_EQ(form.windowTitle(), "TARLO Excel/CSV Historical Data Import Utility");
@@ -137,7 +137,7 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     EXPECT_EQ(form.acGoNextStage->text(), "&Finish");
     EXPECT_TRUE(form.acGoNextStage->isEnabled());
     tarlo::test::saveShot(form, kArea, "7-finish");
-    releaseExcelImportTables(t.ctx);
+    releaseExcelImportTables(mappingWizardParts(t.ctx));
 }
 
 }  // namespace

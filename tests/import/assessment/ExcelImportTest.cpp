@@ -291,9 +291,9 @@ protected:
             if (current && p.at("UPN").size() == 13) pupils.push_back(p);
             if (pupils.size() == 2) break;
         }
-        EXPECT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
+        EXPECT_TRUE(OpenExcelImportTablesWithRetry(mappingWizardParts(t.ctx), t.ui));
     }
-    ~ExcelWizardTest() override { releaseExcelImportTables(t.ctx); }
+    ~ExcelWizardTest() override { releaseExcelImportTables(mappingWizardParts(t.ctx)); }
 
     AssessmentServices services() {
         AssessmentServices s;
@@ -342,7 +342,7 @@ protected:
     // Read with the wizard's tables released: it holds them exclusively, and opens them again
     // before it stages.
     std::string stored(const std::string &year, const Row &pupil, const std::string &field) {
-        releaseExcelImportTables(t.ctx);
+        releaseExcelImportTables(mappingWizardParts(t.ctx));
         for (const Row &r : t.rows("Data/PPD/" + year + ".dbf"))
             if (r.at("PUPIL_ID") == pupil.at("PUPIL_ID")) return r.at(field);
         return "?";
@@ -377,7 +377,7 @@ protected:
 };
 
 TEST_F(ExcelWizardTest, ParseErrorsAndTheRowChoicesWithTheirMessages) {
-    ExcelImportWizard w(t.ctx, t.ui, services());
+    ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
     EXPECT_EQ(w.stage(), 1);
     EXPECT_EQ(static_cast<int>(w.yearLabels().size()), t.ctx.years.HistoryYearCount + 1);
     EXPECT_EQ(w.yearLabels()[0], "2010/2011");
@@ -438,7 +438,7 @@ TEST_F(ExcelWizardTest, ParseErrorsAndTheRowChoicesWithTheirMessages) {
 }
 
 TEST_F(ExcelWizardTest, TheValueListHoldsEachScoredColumnsValuesOnce) {
-    ExcelImportWizard w(t.ctx, t.ui, services());
+    ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
     toStage4(w, csv("UPN,English,Reading,Name\r\n"
                     "A123456789012,3a,1c,Amy\r\n"
                     "B123456789012,3A,0,Ben\r\n"
@@ -468,7 +468,7 @@ TEST_F(ExcelWizardTest, FinishWritesResultsOrTargetsWithHistoryAndOneLogRow) {
     ASSERT_EQ(pupils.size(), 2u);
     const Row &a = pupils[0], &b = pupils[1];
     const std::string method = std::to_string(core::auditMethodId(t.ctx.audit, "AUD_ImportExcel"));
-    ExcelImportWizard w(t.ctx, t.ui, services());
+    ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
     w.selectKind(ImportKind::Results);
     toStage4(w, csv("UPN,Eng,Read,Inter\r\n" + a.at("UPN") + ",3a,2b,3a\r\n" + b.at("UPN") + ",1c,,\r\n" +
                     "Z999999999999,3a,3a,3a\r\n"));
@@ -546,7 +546,7 @@ TEST_F(ExcelWizardTest, DeclinedMatchingDisablesFinishAndBlankRowsQuit) {
     const Row &a = pupils[0];
     const std::string before = stored("2011", a, "READING");
     matchAnswer = false;
-    ExcelImportWizard w(t.ctx, t.ui, services());
+    ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
     toStage4(w, csv("UPN,Reading\r\n" + a.at("UPN") + ",3a\r\n,2b\r\n"));
     link(w, "UPN", "UPN");
     link(w, "READING", "Reading");
@@ -592,7 +592,7 @@ TEST_F(ExcelWizardTest, AFormulaOrAnOverlongNameIsRefusedBeforeAnythingIsStaged)
                  {"Abcdefghijklmnopqrstuvwxyzabcdefghijkl", "Line 2, column SURNAME: the value is longer than 35"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.said);
-        ExcelImportWizard w(t.ctx, t.ui, services());
+        ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
         toStage4(w, csv("UPN,Name,Reading\r\n" + pupils[0].at("UPN") + ",\"" + c.surname + "\",3a\r\n"));
         link(w, "UPN", "UPN");
         link(w, "SURNAME", "Name");
@@ -604,9 +604,9 @@ TEST_F(ExcelWizardTest, AFormulaOrAnOverlongNameIsRefusedBeforeAnythingIsStaged)
         EXPECT_EQ(w.stage(), 5);
         EXPECT_TRUE(shown(c.said)) << said();
         EXPECT_TRUE(events.empty()) << "no matching, no preview, no restore point";
-        releaseExcelImportTables(t.ctx);
+        releaseExcelImportTables(mappingWizardParts(t.ctx));
         EXPECT_TRUE(t.rows("Data/IMP/InterimCTF.DBF").empty());
-        ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
+        ASSERT_TRUE(OpenExcelImportTablesWithRetry(mappingWizardParts(t.ctx), t.ui));
     }
 }
 
@@ -618,7 +618,7 @@ TEST_F(ExcelWizardTest, AWriteFailingPartWayPutsTheRestorePointBack) {
         if (n == 2) throw std::runtime_error("the disk is full");
         ++written;
     };
-    ExcelImportWizard w(t.ctx, t.ui, s);
+    ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, s);
     toStage4(w, csv("UPN,Reading\r\n" + pupils[0].at("UPN") + ",3a\r\n" + pupils[1].at("UPN") + ",2b\r\n"));
     link(w, "UPN", "UPN");
     link(w, "READING", "Reading");
@@ -644,7 +644,7 @@ TEST_F(ExcelWizardTest, AWriteFailingPartWayPutsTheRestorePointBack) {
 // ---- mapping sets
 
 TEST_F(ExcelWizardTest, SavedSetsTheirRowsIdsAndNames) {
-    ExcelImportWizard w(t.ctx, t.ui, services());
+    ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
     toStage4(w, csv("UPN,English,Maths\r\nA123456789012,3a,2b\r\n"));
     link(w, "UPN", "UPN");
     link(w, "ENGLISH", "English");
@@ -675,7 +675,7 @@ TEST_F(ExcelWizardTest, SavedSetsTheirRowsIdsAndNames) {
     ASSERT_TRUE(values.saveNew(t.ui, "Levels", "", kExcelImportHelpContext));
     w.saveMappingSet(values);
     EXPECT_EQ(w.valueStatus(), "Value mapping: Levels");
-    releaseExcelImportTables(t.ctx);
+    releaseExcelImportTables(mappingWizardParts(t.ctx));
 
     std::map<std::string, Row> fieldSets, valueSets;
     for (const Row &r : t.rows("Data/IMP/FieldImportTransform.dbf")) fieldSets[r.at("NAME")] = r;
@@ -705,7 +705,7 @@ TEST_F(ExcelWizardTest, SavedSetsTheirRowsIdsAndNames) {
 
 TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered) {
     {
-        ExcelImportWizard w(t.ctx, t.ui, services());
+        ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
         toStage4(w, csv("UPN,English\r\nA123456789012,3a\r\n"));
         link(w, "UPN", "UPN");
         link(w, "ENGLISH", "English");
@@ -714,7 +714,7 @@ TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered)
         w.saveMappingSet(answer);
     }
     // An AM7 set of the same table.
-    releaseExcelImportTables(t.ctx);
+    releaseExcelImportTables(mappingWizardParts(t.ctx));
     {
         core::TableComponent &headers = t.ctx.dmImport.taFieldImportTransform;
         core::OpenedTable h(headers);
@@ -724,8 +724,8 @@ TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered)
         h->setField("TYPE", dbf::Value::text("AM7"));
         h->post();
     }
-    ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
-    ExcelImportWizard w(t.ctx, t.ui, services());
+    ASSERT_TRUE(OpenExcelImportTablesWithRetry(mappingWizardParts(t.ctx), t.ui));
+    ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
     EXPECT_EQ(w.fieldSetNames(), (std::vector<std::string>{"Default", "Termly"}));
     EXPECT_TRUE(w.fieldSetChooserEnabled());
     EXPECT_FALSE(w.chooseFieldSet("AM7 aspects"));
@@ -745,7 +745,7 @@ TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered)
     w.saveMappingSet(answer);
     EXPECT_TRUE(shown("Your Field Mapping Set has been updated and saved. ")) << said();
     EXPECT_EQ(w.fieldStatus(), "Subject mapping: Termly");
-    releaseExcelImportTables(t.ctx);
+    releaseExcelImportTables(mappingWizardParts(t.ctx));
     std::string id;
     for (const Row &r : t.rows("Data/IMP/FieldImportTransform.dbf"))
         if (r.at("NAME") == "Termly") {
@@ -765,12 +765,12 @@ TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered)
 }
 
 TEST_F(ExcelWizardTest, ACounterLockedElsewhereSavesNothing) {
-    ExcelImportWizard w(t.ctx, t.ui, services());
+    ExcelImportWizard w(mappingWizardParts(t.ctx), t.ui, services());
     toStage4(w, csv("UPN,English\r\nA123456789012,3a\r\n"));
     link(w, "UPN", "UPN");
-    releaseExcelImportTables(t.ctx);
+    releaseExcelImportTables(mappingWizardParts(t.ctx));
     const auto headersBefore = t.rows("Data/IMP/FieldImportTransform.dbf").size();
-    ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
+    ASSERT_TRUE(OpenExcelImportTablesWithRetry(mappingWizardParts(t.ctx), t.ui));
     // Another computer holds the counter's record.
     dbf::Cursor other;
     dbf::CursorOptions options;
@@ -778,13 +778,14 @@ TEST_F(ExcelWizardTest, ACounterLockedElsewhereSavesNothing) {
     other.open(t.data("Data/SET/Counter.dbf"), options);
     other.first();
     ASSERT_TRUE(other.lockRecord(0, 100));
-    MappingSetWriter writer(t.ctx, t.ui, SetSource::Excel, kExcelImportHelpContext);
+    MappingSetWriter writer(t.ctx.dmImport, t.ctx.dmSettings.taCounter, t.ui, SetSource::Excel,
+                            kExcelImportHelpContext);
     writer.counterLockWaitMs = 50;
     EXPECT_EQ(writer.SaveNewFieldTransform(w.columns(), "Locked out", ""), "Default");
     EXPECT_TRUE(shown(kCounterLocked)) << said();
     other.unlockRecord();
     other.close();
-    releaseExcelImportTables(t.ctx);
+    releaseExcelImportTables(mappingWizardParts(t.ctx));
     EXPECT_EQ(t.rows("Data/IMP/FieldImportTransform.dbf").size(), headersBefore);
 }
 

@@ -23,10 +23,11 @@ protected:
     // The dialogs' callers hold ExternalData.dbf exclusively, as chooseSubjects does.
     template <class F>
     void withExternalData(F f) {
-        chooseSubjects(t.ctx, t.ui, "PIVATS 4", [&](ExternalDataFieldsDialog &, core::TableComponent &external) {
-            f(external);
-            return true;
-        });
+        chooseSubjects(externalSourceParts(t.ctx), t.ui, "PIVATS 4",
+                       [&](ExternalDataFieldsDialog &, core::TableComponent &external) {
+                           f(external);
+                           return true;
+                       });
     }
     pupils::test::PupilImportTree t;
 };
@@ -34,8 +35,8 @@ protected:
 TEST_F(ExternalSourcesTest, PivatsTwinsAreExclusiveAndSaveKeepsColumnsWithoutABox) {
     // ART has no box in the PIVATS dialog: stored true, it survives Save and counts as linked.
     withExternalData([&](core::TableComponent &external) {
-        saveLinkedAspects(t.ctx, external, "PIVATS4", {{"ART", true}});
-        PivatsAspectsDialog d(t.ctx, external);
+        saveLinkedAspects(externalSourceParts(t.ctx), external, "PIVATS4", {{"ART", true}});
+        PivatsAspectsDialog d(externalSourceParts(t.ctx), external);
         ASSERT_EQ(d.pivats4.size(), 15u);
         ASSERT_EQ(d.pivats5.size(), 7u);
         EXPECT_TRUE(d.pivats4[0]);  // READING linked to PIVATS 4 in the demo
@@ -65,7 +66,7 @@ TEST_F(ExternalSourcesTest, PivatsTwinsAreExclusiveAndSaveKeepsColumnsWithoutABo
 
 TEST_F(ExternalSourcesTest, SubjectsSummaryAndTheRefusalWithNothingLinked) {
     t.ctx.lookups.BSquaredSourceFields.clear();
-    ExternalDataFieldsDialog d(t.ctx, "B Squared");
+    ExternalDataFieldsDialog d(externalSourceParts(t.ctx), "B Squared");
     EXPECT_EQ(d.heading(), "Results will be imported from B Squared as follows:");
     EXPECT_EQ(d.summary().rfind("Results will NOT be imported from B Squared for the following subjects:\r\tReading", 0), 0u);
     EXPECT_EQ(d.summary().find("Results will be imported"), std::string::npos);
@@ -76,19 +77,20 @@ TEST_F(ExternalSourcesTest, SubjectsSummaryAndTheRefusalWithNothingLinked) {
               "this import.");
     EXPECT_EQ(t.ui.messages().back().kind, ui::MessageKind::Error);
 
-    ExternalDataFieldsDialog pivats(t.ctx, "PIVATS 4");
+    ExternalDataFieldsDialog pivats(externalSourceParts(t.ctx), "PIVATS 4");
     EXPECT_TRUE(pivats.btNextClick(t.ui));
     EXPECT_EQ(pivats.summary().rfind("Results will be imported from PIVATS 4 for the following subjects:\r\tReading", 0), 0u);
 }
 
 TEST_F(ExternalSourcesTest, TheDefinitiveSourceIsStoredOnlyWhenChosen) {
     for (const bool definitive : {false, true}) {
-        EXPECT_TRUE(chooseSource(t.ctx, t.ui, "PIVATS", [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
-            EXPECT_EQ(d.heading(), "TARLO is not currently configured for the import of results from PIVATS");
-            d.definitive = definitive;
-            d.btNextClick(t.ctx, site);
-            return true;
-        }));
+        EXPECT_TRUE(chooseSource(
+            externalSourceParts(t.ctx), t.ui, "PIVATS", [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
+                EXPECT_EQ(d.heading(), "TARLO is not currently configured for the import of results from PIVATS");
+                d.definitive = definitive;
+                d.btNextClick(externalSourceParts(t.ctx), site);
+                return true;
+            }));
         const Row site = t.rows("Data/SET/SiteSettings.dbf").at(0);
         EXPECT_EQ(site.at("PIVATS"), definitive ? "T" : "F");
         if (definitive)
@@ -96,7 +98,8 @@ TEST_F(ExternalSourcesTest, TheDefinitiveSourceIsStoredOnlyWhenChosen) {
     }
     EXPECT_EQ(t.ctx.settings.DefinitiveSourceName, "PIVATS");
     // Cancelled: false, the tables shared again.
-    EXPECT_FALSE(chooseSource(t.ctx, t.ui, "B Squared", [](ExternalDataSourceDialog &, core::TableComponent &) { return false; }));
+    EXPECT_FALSE(chooseSource(externalSourceParts(t.ctx), t.ui, "B Squared",
+                              [](ExternalDataSourceDialog &, core::TableComponent &) { return false; }));
     EXPECT_FALSE(t.ctx.dmSettings.taSiteSettings.exclusive());
     EXPECT_FALSE(t.ctx.dmSettings.taExternalData.exclusive());
 }

@@ -128,6 +128,10 @@ protected:
         s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
             return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
         };
+        // The preview is handed the variant of the file, which its headings name.
+        s.preview = [this](std::string_view report, std::string_view kind) {
+            previews.push_back(std::string(report) + ": " + std::string(kind));
+        };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
         s.editCapture = [this] { return &t.startup->auditTrail()->editCapture(); };
         const AssessmentResult r = ImportAssessmentData(assessmentParts(t.ctx), t.ui, importer, chosen, s);
@@ -180,7 +184,7 @@ protected:
     Confirming confirming;
     core::ImportRun chosen;
     std::vector<Row> pupils;
-    std::vector<std::string> variants;
+    std::vector<std::string> variants, previews;
     const PivatsLayout *layout = nullptr;
 };
 
@@ -191,6 +195,7 @@ TEST_F(PivatsImportTest, TheDemoFileOf49ColumnsWritesConvertedCodesForTheChosenY
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->stagingFile, "InterimPivatsNew.dbf");
     EXPECT_EQ(variants, std::vector<std::string>{"PIVATS 4"});
+    EXPECT_EQ(previews, std::vector<std::string>{"PivatsDataReport: PIVATS 4"});
     EXPECT_TRUE(shown("Import of results from PIVATS 4 data export file succeeded.\r\rAssessments written: "));
     EXPECT_GT(r.written, 0u);
 
@@ -264,6 +269,7 @@ TEST_F(PivatsImportTest, APivats5FileOfThreeLinesForOneDateGivesOneRow) {
                                               line("Mathematics - Number", "2b")}));
     ASSERT_EQ(import(path).outcome, ImportOutcome::Imported) << said();
     EXPECT_EQ(variants, std::vector<std::string>{"PIVATS 5"});
+    EXPECT_EQ(previews, std::vector<std::string>{"PivatsDataReport: PIVATS 5"});
     const std::vector<Row> rows = staged();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("READING"), "7");
