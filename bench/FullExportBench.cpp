@@ -32,7 +32,7 @@ void FullExportOfTheLaTree(benchmark::State &state) {
         fs::remove(file);
         state.ResumeTiming();
         meter.start();
-        exports::FullExport e(*tree.ctx, ui);
+        exports::FullExport e(exports::fullExportParts(*tree.ctx), ui);
         e.FormCreate();
         e.FormShow();
         for (int slot = 0; slot < years && slot < static_cast<int>(e.yearLines().size()); ++slot)

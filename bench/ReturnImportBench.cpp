@@ -268,7 +268,7 @@ struct Inputs {
             return run.validate(data, mode);
         };
         s.exportFolderDialog = [](exports::ExportDirDlg &) { return false; };
-        exports::VornExport e(*run.ctx, run.ui, s);
+        exports::VornExport e(exports::exporterParts(*run.ctx, run.ui), run.ui, s);
         e.ExportVornData();
         return e.archive();
     }

@@ -42,8 +42,12 @@ int codeOf(const dbf::Value &v) { return v.isBlank() ? 0 : static_cast<int>(std:
 
 }  // namespace
 
-int firstNcOnlyLevel(const core::AppContext &ctx) {
-    const auto &keys = ctx.lookups.NcOnlyLevelKeys;
+PreparationParts preparationParts(core::AppContext &ctx) {
+    return {.pupilData = ctx.dmPupilData, .audit = ctx.audit, .lookups = ctx.lookups, .years = ctx.years};
+}
+
+int firstNcOnlyLevel(const core::LookupLists &lookups) {
+    const auto &keys = lookups.NcOnlyLevelKeys;
     if (keys.size() < 3) return 0;
     try {
         return std::stoi(keys[2]);
@@ -52,14 +56,14 @@ int firstNcOnlyLevel(const core::AppContext &ctx) {
     }
 }
 
-int RepairHandlingData(core::AppContext &ctx, int lastSlot) {
-    const int first = firstNcOnlyLevel(ctx);
+int RepairHandlingData(const PreparationParts &parts, int lastSlot) {
+    const int first = firstNcOnlyLevel(parts.lookups);
     if (first <= 1) return 0;
-    const int method = core::auditMethodId(ctx.audit, "AUD_SystemChange");
+    const int method = core::auditMethodId(parts.audit, "AUD_SystemChange");
     if (method < 0) throw std::runtime_error("The audit method AUD_SystemChange is not in the method list");
     int repaired = 0;
     for (int slot = 0; slot <= lastSlot && slot < core::kSlotCount; ++slot) {
-        core::TableComponent &year = ctx.dmPupilData.taMinus(slot);
+        core::TableComponent &year = parts.pupilData.taMinus(slot);
         if (!year.isOpen()) continue;
         KeptOrder kept(year);
         year.setOrder("");
@@ -72,7 +76,7 @@ int RepairHandlingData(core::AppContext &ctx, int lastSlot) {
             if (v > 0 && v < first) wrong.push_back(year.recno());
         }
         year.setSequential(false);
-        core::AuditMethodScope audited(ctx.audit, method);
+        core::AuditMethodScope audited(parts.audit, method);
         for (std::uint32_t recno : wrong) {
             year.goTo(recno);
             core::EditGuard unfinished(year);
@@ -85,11 +89,11 @@ int RepairHandlingData(core::AppContext &ctx, int lastSlot) {
     return repaired;
 }
 
-int RepairOnRoll(core::AppContext &ctx, dbf::Date today) {
-    if (ctx.years.EffectiveYear != ctx.years.SystemYear) return 0;
+int RepairOnRoll(const PreparationParts &parts, dbf::Date today) {
+    if (parts.years.EffectiveYear != parts.years.SystemYear) return 0;
     std::map<double, bool> onRoll;  // by PUPIL_ID
     {
-        core::OpenedTable pupils(ctx.dmPupilData.taPupils);
+        core::OpenedTable pupils(parts.pupilData.taPupils);
         KeptOrder kept(*pupils);
         pupils->setOrder("");
         pupils->setSequential(true);
@@ -98,7 +102,7 @@ int RepairOnRoll(core::AppContext &ctx, dbf::Date today) {
             onRoll[pupils->field(P::PUPIL_ID.name).asNumber()] = left.isBlank() || today < left;
         });
     }
-    core::TableComponent &current = ctx.dmPupilData.taMinus0;
+    core::TableComponent &current = parts.pupilData.taMinus0;
     KeptOrder kept(current);
     current.setOrder("");
     std::vector<std::pair<std::uint32_t, bool>> changes;
@@ -120,10 +124,10 @@ int RepairOnRoll(core::AppContext &ctx, dbf::Date today) {
     return static_cast<int>(changes.size());
 }
 
-PreparationCounts PrepareExportData(core::AppContext &ctx, int lastSlot, dbf::Date today) {
+PreparationCounts PrepareExportData(const PreparationParts &parts, int lastSlot, dbf::Date today) {
     PreparationCounts counts;
-    counts.dataRepairs = RepairHandlingData(ctx, lastSlot);
-    counts.rollChanges = RepairOnRoll(ctx, today);
+    counts.dataRepairs = RepairHandlingData(parts, lastSlot);
+    counts.rollChanges = RepairOnRoll(parts, today);
     return counts;
 }
 

@@ -16,9 +16,24 @@
 
 namespace tarlo::core {
 class AppContext;
-}
+class TdmPupilData;
+struct AuditGlobals;
+struct LookupLists;
+struct YearGlobals;
+}  // namespace tarlo::core
 
 namespace tarlo::exports {
+
+// What the repairs read and write.
+struct PreparationParts {
+    core::TdmPupilData &pupilData;
+    core::AuditGlobals &audit;         // the method the repairs post under
+    const core::LookupLists &lookups;  // the NC-only levels
+    const core::YearGlobals &years;    // the release year
+};
+
+// The parts of the running program.
+PreparationParts preparationParts(core::AppContext &ctx);
 
 struct PreparationCounts {
     int dataRepairs = 0;  // DATA results set to 0
@@ -26,14 +41,14 @@ struct PreparationCounts {
 };
 
 // The first NC-only level code; 0 when the scheme has none.
-int firstNcOnlyLevel(const core::AppContext &ctx);
+int firstNcOnlyLevel(const core::LookupLists &lookups);
 
 // DATA in the open year tables of slots 0..lastSlot. Returns how many were set to 0.
-int RepairHandlingData(core::AppContext &ctx, int lastSlot);
+int RepairHandlingData(const PreparationParts &parts, int lastSlot);
 // ON_ROLL of taMinus0 (which must be open) from the pupils' leaving dates; only in the release
 // year. Pupils.dbf is opened when closed. Returns how many records changed.
-int RepairOnRoll(core::AppContext &ctx, dbf::Date today);
+int RepairOnRoll(const PreparationParts &parts, dbf::Date today);
 // Both.
-PreparationCounts PrepareExportData(core::AppContext &ctx, int lastSlot, dbf::Date today);
+PreparationCounts PrepareExportData(const PreparationParts &parts, int lastSlot, dbf::Date today);
 
 }  // namespace tarlo::exports

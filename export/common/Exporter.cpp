@@ -12,6 +12,10 @@ namespace tarlo::exports {
 
 ExporterParts exporterParts(core::AppContext &ctx, ui::UserInterface &ui) {
     return {.pupilData = ctx.dmPupilData,
+            .years = ctx.years,
+            .folders = ctx.folders,
+            .installation = ctx.installation,
+            .preparation = preparationParts(ctx),
             .tempFolder = ctx.folders.TempFolder,
             .tablePassword = ctx.tablePassword(),
             .archivePassword = ctx.archivePassword,

@@ -27,6 +27,7 @@
 #include "core/base/RunFolder.h"
 #include "core/dbf/Value.h"
 #include "export/common/ExportDirDlg.h"
+#include "export/common/ExportPreparation.h"
 #include "export/common/ExportTables.h"
 #include "export/common/PendingArchive.h"
 
@@ -34,6 +35,8 @@ namespace tarlo::core {
 class AppContext;
 class TableComponent;
 class TdmPupilData;
+struct DataFolders;
+struct InstallationFlags;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -55,10 +58,14 @@ struct ExporterServices {
     core::ArchiveFileOpener archiveOpener;
 };
 
-// What the base uses of the program: put together from the context once, when an exporter is
-// made (exporterParts).
+// What the base and every exporter use of the program: put together from the context once, by the
+// action that makes an exporter (exporterParts).
 struct ExporterParts {
     core::TdmPupilData &pupilData;  // the year tables the exports read
+    const core::YearGlobals &years;
+    const core::DataFolders &folders;             // where the archives go
+    const core::InstallationFlags &installation;  // the school, LA and scheme numbers
+    PreparationParts preparation;                 // the shared repairs of the live tables
     std::string tempFolder, tablePassword, archivePassword;
     // CheckDataIntegrity of the pupil data and the audit trail under `caption`; false with its report.
     std::function<bool(const std::string &caption, std::string &report)> checkIntegrity;

@@ -85,7 +85,6 @@ bool fileOf(const core::TableComponent &t) {
 
 // One pupil's year record as the year sheet reads it.
 struct YearRecord {
-    const core::AppContext &ctx;
     const dbf::Cursor &table;
     // Target fields whose value is left out (unverified generated targets).
     std::function<bool(std::string_view field, int code)> leftOut;
@@ -102,30 +101,30 @@ const core::AspectRow *aspectByField(const core::SubjectTable &subjects, std::st
     return nullptr;
 }
 
-core::AspectScoreSum groupSum(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind,
+core::AspectScoreSum groupSum(const core::LookupLists &lookups, const YearRecord &r, AspectValueKind kind,
                               std::string_view groupCode) {
     return core::AverageAspectScore(
-        ctx.lookups.Levels, ctx.lookups.Subjects, [&r](std::string_view f) { return r.code(f); }, kind, groupCode);
+        lookups.Levels, lookups.Subjects, [&r](std::string_view f) { return r.code(f); }, kind, groupCode);
 }
 
 // The core average (LL, MA, SCI) or the overall one (those, FND and PS, PSHE and RE).
-double combinedAverage(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind, bool overall) {
+double combinedAverage(const core::LookupLists &lookups, const YearRecord &r, AspectValueKind kind, bool overall) {
     std::vector<std::string_view> groups = {"LL", "MA", "SCI"};
     if (overall) groups.insert(groups.end(), {"FND", "PS"});
     int count = 0;
     double sum = 0;
     for (std::string_view g : groups) {
-        const core::AspectScoreSum s = groupSum(ctx, r, kind, g);
+        const core::AspectScoreSum s = groupSum(lookups, r, kind, g);
         count += s.count;
         sum += s.sum;
     }
     if (overall)
         for (std::string_view field : {"PSHE", "RE"}) {
-            const core::AspectRow *a = aspectByField(ctx.lookups.Subjects, field);
+            const core::AspectRow *a = aspectByField(lookups.Subjects, field);
             if (!a) continue;
             const int c = r.code(core::aspectFieldName(*a, kind));
             if (c <= 0) continue;
-            sum += core::ScoreOfCode(ctx.lookups.Levels, c);
+            sum += core::ScoreOfCode(lookups.Levels, c);
             ++count;
         }
     return count ? sum / count : 0;
@@ -135,31 +134,32 @@ std::string groupStem(const core::SubjectTable &subjects, std::size_t i) {
     return i == 0 ? std::string("Lang_and_lit") : subjects.groups[i].abbreviation;
 }
 
-void addAspectCells(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind, bool pLevels, bool scores,
-                    std::vector<table::Cell> &row) {
-    for (const core::AspectRow &a : ctx.lookups.Subjects.aspects) {
+void addAspectCells(const core::LookupLists &lookups, const YearRecord &r, AspectValueKind kind, bool pLevels,
+                    bool scores, std::vector<table::Cell> &row) {
+    for (const core::AspectRow &a : lookups.Subjects.aspects) {
         const int c = r.code(core::aspectFieldName(a, kind));
-        if (pLevels) row.push_back(c > 0 ? table::Cell::level(c, core::LevelNameOfCode(ctx.lookups.Levels, c)) : table::Cell());
-        if (scores) row.push_back(c > 0 ? scoreCell(core::ScoreOfCode(ctx.lookups.Levels, c)) : table::Cell());
+        if (pLevels)
+            row.push_back(c > 0 ? table::Cell::level(c, core::LevelNameOfCode(lookups.Levels, c)) : table::Cell());
+        if (scores) row.push_back(c > 0 ? scoreCell(core::ScoreOfCode(lookups.Levels, c)) : table::Cell());
     }
 }
 
-void addAverageCells(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind,
+void addAverageCells(const core::LookupLists &lookups, const YearRecord &r, AspectValueKind kind,
                      std::vector<table::Cell> &row) {
-    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+    const core::SubjectTable &subjects = lookups.Subjects;
     for (const core::SubjectGroupRow &g : subjects.groups) {
         double average = 0;
         std::string scale = g.type == core::LevelType::Psd ? "PS" : "NC";
         if (core::equalsAsciiNoCase(g.abbreviation, "Core")) {
-            average = combinedAverage(ctx, r, kind, false);
+            average = combinedAverage(lookups, r, kind, false);
             scale = "NC";
         } else if (core::equalsAsciiNoCase(g.abbreviation, "Overall")) {
-            average = combinedAverage(ctx, r, kind, true);
+            average = combinedAverage(lookups, r, kind, true);
             scale = "NC";
         } else {
-            average = groupSum(ctx, r, kind, g.code).average;
+            average = groupSum(lookups, r, kind, g.code).average;
         }
-        row.push_back(average > 0 ? table::Cell::text(core::ScoreToLevelText(ctx.lookups.Levels, scale, average))
+        row.push_back(average > 0 ? table::Cell::text(core::ScoreToLevelText(lookups.Levels, scale, average))
                                   : table::Cell());
         row.push_back(average > 0 ? scoreCell(average) : table::Cell());
     }
@@ -174,8 +174,8 @@ const std::vector<std::string> kPupilColumns = {
 
 const std::vector<std::string> &pupilSheetColumns() { return kPupilColumns; }
 
-std::vector<std::string> yearSheetColumns(const core::AppContext &ctx, const FullExport::Options &o) {
-    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+std::vector<std::string> yearSheetColumns(const core::LookupLists &lookups, const FullExport::Options &o) {
+    const core::SubjectTable &subjects = lookups.Subjects;
     std::vector<std::string> cols = {"DfE_NUM", "UPN", "ADNO", "SURNAME", "FORENAME", "SPACER"};
     auto aspects = [&](const std::string &prefix, bool pLevels, bool scores) {
         for (const core::AspectRow &a : subjects.aspects) {
@@ -207,8 +207,20 @@ std::vector<std::string> yearSheetColumns(const core::AppContext &ctx, const Ful
     return cols;
 }
 
-FullExport::FullExport(core::AppContext &ctx, ui::UserInterface &ui, FullExportServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)) {
+FullExportParts fullExportParts(core::AppContext &ctx) {
+    return {.pupilData = ctx.dmPupilData,
+            .auditTables = ctx.dmAudit,
+            .years = ctx.years,
+            .lookups = ctx.lookups,
+            .audit = ctx.audit,
+            .targets = ctx.targets,
+            .savedReportsFolder = ctx.folders.SavedReportsFolder,
+            .preparation = preparationParts(ctx),
+            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
+}
+
+FullExport::FullExport(FullExportParts parts, ui::UserInterface &ui, FullExportServices services)
+    : parts_(std::move(parts)), ui_(ui), services_(std::move(services)) {
     if (!services_.deleteFile)
         services_.deleteFile = [](const std::string &path) {
             std::error_code ec;
@@ -218,8 +230,8 @@ FullExport::FullExport(core::AppContext &ctx, ui::UserInterface &ui, FullExportS
 }
 
 void FullExport::FormCreate() {
-    targets1Enabled_ = ctx_.targets.CurrentTargetsOn;
-    targets2Enabled_ = ctx_.targets.YearAheadTargetsOn;
+    targets1Enabled_ = parts_.targets.CurrentTargetsOn;
+    targets2Enabled_ = parts_.targets.YearAheadTargetsOn;
     options = Options{};
     options.targets1 = targets1Enabled_;
     options.targets2 = targets2Enabled_;
@@ -227,8 +239,8 @@ void FullExport::FormCreate() {
 
 void FullExport::FormShow() {
     yearLines_.clear();
-    const int effective = ctx_.years.EffectiveYear;
-    for (int year = effective; year >= ctx_.years.LowestYear && effective - year < core::kSlotCount; --year)
+    const int effective = parts_.years.EffectiveYear;
+    for (int year = effective; year >= parts_.years.LowestYear && effective - year < core::kSlotCount; --year)
         yearLines_.push_back(std::to_string(year - 1) + "/" + std::to_string(year));
     ticked_.assign(yearLines_.size(), false);
     run_.AnyYearSelectedForImport = false;
@@ -242,7 +254,7 @@ void FullExport::btnFilenameClick() {
     ui::FileChoice choice;
     choice.mode = ui::FileChoice::Mode::Save;
     choice.title = "Select a name for Excel output file";
-    choice.folder = ctx_.folders.SavedReportsFolder;
+    choice.folder = parts_.savedReportsFolder;
     choice.filter = "Excel Files (*.xlsx)|*.xlsx|";
     choice.defaultExtension = "xlsx";
     choice.confirmOverwrite = false;  // the export asks before it replaces a file
@@ -295,9 +307,9 @@ bool FullExport::confirmYears() {
 FullExport::TargetCheck FullExport::checkUnverifiedTargets() {
     if (!run_.YearsSelectedForImport[0] || !services_.checkUnverifiedTargets) return TargetCheck::GoOn;
     int first = 0, second = 0;
-    if (options.targets1 && !core::trimmedRight(ctx_.targets.AutoTargets1Stamp).empty())
+    if (options.targets1 && !core::trimmedRight(parts_.targets.AutoTargets1Stamp).empty())
         first = services_.checkUnverifiedTargets(1);
-    if (options.targets2 && !core::trimmedRight(ctx_.targets.AutoTargets2Stamp).empty())
+    if (options.targets2 && !core::trimmedRight(parts_.targets.AutoTargets2Stamp).empty())
         second = services_.checkUnverifiedTargets(2);
     if (first <= 0 && second <= 0) {
         if (first == -1 || second == -1) {
@@ -309,8 +321,8 @@ FullExport::TargetCheck FullExport::checkUnverifiedTargets() {
         }
         return TargetCheck::GoOn;
     }
-    const std::string current = ctx_.years.yearText();
-    const std::string next = ctx_.years.yearText(1);
+    const std::string current = parts_.years.yearText();
+    const std::string next = parts_.years.yearText(1);
     const bool both = first > 0 && second > 0;
     const std::string y = both ? current + " and Summer " + next : first > 0 ? current : next;
     std::string warning = "Unverified targets for Summer " + y +
@@ -351,8 +363,8 @@ FullExport::TargetCheck FullExport::checkUnverifiedTargets() {
 }
 
 void FullExport::openTables() {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
-    const int last = std::clamp(ctx_.years.YearsSince2000, 0, core::kSlotCount - 1);
+    core::TdmPupilData &pd = parts_.pupilData;
+    const int last = std::clamp(parts_.years.YearsSince2000, 0, core::kSlotCount - 1);
     for (int slot = 0; slot <= last; ++slot) {
         core::TableComponent &t = pd.taMinus(slot);
         if (slot > 0) t.clearMaster();
@@ -365,10 +377,10 @@ void FullExport::openTables() {
     }
     // The register stays shared: the current-year table's lookup fields read it through their own cursor.
     if (!pd.taPupils.isOpen()) pd.taPupils.open();
-    core::TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
+    core::TableComponent &history = parts_.auditTables.taHistoryMinus(0);
     if (!history.isOpen() && fileOf(history)) history.open();
     if (history.isOpen() && history.order() != "PUPSUBDATM") history.setOrder("PUPSUBDATM");
-    RepairHandlingData(ctx_, 0);
+    RepairHandlingData(parts_.preparation, 0);
     pd.taMinus0.clearFilter();
     pd.taMinus0.setOrder("SCHNAMEPUP");
 }
@@ -387,9 +399,9 @@ bool FullExport::ExportClick() {
         ~Cleanup() {
             e.run_.AnyYearSelectedForImport = false;
             try {
-                core::CloseAllDataModules(e.ctx_);
+                e.parts_.closeAllModules();
             } catch (...) {}
-            for (int slot = 0; slot < core::kSlotCount; ++slot) e.ctx_.dmPupilData.taMinus(slot).setExclusive(false);
+            for (int slot = 0; slot < core::kSlotCount; ++slot) e.parts_.pupilData.taMinus(slot).setExclusive(false);
         }
     } cleanup{*this};
     try {
@@ -407,7 +419,7 @@ bool FullExport::ExportClick() {
 }
 
 bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = parts_.pupilData;
     core::TableComponent &current = pd.taMinus0;
     ui::Progress &progress = ui_.progress();
     try {
@@ -433,13 +445,13 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
             Options o = options;
             o.targets1 = o.targets1 && targets1Enabled_;
             o.targets2 = o.targets2 && targets2Enabled_;
-            const std::vector<std::string> columns = yearSheetColumns(ctx_, o);
-            core::TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
-            const int autoTargets = core::auditMethodId(ctx_.audit, "AUD_AutoTargets");
-            const int effective = ctx_.years.EffectiveYear;
-            for (int year = ctx_.years.SystemYear == 0 ? effective : ctx_.years.SystemYear;
-                 year >= ctx_.years.LowestYear; --year) {
-                if (!core::IsYearTableAvailable(ctx_.years, run_, year)) continue;
+            const std::vector<std::string> columns = yearSheetColumns(parts_.lookups, o);
+            core::TableComponent &history = parts_.auditTables.taHistoryMinus(0);
+            const int autoTargets = core::auditMethodId(parts_.audit, "AUD_AutoTargets");
+            const int effective = parts_.years.EffectiveYear;
+            for (int year = parts_.years.SystemYear == 0 ? effective : parts_.years.SystemYear;
+                 year >= parts_.years.LowestYear; --year) {
+                if (!core::IsYearTableAvailable(parts_.years, run_, year)) continue;
                 const int slot = effective - year;
                 const std::string sheet = std::to_string(year);
                 if (services_.beforeSheet) services_.beforeSheet(sheet);
@@ -461,25 +473,25 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
                     else if (table.isOpen() && table.seek(core::pupilKey(pupilId)))
                         record = &table;
                     if (record) {
-                        YearRecord r{ctx_, *record, {}};
+                        YearRecord r{*record, {}};
                         if (slot == 0 && history.isOpen())
                             r.leftOut = [&history, pupilId, autoTargets](std::string_view field, int code) {
                                 return isUnconfirmedAutoTarget(history, pupilId, field, code, autoTargets);
                             };
-                        addAspectCells(ctx_, r, AspectValueKind::Result, o.pLevels, o.scores, row);
+                        addAspectCells(parts_.lookups, r, AspectValueKind::Result, o.pLevels, o.scores, row);
                         if (o.averages) {
                             row.emplace_back();
-                            addAverageCells(ctx_, r, AspectValueKind::Result, row);
+                            addAverageCells(parts_.lookups, r, AspectValueKind::Result, row);
                         }
                         for (int kind : {1, 2}) {
                             if (!(kind == 1 ? o.targets1 : o.targets2)) continue;
                             const auto k =
                                 kind == 1 ? AspectValueKind::CurrentTarget : AspectValueKind::YearAheadTarget;
                             row.emplace_back();
-                            addAspectCells(ctx_, r, k, true, true, row);
+                            addAspectCells(parts_.lookups, r, k, true, true, row);
                             if (o.averages) {
                                 row.emplace_back();
-                                addAverageCells(ctx_, r, k, row);
+                                addAverageCells(parts_.lookups, r, k, row);
                             }
                         }
                     }

@@ -16,10 +16,17 @@
 #include <vector>
 
 #include "core/ImportRun.h"
+#include "export/common/ExportPreparation.h"
 
 namespace tarlo::core {
 class AppContext;
-}
+class TdmAudit;
+class TdmPupilData;
+struct AuditGlobals;
+struct LookupLists;
+struct TargetFlags;
+struct YearGlobals;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -43,9 +50,27 @@ struct FullExportServices {
     std::function<void(const std::string &sheet)> beforeSheet;
 };
 
+// What the export reads of the program: put together from the context once, by the action that
+// shows its dialog (fullExportParts).
+struct FullExportParts {
+    core::TdmPupilData &pupilData;
+    core::TdmAudit &auditTables;  // the current year's History (unverified automatic targets)
+    const core::YearGlobals &years;
+    const core::LookupLists &lookups;  // the levels and the subjects
+    const core::AuditGlobals &audit;   // the automatic targets' method
+    const core::TargetFlags &targets;  // which targets are on, the automatic targets' stamps
+    std::string savedReportsFolder;    // where the save dialog opens
+    PreparationParts preparation;      // the repair of handling data
+    // Every data module closed.
+    std::function<void()> closeAllModules;
+};
+
+// The parts of the running program.
+FullExportParts fullExportParts(core::AppContext &ctx);
+
 class FullExport {
 public:
-    FullExport(core::AppContext &ctx, ui::UserInterface &ui, FullExportServices services = {});
+    FullExport(FullExportParts parts, ui::UserInterface &ui, FullExportServices services = {});
 
     // FormCreate and FormShow: the options, the year lines, no year ticked.
     void FormCreate();
@@ -91,7 +116,7 @@ private:
     TargetCheck checkUnverifiedTargets();
     void openTables();
 
-    core::AppContext &ctx_;
+    FullExportParts parts_;
     ui::UserInterface &ui_;
     FullExportServices services_;
     core::ImportRun run_;
@@ -103,7 +128,7 @@ private:
 };
 
 // The columns of the year sheets with the options given: identity, aspects, averages, targets.
-std::vector<std::string> yearSheetColumns(const core::AppContext &ctx, const FullExport::Options &options);
+std::vector<std::string> yearSheetColumns(const core::LookupLists &lookups, const FullExport::Options &options);
 // The columns of "Pupil_Data".
 const std::vector<std::string> &pupilSheetColumns();
 

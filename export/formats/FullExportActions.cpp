@@ -25,7 +25,7 @@ void registerFullExportActions(actions::ActionRegistry &actions, core::AppContex
         services.previewUnverifiedTargets = [&ctx, &ui, parent](int kind, const std::string &year) {
             reports::previewUnverifiedTargetReport(ctx, ui, parent, kind, year);
         };
-        FullExport logic(ctx, ui, std::move(services));
+        FullExport logic(fullExportParts(ctx), ui, std::move(services));
         TfmFullExport dialog(logic, parent);
         dialog.exec();
     });

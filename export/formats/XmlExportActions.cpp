@@ -22,7 +22,7 @@ void runXmlExport(core::AppContext &ctx, ui::UserInterface &ui, const XmlExportW
     services.clock = w.clock;
     services.previewReport = w.previewReport;
     services.configureMainMenus = w.configureMainMenus;
-    XmlResultsExport run(ctx, ui, services);
+    XmlResultsExport run(xmlResultsParts(ctx, ui), ui, services);
     run.ExportXmlResults(kind);
 }
 

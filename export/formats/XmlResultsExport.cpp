@@ -99,8 +99,17 @@ std::string ctfFileName(const std::string &schoolNumber, int number) {
     return schoolNumber + "_OTH_" + schoolNumber + "_" + n + ".XML";
 }
 
-XmlResultsExport::XmlResultsExport(core::AppContext &ctx, ui::UserInterface &ui, XmlResultsServices services)
-    : Exporter(exporterParts(ctx, ui), ui, services), ctx_(ctx), xml_(std::move(services)) {}
+XmlResultsParts xmlResultsParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    return {.exporter = exporterParts(ctx, ui),
+            .lookupTables = ctx.dmLookup,
+            .settingsTables = ctx.dmSettings,
+            .lookups = ctx.lookups,
+            .aspectFields = ctx.aspects.AspectResultFields,
+            .settings = ctx.settings};
+}
+
+XmlResultsExport::XmlResultsExport(XmlResultsParts parts, ui::UserInterface &ui, XmlResultsServices services)
+    : Exporter(parts.exporter, ui, services), xmlParts_(std::move(parts)), xml_(std::move(services)) {}
 
 XmlResultsExport::~XmlResultsExport() = default;
 
@@ -130,15 +139,15 @@ void XmlResultsExport::ExportXmlResults(std::string_view kind) {
 }
 
 bool XmlResultsExport::openAndPrepare() {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
-    openYearTables(ctx_.years.YearsSince2000);
+    core::TdmPupilData &pd = parts_.pupilData;
+    openYearTables(parts_.years.YearsSince2000);
     if (!pd.taPupils.isOpen()) pd.taPupils.open();
-    PrepareExportData(ctx_, ctx_.years.YearsSince2000, today());
+    PrepareExportData(parts_.preparation, parts_.years.YearsSince2000, today());
     return true;
 }
 
 bool XmlResultsExport::selectPupils(bool endOfKeyStage) {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.pupilData.taMinus0;
     current.setFilter(endOfKeyStage ? "SELECTED.and.ON_ROLL.and.(YEAR_GRP=2 .or. YEAR_GRP=6 .or. YEAR_GRP=9 )"
                                     : "SELECTED.and.ON_ROLL");
     current.setOrder("SCHNAMEPUP");
@@ -155,7 +164,7 @@ bool XmlResultsExport::previewAndConfirm(std::string_view kind) {
                    kindText +
                    " for import into your school MIS will now be displayed.  Please check this report carefully to "
                    "verify that the P Scale data to be exported is correct and complete.");
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.pupilData.taMinus0;
     // Year group, then name: an order of this run only, in its private folder.
     try {
         indexFile_ = runFolder().path() + "/yeargroup.nsx";
@@ -208,13 +217,13 @@ std::optional<std::string> XmlResultsExport::fileName(std::string_view kind) {
     const Clock c = clockOf(now());
     const std::string stamp = "_" + twoDigits(c.day) + "-" + twoDigits(c.month) + "-" + std::to_string(c.year) + "_" +
                               twoDigits(c.hour) + "-" + twoDigits(c.minute) + "-" + twoDigits(c.second);
-    if (kind == kExportAM7) return "RES_Tarlo_Data_" + ctx_.years.yearText() + stamp + ".XML";
-    if (kind == kExportEoksAM7) return "RES_EndOfKeyStageResults" + ctx_.years.yearText() + stamp + ".XML";
+    if (kind == kExportAM7) return "RES_Tarlo_Data_" + parts_.years.yearText() + stamp + ".XML";
+    if (kind == kExportEoksAM7) return "RES_EndOfKeyStageResults" + parts_.years.yearText() + stamp + ".XML";
     // The number is taken before the folder and the writing: a cancelled export uses it up, and
     // two computers never write the same name.
     std::optional<int> number;
     bool failed = false;
-    core::TableComponent &counter = ctx_.dmSettings.taCounter;
+    core::TableComponent &counter = xmlParts_.settingsTables.taCounter;
     try {
         if (counter.isOpen()) counter.close();
         counter.open();
@@ -234,7 +243,7 @@ std::optional<std::string> XmlResultsExport::fileName(std::string_view kind) {
         ui_.inform(MessageKind::Error, kCtfCounterLocked);
         return std::nullopt;
     }
-    return ctfFileName(ctx_.installation.SchoolNumber, *number);
+    return ctfFileName(parts_.installation.SchoolNumber, *number);
 }
 
 bool XmlResultsExport::copyAspectFile(XmlResultsWriter &w, const std::string &path) {
@@ -267,8 +276,8 @@ bool XmlResultsExport::run(std::string_view kind) {
     if (services_.validate && !services_.validate(kind)) return false;
     if (eoks) {
         try {
-            eoks_ = std::make_unique<EoksTables>(readEoksSource(ctx_.dmLookup), ctx_.years.EffectiveYear,
-                                                 ctx_.lookups.Levels);
+            eoks_ = std::make_unique<EoksTables>(readEoksSource(xmlParts_.lookupTables), parts_.years.EffectiveYear,
+                                                 xmlParts_.lookups.Levels);
         } catch (const dbf::DbfError &) {
             ui_.inform(MessageKind::Error, kTablesNotExclusive);
             return false;
@@ -279,14 +288,14 @@ bool XmlResultsExport::run(std::string_view kind) {
     const std::optional<std::string> name = fileName(kind);
     if (!name) return false;
     const std::string folder = exportFolder(
-        kind, ctx_.folders.ExportFolder.empty() ? ctx_.folders.SavedReportsFolder : ctx_.folders.ExportFolder);
+        kind, parts_.folders.ExportFolder.empty() ? parts_.folders.SavedReportsFolder : parts_.folders.ExportFolder);
     if (folder.empty()) return false;
     if (kind != kExportEoksCtf) {
         const std::string file = kind == kExportAM7 ? kTarloAspectsFile : kKsAspectsFile;
-        const auto found = dbf::os::resolveExisting(ctx_.folders.AppDirectory + "/" + file);
+        const auto found = dbf::os::resolveExisting(parts_.folders.AppDirectory + "/" + file);
         if (!found) {
             ui_.inform(MessageKind::Warning, "The required file '" + file + "' cannot be found in the directory '" +
-                                                 ctx_.folders.AppDirectory + "' - export aborted");
+                                                 parts_.folders.AppDirectory + "' - export aborted");
             return false;
         }
         aspectFile_ = *found;
@@ -327,7 +336,7 @@ void XmlResultsExport::stampSiteSettings(std::string_view kind) {
                                    : kind == kExportEoksAM7 ? "AM7_EXPORT"
                                                             : "CTF_EXPORT";
     try {
-        settings::saveSiteFolder(ctx_.dmSettings, field, core::ukDateText(today()));
+        settings::saveSiteFolder(xmlParts_.settingsTables, field, core::ukDateText(today()));
     } catch (const dbf::DbfError &e) {
         ui_.inform(MessageKind::Error, "The export file has been created, but TARLO could not record the date of the "
                                        "export in its settings:\r\r" +
@@ -387,36 +396,37 @@ struct PupilPieces {
 }  // namespace
 
 bool XmlResultsExport::writeAm7(XmlResultsWriter &w) {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
-    const core::LevelTable &levels = ctx_.lookups.Levels;
-    const auto &fields = ctx_.aspects.AspectResultFields;
-    const int history = std::min(ctx_.years.HistoryYearCount, std::min(ctx_.years.YearsSince2000, core::kSlotCount - 1));
-    const std::string appTitle = "TARLO " + ctx_.years.yearText();
+    core::TableComponent &current = parts_.pupilData.taMinus0;
+    const core::LevelTable &levels = xmlParts_.lookups.Levels;
+    const auto &fields = xmlParts_.aspectFields;
+    const int history =
+        std::min(parts_.years.HistoryYearCount, std::min(parts_.years.YearsSince2000, core::kSlotCount - 1));
+    const std::string appTitle = "TARLO " + parts_.years.yearText();
 
     w.markup("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><ResultFileV7>");
     if (history == 0)
         w.element("Header", appTitle + " current assessment results");
     else
         w.element("Header", appTitle + " current assessment results and end of Summer term results for the years " +
-                                ctx_.years.yearText(-1) + " to " + ctx_.settings.LowHistoryYear);
+                                parts_.years.yearText(-1) + " to " + xmlParts_.settings.LowHistoryYear);
     if (!copyAspectFile(w, aspectFile_)) return false;
     w.markup("<ResultNode>");
 
-    const std::string school = "<School>" + xmlCharacterData(ctx_.installation.SchoolName, XmlFileEncoding::Latin1) +
-                               "</School><LEANumber>" +
-                               xmlCharacterData(ctx_.installation.LaNumber, XmlFileEncoding::Latin1) +
-                               "</LEANumber><SchoolNumber>" +
-                               xmlCharacterData(ctx_.installation.SchoolNumber.substr(
-                                                    std::min<std::size_t>(3, ctx_.installation.SchoolNumber.size()), 4),
-                                                XmlFileEncoding::Latin1) +
-                               "</SchoolNumber>";
+    const std::string school =
+        "<School>" + xmlCharacterData(parts_.installation.SchoolName, XmlFileEncoding::Latin1) +
+        "</School><LEANumber>" + xmlCharacterData(parts_.installation.LaNumber, XmlFileEncoding::Latin1) +
+        "</LEANumber><SchoolNumber>" +
+        xmlCharacterData(parts_.installation.SchoolNumber.substr(
+                             std::min<std::size_t>(3, parts_.installation.SchoolNumber.size()), 4),
+                         XmlFileEncoding::Latin1) +
+        "</SchoolNumber>";
     // Dates: 31 July of each year; the current year's results are dated today while the
     // release year's summer term has not ended.
     std::vector<std::string> dates;
     const dbf::Date day = today();
-    for (int n = 0; n <= history; ++n) dates.push_back("31/07/" + std::to_string(ctx_.years.EffectiveYear - n));
-    if (ctx_.years.EffectiveYear == ctx_.years.SystemYear &&
-        day < dbf::Date::fromYmd(ctx_.years.EffectiveYear, 7, 31))
+    for (int n = 0; n <= history; ++n) dates.push_back("31/07/" + std::to_string(parts_.years.EffectiveYear - n));
+    if (parts_.years.EffectiveYear == parts_.years.SystemYear &&
+        day < dbf::Date::fromYmd(parts_.years.EffectiveYear, 7, 31))
         dates[0] = dmy(day);
     std::vector<std::string> ids;
     for (const std::string &f : fields) ids.push_back(am7AspectId(f));
@@ -428,7 +438,7 @@ bool XmlResultsExport::writeAm7(XmlResultsWriter &w) {
         const std::string key = core::pupilKey(current.field("PUPIL_ID").asNumber());
         rows[0] = &current;
         for (int n = 1; n <= history; ++n) {
-            core::TableComponent &t = ctx_.dmPupilData.taMinus(n);
+            core::TableComponent &t = parts_.pupilData.taMinus(n);
             rows[static_cast<std::size_t>(n)] = t.isOpen() && t.seek(key) ? &t : nullptr;
         }
         const std::string student =
@@ -479,20 +489,23 @@ bool XmlResultsExport::writeAm7(XmlResultsWriter &w) {
 }
 
 bool XmlResultsExport::writeEoksAm7(XmlResultsWriter &w) {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.pupilData.taMinus0;
     const auto enc = XmlFileEncoding::Latin1;
     w.markup("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><ResultFileV7>");
-    w.element("Header", "TARLO End of Key Stage results for Summer " + ctx_.years.yearText());
+    w.element("Header", "TARLO End of Key Stage results for Summer " + parts_.years.yearText());
     if (!copyAspectFile(w, aspectFile_)) return false;
     w.markup("<ResultNode>");
     const std::string school =
-        "<School>" + xmlCharacterData(ctx_.installation.SchoolName, enc) + "</School><LEANumber>" +
-        xmlCharacterData(ctx_.installation.LaNumber, enc) + "</LEANumber><SchoolNumber>" +
-        xmlCharacterData(ctx_.installation.SchoolNumber.substr(std::min<std::size_t>(3, ctx_.installation.SchoolNumber.size()), 4), enc) +
+        "<School>" + xmlCharacterData(parts_.installation.SchoolName, enc) + "</School><LEANumber>" +
+        xmlCharacterData(parts_.installation.LaNumber, enc) + "</LEANumber><SchoolNumber>" +
+        xmlCharacterData(parts_.installation.SchoolNumber.substr(
+                             std::min<std::size_t>(3, parts_.installation.SchoolNumber.size()), 4),
+                         enc) +
         "</SchoolNumber>";
     const dbf::Date day = today();
-    std::string date = "31/07/" + std::to_string(ctx_.years.EffectiveYear);
-    if (ctx_.years.EffectiveYear == ctx_.years.SystemYear && day < dbf::Date::fromYmd(ctx_.years.EffectiveYear, 7, 31))
+    std::string date = "31/07/" + std::to_string(parts_.years.EffectiveYear);
+    if (parts_.years.EffectiveYear == parts_.years.SystemYear &&
+        day < dbf::Date::fromYmd(parts_.years.EffectiveYear, 7, 31))
         date = dmy(day);
     const int mfl = eoks_->ks3AspectIndex("MFL");
     const double count = std::max<double>(1.0, static_cast<double>(current.count()));
@@ -542,31 +555,31 @@ bool XmlResultsExport::writeEoksAm7(XmlResultsWriter &w) {
 }
 
 bool XmlResultsExport::writeCtf(XmlResultsWriter &w) {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.pupilData.taMinus0;
     const auto enc = XmlFileEncoding::Utf8;
     const Clock c = clockOf(now());
     const std::string estab =
-        ctx_.installation.SchoolNumber.substr(std::min<std::size_t>(3, ctx_.installation.SchoolNumber.size()), 4);
+        parts_.installation.SchoolNumber.substr(std::min<std::size_t>(3, parts_.installation.SchoolNumber.size()), 4);
     w.markup("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CTfile><Header><DocumentName>Common Transfer "
              "File</DocumentName>");
-    w.element("CTFversion", ctx_.settings.CtfVersion);
+    w.element("CTFversion", xmlParts_.settings.CtfVersion);
     w.markup("<DateTime>" + std::to_string(c.year) + "-" + twoDigits(c.month) + "-" + twoDigits(c.day) + "T" +
              twoDigits(c.hour) + ":" + twoDigits(c.minute) + ":" + twoDigits(c.second) + "</DateTime>");
     w.markup("<DocumentQualifier>partial</DocumentQualifier><DataQualifier>OTH</DataQualifier><DataDescriptor>End of "
              "Key Stage export from TARLO</DataDescriptor><SupplierID>Mervane Systems Ltd</SupplierID><SourceSchool>");
-    w.element("LEA", ctx_.installation.LaNumber);
+    w.element("LEA", parts_.installation.LaNumber);
     w.element("Estab", estab);
-    w.element("SchoolName", ctx_.installation.SchoolName);
-    w.element("AcademicYear", ctx_.years.yearText(-1));
+    w.element("SchoolName", parts_.installation.SchoolName);
+    w.element("AcademicYear", parts_.years.yearText(-1));
     w.markup("</SourceSchool><DestSchool>");
-    w.element("LEA", ctx_.installation.LaNumber);
+    w.element("LEA", parts_.installation.LaNumber);
     w.element("Estab", estab);
     w.markup("</DestSchool><SuppInfo><SuppID>TARLO</SuppID>");
-    w.element("Version", ctx_.years.yearText() + "v" + core::ProgramVersionText());
+    w.element("Version", parts_.years.yearText() + "v" + core::ProgramVersionText());
     w.markup("</SuppInfo></Header><CTFpupilData>");
 
     const std::string locale = "<Locale>ENG</Locale>";
-    const std::string year = "<Year>" + xmlCharacterData(ctx_.years.yearText(), enc) + "</Year>";
+    const std::string year = "<Year>" + xmlCharacterData(parts_.years.yearText(), enc) + "</Year>";
     const std::string method = "<Method>TA</Method>";
     const std::string status = "<ResultStatus>R</ResultStatus>";
     const int mfl = eoks_->ks3AspectIndex("MFL");

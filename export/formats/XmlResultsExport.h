@@ -29,10 +29,31 @@
 
 #include "export/common/Exporter.h"
 
+namespace tarlo::core {
+class TdmLookup;
+class TdmSettings;
+struct LookupLists;
+struct SettingsGlobals;
+}  // namespace tarlo::core
+
 namespace tarlo::exports {
 
 class EoksTables;
 class XmlResultsWriter;
+
+// What the results files read besides every exporter's parts: put together from the context once,
+// by the action that runs the export (xmlResultsParts).
+struct XmlResultsParts {
+    ExporterParts exporter;
+    core::TdmLookup &lookupTables;                 // the End of Key Stage sources
+    core::TdmSettings &settingsTables;             // Counter.dbf (the CTF files' numbers), the export stamps
+    const core::LookupLists &lookups;              // the levels
+    const std::vector<std::string> &aspectFields;  // the result field of every aspect, in aspect order
+    const core::SettingsGlobals &settings;         // the CTF version, the lowest history year
+};
+
+// The parts of the running program.
+XmlResultsParts xmlResultsParts(core::AppContext &ctx, ui::UserInterface &ui);
 
 struct XmlResultsServices : ExporterServices {
     // ConfigureMainMenus, after a completed run.
@@ -50,7 +71,7 @@ struct XmlResultsServices : ExporterServices {
 
 class XmlResultsExport : public Exporter {
 public:
-    XmlResultsExport(core::AppContext &ctx, ui::UserInterface &ui, XmlResultsServices services);
+    XmlResultsExport(XmlResultsParts parts, ui::UserInterface &ui, XmlResultsServices services);
     ~XmlResultsExport() override;
 
     // Kind "ExportAM7", "ExportEoksAM7" or "ExportEoksCtf". Expects the system lock to be held;
@@ -61,7 +82,7 @@ public:
     const std::string &writtenFile() const { return written_; }
 
 private:
-    core::AppContext &ctx_;
+    XmlResultsParts xmlParts_;
     bool run(std::string_view kind);
     bool openAndPrepare();
     bool selectPupils(bool endOfKeyStage);

@@ -100,7 +100,7 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
         services.exportFolderDialog = windows.runExportDirDialog;
         services.validate = windows.validate;
         services.clock = windows.clock;
-        VornExport run(ctx, ui, services, windows.configureMainMenus);
+        VornExport run(exporterParts(ctx, ui), ui, services, windows.configureMainMenus);
         run.ExportVornData();
     });
 }

@@ -68,13 +68,14 @@ private:
 
 }  // namespace
 
-std::string pupilTransferArchiveName(const core::AppContext &ctx, std::string_view upn) {
-    return ctx.installation.SchoolNumber + "_" + std::string(upn) + "_TARLO_PUPILTXF_" + ctx.installation.SchemeNumber +
-           "_" + ctx.years.yearText() + ".zip";
+std::string pupilTransferArchiveName(const core::InstallationFlags &installation, const core::YearGlobals &years,
+                                     std::string_view upn) {
+    return installation.SchoolNumber + "_" + std::string(upn) + "_TARLO_PUPILTXF_" + installation.SchemeNumber + "_" +
+           years.yearText() + ".zip";
 }
 
-std::string pupilTransferComment(const core::AppContext &ctx) {
-    return ctx.installation.SchoolNumber + "PupilTransfer,DS_1.0";
+std::string pupilTransferComment(const core::InstallationFlags &installation) {
+    return installation.SchoolNumber + "PupilTransfer,DS_1.0";
 }
 
 bool isTransferableUpn(std::string_view upn) {
@@ -82,8 +83,7 @@ bool isTransferableUpn(std::string_view upn) {
            std::all_of(upn.begin(), upn.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-std::string pupilTransferFolder(const core::AppContext &ctx) {
-    const core::DataFolders &f = ctx.folders;
+std::string pupilTransferFolder(const core::DataFolders &f) {
     if (!core::trimmedRight(f.ExportFolder).empty()) return withoutTrailingSeparator(f.ExportFolder);
     if (!f.LaExportFolder.empty() && !isOutbox(f.LaExportFolder)) return withoutTrailingSeparator(f.LaExportFolder);
     return withoutTrailingSeparator(f.OutboxFolder);
@@ -114,8 +114,8 @@ void OpenPupilTransferTables(core::AppContext &ctx) {
     pd.taMinus0.first();
 }
 
-PupilTransferExport::PupilTransferExport(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services)
-    : Exporter(exporterParts(ctx, ui), ui, std::move(services)), ctx_(ctx) {}
+PupilTransferExport::PupilTransferExport(ExporterParts parts, ui::UserInterface &ui, ExporterServices services)
+    : Exporter(std::move(parts), ui, std::move(services)) {}
 
 void PupilTransferExport::ExportPupilTransfer() {
     archive_.clear();
@@ -130,7 +130,7 @@ void PupilTransferExport::ExportPupilTransfer() {
 }
 
 bool PupilTransferExport::run() {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = parts_.pupilData;
     core::TableComponent &current = pd.taMinus0;
     if (!current.isOpen() || current.isEmpty() || current.eof()) return false;
 
@@ -162,7 +162,7 @@ bool PupilTransferExport::run() {
     // The pupil's id is a number read from the table, so the condition holds no outside text.
     current.setFilter("PUPIL_ID=" + std::to_string(static_cast<long long>(pupilId)));
     current.first();
-    folder_ = pupilTransferFolder(ctx_);
+    folder_ = pupilTransferFolder(parts_.folders);
     if (services_.validate && !services_.validate(kTransferPupilExport)) return false;
     const std::string chosen = exportFolder(kTransferPupilExport, folder_);
     if (chosen.empty()) return false;
@@ -171,27 +171,27 @@ bool PupilTransferExport::run() {
 
     ui::Progress &progress = ui_.progress();
     const std::string status =
-        "Exporting TARLO data for " + (ctx_.installation.VornModule ? surname : surname + ", " + forename);
+        "Exporting TARLO data for " + (parts_.installation.VornModule ? surname : surname + ", " + forename);
     ui::ProgressScope shown(
         progress, {.caption = "Exporting TARLO data for transfer to new school", .status = status, .barVisible = true});
     progress.SetProgressPosition(0);
 
     // The year slots from the oldest to the current year, then the notes (slot -1).
-    const int last = std::clamp(ctx_.years.YearsSince2000, 0, core::kSlotCount - 1);
+    const int last = std::clamp(parts_.years.YearsSince2000, 0, core::kSlotCount - 1);
     std::vector<std::string> entries;
     const int total = last + 2;
     for (int slot = last; slot >= -1; --slot) {
         core::TableComponent &table = slot >= 0 ? pd.taMinus(slot) : pd.taNotes;
-        const std::string label = slot >= 0 ? std::to_string(ctx_.years.EffectiveYear - slot) : "Notes";
+        const std::string label = slot >= 0 ? std::to_string(parts_.years.EffectiveYear - slot) : "Notes";
         const std::string name = upn + "_" + label + ".dbf";
         const std::string path = runFolder().file(name);
         try {
             if (services_.beforeTableCreated) services_.beforeTableCreated(path);
             if (table.isOpen()) {
                 PupilRows rows(table, current, pupilId);
-                table.copyTo(path, ctx_.tablePassword());
+                table.copyTo(path, parts_.tablePassword);
             } else {
-                createExportTable(path, core::engineFields(table.table()), ctx_.tablePassword());
+                createExportTable(path, core::engineFields(table.table()), parts_.tablePassword);
             }
         } catch (const std::exception &) {
             ui_.inform(MessageKind::Error,
@@ -204,11 +204,11 @@ bool PupilTransferExport::run() {
         progress.SetProgressPosition(static_cast<int>(entries.size() * 100 / static_cast<std::size_t>(total)));
     }
 
-    PendingArchive archive(folder_ + "/" + pupilTransferArchiveName(ctx_, upn));
+    PendingArchive archive(folder_ + "/" + pupilTransferArchiveName(parts_.installation, parts_.years, upn));
     archive.setComment(kTransferCommentWhileWriting);
     if (!writeArchive(archive, entries, status)) return false;
     std::string error;
-    if (!archive.setFinalComment(pupilTransferComment(ctx_), error) || !archive.commit(now(), error)) {
+    if (!archive.setFinalComment(pupilTransferComment(parts_.installation), error) || !archive.commit(now(), error)) {
         ui_.inform(MessageKind::Error, "Unable to create export file " + archive.target() + "\r\r" + error,
                    kPupilTransferHelpContext);
         return false;

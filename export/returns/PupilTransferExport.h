@@ -31,14 +31,15 @@ inline constexpr const char *kTransferTablesNotExclusive =
     "running TARLO.";
 
 // "<school>_<UPN>_TARLO_PUPILTXF_<scheme>_<year>.zip"
-std::string pupilTransferArchiveName(const core::AppContext &ctx, std::string_view upn);
+std::string pupilTransferArchiveName(const core::InstallationFlags &installation, const core::YearGlobals &years,
+                                     std::string_view upn);
 // "<school>PupilTransfer,DS_1.0"
-std::string pupilTransferComment(const core::AppContext &ctx);
+std::string pupilTransferComment(const core::InstallationFlags &installation);
 // A UPN the archive name can carry: 13 ASCII letters and digits.
 bool isTransferableUpn(std::string_view upn);
 // The folder the archive goes to: EXP_DIR when set; else LA_EXP_DIR unless it is blank or the
 // "Outbox" of the data tree; else the data tree's Outbox. Without a trailing separator.
-std::string pupilTransferFolder(const core::AppContext &ctx);
+std::string pupilTransferFolder(const core::DataFolders &folders);
 
 // The tables the export reads, as the transfer action opens them: the year tables that exist,
 // Pupils.dbf and NOTES.DBF, the year tables and the notes following the current-year table's
@@ -48,7 +49,7 @@ void OpenPupilTransferTables(core::AppContext &ctx);
 
 class PupilTransferExport : public Exporter {
 public:
-    PupilTransferExport(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services);
+    PupilTransferExport(ExporterParts parts, ui::UserInterface &ui, ExporterServices services);
 
     // Exports the pupil of the current-year table's current record. Every outcome is reported.
     void ExportPupilTransfer();
@@ -59,7 +60,6 @@ public:
     const std::string &transferExportFolder() const { return folder_; }
 
 private:
-    core::AppContext &ctx_;
     bool run();
 
     std::string folder_;

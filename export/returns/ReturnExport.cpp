@@ -227,7 +227,7 @@ bool ReturnExport::run(std::string_view mode) {
     ClosesAllModules closeAll(parts_.closeAllModules);
     try {
         openTables();
-        PrepareExportData(ctx_, ctx_.years.YearsSince2000, today());
+        PrepareExportData(parts_.preparation, ctx_.years.YearsSince2000, today());
         int unverified = 0;
         if (ctx_.dmAudit.taHistoryMinus(0).isOpen()) {
             ctx_.dmPupilData.taMinus0.clearFilter();

@@ -43,8 +43,8 @@ void copyNamed(const Record &from, Record &to, const char *name) {
 
 }  // namespace
 
-std::string vornArchiveName(const core::AppContext &ctx) {
-    return ctx.installation.LaNumber + "_VORN_TARLODATA" + ctx.years.yearText() + ".ZIP";
+std::string vornArchiveName(const core::InstallationFlags &installation, const core::YearGlobals &years) {
+    return installation.LaNumber + "_VORN_TARLODATA" + years.yearText() + ".ZIP";
 }
 
 std::string vornPupilId(const std::string &laNumber, double pupilId) {
@@ -54,10 +54,9 @@ std::string vornPupilId(const std::string &laNumber, double pupilId) {
 
 std::string vornSurname(const std::string &laNumber, double pupilId) { return laNumber + "-" + idText(pupilId); }
 
-VornExport::VornExport(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services,
+VornExport::VornExport(ExporterParts parts, ui::UserInterface &ui, ExporterServices services,
                        std::function<void()> configureMainMenus)
-    : Exporter(exporterParts(ctx, ui), ui, std::move(services)), ctx_(ctx),
-      configureMainMenus_(std::move(configureMainMenus)) {}
+    : Exporter(std::move(parts), ui, std::move(services)), configureMainMenus_(std::move(configureMainMenus)) {}
 
 void VornExport::ExportVornData() {
     archive_.clear();
@@ -69,17 +68,17 @@ void VornExport::ExportVornData() {
 
 bool VornExport::run() {
     if (!checkIntegrity("Pre-export")) return false;
-    const std::string la = ctx_.installation.LaNumber;
-    const std::string name = vornArchiveName(ctx_);
+    const std::string la = parts_.installation.LaNumber;
+    const std::string name = vornArchiveName(parts_.installation, parts_.years);
 
     ClosesAllModules closeAll(parts_.closeAllModules);
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = parts_.pupilData;
     core::TableComponent &current = pd.taMinus0;
     try {
-        openYearTables(ctx_.years.YearsSince2000);
+        openYearTables(parts_.years.YearsSince2000);
         if (!pd.taPupils.isOpen()) pd.taPupils.open();
         pd.taPupils.setOrder("PUPIL_ID");
-        PrepareExportData(ctx_, ctx_.years.YearsSince2000, today());
+        PrepareExportData(parts_.preparation, parts_.years.YearsSince2000, today());
         current.setFilter("SELECTED.and.ON_ROLL");
         current.setOrder("SCHNAMEPUP");
         for (bool on = current.first(); on && !current.eof(); on = current.next())
@@ -116,8 +115,8 @@ bool VornExport::run() {
     if (services_.validate && !services_.validate("ExportAnon")) return false;
 
     const std::string folder =
-        exportFolder("ExportVorn", ctx_.folders.LaExportFolder.empty() ? ctx_.folders.OutboxFolder
-                                                                       : ctx_.folders.LaExportFolder);
+        exportFolder("ExportVorn", parts_.folders.LaExportFolder.empty() ? parts_.folders.OutboxFolder
+                                                                         : parts_.folders.LaExportFolder);
     if (folder.empty()) return false;
     // The questions look where the archive is about to go.
     const std::string target = folder + "/" + name;
@@ -167,10 +166,10 @@ bool VornExport::run() {
 }
 
 bool VornExport::writeFiles(const std::string &folder, std::vector<std::string> &entries) {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = parts_.pupilData;
     core::TableComponent &current = pd.taMinus0;
-    const std::string la = ctx_.installation.LaNumber;
-    const int lastSlot = std::clamp(ctx_.years.YearsSince2000, 0, core::kSlotCount - 1);
+    const std::string la = parts_.installation.LaNumber;
+    const int lastSlot = std::clamp(parts_.years.YearsSince2000, 0, core::kSlotCount - 1);
     const TableMaker make = tableMaker();
 
     std::optional<Table> pupilFile;
@@ -183,7 +182,7 @@ bool VornExport::writeFiles(const std::string &folder, std::vector<std::string> 
     entries.push_back(pupilName);
     std::vector<std::optional<Table>> years(static_cast<std::size_t>(lastSlot) + 1);
     for (int n = 0; n <= lastSlot; ++n) {
-        const std::string year = std::to_string(ctx_.years.EffectiveYear - n);
+        const std::string year = std::to_string(parts_.years.EffectiveYear - n);
         try {
             years[static_cast<std::size_t>(n)].emplace(make(folder + "/" + vornFileName(la, year), current.fields()));
         } catch (const std::exception &) {

@@ -22,14 +22,14 @@
 namespace tarlo::exports {
 
 // "<LA>_VORN_TARLODATA<effective year>.ZIP"
-std::string vornArchiveName(const core::AppContext &ctx);
+std::string vornArchiveName(const core::InstallationFlags &installation, const core::YearGlobals &years);
 // The pupil's identifier and surname in the archive.
 std::string vornPupilId(const std::string &laNumber, double pupilId);
 std::string vornSurname(const std::string &laNumber, double pupilId);
 
 class VornExport : public Exporter {
 public:
-    VornExport(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services,
+    VornExport(ExporterParts parts, ui::UserInterface &ui, ExporterServices services,
                std::function<void()> configureMainMenus = {});
 
     // Expects the system lock to be held and the progress form usable. Every outcome is reported.
@@ -38,7 +38,6 @@ public:
     const std::string &archive() const { return archive_; }
 
 private:
-    core::AppContext &ctx_;
     bool run();
     bool writeFiles(const std::string &folder, std::vector<std::string> &entries);
 

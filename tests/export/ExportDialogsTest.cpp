@@ -121,7 +121,7 @@ TEST(TfmFullExport, YearsOptionsAndTheFileDriveTheExport) {
     ExportTree t(4);
     ASSERT_TRUE(t.started);
     t.ctx.targets.YearAheadTargetsOn = false;
-    FullExport logic(t.ctx, t.ui);
+    FullExport logic(fullExportParts(t.ctx), t.ui);
     TfmFullExport dialog(logic);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Excel export file creation");

@@ -146,7 +146,7 @@ struct FullExportTree : ExportTree {
     bool exportWith(const std::vector<int> &yearSlots, const std::function<void(FullExport &)> &adjust = {},
                     const std::vector<ui::Button> &answers = {}) {
         fs::create_directories(work("out"));
-        FullExport e(ctx, ui, services());
+        FullExport e(fullExportParts(ctx), ui, services());
         e.FormCreate();
         e.FormShow();
         for (int s : yearSlots) e.setYearTicked(s, true);
@@ -276,9 +276,10 @@ TEST(FullExport, OptionsLeaveTheirColumnsOut) {
     EXPECT_FALSE(has("T1_READING_PLevel"));
     EXPECT_FALSE(has("AVERAGES"));
     EXPECT_EQ(has("TGTS2"), t.ctx.targets.YearAheadTargetsOn);
-    EXPECT_EQ(yearSheetColumns(
-                  t.ctx, {.averages = false, .targets1 = false, .targets2 = false, .pLevels = true, .scores = false}),
-              std::vector<std::string>(h.begin(), h.begin() + 6 + 26));
+    EXPECT_EQ(
+        yearSheetColumns(t.ctx.lookups,
+                         {.averages = false, .targets1 = false, .targets2 = false, .pLevels = true, .scores = false}),
+        std::vector<std::string>(h.begin(), h.begin() + 6 + 26));
 }
 
 TEST(FullExport, RefusalsAndFailuresLeaveNoFile) {
@@ -335,7 +336,7 @@ TEST(FullExport, RefusalsAndFailuresLeaveNoFile) {
             shell::test::writeBytes(t.output(), "earlier");
             t.deleteFile = [](const std::string &) { return false; };  // CI runs as root: the refusal is injected
         }
-        FullExport run(t.ctx, t.ui, t.services());
+        FullExport run(fullExportParts(t.ctx), t.ui, t.services());
         run.FormCreate();
         run.FormShow();
         for (int s : c.yearSlots) run.setYearTicked(s, true);

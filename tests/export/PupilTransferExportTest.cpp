@@ -72,7 +72,7 @@ struct TransferTree : ExportTree {
     }
 
     std::string run(ExporterServices s) {
-        PupilTransferExport e(ctx, ui, std::move(s));
+        PupilTransferExport e(exporterParts(ctx, ui), ui, std::move(s));
         e.ExportPupilTransfer();
         return e.archive();
     }
@@ -220,7 +220,7 @@ TEST(PupilTransferExport, FolderRule) {
         SCOPED_TRACE(c.exportDir + "|" + c.laDir);
         t.ctx.folders.ExportFolder = c.exportDir;
         t.ctx.folders.LaExportFolder = c.laDir;
-        EXPECT_EQ(pupilTransferFolder(t.ctx), c.expected);
+        EXPECT_EQ(pupilTransferFolder(t.ctx.folders), c.expected);
     }
 }
 
