@@ -13,7 +13,6 @@
 #include "pupils/additional/AdditionalReports.h"
 #include "pupils/additional/TfmNotesBrowser.h"
 #include "pupils/additional/TfrmAdditionalData.h"
-#include "settings/TfmGetSchoolNum.h"
 #include "core/AppContext.h"
 #include "core/actions/ActionFrames.h"
 #include "core/actions/ActionRegistry.h"
@@ -65,7 +64,7 @@ struct PupilWindowHolder {
             else
                 QApplication::restoreOverrideCursor();
         };
-        l.runSchoolDialog = settings::qtSchoolDialog(services.parent);
+        l.runSchoolDialog = services.schoolDialog;
         l.setHintHidePause = [this](int ms) { hintPause = ms; };
         l.showWindow = [this](const PupilWindowModes &modes) {
             TfmData2 &w = get();

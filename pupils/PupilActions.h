@@ -8,6 +8,7 @@
 #include "audithistory/AuditHistoryActions.h"
 #include "graphs/kinds/PupilDrillDown.h"
 #include "pupils/PupilWindowParts.h"
+#include "settings/GetSchoolNum.h"
 
 class QWidget;
 
@@ -33,6 +34,9 @@ struct PupilWindowServices {
     PupilWindowParts parts;
     // The audit history window, which the standard header panel opens over a need.
     audithistory::HistoryViewer history;
+    // The school choice an LA installation makes before the window opens; without it the window
+    // does not open there.
+    settings::RunSchoolDialog schoolDialog;
 };
 
 // Registers the actions; returns how a chart's pupil list opens the same per-pupil window on

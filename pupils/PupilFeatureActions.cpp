@@ -14,6 +14,8 @@
 #include "pupils/evidence/EvidenceViews.h"
 #include "pupils/evidence/TfrmEvidencePage.h"
 #include "pupils/graphpages/GraphPages.h"
+#include "reports/qt/ReportActions.h"
+#include "settings/SettingsActions.h"
 
 namespace tarlo::pupils {
 
@@ -24,7 +26,7 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     if (services.opener) {
         views = std::make_shared<evidence::EvidenceViews>(ctx, ui, *services.opener, services.parent);
         views->report = [&ctx, &ui](const std::string &year, bool print) {
-            evidence::runEvidenceReport(ctx, ui, year, print);
+            evidence::runEvidenceReport(ctx, ui, year, print, reports::evidenceReportDialog());
         };
     }
 
@@ -32,6 +34,7 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     pupil.parent = services.parent;
     pupil.handlers = services.handlers;
     pupil.history = services.history;
+    pupil.schoolDialog = settings::qtSchoolDialog(services.parent);
     pupil.parts.frames = std::move(services.frames);
     pupil.parts.frames.add(FrameSlot::YearData, [&ctx, &ui, handlers = services.handlers, audit = services.auditTrail,
                                                  history = services.history, views] {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "settings/GetSchoolNum.h"
 #include "settings/ListEditors.h"
 
 class QWidget;
@@ -31,6 +32,10 @@ struct SettingsWindows {
     // The options dialog's aspect choice of an external source (see SettingsRefresh).
     std::function<bool(const std::string &source)> selectAspects;
 };
+
+// Runs the real school choice (TfmGetSchoolNum) for chooseSchool, as a child of `parent` (which
+// may give none): the settings actions' own, and the per-pupil window's on an LA installation.
+RunSchoolDialog qtSchoolDialog(std::function<QWidget *()> parent = {});
 
 void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                              SettingsWindows windows);

@@ -15,6 +15,7 @@
 #include "core/components/binding/CursorTableModel.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "platform/qt/QtText.h"
+#include "settings/SettingsActions.h"
 
 namespace tarlo::settings {
 

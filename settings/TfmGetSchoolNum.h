@@ -53,7 +53,4 @@ private:
     bool closing_ = false;
 };
 
-// Runs the real dialog for chooseSchool, as a child of `parent` (which may give none).
-RunSchoolDialog qtSchoolDialog(std::function<QWidget *()> parent = {});
-
 }  // namespace tarlo::settings

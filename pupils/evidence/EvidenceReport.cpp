@@ -7,15 +7,14 @@
 #include "pupils/evidence/EvidenceReportMedia.h"
 #include "reports/defs/PupilReports.h"
 #include "reports/qt/ReportPrinter.h"
-#include "reports/qt/TfmEvidenceReportDialog.h"
 
 namespace tarlo::pupils::evidence {
 
-void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print) {
+void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print,
+                       const EvidenceReportChoice &choose) {
     QWidget *window = QApplication::activeModalWidget();
     reports::EvidenceReportDialogState state{year, print ? "Print" : "Save"};
-    reports::TfmEvidenceReportDialog dialog(state, window);
-    if (!dialog.execute()) return;
+    if (!choose || !choose(state, window)) return;
     reports::DialogReportPrinting printing(window, ui);
     reports::PupilOutputServices services{ui, printing, ctx.folders.SavedReportsFolder, {}, {}};
     reports::keepTablePosition(services, ctx.dmPupilData.taEvidence);

@@ -2,7 +2,10 @@
 // The evidence page's Print and Save: the choice of the year or all years, then the evidence
 // report of the pupil on screen printed, or saved in one of the report formats.
 
+#include <functional>
 #include <string>
+
+class QWidget;
 
 namespace tarlo::core {
 class AppContext;
@@ -10,11 +13,19 @@ class AppContext;
 namespace tarlo::ui {
 class UserInterface;
 }
+namespace tarlo::reports {
+struct EvidenceReportDialogState;
+}
 
 namespace tarlo::pupils::evidence {
 
-// `print`: print the report, else save it. Opens over the active modal window (the per-pupil
-// window).
-void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print);
+// The choice of the year or all years, shown over `parent`; true when the user asked for the
+// report (the reports feature gives its dialog: reports/qt/ReportActions.h).
+using EvidenceReportChoice = std::function<bool(reports::EvidenceReportDialogState &state, QWidget *parent)>;
+
+// `print`: print the report, else save it. The choice opens over the active modal window (the
+// per-pupil window); without one there is no report.
+void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print,
+                       const EvidenceReportChoice &choose);
 
 }  // namespace tarlo::pupils::evidence

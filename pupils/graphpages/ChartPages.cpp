@@ -4,16 +4,11 @@
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "core/conversions/Subjects.h"
-#include "graphs/page/TfmGraphReportL.h"
-#include "graphs/page/TfmPLevelGraph2.h"
-#include "graphs/page/TfmPLevelGraph7.h"
-#include "reports/common/ReportFooter.h"
+#include "graphs/page/PupilChartPages.h"
 
 namespace tarlo::pupils {
 
 namespace {
-
-bool onRecord(const dbf::Cursor &c) { return c.isOpen() && !c.isEmpty() && c.recno() != 0; }
 
 void flatten(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
     if (!node.text.empty()) out.push_back(node.text);
@@ -345,89 +340,36 @@ void ChartPage::openHelp(int context) {
 
 // ---- Print and Save
 
-namespace {
-
-// The percentile page's report: the page's texts and needs and a copy of its chart. The
-// screen chart gets its line functions and scale back when the report is freed.
-class PercentileReportForm : public reports::PupilReportForm {
-public:
-    PercentileReportForm(std::unique_ptr<graphs::TfmGraphReportL> page, std::function<void()> restore)
-        : page_(std::move(page)), restore_(std::move(restore)) {}
-    ~PercentileReportForm() override {
-        if (restore_) restore_();
-    }
-    reports::Report &report() override { return page_->report(); }
-
-private:
-    std::unique_ptr<graphs::TfmGraphReportL> page_;
-    std::function<void()> restore_;
-};
-
-// A level graph page's report for the pupil on screen.
-class LevelGraphReportForm : public reports::PupilReportForm {
-public:
-    explicit LevelGraphReportForm(std::unique_ptr<graphs::PupilGraphReport> form) : form_(std::move(form)) {}
-    reports::Report &report() override { return form_->report(); }
-
-private:
-    std::unique_ptr<graphs::PupilGraphReport> form_;
-};
-
-}  // namespace
-
 std::unique_ptr<reports::PupilReportForm> ChartPage::makeLevelGraphReport() {
     core::AppContext &ctx = shared_.ctx;
     const GraphPageOptions &o = shared_.options;
-    std::unique_ptr<graphs::PupilGraphReport> form;
     switch (kind_) {
     case ChartPageKind::CurrentData: {
         graphs::ResultsGraphPageChoice choice;
         choice.mode = o.resultsMode();
         choice.showTargets = o.showTargets();
         choice.scaled = o.scaled();
-        form = std::make_unique<graphs::TfmPLevelGraph2>(ctx, choice, graphs::PupilGraphRecords::Current, basisChoice_);
-        break;
+        return graphs::pupilResultsGraphForm(ctx, choice, basisChoice_);
     }
     case ChartPageKind::ProgressByAspect:
-        form = std::make_unique<graphs::TfmPLevelGraph4>(ctx, shared_.progressOptions(), shared_.settings,
-                                                         graphs::PupilGraphRecords::Current, basisChoice_);
-        break;
     case ChartPageKind::ProgressBySubject:
-        form = std::make_unique<graphs::TfmPLevelGraph7>(ctx, shared_.progressOptions(), shared_.settings,
-                                                         graphs::PupilGraphRecords::Current, basisChoice_);
-        break;
+        return graphs::pupilProgressGraphForm(ctx, kind_ == ChartPageKind::ProgressBySubject, shared_.progressOptions(),
+                                              shared_.settings, basisChoice_);
     case ChartPageKind::Percentiles: return makePercentileReport();
     }
-    return std::make_unique<LevelGraphReportForm>(std::move(form));
+    return nullptr;
 }
 
 std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport() {
-    core::AppContext &ctx = shared_.ctx;
     graphs::PercentileChart &p = *percentile_;
     const std::string keptScale = p.PercentileScaleName;
     plotPercentiles();
-    auto page = std::make_unique<graphs::TfmGraphReportL>(
-        "PercentilePupil", p.PercentileScaleName, ctx.years.fullSystemTitle(),
-        reports::footerContextFrom(ctx.user, ctx.installation, ctx.years), ctx.lookups.Levels);
-    page->label("lblPctlPupilTitle").text = header_.title;
-    reports::Control &basis = page->label("lblPctlPupilBasisNeed");
-    basis.text = header_.basis;
-    basis.color = header_.basisRed ? Qt::red : Qt::black;
-    basis.enabled = !header_.basis.empty();
-    page->label("lblPctlPupilNote").text = header_.note;
-    const core::TableComponent &t0 = ctx.dmPupilData.taMinus0;
-    page->label("lblPctlPupilLearnDiff").text = core::fieldText(t0, "LEARN_DIFF");
-    page->label("lblPctlPupilOtherNeed1").text = core::fieldText(t0, "OTHERNEED1");
-    page->label("lblPctlPupilOtherNeed2").text = core::fieldText(t0, "OTHERNEED2");
-    page->label("lblPctlPupilClass").text = core::fieldText(t0, "CLASS");
-    page->label("lblPctlPupilNcYear").text = t0.lookupField("NC_YEAR").asText();
-    page->label("lblPctlPupilSenStatus").text =
-        core::listValue(ctx.lookups.SenStatusNames, core::fieldText(t0, "SEN_STATUS"));
-    page->label("lblPctlPupilProvision").text = core::fieldText(t0, "PROVISION");
-    graphs::ChartSpec copy = p.chart;
-    copy.at(graphs::pctl::SeriesXLabels).pointer.visible = false;
-    page->setChart(std::move(copy));
-    return std::make_unique<PercentileReportForm>(std::move(page), [this, keptScale] {
+    const graphs::PercentilePageTexts texts{.scale = p.PercentileScaleName,
+                                            .title = header_.title,
+                                            .basis = header_.basis,
+                                            .basisRed = header_.basisRed,
+                                            .note = header_.note};
+    return graphs::pupilPercentilePageForm(shared_.ctx, texts, p.chart, [this, keptScale] {
         graphs::PercentileChart &chart = *percentile_;
         chart.AttachPercentileLineFunctions();
         chart.PercentileScaleName = keptScale;

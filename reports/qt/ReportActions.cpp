@@ -1,6 +1,7 @@
 #include "reports/qt/ReportActions.h"
 
 #include "reports/qt/PupilReportForms.h"
+#include "reports/qt/TfmEvidenceReportDialog.h"
 
 namespace tarlo::reports {
 
@@ -10,6 +11,13 @@ std::shared_ptr<ProgramReports> makeProgramReports(core::AppContext &ctx, ui::Us
     auto reports = std::make_shared<ProgramReports>(ctx, ui);
     registerPupilReports(reports->dispatcher(), ctx, ui, std::move(parent), std::move(actionCaption));
     return reports;
+}
+
+std::function<bool(EvidenceReportDialogState &state, QWidget *parent)> evidenceReportDialog() {
+    return [](EvidenceReportDialogState &state, QWidget *parent) {
+        TfmEvidenceReportDialog dialog(state, parent);
+        return dialog.execute();
+    };
 }
 
 }  // namespace tarlo::reports

@@ -6,6 +6,8 @@
     subfolders keep their own order;
   - nothing but the shell and a program's main file includes shell/, and the program's wiring
     (shell/app) includes of a feature only the header the feature registers through;
+  - a folder named in [windows] includes none of the window headers listed for it: it reaches
+    those windows through what their feature registers;
   - nothing of the program includes the tests or the benchmarks;
   - a header named in angle brackets that lies in the tree is the tree's own and keeps the same order;
   - a folder whose sources lie in subfolders declares the order inside it, and so does each such
@@ -48,6 +50,7 @@ class Layers:
         self.level = {}      # top folder -> level (0 lowest)
         self.inside = {}     # folder ("core", "core/dbf") -> {subfolder, file pattern or REST: level}
         self.wiring = {}     # folder -> [header name patterns]
+        self.windows = {}    # folder -> [patterns of other features' window headers it may not include]
         self.outside = set()
         section = None
         for number, raw in enumerate(text.splitlines(), 1):
@@ -77,12 +80,16 @@ class Layers:
             elif section == 'wiring':
                 folder, _, patterns = line.partition(':')
                 self.wiring[folder.strip().rstrip('/')] = patterns.split()
+            elif section == 'windows':
+                folder, _, patterns = line.partition(':')
+                self.windows[folder.strip().rstrip('/')] = patterns.split()
             elif section == 'outside':
                 for folder in names(line):
                     self._declare(folder, where)
                     self.outside.add(folder)
             else:
-                raise LayersError(f'{where}: a line outside the [order], [inside], [wiring] and [outside] sections')
+                raise LayersError(f'{where}: a line outside the [order], [inside], [wiring], [windows] and [outside] '
+                                  'sections')
         for folder in self.inside:
             parent, _, sub = folder.rpartition('/')
             if not parent and folder not in self.level:
@@ -213,6 +220,13 @@ def wiring_breaches(layers, path, header, target):
                    f'registers through ({" ".join(patterns)})')
 
 
+def window_breaches(layers, path, header, target):
+    for folder, patterns in layers.windows.items():
+        if path.startswith(folder + '/') and any(fnmatch.fnmatchcase(target, p) for p in patterns):
+            yield (f'{folder} includes "{header}", a window of {target.split("/", 1)[0]}/: reach it through what '
+                   f'that feature registers')
+
+
 def breaches(layers, root, path, lines):
     """Yields (line number, message) for each forbidden include of one file."""
     unit = layers.unit(path)
@@ -239,6 +253,8 @@ def breaches(layers, root, path, lines):
             for message in order_breaches(layers, path, unit, header, target):
                 yield number, message
             for message in wiring_breaches(layers, path, header, target):
+                yield number, message
+            for message in window_breaches(layers, path, header, target):
                 yield number, message
         if in_core and is_qt(header) and not in_components:
             yield number, f'core includes the Qt header {header} outside core/components'
