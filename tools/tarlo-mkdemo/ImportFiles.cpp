@@ -558,6 +558,21 @@ std::string treeTablePath(const DemoOptions &o, std::string_view fileName) {
     throw DemoError("The demo tree has no table " + std::string(fileName));
 }
 
+// The fields of a mapping set's header: the field sets' and the value sets' header tables are
+// laid out alike.
+template <class Table>
+struct SetHeaderFields {
+    core::Field<Table, dbf::FieldType::Float> id;
+    core::Field<Table, dbf::FieldType::Character> name, description;
+    core::Field<Table, dbf::FieldType::Date> created;
+    core::Field<Table, dbf::FieldType::Character> type;
+};
+
+namespace FS = fields::FieldImportTransform;
+namespace VS = fields::ValueImportTransform;
+constexpr SetHeaderFields<FS::Table> kFieldSetHeader{FS::TXFRMID, FS::NAME, FS::DESCRIPT, FS::CREATED, FS::TYPE};
+constexpr SetHeaderFields<VS::Table> kValueSetHeader{VS::TXFRMID, VS::NAME, VS::DESCRIPT, VS::CREATED, VS::TYPE};
+
 // The field set "Marks" and the value set "Marks levels" of the marks workbook, and the subject
 // set "AM7 results" and value set "AM7 levels" of the AM7 results file, added to the tree's
 // mapping-set tables as the wizards' Save would add them (ids 3 to 6 of NEXT_IMP).
@@ -565,21 +580,23 @@ void addMarksMappingSets(const DemoOptions &o) {
     dbf::CursorOptions options;
     options.password = o.password;
     const dbf::Date created = dbf::Date::fromYmd(o.year, 3, 1);
-    auto header = [&](const char *file, int id, const char *name, const char *description, const char *type) {
+    auto header = [&]<class Table>(const SetHeaderFields<Table> &f, int id, const char *name, const char *description,
+                                   const char *type) {
         dbf::Cursor t;
-        t.open(treeTablePath(o, file), options);
+        t.open(treeTablePath(o, Table::fileName), options);
         t.append();
-        t.setField("TXFRMID", dbf::Value::number(id));
-        t.setField("NAME", dbf::Value::text(name));
-        t.setField("DESCRIPT", dbf::Value::text(description));
-        t.setField("CREATED", dbf::Value::date(created));
-        t.setField("TYPE", dbf::Value::text(type));
+        core::CursorRecord row(t, Table{});
+        row.set(f.id, id);
+        row.set(f.name, name);
+        row.set(f.description, description);
+        row.set(f.created, created);
+        row.set(f.type, type);
         t.post();
     };
-    header("FieldImportTransform.dbf", 3, "Marks", "The school's marks workbook", "XLS");
-    header("ValueImportTransform.dbf", 4, "Marks levels", "Levels as the marks workbook writes them", "XLS");
-    header("FieldImportTransform.dbf", 5, "AM7 results", "The spring term's AM7 results file", "AM7");
-    header("ValueImportTransform.dbf", 6, "AM7 levels", "TARLO levels in AM7", "AM7");
+    header(kFieldSetHeader, 3, "Marks", "The school's marks workbook", "XLS");
+    header(kValueSetHeader, 4, "Marks levels", "Levels as the marks workbook writes them", "XLS");
+    header(kFieldSetHeader, 5, "AM7 results", "The spring term's AM7 results file", "AM7");
+    header(kValueSetHeader, 6, "AM7 levels", "TARLO levels in AM7", "AM7");
     {
         // The template's rows, the workbook's headings linked.
         const std::pair<const char *, const char *> linked[] = {
