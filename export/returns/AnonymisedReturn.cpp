@@ -51,8 +51,8 @@ std::string twoDigits(int year) {
     return text;
 }
 
-std::string identifier(const core::AppContext &ctx) {
-    return ctx.installation.LaModule ? ctx.installation.LaNumber : ctx.installation.SchoolNumber;
+std::string identifier(const ReturnFileParts &parts) {
+    return parts.installation.LaModule ? parts.installation.LaNumber : parts.installation.SchoolNumber;
 }
 
 int codeOf(const Value &v) { return v.isBlank() ? 0 : static_cast<int>(std::lround(v.asNumber())); }
@@ -78,23 +78,23 @@ void addLevelPair(std::vector<FieldDef> &fields, const std::string &levelName, c
     fields.push_back(numberField(scoreName, 5, 2));
 }
 
-std::vector<FieldDef> yearFileFields(const core::AppContext &ctx) {
+std::vector<FieldDef> yearFileFields(const ReturnFileParts &parts) {
     std::vector<FieldDef> f = commonFields();
-    for (const std::string &aspect : ctx.aspects.AspectResultFields) addLevelPair(f, aspect + "P", aspect + "S");
+    for (const std::string &aspect : parts.aspects.AspectResultFields) addLevelPair(f, aspect + "P", aspect + "S");
     return f;
 }
 
-std::vector<FieldDef> fullFileFields(const core::AppContext &ctx) {
+std::vector<FieldDef> fullFileFields(const ReturnFileParts &parts) {
     std::vector<FieldDef> f = commonFields();
     for (const char *name : {"ENG_PRED", "ENG_RES", "MATHS_PRED", "MATHS_RES"}) f.push_back(textField(name, 2));
-    const std::string next = twoDigits(ctx.years.EffectiveYear + 1);
+    const std::string next = twoDigits(parts.years.EffectiveYear + 1);
     f.push_back(textField("SPACER" + next, 10));
-    for (const std::string &aspect : ctx.lookups.AspectTargetExportFields)
+    for (const std::string &aspect : parts.lookups.AspectTargetExportFields)
         addLevelPair(f, aspect + "T2_P" + next, aspect + "T2_S" + next);
     for (int k = 0; k < kAnonymisedYearFiles; ++k) {
-        const std::string year = twoDigits(ctx.years.EffectiveYear - k);
+        const std::string year = twoDigits(parts.years.EffectiveYear - k);
         f.push_back(textField("SPACER" + year, 10));
-        for (const std::string &aspect : ctx.lookups.AspectExportFields)
+        for (const std::string &aspect : parts.lookups.AspectExportFields)
             addLevelPair(f, aspect + "_P" + year, aspect + "_S" + year);
     }
     return f;
@@ -153,7 +153,7 @@ private:
 };
 
 // One pupil's common fields (all but ASSESSED), the same in every file.
-std::vector<Value> commonValues(core::AppContext &ctx, const core::TableComponent &current,
+std::vector<Value> commonValues(const ReturnFileParts &parts, const core::TableComponent &current,
                                 core::TableComponent &register_, double pupilId) {
     std::string upn, sex, ethnicity, language;
     dbf::Date dob;
@@ -168,11 +168,11 @@ std::vector<Value> commonValues(core::AppContext &ctx, const core::TableComponen
     const std::string group = yearGroup.isBlank() ? "" : std::to_string(codeOf(yearGroup));
     auto text = [&](std::string_view field) { return Value::text(core::trimmedText(current, field)); };
     return {Value::text(md5Text(upn)),
-            Value::text(ctx.installation.LaNumber),
+            Value::text(parts.installation.LaNumber),
             text(Y::SCHOOL_NUM.name),
             yearGroup,
-            Value::text(core::YearGroupToNcYear(ctx.lookups.NcYears, group)),
-            Value::text(core::YearGroupToKeyStage(ctx.lookups.NcYears, group)),
+            Value::text(core::YearGroupToNcYear(parts.lookups.NcYears, group)),
+            Value::text(core::YearGroupToKeyStage(parts.lookups.NcYears, group)),
             Value::text(sex),
             Value::date(dob),
             text(Y::SEN_STATUS.name),
@@ -212,16 +212,16 @@ std::vector<int> indexesIn(const dbf::store::Schema &schema, const std::vector<s
 
 }  // namespace
 
-std::string anonymisedArchiveName(const core::AppContext &ctx) {
-    return "Tarlo_Data_" + ctx.years.yearText() + "_" + identifier(ctx) + ".ZIP";
+std::string anonymisedArchiveName(const ReturnFileParts &parts) {
+    return "Tarlo_Data_" + parts.years.yearText() + "_" + identifier(parts) + ".ZIP";
 }
 
-std::vector<std::string> anonymisedFileNames(const core::AppContext &ctx) {
-    const std::string tail = "_" + identifier(ctx) + ".dbf";
-    const std::string year = ctx.years.yearText();
+std::vector<std::string> anonymisedFileNames(const ReturnFileParts &parts) {
+    const std::string tail = "_" + identifier(parts) + ".dbf";
+    const std::string year = parts.years.yearText();
     std::vector<std::string> names;
     for (int k = 0; k < kAnonymisedYearFiles; ++k)
-        names.push_back("Tarlo_Data_" + std::to_string(ctx.years.EffectiveYear - k) + tail);
+        names.push_back("Tarlo_Data_" + std::to_string(parts.years.EffectiveYear - k) + tail);
     names.push_back("Tarlo_Data_FULL_" + year + tail);
     names.push_back("UsageInfo_" + year + tail);
     names.push_back("ImportLog_" + year + tail);
@@ -243,14 +243,14 @@ std::string md5Text(const std::string &text) {
     return out;
 }
 
-UsageCounts gatherUsageCounts(core::AppContext &ctx, int unverified) {
+UsageCounts gatherUsageCounts(const ReturnFileParts &parts, int unverified) {
     UsageCounts u;
     u.unverified = unverified;
-    core::TdmPupilData &pd = ctx.dmPupilData;
+    core::TdmPupilData &pd = parts.pupilData;
     core::TableComponent &current = pd.taMinus0;
-    const std::string thisYear = ctx.years.yearText();
-    const dbf::Date autumn = dbf::Date::fromYmd(ctx.years.EffectiveYear - 1, 9, 1);
-    const std::string academicYear = ctx.years.academicYearText();
+    const std::string thisYear = parts.years.yearText();
+    const dbf::Date autumn = dbf::Date::fromYmd(parts.years.EffectiveYear - 1, 9, 1);
+    const std::string academicYear = parts.years.academicYearText();
 
     struct Detail {
         core::TableComponent &table;
@@ -295,24 +295,24 @@ UsageCounts gatherUsageCounts(core::AppContext &ctx, int unverified) {
     return u;
 }
 
-std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const std::string &folder,
+std::vector<std::string> writeAnonymisedReturnFiles(const ReturnFileParts &parts, const std::string &folder,
                                                     const std::vector<SelectedPupil> &pupils, const UsageCounts &usage,
                                                     dbf::Date today, const TableMaker &make,
                                                     const std::function<void(int)> &progress) {
-    const std::vector<std::string> names = anonymisedFileNames(ctx);
+    const std::vector<std::string> names = anonymisedFileNames(parts);
     ReturnFiles files(folder, names, make);
-    core::TdmPupilData &pd = ctx.dmPupilData;
+    core::TdmPupilData &pd = parts.pupilData;
     core::TableComponent &current = pd.taMinus0;
-    core::TableComponent &history = ctx.dmAudit.taHistoryMinus(0);
-    const core::LevelTable &levels = ctx.lookups.Levels;
-    const auto &results = ctx.aspects.AspectResultFields;
-    const int autoTargets = core::auditMethodId(ctx.audit, "AUD_AutoTargets");
-    const bool releaseYear = ctx.years.EffectiveYear == ctx.years.SystemYear;
+    core::TableComponent &history = parts.auditTables.taHistoryMinus(0);
+    const core::LevelTable &levels = parts.lookups.Levels;
+    const auto &results = parts.aspects.AspectResultFields;
+    const int autoTargets = core::auditMethodId(parts.audit, "AUD_AutoTargets");
+    const bool releaseYear = parts.years.EffectiveYear == parts.years.SystemYear;
 
     try {
         std::vector<Table *> years;
-        for (int k = 0; k < kAnonymisedYearFiles; ++k) years.push_back(&files.create(k, yearFileFields(ctx)));
-        Table &full = files.create(kFullFile, fullFileFields(ctx));
+        for (int k = 0; k < kAnonymisedYearFiles; ++k) years.push_back(&files.create(k, yearFileFields(parts)));
+        Table &full = files.create(kFullFile, fullFileFields(parts));
 
         // The aspect fields of each slot's year table, and where each slot's pairs start in FULL.
         std::vector<core::TableComponent *> slotTables(kAnonymisedYearFiles, nullptr);
@@ -323,16 +323,16 @@ std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const
             slotTables[static_cast<std::size_t>(k)] = &t;
             slotFields[static_cast<std::size_t>(k)] = indexesIn(t.schema(), results);
         }
-        const std::vector<int> targetFields = indexesIn(current.schema(), ctx.aspects.AspectTargetPrefixes, "_T2");
+        const std::vector<int> targetFields = indexesIn(current.schema(), parts.aspects.AspectTargetPrefixes, "_T2");
         const int fullTargets = kCommonFields + 4 + 1;  // after the GCSE values and the spacer
-        const int fullSlots = fullTargets + 2 * static_cast<int>(ctx.lookups.AspectTargetExportFields.size());
-        const int slotWidth = 1 + 2 * static_cast<int>(ctx.lookups.AspectExportFields.size());
+        const int fullSlots = fullTargets + 2 * static_cast<int>(parts.lookups.AspectTargetExportFields.size());
+        const int slotWidth = 1 + 2 * static_cast<int>(parts.lookups.AspectExportFields.size());
         const bool gcseOpen = pd.taGcse.isOpen();
 
         std::size_t done = 0;
         for (const SelectedPupil &pupil : pupils) {
             current.goTo(pupil.recno);
-            const std::vector<Value> common = commonValues(ctx, current, pd.taPupils, pupil.pupilId);
+            const std::vector<Value> common = commonValues(parts, current, pd.taPupils, pupil.pupilId);
             Record fullRow = full.newRecord();
             for (int i = 0; i < kCommonFields - 1; ++i) fullRow.setValue(i, common[static_cast<std::size_t>(i)]);
             if (gcseOpen && pd.taGcse.seek(core::pupilKey(pupil.pupilId))) {
@@ -356,19 +356,19 @@ std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const
                 for (int i = 0; i < kCommonFields - 1; ++i) row.setValue(i, common[static_cast<std::size_t>(i)]);
                 row.setValue(
                     kCommonFields - 1,
-                    Value::date(k == 0 && releaseYear && today < dbf::Date::fromYmd(ctx.years.EffectiveYear, 7, 31)
+                    Value::date(k == 0 && releaseYear && today < dbf::Date::fromYmd(parts.years.EffectiveYear, 7, 31)
                                     ? today
-                                    : dbf::Date::fromYmd(ctx.years.EffectiveYear - k, 7, 31)));
+                                    : dbf::Date::fromYmd(parts.years.EffectiveYear - k, 7, 31)));
                 for (std::size_t i = 0; i < codes.size(); ++i)
                     setLevel(row, kCommonFields + 2 * static_cast<int>(i), levels, codes[i]);
                 file.append(row);
 
-                if (k == 0 && ctx.targets.YearAheadTargetsOn)
+                if (k == 0 && parts.targets.YearAheadTargetsOn)
                     for (std::size_t i = 0; i < targetFields.size(); ++i) {
                         const int code = targetFields[i] < 0 ? 0 : codeOf(current.record().value(targetFields[i]));
                         if (history.isOpen() &&
-                            isUnconfirmedAutoTarget(history, pupil.pupilId, ctx.aspects.AspectTargetPrefixes[i] + "_T2",
-                                                    code, autoTargets))
+                            isUnconfirmedAutoTarget(history, pupil.pupilId,
+                                                    parts.aspects.AspectTargetPrefixes[i] + "_T2", code, autoTargets))
                             continue;
                         setLevel(fullRow, fullTargets + 2 * static_cast<int>(i), levels, code);
                     }
@@ -384,8 +384,8 @@ std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const
         Table &use = files.create(kUsageFile, usageFields());
         {
             Record row = use.newRecord();
-            row.setValue("SCHOOL_NUM", Value::text(ctx.installation.SchoolNumber));
-            core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+            row.setValue("SCHOOL_NUM", Value::text(parts.installation.SchoolNumber));
+            core::OpenedTable site(parts.settingsTables.taSiteSettings);
             if (site->first()) {
                 row.setValue("SCHL_TYPE", Value::text(firstLetter(core::trimmedText(*site, Site::SCHL_TYPE.name))));
                 for (std::string_view flag :
@@ -397,7 +397,7 @@ std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const
                      {Site::ATGT1_STMP.name, Site::ATGT2_STMP.name, Site::YROF1STUSE.name, Site::LOWHISTYR.name})
                     row.setValue(text, Value::text(core::trimmedText(*site, text)));
             }
-            core::OpenedTable local(ctx.dmSettings.taLocalSettings);
+            core::OpenedTable local(parts.settingsTables.taLocalSettings);
             if (local->first()) {
                 row.setValue("LASTUPDATE", local->field(Local::LASTUPDATE.name));
                 row.setValue("LAST_VER",
@@ -425,11 +425,11 @@ std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const
         Table &imports = files.create(kImportLogFile, {textField("SCHOOL_NUM", 7), textField("YEAR", 4),
                                                        textField("TIMESTAMP", 20), numberField("METHOD_ID", 2)});
         {
-            core::OpenedTable log(ctx.dmAudit.taImportLog);
+            core::OpenedTable log(parts.auditTables.taImportLog);
             log->setOrder("");
             core::forEachRow(*log, [&] {
                 Record row = imports.newRecord();
-                row.setValue("SCHOOL_NUM", Value::text(ctx.installation.SchoolNumber));
+                row.setValue("SCHOOL_NUM", Value::text(parts.installation.SchoolNumber));
                 row.setValue("YEAR", Value::text(core::trimmedText(*log, fields::ImportLog::YEAR.name)));
                 row.setValue("TIMESTAMP", Value::text(core::exportStampText(
                                               log->field(fields::ImportLog::TIMESTAMP.name).asNumber())));
@@ -439,9 +439,9 @@ std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const
         }
         Table &exports = files.create(kExportLogFile, {textField("SCHOOL_NUM", 7), textField("YEAR", 4),
                                                        textField("EXPORTTYPE", 10), textField("TIMESTAMP", 20)});
-        for (const core::ExportLogRow &logged : core::AllExports(ctx)) {
+        for (const core::ExportLogRow &logged : parts.exportLog.all()) {
             Record row = exports.newRecord();
-            row.setValue("SCHOOL_NUM", Value::text(ctx.installation.SchoolNumber));
+            row.setValue("SCHOOL_NUM", Value::text(parts.installation.SchoolNumber));
             row.setValue("YEAR", Value::text(logged.year));
             row.setValue("EXPORTTYPE", Value::text(logged.exportType));
             row.setValue("TIMESTAMP", Value::text(core::exportStampText(logged.timeStamp)));

@@ -21,30 +21,27 @@
 #include "core/dbf/Value.h"
 #include "export/common/ExportTables.h"
 #include "export/returns/ReturnPupils.h"
-
-namespace tarlo::core {
-class AppContext;
-}
+#include "export/returns/ReturnTables.h"
 
 namespace tarlo::exports {
 
 inline constexpr int kAnonymisedYearFiles = 8;
 
 // "Tarlo_Data_<E>_<id>.ZIP"
-std::string anonymisedArchiveName(const core::AppContext &ctx);
+std::string anonymisedArchiveName(const ReturnFileParts &parts);
 // The twelve file names in archive order.
-std::vector<std::string> anonymisedFileNames(const core::AppContext &ctx);
+std::vector<std::string> anonymisedFileNames(const ReturnFileParts &parts);
 // MD5 of the text as 32 upper-case hexadecimal digits.
 std::string md5Text(const std::string &text);
 
 // The usage file's counts over every record of the current-year table, which must be open, as
 // the repairs left it. Opens and closes the evidence, notes and qualification tables.
-UsageCounts gatherUsageCounts(core::AppContext &ctx, int unverified);
+UsageCounts gatherUsageCounts(const ReturnFileParts &parts, int unverified);
 
 // Writes the twelve files into `folder` and returns their names. taMinus0, the year tables that
 // exist, Pupils.dbf, Gcse.dbf and the current year's History must be open (the year tables,
 // Pupils.dbf and Gcse.dbf in PUPIL_ID order). Throws ExportFailure with the user's message.
-std::vector<std::string> writeAnonymisedReturnFiles(core::AppContext &ctx, const std::string &folder,
+std::vector<std::string> writeAnonymisedReturnFiles(const ReturnFileParts &parts, const std::string &folder,
                                                     const std::vector<SelectedPupil> &pupils, const UsageCounts &usage,
                                                     dbf::Date today, const TableMaker &make,
                                                     const std::function<void(int)> &progress);

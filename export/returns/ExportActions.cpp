@@ -71,7 +71,7 @@ void runReturnExport(core::AppContext &ctx, ui::UserInterface &ui, const ExportW
     services.clock = w.clock;
     services.unverifiedTargetsDialog = w.runUnverifiedTargetsDialog;
     services.configureMainMenus = w.configureMainMenus;
-    ReturnExport run(ctx, ui, *w.submission, services);
+    ReturnExport run(returnExportParts(ctx, ui), ui, *w.submission, services);
     run.ExportDbfData(mode);
 }
 

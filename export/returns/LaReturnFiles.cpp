@@ -27,47 +27,47 @@ struct YearSlot {
 
 }  // namespace
 
-std::string laArchiveName(const core::AppContext &ctx) {
-    return ctx.installation.SchoolNumber + "_" + ctx.settings.TransferDestination + "_TARLODATA" +
-           ctx.years.yearText() + ".ZIP";
+std::string laArchiveName(const ReturnFileParts &parts) {
+    return parts.installation.SchoolNumber + "_" + parts.settings.TransferDestination + "_TARLODATA" +
+           parts.years.yearText() + ".ZIP";
 }
 
-std::string laYearFileName(const core::AppContext &ctx, int slot) {
-    return ctx.installation.SchoolNumber + "_Tarlo_Data_" + std::to_string(ctx.years.EffectiveYear - slot) + ".DBF";
+std::string laYearFileName(const ReturnFileParts &parts, int slot) {
+    return parts.installation.SchoolNumber + "_Tarlo_Data_" + std::to_string(parts.years.EffectiveYear - slot) + ".DBF";
 }
 
-std::string laPupilFileName(const core::AppContext &ctx) {
-    return ctx.installation.SchoolNumber + "_Tarlo_Data_PUPILS.DBF";
+std::string laPupilFileName(const ReturnFileParts &parts) {
+    return parts.installation.SchoolNumber + "_Tarlo_Data_PUPILS.DBF";
 }
 
-LaReturnFiles writeLaReturnFiles(core::AppContext &ctx, const std::string &folder,
+LaReturnFiles writeLaReturnFiles(const ReturnFileParts &parts, const std::string &folder,
                                  const std::vector<SelectedPupil> &pupils, const TableMaker &make,
                                  const std::function<void(int)> &progress) {
-    core::TableComponent &current = ctx.dmPupilData.taMinus0;
-    core::TableComponent &register_ = ctx.dmPupilData.taPupils;
-    core::TableComponent &history = ctx.dmAudit.taHistoryMinus(0);
-    const int lastSlot = std::clamp(ctx.years.YearsSince2000, 0, core::kSlotCount - 1);
-    const std::set<std::string> leftOut = unusedTargetFields(ctx);
-    const int autoTargets = core::auditMethodId(ctx.audit, "AUD_AutoTargets");
+    core::TableComponent &current = parts.pupilData.taMinus0;
+    core::TableComponent &register_ = parts.pupilData.taPupils;
+    core::TableComponent &history = parts.auditTables.taHistoryMinus(0);
+    const int lastSlot = std::clamp(parts.years.YearsSince2000, 0, core::kSlotCount - 1);
+    const std::set<std::string> leftOut = unusedTargetFields(parts.aspects, parts.targets);
+    const int autoTargets = core::auditMethodId(parts.audit, "AUD_AutoTargets");
 
     LaReturnFiles out;
     std::vector<YearSlot> slots(static_cast<std::size_t>(lastSlot) + 1);
     for (int n = 0; n <= lastSlot; ++n) {
-        const std::string name = laYearFileName(ctx, n);
+        const std::string name = laYearFileName(parts, n);
         YearSlot &slot = slots[static_cast<std::size_t>(n)];
         try {
             slot.file.emplace(make(folder + "/" + name, current.fields()));
         } catch (const std::exception &) {
-            throw ExportFailure("Unable to create export file for " + std::to_string(ctx.years.EffectiveYear - n));
+            throw ExportFailure("Unable to create export file for " + std::to_string(parts.years.EffectiveYear - n));
         }
         out.entries.push_back(name);
-        core::TableComponent &table = ctx.dmPupilData.taMinus(n);
+        core::TableComponent &table = parts.pupilData.taMinus(n);
         if (!table.isOpen()) continue;
         slot.table = &table;
         slot.copies = copiesByName(table.schema(), *slot.file->schema(), leftOut);
     }
     std::optional<Table> pupilFile;
-    const std::string pupilName = laPupilFileName(ctx);
+    const std::string pupilName = laPupilFileName(parts);
     try {
         pupilFile.emplace(make(folder + "/" + pupilName, register_.fields()));
     } catch (const std::exception &) {
@@ -78,7 +78,7 @@ LaReturnFiles writeLaReturnFiles(core::AppContext &ctx, const std::string &folde
 
     // The current-year file's target fields, checked for automatic targets.
     std::set<int> targets;
-    for (const std::string &field : targetFields(ctx))
+    for (const std::string &field : targetFields(parts.aspects))
         if (const int i = slots[0].file->schema()->indexOf(field); i >= 0 && !leftOut.count(field)) targets.insert(i);
 
     try {

@@ -19,10 +19,7 @@
 
 #include "export/common/ExportTables.h"
 #include "export/returns/ReturnPupils.h"
-
-namespace tarlo::core {
-class AppContext;
-}
+#include "export/returns/ReturnTables.h"
 
 namespace tarlo::exports {
 
@@ -33,15 +30,15 @@ struct LaReturnFiles {
 };
 
 // "<school>_<destination>_TARLODATA<year>.ZIP"
-std::string laArchiveName(const core::AppContext &ctx);
+std::string laArchiveName(const ReturnFileParts &parts);
 // "<school>_Tarlo_Data_<year>.DBF" of a year slot, and "..._PUPILS.DBF".
-std::string laYearFileName(const core::AppContext &ctx, int slot);
-std::string laPupilFileName(const core::AppContext &ctx);
+std::string laYearFileName(const ReturnFileParts &parts, int slot);
+std::string laPupilFileName(const ReturnFileParts &parts);
 
 // Writes the files into `folder`. taMinus0, the year tables that exist, Pupils.dbf and the
 // current year's History must be open (the year tables and Pupils.dbf in PUPIL_ID order);
 // `progress` gets the percentage of pupils done. Throws ExportFailure with the user's message.
-LaReturnFiles writeLaReturnFiles(core::AppContext &ctx, const std::string &folder,
+LaReturnFiles writeLaReturnFiles(const ReturnFileParts &parts, const std::string &folder,
                                  const std::vector<SelectedPupil> &pupils, const TableMaker &make,
                                  const std::function<void(int)> &progress);
 

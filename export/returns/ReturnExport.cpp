@@ -64,25 +64,32 @@ void ShowLaSubmissionInstructions(ui::UserInterface &ui, const std::string &file
                   file + "'");
 }
 
-ReturnExport::ReturnExport(core::AppContext &ctx, ui::UserInterface &ui, ReturnSubmission &submission,
+ReturnExportParts returnExportParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    return {.exporter = exporterParts(ctx, ui),
+            .files = returnFileParts(ctx),
+            .countUnverifiedAutoTargets = [&ctx] { return core::CountUnverifiedAutoTargets(ctx); }};
+}
+
+ReturnExport::ReturnExport(ReturnExportParts parts, ui::UserInterface &ui, ReturnSubmission &submission,
                            ReturnExportServices services)
-    : Exporter(exporterParts(ctx, ui), ui, services), ctx_(ctx), submission_(submission),
+    : Exporter(parts.exporter, ui, services), files_(std::move(parts.files)),
+      countUnverified_(std::move(parts.countUnverifiedAutoTargets)), submission_(submission),
       unverifiedDialog_(std::move(services.unverifiedTargetsDialog)),
       configureMainMenus_(std::move(services.configureMainMenus)) {}
 
 bool ReturnExport::inCollectionWindow() const {
-    return ctx_.years.EffectiveYear == ctx_.years.SystemYear && !ctx_.settings.KsAraDate.isBlank() &&
-           !(today() < ctx_.settings.KsAraDate);
+    return parts_.years.EffectiveYear == parts_.years.SystemYear && !files_.settings.KsAraDate.isBlank() &&
+           !(today() < files_.settings.KsAraDate);
 }
 
 bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
-    const std::optional<core::ExportLogRow> row = core::NewestExport(ctx_, ctx_.years.yearText(), type);
-    if (!row || !core::loggedFileExists(*row) || row->timeStamp < core::dayNumberOf(ctx_.settings.KsAraDate))
+    const std::optional<core::ExportLogRow> row = files_.exportLog.newest(parts_.years.yearText(), type);
+    if (!row || !core::loggedFileExists(*row) || row->timeStamp < core::dayNumberOf(files_.settings.KsAraDate))
         return true;
-    const std::string lines = core::loggedExportLines(ctx_.audit, *row);
+    const std::string lines = core::loggedExportLines(files_.audit, *row);
     auto offer = [this](const core::ExportLogRow &anon) {
         if (!submission_.submitAnonExport(anon.fileName, true)) return;
-        core::MarkExportSent(ctx_, anon.recno, now());
+        files_.exportLog.markSent(anon.recno, now());
         submission_.showReturnThanks();
     };
     if (lea) {
@@ -93,8 +100,8 @@ bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
             return true;
         ShowLaSubmissionInstructions(ui_, row->fileName);
         // The anonymised return made by the same run carries the same stamp.
-        const auto anon = core::ExportWithStamp(ctx_, ctx_.years.yearText(), core::kAnonExportType, row->timeStamp);
-        if (anon && core::loggedFileExists(*anon) && anon->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate) &&
+        const auto anon = files_.exportLog.withStamp(parts_.years.yearText(), core::kAnonExportType, row->timeStamp);
+        if (anon && core::loggedFileExists(*anon) && anon->timeStamp > core::dayNumberOf(files_.settings.KsAraDate) &&
             !anon->sent)
             offer(*anon);
         return false;
@@ -103,8 +110,8 @@ bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
         return ui_.ask(MessageKind::Confirmation,
                        "An export of anonymised TARLO data has already been submitted for analysis:\r\r" + lines +
                            "\r\r    Submitted on: " + core::exportStampText(row->sentStamp) +
-                           "\r    Submitted by: " + core::listedName(ctx_.audit.UserNameList, row->sentUser) +
-                           "\r    Computer: " + core::listedName(ctx_.audit.ComputerNameList, row->sentComp) +
+                           "\r    Submitted by: " + core::listedName(files_.audit.UserNameList, row->sentUser) +
+                           "\r    Computer: " + core::listedName(files_.audit.ComputerNameList, row->sentComp) +
                            "\r\rAre you sure you wish to create and submit a new anonymised export file?",
                        Button::Yes | Button::No) == Button::Yes;
     if (ui_.ask(MessageKind::Confirmation,
@@ -118,8 +125,8 @@ bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
 }
 
 void ReturnExport::openTables() {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
-    openYearTables(ctx_.years.YearsSince2000);
+    core::TdmPupilData &pd = parts_.pupilData;
+    openYearTables(parts_.years.YearsSince2000);
     // Read only, and shared: the current-year table's lookup fields read the register through a
     // cursor of their own (the validation reads them), and the system lock keeps other users out.
     if (!pd.taPupils.isOpen()) pd.taPupils.open();
@@ -127,13 +134,13 @@ void ReturnExport::openTables() {
     pd.taGcse.clearMaster();
     if (!pd.taGcse.isOpen() && tableExists(pd.taGcse)) pd.taGcse.open();
     if (pd.taGcse.isOpen() && pd.taGcse.order() != "PUPIL_ID") pd.taGcse.setOrder("PUPIL_ID");
-    core::TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
+    core::TableComponent &history = files_.auditTables.taHistoryMinus(0);
     if (!history.isOpen() && tableExists(history)) history.open();
     if (history.isOpen() && history.order() != "PUPSUBDATM") history.setOrder("PUPSUBDATM");
 }
 
 void ReturnExport::collectSelectedPupils() {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.pupilData.taMinus0;
     pupils_.clear();
     current.setFilter("SELECTED");
     current.setOrder("SCHNAMEPUP");
@@ -155,7 +162,7 @@ bool ReturnExport::writeArchives(bool lea, bool anonymised, PendingArchive *la, 
     try {
         if (lea) {
             progress.SetProgressPosition(0);
-            const LaReturnFiles files = writeLaReturnFiles(ctx_, runFolder().path(), pupils_, tableMaker(), bar);
+            const LaReturnFiles files = writeLaReturnFiles(files_, runFolder().path(), pupils_, tableMaker(), bar);
             laPupils = files.pupils;
             laUnverified = files.pupilsWithUnverifiedTargets;
             if (!writeArchive(*la, files.entries, "Adding export files to AES-256 bit encrypted archive")) return false;
@@ -165,7 +172,7 @@ bool ReturnExport::writeArchives(bool lea, bool anonymised, PendingArchive *la, 
             progress.setStatus("Exporting anonymised TARLO data");
             progress.SetProgressPosition(0);
             const std::vector<std::string> entries =
-                writeAnonymisedReturnFiles(ctx_, runFolder().path(), pupils_, usage_, today(), tableMaker(), bar);
+                writeAnonymisedReturnFiles(files_, runFolder().path(), pupils_, usage_, today(), tableMaker(), bar);
             if (!writeArchive(*anon, entries, "Adding anonymised export files to zip archive", ArchiveLayer::None))
                 return false;
         }
@@ -182,7 +189,7 @@ void ReturnExport::handOver(bool noEmail, std::uint32_t recno, const std::string
         return;
     }
     if (!submission_.submitAnonExport(archive, false)) return;
-    core::MarkExportSent(ctx_, recno, now());
+    files_.exportLog.markSent(recno, now());
     submission_.showReturnThanks();
 }
 
@@ -193,7 +200,7 @@ bool ReturnExport::commitAndLog(PendingArchive &archive, std::string_view type, 
         return false;
     }
     try {
-        recno = core::AppendExport(ctx_, ctx_.years.yearText(), type, stamp, archive.target());
+        recno = files_.exportLog.append(parts_.years.yearText(), type, stamp, archive.target());
     } catch (const dbf::DbfError &e) {
         ui_.inform(MessageKind::Error, "The export file " + archive.target() +
                                            " has been created, but TARLO could not record it in its export log:\r\r" +
@@ -212,10 +219,11 @@ bool ReturnExport::run(std::string_view mode) {
         // Outside the window there is nothing this mode could make; say so rather than end in silence.
         ui_.inform(MessageKind::Information,
                    "An export of anonymised TARLO data for analysis can only be created while TARLO is running as " +
-                       ctx_.years.systemYearText() + ", from " + core::ukDateText(ctx_.settings.KsAraDate) + " onwards.");
+                       parts_.years.systemYearText() + ", from " + core::ukDateText(files_.settings.KsAraDate) +
+                       " onwards.");
         return false;
     }
-    if (ctx_.years.EffectiveYear == ctx_.years.SystemYear && !offerEarlierExport(lea, type)) return false;
+    if (parts_.years.EffectiveYear == parts_.years.SystemYear && !offerEarlierExport(lea, type)) return false;
     bool noEmail = false;
     if (window) {
         const SubmissionChoice choice = submission_.chooseBeforeExport();
@@ -227,13 +235,13 @@ bool ReturnExport::run(std::string_view mode) {
     ClosesAllModules closeAll(parts_.closeAllModules);
     try {
         openTables();
-        PrepareExportData(parts_.preparation, ctx_.years.YearsSince2000, today());
+        PrepareExportData(parts_.preparation, parts_.years.YearsSince2000, today());
         int unverified = 0;
-        if (ctx_.dmAudit.taHistoryMinus(0).isOpen()) {
-            ctx_.dmPupilData.taMinus0.clearFilter();
-            unverified = core::CountUnverifiedAutoTargets(ctx_);
+        if (files_.auditTables.taHistoryMinus(0).isOpen()) {
+            parts_.pupilData.taMinus0.clearFilter();
+            unverified = countUnverified_();
         }
-        if (window) usage_ = gatherUsageCounts(ctx_, unverified);
+        if (window) usage_ = gatherUsageCounts(files_, unverified);
         collectSelectedPupils();
     } catch (const dbf::DbfError &) {
         ui_.inform(MessageKind::Error, kTablesNotExclusive);
@@ -245,14 +253,14 @@ bool ReturnExport::run(std::string_view mode) {
     }
     if (services_.validate && !services_.validate(mode)) return false;
 
-    std::string folder = exportFolder(mode, ctx_.folders.LaExportFolder.empty() ? ctx_.folders.OutboxFolder
-                                                                                : ctx_.folders.LaExportFolder);
+    std::string folder = exportFolder(mode, parts_.folders.LaExportFolder.empty() ? parts_.folders.OutboxFolder
+                                                                                  : parts_.folders.LaExportFolder);
     if (folder.empty()) return false;
     // The log keeps the archive's canonical path, which later runs and the reminders look for.
     std::error_code ec;
     if (const auto canonical = std::filesystem::weakly_canonical(folder, ec); !ec) folder = canonical.string();
-    PendingArchive la(folder + "/" + laArchiveName(ctx_));
-    PendingArchive anon(folder + "/" + anonymisedArchiveName(ctx_));
+    PendingArchive la(folder + "/" + laArchiveName(files_));
+    PendingArchive anon(folder + "/" + anonymisedArchiveName(files_));
     for (const PendingArchive *archive : {&la, &anon})
         if (!core::fitsExportLog(archive->target())) {
             ui_.inform(MessageKind::Error, "The path of the export file " + archive->target() +

@@ -20,8 +20,21 @@
 #include "export/common/Exporter.h"
 #include "export/common/ReturnSubmission.h"
 #include "export/returns/ReturnPupils.h"
+#include "export/returns/ReturnTables.h"
 
 namespace tarlo::exports {
+
+// What the returns read of the program: put together from the context once, by the action that
+// runs the export (returnExportParts).
+struct ReturnExportParts {
+    ExporterParts exporter;
+    ReturnFileParts files;
+    // The current year's automatic targets nobody has verified (core::CountUnverifiedAutoTargets).
+    std::function<int()> countUnverifiedAutoTargets;
+};
+
+// The parts of the running program.
+ReturnExportParts returnExportParts(core::AppContext &ctx, ui::UserInterface &ui);
 
 struct ReturnExportServices : ExporterServices {
     // TfmUnverifiedTargetsDialog with its introduction; true for Continue.
@@ -32,7 +45,7 @@ struct ReturnExportServices : ExporterServices {
 
 class ReturnExport : public Exporter {
 public:
-    ReturnExport(core::AppContext &ctx, ui::UserInterface &ui, ReturnSubmission &submission,
+    ReturnExport(ReturnExportParts parts, ui::UserInterface &ui, ReturnSubmission &submission,
                  ReturnExportServices services);
 
     // Mode "ExportLea" or "ExportAnon". Expects the system lock to be held. Every outcome is
@@ -47,7 +60,8 @@ public:
     bool inCollectionWindow() const;
 
 private:
-    core::AppContext &ctx_;
+    ReturnFileParts files_;
+    std::function<int()> countUnverified_;
     // The run; true when it completed (the menus are then configured again).
     bool run(std::string_view mode);
     // Step 2: false when the run ends with the earlier export.

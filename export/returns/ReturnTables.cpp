@@ -5,18 +5,40 @@
 
 namespace tarlo::exports {
 
-std::vector<std::string> targetFields(const core::AppContext &ctx) {
+ReturnFileParts returnFileParts(core::AppContext &ctx) {
+    ExportLogParts log{
+        .newest = [&ctx](std::string_view year, std::string_view type) { return core::NewestExport(ctx, year, type); },
+        .withStamp = [&ctx](std::string_view year, std::string_view type,
+                            double stamp) { return core::ExportWithStamp(ctx, year, type, stamp); },
+        .all = [&ctx] { return core::AllExports(ctx); },
+        .append = [&ctx](std::string_view year, std::string_view type, double stamp,
+                         const std::string &file) { return core::AppendExport(ctx, year, type, stamp, file); },
+        .markSent = [&ctx](std::uint32_t recno, double now) { core::MarkExportSent(ctx, recno, now); }};
+    return {.pupilData = ctx.dmPupilData,
+            .auditTables = ctx.dmAudit,
+            .settingsTables = ctx.dmSettings,
+            .years = ctx.years,
+            .installation = ctx.installation,
+            .settings = ctx.settings,
+            .audit = ctx.audit,
+            .aspects = ctx.aspects,
+            .targets = ctx.targets,
+            .lookups = ctx.lookups,
+            .exportLog = std::move(log)};
+}
+
+std::vector<std::string> targetFields(const core::AspectVocabulary &aspects) {
     std::vector<std::string> out;
     for (const char *suffix : {"_T1", "_T2"})
-        for (const std::string &prefix : ctx.aspects.AspectTargetPrefixes) out.push_back(prefix + suffix);
+        for (const std::string &prefix : aspects.AspectTargetPrefixes) out.push_back(prefix + suffix);
     return out;
 }
 
-std::set<std::string> unusedTargetFields(const core::AppContext &ctx) {
+std::set<std::string> unusedTargetFields(const core::AspectVocabulary &aspects, const core::TargetFlags &targets) {
     std::set<std::string> out;
-    for (const std::string &prefix : ctx.aspects.AspectTargetPrefixes) {
-        if (!ctx.targets.CurrentTargetsOn) out.insert(prefix + "_T1");
-        if (!ctx.targets.YearAheadTargetsOn) out.insert(prefix + "_T2");
+    for (const std::string &prefix : aspects.AspectTargetPrefixes) {
+        if (!targets.CurrentTargetsOn) out.insert(prefix + "_T1");
+        if (!targets.YearAheadTargetsOn) out.insert(prefix + "_T2");
     }
     return out;
 }
