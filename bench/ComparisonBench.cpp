@@ -1,11 +1,10 @@
 // The comparison windows on a 5,000-pupil LA tree with 16 earlier years, all schools: the whole
 // refresh of the comparison of progress by aspect from last summer to now (the engine, the group
 // summaries and the chart drawn at 1366 x 768; target under 3 s, the engine's share under 2 s),
-// the spread of its largest bar (under 0.5 s), CompData.dbf written to a workbook (under 15 s,
-// the memory it adds to the process reported beside it) and the value-added graph of the
-// largest NC-year cohort (under 0.5 s). The refresh and the value-added graph also run on a tree of
-// 1,250 pupils, so that a cost growing faster than the tree shows, and print their wall and CPU
-// time and the memory they add to the process.
+// the spread of its largest bar (under 0.5 s), CompData.dbf written to a workbook (under 15 s)
+// and the value-added graph of the largest NC-year cohort (under 0.5 s). Each also runs on a tree
+// of 1,250 pupils, so that a cost growing faster than the tree shows, and prints its wall and CPU
+// time and the memory it adds to the process.
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +85,7 @@ void ComparisonRefreshByAspect(benchmark::State &state) {
 BENCHMARK(ComparisonRefreshByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SpreadOfTheLargestBar(benchmark::State &state) {
-    ComparisonTree &tree = comparisonTree();
+    ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
     byAspect(w, *tree.ctx);
@@ -95,21 +94,25 @@ void SpreadOfTheLargestBar(benchmark::State &state) {
     for (std::size_t i = 0; i < w.bars.size(); ++i)
         if (w.bars[i].groupCount > w.bars[std::size_t(largest)].groupCount) largest = int(i);
     int bands = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         w.BarSeriesDblClick(largest, [&](const graphs::SpreadParams &params) {
             graphs::CompGrphNew2 spread(*tree.ctx, params);
             spread.FormCreate();
             bands = spread.SpreadBandCount();
             return false;
         });
+        meter.stop();
     }
+    meter.report(state);
     state.counters["pupils"] = w.bars.empty() ? 0 : w.bars[std::size_t(largest)].groupCount;
     state.counters["bands"] = bands;
 }
-BENCHMARK(SpreadOfTheLargestBar)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SpreadOfTheLargestBar)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void CompDataToWorkbook(benchmark::State &state) {
-    ComparisonTree &tree = comparisonTree();
+    ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
     byAspect(w, *tree.ctx);
@@ -125,7 +128,7 @@ void CompDataToWorkbook(benchmark::State &state) {
     state.counters["rows"] = tree.ctx->dmTemporary.taCompData.recordCount();
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
 }
-BENCHMARK(CompDataToWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CompDataToWorkbook)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ValueAddedLargestCohort(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));

@@ -2,9 +2,9 @@
 // Key Stage 1 to Key Stage 2 for the largest offered NC-year cohort: a refresh by group for one
 // subject (under 0.5 s) and by aspect (26 bars, under 1 s), a filter change with its count and
 // names (under 0.1 s) and the report's first page (under 0.5 s); the transition matrix of the
-// cohort's bar (under 0.1 s) and a 300-pupil cell hint (under 20 ms). The refresh by aspect and the
-// matrix also run on a tree of 1,250 pupils, so that a cost growing faster than the tree shows, and
-// print their wall and CPU time and the memory they add to the process.
+// cohort's bar (under 0.1 s) and a 300-pupil cell hint (under 20 ms). All but the cell hint also
+// run on a tree of 1,250 pupils, so that a cost growing faster than the tree shows, and print their
+// wall and CPU time and the memory they add to the process.
 
 #include <benchmark/benchmark.h>
 
@@ -60,17 +60,21 @@ void prepare(graphs::ProgressionGuidance &w, core::AppContext &ctx, bool subject
 }
 
 void GuidanceRefreshByGroup(benchmark::State &state) {
-    GuidanceTree &tree = guidanceTree();
+    GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
     prepare(w, *tree.ctx, true);
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         w.RefreshGuidanceGraphs();
+        meter.stop();
         if (!w.outputsEnabled()) state.SkipWithError("no chart was drawn");
     }
+    meter.report(state);
     state.counters["pupils"] = w.selectedPupilCount();
 }
-BENCHMARK(GuidanceRefreshByGroup)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(GuidanceRefreshByGroup)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void GuidanceRefreshByAspect(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
@@ -92,36 +96,45 @@ void GuidanceRefreshByAspect(benchmark::State &state) {
 BENCHMARK(GuidanceRefreshByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void GuidanceFilterChange(benchmark::State &state) {
-    GuidanceTree &tree = guidanceTree();
+    GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
     prepare(w, *tree.ctx, false);
     int item = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
         item = item == 0 ? 1 : 0;
+        meter.start();
         w.cbFilterDescriptionChange(item, true);
+        meter.stop();
     }
+    meter.report(state);
     state.counters["names"] = static_cast<double>(w.SelectedPupilsList.size());
 }
-BENCHMARK(GuidanceFilterChange)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(GuidanceFilterChange)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void GuidanceReportFirstPage(benchmark::State &state) {
     bench::ensureQtApplication();
-    GuidanceTree &tree = guidanceTree();
+    GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
     prepare(w, *tree.ctx, true);
     w.acShowTarloExecute();
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         w.DisplayProgressionGuidanceReport(0, false, [&](const reports::GuidanceReportInputs &in) {
             reports::TfmProgressionGuidanceReport form(in, tree.ctx->dmTemporary.taCompData);
             reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
             reports::Page page;
             if (!layout.next(page)) state.SkipWithError("no first page");
         });
+        meter.stop();
     }
+    meter.report(state);
+    state.counters["pupils"] = w.selectedPupilCount();
 }
-BENCHMARK(GuidanceReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(GuidanceReportFirstPage)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -2,9 +2,8 @@
 // with 16 earlier years, tables encrypted: the movement report of every pupil by aspect (its first
 // page, target under 1 s; the whole report to PDF, over 200 pages a second), the generation of both
 // years' levels for every pupil (under 15 s) and the first page of the target versus actual report
-// (under 0.5 s). The movement report's first page also runs on a tree of 1,250 pupils, so that a
-// cost growing faster than the tree shows, and prints its wall and CPU time and the memory it
-// adds to the process.
+// (under 0.5 s). Each also runs on a tree of 1,250 pupils, so that a cost growing faster than the
+// tree shows, and prints its wall and CPU time and the memory it adds to the process.
 
 #include <benchmark/benchmark.h>
 
@@ -103,23 +102,27 @@ BENCHMARK(MovementReportFirstPage)->Arg(1250)->Arg(5000)->Unit(benchmark::kMilli
 
 void MovementReportToPdf(benchmark::State &state) {
     bench::ensureQtApplication();
-    LaTree &t = laTree();
+    LaTree &t = laTree(static_cast<int>(state.range(0)));
     buildCompData(t);
     reports::TfmMovementReport form(inputs(*t.ctx), t.ctx->dmTemporary.taCompData);
     bench::ScratchDir out;
     int pages = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         reports::ReportPages stream(form.report(), reports::RenderTarget::File);
         reports::PdfExporter().write(stream, out.file("movement.pdf"), {form.report().title, [&](int n) { pages = n; }});
+        meter.stop();
     }
+    meter.report(state);
     state.counters["pages"] = pages;
     state.counters["pages_per_second"] =
         benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(MovementReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(MovementReportToPdf)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ExpectedLevelsEveryPupilBothYears(benchmark::State &state) {
-    LaTree &t = laTree();
+    LaTree &t = laTree(static_cast<int>(state.range(0)));
     core::AppContext &ctx = *t.ctx;
     core::CloseAllDataModules(ctx);
     core::OpenYearTablesUpTo(ctx, 1);
@@ -128,30 +131,38 @@ void ExpectedLevelsEveryPupilBothYears(benchmark::State &state) {
     m.setOrder("SCHNAMEPUP");
     ctx.audit.CurrentAuditMethod = core::auditMethodId(ctx.audit, "AUD_AutoTargets");
     analysis::ExpectedLevelResult result;
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         result = analysis::GenerateExpectedLevels(ctx, t.ui, {true, true, true}, {});
+        meter.stop();
     }
+    meter.report(state);
     state.counters["pupils"] = result.pupils;
     state.counters["levels"] = result.currentLevels + result.yearAheadLevels;
     core::CloseAllDataModules(ctx);
 }
-BENCHMARK(ExpectedLevelsEveryPupilBothYears)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ExpectedLevelsEveryPupilBothYears)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void TargetReportFirstPage(benchmark::State &state) {
     bench::ensureQtApplication();
-    LaTree &t = laTree();
+    LaTree &t = laTree(static_cast<int>(state.range(0)));
     core::AppContext &ctx = *t.ctx;
     core::TableComponent &m = ctx.dmPupilData.taMinus0;
     if (!m.isOpen()) m.open();
     m.setOrder("SCHNAMEPUP");
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         progress::TfmPupilTargetRep form(progress::contextReportRequest(
             ctx, progress::ProgressView::Targets, std::make_unique<reports::CursorRows>(m), "Default"));
         reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
         reports::Page page;
         benchmark::DoNotOptimize(layout.next(page));
+        meter.stop();
     }
+    meter.report(state);
 }
-BENCHMARK(TargetReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TargetReportFirstPage)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
