@@ -392,9 +392,7 @@ void Pager::commit() {
             return;
         }
     }
-    std::vector<Frame *> dirty;
-    for (auto &entry : frames_)
-        if (entry.second->dirty) dirty.push_back(entry.second);
+    std::vector<Frame *> dirty = dirtyFrames();
     writeFrames(dirty);
     writeHeader();
     if (options_.syncWrites) file_.sync();
@@ -408,7 +406,8 @@ void Pager::rollback() {
                 if (f) dropFrame(f);
             } else if (f) {
                 std::memcpy(f->data, entry.second.data.get(), kPageSize);
-                f->dirty = entry.second.dirty;
+                f->dirty = false;
+                if (entry.second.dirty) markDirty(f);
             }
         }
         clearJournal();
@@ -466,6 +465,7 @@ void Pager::dropFrame(Frame *f) {
 
 void Pager::dropCache() {
     while (lru_.next != &lru_) dropFrame(lru_.next);
+    dirtied_.clear();
 }
 
 void Pager::readPage(std::uint32_t pno, std::uint8_t *buf) const {
@@ -539,7 +539,7 @@ std::uint8_t *Pager::writable(std::uint32_t pno) {
     page(pno);
     Frame *f = lookup(pno);
     journal(f, true);
-    f->dirty = true;
+    markDirty(f);
     ++changeMark_;
     ++epoch_;
     return f->data;
@@ -568,7 +568,7 @@ std::uint8_t *Pager::allocate(std::uint32_t &pno) {
     frames_.emplace(pno, f);
     pushFront(f);
     journal(f, false);
-    f->dirty = true;
+    markDirty(f);
     touch();
     return f->data;
 }
@@ -650,6 +650,30 @@ void Pager::writeFrames(std::vector<Frame *> &frames) {
     }
 }
 
+void Pager::markDirty(Frame *f) {
+    if (f->dirty) return;
+    f->dirty = true;
+    dirtied_.push_back(f->pno);
+    // Frames written by trim() and dirtied again add their page again: keep the list near the
+    // number of dirty frames.
+    if (dirtied_.size() > 2 * frames_.size() + 64) {
+        dirtied_.clear();
+        for (const auto &entry : frames_)
+            if (entry.second->dirty) dirtied_.push_back(entry.first);
+    }
+}
+
+// The dirty frames, once each; the list starts again empty, so the caller writes them all.
+std::vector<Pager::Frame *> Pager::dirtyFrames() {
+    std::sort(dirtied_.begin(), dirtied_.end());
+    dirtied_.erase(std::unique(dirtied_.begin(), dirtied_.end()), dirtied_.end());
+    std::vector<Frame *> dirty;
+    for (std::uint32_t pno : dirtied_)
+        if (Frame *f = lookup(pno); f && f->dirty) dirty.push_back(f);
+    dirtied_.clear();
+    return dirty;
+}
+
 // The cache keeps at least options_.cachePages pages and grows with the file up to
 // kMaxGrownCachePages, so that lookups in a large file cost what they cost in a small one.
 std::size_t Pager::cacheLimit() const {
@@ -688,9 +712,7 @@ void Pager::flush(bool sync) {
 }
 
 void Pager::writePending(bool sync) {
-    std::vector<Frame *> dirty;
-    for (auto &entry : frames_)
-        if (entry.second->dirty) dirty.push_back(entry.second);
+    std::vector<Frame *> dirty = dirtyFrames();
     writeFrames(dirty);
     if (dirDirty_) writeHeader();
     if (sync) file_.sync();

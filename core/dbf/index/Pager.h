@@ -153,6 +153,8 @@ private:
     void readPage(std::uint32_t pno, std::uint8_t *buf) const;
     void journal(Frame *f, bool existed);
     void writeFrames(std::vector<Frame *> &frames);
+    void markDirty(Frame *f);
+    std::vector<Frame *> dirtyFrames();
     void writePages(const std::uint32_t *pnos, std::uint8_t *pages, std::size_t n);
     void commit();
     void rollback();
@@ -188,6 +190,9 @@ private:
     std::unordered_map<std::uint32_t, Frame *> frames_;
     Frame lru_;  // sentinel: lru_.next is the most recently used
     std::vector<Frame *> spare_;
+    // Every page whose frame turned dirty since all dirty frames were last written (some may
+    // have been written or dropped since): a commit looks at these, not at the whole cache.
+    std::vector<std::uint32_t> dirtied_;
 
     // Before-images of the pages an open write scope changed (exclusive use only: a shared
     // file keeps changes in the cache until commit, so rollback just drops the cache).

@@ -294,33 +294,46 @@ TEST(NsxFile, AscendingAppendsFillPagesAsFullAsABuild) {
     EXPECT_LE(std::filesystem::file_size(appended), std::filesystem::file_size(built) * 11 / 10);
 }
 
+// Deferred (bulk) writes keep changed pages in the cache until the file closes, others write
+// them as each update commits: either way every change reaches the file.
 TEST(NsxFile, AnExclusiveFileWritesItsChangesWhenClosed) {
     TempDir dir;
     const std::string path = dir.file("Work.nsx");
     OpenOptions o;
     o.exclusive = true;
     o.cachePages = 16;  // small, so that changed pages are also written when they leave the cache
-    {
-        std::unique_ptr<NsxFile> f = NsxFile::create(path, o);
-        f->addTag(spec("KEY", 50));
-        std::mt19937 rng(11);
-        for (std::uint32_t r = 1; r <= 3000; ++r) f->insert("KEY", textKey(std::to_string(rng()), 50), r);
-        for (std::uint32_t r = 1; r <= 3000; r += 3) {
-            NsxIterator it(*f, "KEY");
-            it.first();
-            f->remove("KEY", std::string(it.key()), it.recno());
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "written at each commit");
+        std::vector<Entry> kept;
+        {
+            std::unique_ptr<NsxFile> f = NsxFile::create(path, o);
+            f->addTag(spec("KEY", 50));
+            f->setDeferred(deferred);
+            std::mt19937 rng(11);
+            std::multiset<Entry> model;
+            for (std::uint32_t r = 1; r <= 3000; ++r) {
+                const std::string key = textKey(std::to_string(rng()), 50);
+                f->insert("KEY", key, r);
+                model.insert({key, r});
+            }
+            for (std::uint32_t r = 1; r <= 3000; r += 3) {
+                NsxIterator it(*f, "KEY");
+                it.first();
+                f->remove("KEY", std::string(it.key()), it.recno());
+                model.erase(model.begin());
+            }
+            kept.assign(model.begin(), model.end());
         }
+        std::unique_ptr<NsxFile> f = NsxFile::open(path);
+        EXPECT_EQ(f->count("KEY"), 2000u);
+        NsxIterator it(*f, "KEY");
+        EXPECT_EQ(readForward(it), kept);
+        EXPECT_NO_THROW(f->verify());
     }
-    std::unique_ptr<NsxFile> f = NsxFile::open(path);
-    EXPECT_EQ(f->count("KEY"), 2000u);
-    NsxIterator it(*f, "KEY");
-    EXPECT_EQ(readForward(it).size(), 2000u);
-    EXPECT_NO_THROW(f->verify());
-    f->close();
 
     // With syncWrites every update reaches the disk as it commits.
     o.syncWrites = true;
-    f = NsxFile::open(path, o);
+    std::unique_ptr<NsxFile> f = NsxFile::open(path, o);
     for (std::uint32_t r = 5000; r < 5010; ++r) f->insert("KEY", textKey(std::to_string(r), 50), r);
     std::unique_ptr<NsxFile> reader = NsxFile::open(path, OpenOptions{});
     EXPECT_EQ(reader->count("KEY"), 2010u);
