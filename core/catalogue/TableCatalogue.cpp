@@ -727,7 +727,8 @@ constexpr TableDecl kTables[] = {
 
 // ---- Components ---------------------------------------------------------------------------
 
-constexpr DerivedFieldDecl kFullName = {"FULLNAME", FieldType::Character, 50};
+// "SURNAME, FORENAME" whole: both names at their full 35 characters and the separator.
+constexpr DerivedFieldDecl kFullName = {"FULLNAME", FieldType::Character, 72};
 constexpr DerivedFieldDecl kFullNameOnly[] = {kFullName};
 constexpr DerivedFieldDecl kFullNameNcYear[] = {kFullName, {"NC_YEAR", FieldType::Character, 3}};
 constexpr DerivedFieldDecl kCurrentYearDerived[] = {

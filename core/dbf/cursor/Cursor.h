@@ -401,7 +401,6 @@ private:
     void finishProbe();
     void readCached(std::uint32_t recno, store::Record &into);
     void forgetReads();
-    void forgetRecord(std::uint32_t recno);
 
     // master/detail
     void followMaster();

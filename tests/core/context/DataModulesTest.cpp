@@ -230,9 +230,11 @@ const NameCase kNameCases[] = {
     {"User", DataModuleId::Settings, "taUsers", false, "Smith", "Anna", "Anna Smith"},
     {"UserWithoutForename", DataModuleId::Settings, "taUsers", false, "Smith", "", " Smith"},
     {"UserOnVornModule", DataModuleId::Settings, "taUsers", true, "Smith", "Anna", "Anna Smith"},
-    // 72 characters (142 bytes) cut to the declared 50 characters, whole letters.
-    {"CutBetweenCharacters", DataModuleId::PupilData, "taPupils", false, kLongSurname, kLongForename,
-     kLongSurname + ", ŁŁŁŁŁŁŁŁŁŁŁŁŁ"},
+    // Both names at their fields' full width: 72 characters (142 bytes), kept whole.
+    {"WholeAtTheFieldsFullWidth", DataModuleId::PupilData, "taPupils", false, kLongSurname, kLongForename,
+     kLongSurname + ", " + kLongForename},
+    {"WholeAtTheFieldsFullWidthInTheYear", DataModuleId::PupilData, "taMinus0", false, kLongSurname,
+     kLongForename, kLongSurname + ", " + kLongForename},
 };
 
 class FullNameTest : public ModuleTest, public ::testing::WithParamInterface<NameCase> {};
