@@ -439,7 +439,7 @@ std::vector<std::string> writeAnonymisedReturnFiles(const ReturnFileParts &parts
         }
         Table &exports = files.create(kExportLogFile, {textField("SCHOOL_NUM", 7), textField("YEAR", 4),
                                                        textField("EXPORTTYPE", 10), textField("TIMESTAMP", 20)});
-        for (const core::ExportLogRow &logged : parts.exportLog.all()) {
+        for (const core::ExportLogRow &logged : core::AllExports(parts.exportLog)) {
             Record row = exports.newRecord();
             row.setValue("SCHOOL_NUM", Value::text(parts.installation.SchoolNumber));
             row.setValue("YEAR", Value::text(logged.year));

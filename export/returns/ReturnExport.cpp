@@ -83,13 +83,13 @@ bool ReturnExport::inCollectionWindow() const {
 }
 
 bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
-    const std::optional<core::ExportLogRow> row = files_.exportLog.newest(parts_.years.yearText(), type);
+    const std::optional<core::ExportLogRow> row = core::NewestExport(files_.exportLog, parts_.years.yearText(), type);
     if (!row || !core::loggedFileExists(*row) || row->timeStamp < core::dayNumberOf(files_.settings.KsAraDate))
         return true;
     const std::string lines = core::loggedExportLines(files_.audit, *row);
     auto offer = [this](const core::ExportLogRow &anon) {
         if (!submission_.submitAnonExport(anon.fileName, true)) return;
-        files_.exportLog.markSent(anon.recno, now());
+        core::MarkExportSent(files_.exportLog, anon.recno, now());
         submission_.showReturnThanks();
     };
     if (lea) {
@@ -100,7 +100,7 @@ bool ReturnExport::offerEarlierExport(bool lea, std::string_view type) {
             return true;
         ShowLaSubmissionInstructions(ui_, row->fileName);
         // The anonymised return made by the same run carries the same stamp.
-        const auto anon = files_.exportLog.withStamp(parts_.years.yearText(), core::kAnonExportType, row->timeStamp);
+        const auto anon = core::ExportWithStamp(files_.exportLog, parts_.years.yearText(), core::kAnonExportType, row->timeStamp);
         if (anon && core::loggedFileExists(*anon) && anon->timeStamp > core::dayNumberOf(files_.settings.KsAraDate) &&
             !anon->sent)
             offer(*anon);
@@ -189,7 +189,7 @@ void ReturnExport::handOver(bool noEmail, std::uint32_t recno, const std::string
         return;
     }
     if (!submission_.submitAnonExport(archive, false)) return;
-    files_.exportLog.markSent(recno, now());
+    core::MarkExportSent(files_.exportLog, recno, now());
     submission_.showReturnThanks();
 }
 
@@ -200,7 +200,7 @@ bool ReturnExport::commitAndLog(PendingArchive &archive, std::string_view type, 
         return false;
     }
     try {
-        recno = files_.exportLog.append(parts_.years.yearText(), type, stamp, archive.target());
+        recno = core::AppendExport(files_.exportLog, parts_.years.yearText(), type, stamp, archive.target());
     } catch (const dbf::DbfError &e) {
         ui_.inform(MessageKind::Error, "The export file " + archive.target() +
                                            " has been created, but TARLO could not record it in its export log:\r\r" +

@@ -6,14 +6,6 @@
 namespace tarlo::exports {
 
 ReturnFileParts returnFileParts(core::AppContext &ctx) {
-    ExportLogParts log{
-        .newest = [&ctx](std::string_view year, std::string_view type) { return core::NewestExport(ctx, year, type); },
-        .withStamp = [&ctx](std::string_view year, std::string_view type,
-                            double stamp) { return core::ExportWithStamp(ctx, year, type, stamp); },
-        .all = [&ctx] { return core::AllExports(ctx); },
-        .append = [&ctx](std::string_view year, std::string_view type, double stamp,
-                         const std::string &file) { return core::AppendExport(ctx, year, type, stamp, file); },
-        .markSent = [&ctx](std::uint32_t recno, double now) { core::MarkExportSent(ctx, recno, now); }};
     return {.pupilData = ctx.dmPupilData,
             .auditTables = ctx.dmAudit,
             .settingsTables = ctx.dmSettings,
@@ -24,7 +16,7 @@ ReturnFileParts returnFileParts(core::AppContext &ctx) {
             .aspects = ctx.aspects,
             .targets = ctx.targets,
             .lookups = ctx.lookups,
-            .exportLog = std::move(log)};
+            .exportLog = core::AuditLogParts(ctx)};
 }
 
 std::vector<std::string> targetFields(const core::AspectVocabulary &aspects) {

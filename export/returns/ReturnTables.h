@@ -30,17 +30,6 @@ class Cursor;
 
 namespace tarlo::exports {
 
-// The export log (core/audit/ExportLog.h) as the returns read and write it.
-struct ExportLogParts {
-    std::function<std::optional<core::ExportLogRow>(std::string_view year, std::string_view type)> newest;
-    std::function<std::optional<core::ExportLogRow>(std::string_view year, std::string_view type, double stamp)>
-        withStamp;
-    std::function<std::vector<core::ExportLogRow>()> all;
-    std::function<std::uint32_t(std::string_view year, std::string_view type, double stamp, const std::string &file)>
-        append;
-    std::function<void(std::uint32_t recno, double now)> markSent;
-};
-
 // What the LA archive's and the anonymised return's files read of the program: put together from
 // the context once, by the action that runs the export (returnFileParts).
 struct ReturnFileParts {
@@ -54,7 +43,7 @@ struct ReturnFileParts {
     const core::AspectVocabulary &aspects;        // the result fields and target prefixes
     const core::TargetFlags &targets;             // the kinds of target the school uses
     const core::LookupLists &lookups;             // NC years, the aspects' export fields, the levels
-    ExportLogParts exportLog;
+    core::AuditLogParts exportLog;  // read and written through core/audit/ExportLog.h
 };
 
 // The parts of the running program.

@@ -38,10 +38,7 @@ ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
             .installation = ctx.installation,
             .archivePassword = ctx.archivePassword,
             .tempFolder = ctx.folders.TempFolder,
-            .yearTableCount = [&ctx] { return core::yearTableCount(ctx); },
-            .closeYearTables = [&ctx] { core::CloseYearTables(ctx); },
-            .unlinkYearTables = [&ctx] { core::UnlinkYearTables(ctx); },
-            .setYearTablesExclusive = [&ctx](bool exclusive) { core::SetYearTablesExclusive(ctx, exclusive); },
+            .yearTables = core::YearTableSet(ctx),
             .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); },
             .findPreviousImport =
                 [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); },

@@ -16,6 +16,7 @@
 #include "core/audit/ImportLog.h"
 #include "core/base/DayNumber.h"
 #include "core/maintenance/BulkWriteSteps.h"
+#include "core/pupildata/YearTables.h"
 #include "import/returns/ReturnArchive.h"
 #include "import/common/ImportRunner.h"
 #include "validation/ValidationDataSet.h"
@@ -56,11 +57,8 @@ struct ReturnParts {
     const core::LookupLists &lookups;
     const core::InstallationFlags &installation;
     std::string archivePassword, tempFolder;
-    // The earlier year tables as a set (core's YearTables): how many it holds now; the open ones
-    // closed; no longer following the current year; exclusive, or shared again, at their next open.
-    std::function<int()> yearTableCount;
-    std::function<void()> closeYearTables, unlinkYearTables;
-    std::function<void(bool exclusive)> setYearTablesExclusive;
+    // The earlier year tables as a set (core/pupildata/YearTables.h).
+    core::YearTableSet yearTables;
     // Every data module closed: the restore point is put back, and the run ends, only then.
     std::function<void()> closeAllModules;
     // The import log (core::FindPreviousImport, core::LogImport).

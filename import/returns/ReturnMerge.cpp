@@ -10,6 +10,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
+#include "core/pupildata/YearTables.h"
 #include "core/modules/TableComponent.h"
 #include "import/returns/ReturnImport.h"
 
@@ -35,10 +36,10 @@ MergeTables::MergeTables(const ReturnParts &parts) : parts_(parts) {
             t->open();
             t->setOrder("PUPIL_ID");
         }
-        parts.closeYearTables();
-        parts.unlinkYearTables();
-        parts.setYearTablesExclusive(true);
-        const int yearSlots = std::min(parts.yearTableCount(), kEarlierSlots);
+        core::CloseYearTables(parts.yearTables);
+        core::UnlinkYearTables(parts.yearTables);
+        core::SetYearTablesExclusive(parts.yearTables, true);
+        const int yearSlots = std::min(core::yearTableCount(parts.yearTables), kEarlierSlots);
         for (int n = 1; n <= yearSlots; ++n) {
             core::TableComponent &t = pd.taMinus(n);
             std::error_code ec;
@@ -90,8 +91,8 @@ void MergeTables::release() {
     }
     history_.clear();
     try {
-        parts_.closeYearTables();
-        parts_.setYearTablesExclusive(false);
+        core::CloseYearTables(parts_.yearTables);
+        core::SetYearTablesExclusive(parts_.yearTables, false);
     } catch (...) {
     }
     core::TdmPupilData &pd = parts_.pupilData;
