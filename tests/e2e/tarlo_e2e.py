@@ -626,6 +626,17 @@ def dismiss_first_activation(screen, tarlo, main, shots=False):
     raise Failure(f"the first activation's windows kept coming: {screen.windows(tarlo.pid)}")
 
 
+def open_la_main_window(screen, tarlo):
+    """Logs in to an LA tree as the manager and waits for its main window, first activation's boxes
+    closed: the window and its title."""
+    login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+    log_in_as_manager(screen, login)
+    main, title = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
+                                  tarlo.process)
+    dismiss_first_activation(screen, tarlo, main)
+    return main, title
+
+
 def open_help_contents(screen, tarlo, main):
     """Help | Contents, the menu's first item: the help viewer opens on the help file beside the program, though
     the program was started in the data tree's folder; then it is closed again."""
@@ -2971,11 +2982,7 @@ def import_pupils_la(screen, args, work):
     ids_before = {r["PUPIL_ID"].strip() for r in table_rows(args, pupils_path)}
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-la-import"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, title = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
-                                      tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main, title = open_la_main_window(screen, tarlo)
         screen.focus(main)
         # The File menu of an LA: the import of school returns, then the LA's CSV pupil import.
         screen.key("alt+f")
@@ -4881,11 +4888,7 @@ def school_return_to_la(screen, args, work):
     logged_before = len(table_rows(args, log_path))
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-school-return"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, _ = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
-                                  tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main, _ = open_la_main_window(screen, tarlo)
         # The LA's File menu: its first item is the import of school returns.
         seen = import_return_through_menu(
             screen, args, tarlo, main, ["alt+f"], "Select directory for import of TARLO data files returned by schools",
@@ -4970,11 +4973,7 @@ def school_return_upn_conflict(screen, args, work):
     before = [table_rows(args, p) for p in watched]
     tarlo = Tarlo(screen, args.tarlo, la_tree, os.path.join(work, "home-upn-conflict-la"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, _ = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
-                                  tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main, _ = open_la_main_window(screen, tarlo)
         seen = import_return_through_menu(
             screen, args, tarlo, main, ["alt+f"], "Select directory for import of TARLO data files returned by schools",
             returns, "upn-conflict", watched[2], len(before[2]), "the import of the school's return", refused=True)
@@ -5064,11 +5063,7 @@ def vorn_return(screen, args, work):
     archive = os.path.join(outbox, "999_VORN_TARLODATA2011.ZIP")
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-vorn-export"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, _ = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
-                                  tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main, _ = open_la_main_window(screen, tarlo)
         screen.focus(main)
         # Export assessment data: the anonymised return first, then the export to the Vorn Module.
         for key in ("alt+f", "e", "Down"):
