@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <iterator>
@@ -36,11 +37,34 @@ locale_t utf8Locale() {
     return loc;
 }
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Eight bytes, none of them above 0x7F, with the letters from..to (ASCII) flipped in case. Each
+// sum stays within its byte: a byte below 0x80 plus at most 0x3F carries into no neighbour.
+template <char From, char To>
+std::uint64_t flipAsciiRange(std::uint64_t w) {
+    const std::uint64_t fromUp = w + kEachByte * (0x80 - static_cast<unsigned>(From));
+    const std::uint64_t pastTo = w + kEachByte * (0x80 - static_cast<unsigned>(To) - 1);
+    return w ^ (((fromUp & ~pastTo) & kHighBits) >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
 template <bool Upper>
 void mapInPlace(char *data, std::size_t size) {
     auto *s = reinterpret_cast<unsigned char *>(data);
     locale_t loc = nullptr;
     for (std::size_t i = 0; i < size;) {
+        // Keys are mostly ASCII: eight such bytes at a time.
+        if (size - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if ((w & kHighBits) == 0) {
+                w = Upper ? flipAsciiRange<'a', 'z'>(w) : flipAsciiRange<'A', 'Z'>(w);
+                std::memcpy(s + i, &w, 8);
+                i += 8;
+                continue;
+            }
+        }
         unsigned char c = s[i];
         if (c < 0x80) {
             if (Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z')) s[i] = static_cast<unsigned char>(c ^ 0x20);
@@ -84,6 +108,10 @@ const KeyFold *keyFoldOf(char32_t cp) {
 std::size_t foldLettersInPlace(char *data, std::size_t size) {
     auto *s = reinterpret_cast<unsigned char *>(data);
     std::size_t i = 0;
+    for (std::uint64_t w; size - i >= 8; i += 8) {
+        std::memcpy(&w, s + i, 8);
+        if (w & kHighBits) break;
+    }
     while (i < size && s[i] < 0x80) ++i;
     if (i == size) return 0;
     // Written behind the reading place: `out` + `freed` == `i` throughout.

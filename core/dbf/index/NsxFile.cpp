@@ -1,6 +1,7 @@
 #include "NsxFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/dbf/DbfError.h"
@@ -95,6 +96,15 @@ struct Sortable {
 // Bytes [at, at + 8) of the whole entry (key padded with blanks, then the record number) as one
 // integer that sorts as the bytes do (zeros past the end).
 std::uint64_t chunkAt(const Packed &e, std::size_t keyLen, std::size_t at) {
+    // Most windows lie inside one part of the entry: all blanks, or all kept key bytes.
+    const std::size_t keptEnd = e.lead + e.kept;
+    if (at + 8 <= e.lead || (at >= keptEnd && at + 8 <= keyLen)) return 0x2020202020202020u;
+    if (at >= e.lead && at + 8 <= keptEnd) {
+        std::uint64_t v;
+        std::memcpy(&v, e.key + (at - e.lead), 8);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return v;
+    }
     std::uint64_t v = 0;
     for (std::size_t b = at; b < at + 8; ++b) {
         const std::uint8_t c = b < e.lead                ? std::uint8_t(' ')

@@ -1,4 +1,4 @@
-// Quoting any text as one literal, and UPPER over UTF-8.
+// Quoting any text as one literal, and UPPER and LOWER over UTF-8.
 
 #include <random>
 
@@ -107,6 +107,34 @@ TEST(Upper, SimpleCaseMappingKeepsTheByteLength) {
          }) {
         EXPECT_EQ(upperUtf8(c.in), c.out) << c.in;
         EXPECT_EQ(upperUtf8(c.in).size(), c.in.size());
+    }
+}
+
+// Long runs of ASCII are mapped several bytes at a time: whatever the alignment of the letters,
+// the other ASCII bytes and the characters between them, the result is each character mapped
+// on its own. LOWER goes through the same path.
+TEST(Upper, TextMapsAsItsCharactersOneByOne) {
+    const std::vector<std::string> pieces = {"ł", "É", "ß", "ễ", "Σ", "σ", "ı", "\xC3", "\xFF", "\xE2\x82", "𐐨"};
+    const FakeTable wide("NAME C200");
+    const Expression lower = Expression::compile("LOWER(NAME)", wide);
+    std::mt19937 rng(20261216);
+    for (int n = 0; n < 4000; ++n) {
+        std::vector<std::string> chars(rng() % 40);
+        for (std::string &c : chars)
+            c = rng() % 6 == 0 ? pieces[rng() % pieces.size()] : std::string(1, static_cast<char>(rng() % 0x80));
+        std::string text, upperEach, lowerEach;
+        for (const std::string &c : chars) {
+            text += c;
+            upperEach += upperUtf8(c);
+            lowerEach += lower.evaluate(FakeRecord(wide).set("NAME", T(c))).asText().substr(0, c.size());
+        }
+        SCOPED_TRACE(::testing::PrintToString(text));
+        ASSERT_EQ(upperUtf8(text), upperEach);
+        ASSERT_EQ(lower.evaluate(FakeRecord(wide).set("NAME", T(text))).asText().substr(0, text.size()), lowerEach);
+        // Folding starts at the first byte above ASCII: what lies before it is only upper-cased.
+        const std::string tail = "Ł" + text;
+        const std::string ascii(rng() % 20, 'k');
+        ASSERT_EQ(caseFoldedKeyText(ascii + tail), upperUtf8(ascii) + caseFoldedKeyText(tail));
     }
 }
 

@@ -208,6 +208,17 @@ TEST(NsxFile, ABuildOrdersEntriesByTheirWholeBytes) {
         {"keys that differ only in their last byte", 40,
          [](std::mt19937 &rng) { return std::string(39, 'Q') + char(rng() % 256); }},
         {"every key the same", 16, [](std::mt19937 &) { return std::string(16, '\0'); }},
+        // Entries keep the blanks around their bytes apart: windows across every boundary.
+        {"blanks before, between and after", 29,
+         [](std::mt19937 &rng) {
+             std::string k(rng() % 12, ' ');
+             for (std::size_t n = rng() % 14; n > 0; --n) k += rng() % 5 == 0 ? ' ' : char('0' + rng() % 3);
+             return k + std::string(29 - k.size(), ' ');
+         }},
+        // Few keys, so that the record numbers order most entries; seven bytes of padding end
+        // each key just before them.
+        {"few keys and the record numbers after their padding", 31,
+         [](std::mt19937 &rng) { return textKey(std::string(rng() % 3, ' ') + "1" + std::string(rng() % 2, '0'), 31); }},
         {"random bytes", 13,
          [](std::mt19937 &rng) {
              std::string k(13, ' ');
