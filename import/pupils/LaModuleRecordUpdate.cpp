@@ -9,12 +9,12 @@
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/LookupLists.h"
-#include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
+#include "import/pupils/PendingRow.h"
 #include "import/pupils/PupilRows.h"
 #include "import/pupils/PupilUpdateTables.h"
 #include "import/pupils/StagedPupilUpdate.h"
@@ -51,12 +51,7 @@ private:
         core::TableComponent &year = pd_.taMinus0Edit;
         const bool found = seekPupil(year, staged_.id);
         if (!found && !staged_.onRoll) return;
-        if (found)
-            year.edit();
-        else
-            year.append();
-        core::EditGuard unfinished(year);
-        core::CursorRecord r(year);
+        PendingRow r(year);
         if (!found) {
             r.set(Y::PUPIL_ID, staged_.id);
             r.set(Y::SELECTED, true);
@@ -78,7 +73,7 @@ private:
         const std::string provision = text(interim_, I::PROVISION.name);
         if (!provision.empty())
             r.set(Y::PROVISION, provision);
-        else if (text(year, Y::PROVISION.name).empty())
+        else if (!found || text(year, Y::PROVISION.name).empty())
             r.set(Y::PROVISION, ctx_.installation.SchoolType);
         const std::vector<std::string> census = {text(interim_, I::PLASCNEED1.name), text(interim_, I::PLASCNEED2.name),
                                                  text(interim_, I::PLASCNEED3.name)};
@@ -95,6 +90,14 @@ private:
         r.set(Y::LEARN_DIFF, needs.learnDiff);
         r.set(Y::OTHERNEED1, needs.otherNeed1);
         r.set(Y::OTHERNEED2, needs.otherNeed2);
+        // A row the file leaves as it is is not edited: nothing to lock, audit or write.
+        if (found && !r.changes(year)) return;
+        if (found)
+            year.edit();
+        else
+            year.append();
+        core::EditGuard unfinished(year);
+        r.writeTo(year);
         year.post();
     }
 

@@ -12,6 +12,7 @@
 #include "core/modules/TableComponent.h"
 #include "core/pupildata/PupilIds.h"
 #include "core/ui/UserInterface.h"
+#include "import/pupils/PendingRow.h"
 #include "import/pupils/PupilRows.h"
 #include "import/pupils/PupilUpdateTables.h"
 
@@ -99,12 +100,7 @@ void writePupilRow(core::AppContext &ctx, const PupilToWrite &s, const std::stri
     core::TableComponent &pupils = ctx.dmPupilData.taPupils;
     const bool found = seekPupil(pupils, s.id);
     if (!found && !s.dol.isBlank()) return;
-    if (found)
-        pupils.edit();
-    else
-        pupils.append();
-    core::EditGuard unfinished(pupils);
-    core::CursorRecord r(pupils);
+    PendingRow r(pupils);
     if (!found) r.set(SP::PUPIL_ID, s.id);
     r.set(SP::UPN, text(interim, SI::UPN.name));
     r.set(SP::FORMER_UPN, text(interim, SI::FORMER_UPN.name));
@@ -119,6 +115,13 @@ void writePupilRow(core::AppContext &ctx, const PupilToWrite &s, const std::stri
     r.set(SP::LEA_NUM, ctx.installation.LaNumber);
     r.set(SP::ETHNICITY, core::listValue(ctx.lookups.EthnicityCodeMap, text(interim, SI::ETHNICITY.name)));
     r.set(SP::FIRST_LANG, core::listValue(ctx.lookups.LanguageCodeMap, text(interim, SI::FIRST_LANG.name)));
+    if (found && !r.changes(pupils)) return;
+    if (found)
+        pupils.edit();
+    else
+        pupils.append();
+    core::EditGuard unfinished(pupils);
+    r.writeTo(pupils);
     pupils.post();
 }
 

@@ -309,6 +309,63 @@ TEST_F(LaPupilImportTest, MarksFollowTheMatchAndTheSameFileAgainChangesNothing) 
     EXPECT_FALSE(marked("Data/PPD/2011.dbf").count(dropped));
 }
 
+// A refresh edits only the rows whose values the file changes: a pupil the file leaves as it is
+// is not edited at all (nothing locked, nothing for the audit to read), and a changed need is
+// written and audited as before.
+TEST_F(LaPupilImportTest, ARefreshEditsOnlyTheRowsTheFileChangesAndAuditsTheChangedNeed) {
+    // The second refresh marks the two pupils new to the first (see above): then all is settled.
+    for (int run = 0; run < 2; ++run) ASSERT_TRUE(import(files + "/pupils_la.csv")) << all();
+    std::map<std::string, std::string> idOfUpn;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) idOfUpn[r.at("UPN")] = r.at("PUPIL_ID");
+    std::string renamed, needChanged, oldNeed, newNeed;
+    const std::string changed = edited([&](std::vector<std::string> &c, int line) {
+        // Two pupils on roll (no leaving date) known to the tree.
+        if (line < 3 || !c[9].empty() || !idOfUpn.count(c[1])) return;
+        if (renamed.empty()) {
+            renamed = idOfUpn.at(c[1]);
+            c[4] += "A";
+        } else if (needChanged.empty()) {
+            needChanged = idOfUpn.at(c[1]);
+            newNeed = c[21] == "ASD" ? "None" : "ASD";
+            c[21] = newNeed;
+        }
+    });
+    for (const Row &r : t.rows("Data/PPD/2011.dbf"))
+        if (r.at("PUPIL_ID") == needChanged) oldNeed = r.at("OTHERNEED1");
+    ASSERT_FALSE(oldNeed.empty());
+    ASSERT_NE(oldNeed, newNeed);
+
+    const auto needRows = [this] {
+        std::vector<Row> rows;
+        for (const auto &e : std::filesystem::directory_iterator(t.data("Data/AUD")))
+            if (e.path().filename().string().starts_with("NeedsHistory") && e.path().extension() == ".dbf")
+                for (Row &r : t.rows("Data/AUD/" + e.path().filename().string())) rows.push_back(std::move(r));
+        return rows;
+    };
+    const std::size_t needsBefore = needRows().size();
+    std::map<std::string, std::set<std::string>> edits;
+    core::TdmPupilData &pd = t.ctx.dmPupilData;
+    std::vector<dbf::Subscription> listening;
+    for (auto [name, table] : {std::pair{"pupils", &pd.taPupils}, std::pair{"year", &pd.taMinus0Edit}})
+        listening.push_back(table->events().beforeEdit.subscribe([&edits, name](dbf::Cursor &c) {
+            edits[name].insert(std::to_string(static_cast<long>(c.field("PUPIL_ID").asNumber())));
+        }));
+    ASSERT_TRUE(import(changed)) << all();
+    EXPECT_EQ(edits["pupils"], std::set<std::string>{renamed});
+    EXPECT_EQ(edits["year"], (std::set<std::string>{renamed, needChanged}));
+
+    for (const Row &r : t.rows("Data/PPD/2011.dbf"))
+        if (r.at("PUPIL_ID") == needChanged) EXPECT_EQ(r.at("OTHERNEED1"), newNeed);
+    const std::vector<Row> needs = needRows();
+    EXPECT_EQ(needs.size(), needsBefore + 1);
+    EXPECT_EQ(std::count_if(needs.begin(), needs.end(),
+                            [&](const Row &r) {
+                                return r.at("PUPIL_ID") == needChanged && r.at("NEED") == "OTHERNEED1" &&
+                                       r.at("OLD_VALUE") == oldNeed && r.at("NEW_VALUE") == newNeed;
+                            }),
+              1);
+}
+
 TEST_F(LaPupilImportTest, LeaversAroundTheFifteenthOfAugustAndAChangedSchool) {
     std::set<std::string> schools;
     edited([&](std::vector<std::string> &c, int) { schools.insert(c[0]); });

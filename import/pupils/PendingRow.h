@@ -1,0 +1,39 @@
+#pragma once
+// The values an update gives one row, gathered before the row is touched: a found row they would
+// leave byte for byte as it is need not be edited at all. A refresh from the same file then takes
+// no record lock, makes the audit read no old values and posts nothing for an unchanged pupil.
+//
+//     PendingRow row(year);
+//     row.set(fields::Year::SURNAME, surname);
+//     if (found && !row.changes(year)) return;
+//     found ? year.edit() : year.append();
+//     row.writeTo(year);
+//     year.post();
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dbf/Value.h"
+#include "core/modules/RecordFiller.h"
+#include "core/modules/TableComponent.h"
+
+namespace tarlo::imports::pupils {
+
+class PendingRow final : public core::RecordFiller {
+public:
+    explicit PendingRow(const core::TableComponent &table) : RecordFiller(table.table()) {}
+
+    // Whether writing the values into the table's current record would change any of its bytes.
+    // A value the field cannot hold counts as a change, so that the edit refuses it as before.
+    bool changes(const core::TableComponent &table) const;
+    // The values into the record the table is editing or appending, in the order they were set.
+    void writeTo(core::TableComponent &table) const;
+
+private:
+    void store(std::string_view name, int, const dbf::Value &v) override { values_.emplace_back(std::string(name), v); }
+
+    std::vector<std::pair<std::string, dbf::Value>> values_;
+};
+
+}  // namespace tarlo::imports::pupils
