@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
@@ -34,15 +35,17 @@ int codeOf(const dbf::Cursor &t, const std::string &field) {
     return v.isBlank() ? 0 : static_cast<int>(std::lround(v.asNumber()));
 }
 
-std::string quoted(const std::string &s) { return "\"" + s + "\""; }
-
-std::string aspectLine(const std::string &field, const std::string &message) {
-    return quoted("") + "|" + quoted(field) + "|" + quoted(message);
-}
-
-// "Expected level for 2011 set as 2a", "Expected level for 2012 not set - no basis need".
-std::string logMessage(const std::string &year, const ExpectedLevelOutcome &o) {
-    return "Expected level for " + year + (o.code > 0 ? " set as " + o.level : " not set - " + o.reason);
+// An aspect's line of the log, built in one string (a run writes two for every aspect of every
+// pupil): ""|"READING"|"Expected level for 2011 set as 2a", or for a level not set
+// ""|"READING"|"Expected level for 2012 not set - no basis need".
+std::string aspectLine(const std::string &field, const std::string &year, const ExpectedLevelOutcome &o) {
+    const std::string_view outcome = o.code > 0 ? " set as " : " not set - ";
+    const std::string &detail = o.code > 0 ? o.level : o.reason;
+    constexpr std::string_view head = "\"\"|\"", middle = "\"|\"Expected level for ";
+    std::string line;
+    line.reserve(head.size() + field.size() + middle.size() + year.size() + outcome.size() + detail.size() + 1);
+    line.append(head).append(field).append(middle).append(year).append(outcome).append(detail).push_back('"');
+    return line;
 }
 
 // The refusal when the user in hand may not write targets.
@@ -122,6 +125,9 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
                                                      .barVisible = true});
     ui.progress().SetProgressPosition(0);
     const std::uint32_t total = m.count();
+    // The log has a heading and a line per aspect and year for every pupil.
+    out.pupilLogs.reserve(total);
+    out.ExpectedLevelLog.reserve(std::size_t{total} * (1 + core::kAspectCount * ((gen1 ? 1 : 0) + (gen2 ? 1 : 0))));
     std::string pupilName;
     try {
         for (bool on = m.first(); on && !m.eof(); on = m.next()) {
@@ -137,6 +143,7 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
             out.pupilLogs.push_back({pupilName + "  (Basis need: " + k + ", NC Year: " +
                                          core::YearGroupToNcYear(ctx.lookups.NcYears, std::to_string(yearGroup)) + ")",
                                      {}});
+            out.pupilLogs.back().aspects.reserve(core::kAspectCount);
             out.ExpectedLevelLog.push_back("\"" + out.pupilLogs.back().heading);
             const double pupilId = m.field("PUPIL_ID").asNumber();
             const bool lastYear = last.seek(core::pupilKey(pupilId));
@@ -204,7 +211,7 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
                         o.reason = "no result for Summer " + previousYear + (k.empty() ? ", no basis need" : "");
                     else if (e1 == 0)
                         o.reason = "no basis need";
-                    out.ExpectedLevelLog.push_back(aspectLine(r, logMessage(currentYear, o)));
+                    out.ExpectedLevelLog.push_back(aspectLine(r, currentYear, o));
                     aspect.current = std::move(o);
                 }
                 if (gen2) {
@@ -224,7 +231,7 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
                                    (k.empty() ? ", no basis need" : "");
                     else if (e2 == 0)
                         o.reason = "no basis need";
-                    out.ExpectedLevelLog.push_back(aspectLine(r, logMessage(nextYear, o)));
+                    out.ExpectedLevelLog.push_back(aspectLine(r, nextYear, o));
                     aspect.yearAhead = std::move(o);
                 }
             }
