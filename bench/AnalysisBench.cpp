@@ -3,7 +3,9 @@
 // every pupil by aspect (about 114,000 rows at 5,000 pupils; the engine's target under 1 s and
 // under 100 MB of its own, growing no faster than its rows) and over one NC-year cohort by subject
 // (under 0.3 s). Each size reports the engine's wall and CPU time and the memory it adds to the
-// process, beside the process's peak, and the memory the summaries read from its rows add.
+// process, beside the process's peak, and the memory the summaries read from its rows add. The
+// largest analysis a desktop runs, every pupil of a Vorn tree of 30,000 pupils (several LAs) by
+// aspect, runs beside one of 7,500.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "BenchSupport.h"
 #include "BenchTree.h"
@@ -29,8 +32,15 @@ namespace {
 
 using namespace tarlo;
 
+mkdemo::DemoOptions treeOptions(int pupils, mkdemo::InstallType type) {
+    mkdemo::DemoOptions o = bench::largeLaOptions(pupils);
+    o.type = type;
+    return o;
+}
+
 struct AnalysisTree : bench::StartedTree {
-    explicit AnalysisTree(int pupils) : StartedTree(bench::largeLaOptions(pupils), "the progress engine") {
+    explicit AnalysisTree(int pupils, mkdemo::InstallType type = mkdemo::InstallType::La)
+        : StartedTree(treeOptions(pupils, type), "the progress engine") {
         ctx->pupilSelection.BasisNeedChoice = "Default";
         // What the analysis window's launcher opens.
         core::OpenYearTablesUpTo(*ctx, 16);
@@ -50,10 +60,10 @@ struct AnalysisTree : bench::StartedTree {
 };
 
 // One tree of each size for the whole run: the sizes interleave.
-AnalysisTree &analysisTree(int pupils) {
-    static std::map<int, std::unique_ptr<AnalysisTree>> trees;
-    std::unique_ptr<AnalysisTree> &tree = trees[pupils];
-    if (!tree) tree = std::make_unique<AnalysisTree>(pupils);
+AnalysisTree &analysisTree(int pupils, mkdemo::InstallType type = mkdemo::InstallType::La) {
+    static std::map<std::pair<int, mkdemo::InstallType>, std::unique_ptr<AnalysisTree>> trees;
+    std::unique_ptr<AnalysisTree> &tree = trees[{pupils, type}];
+    if (!tree) tree = std::make_unique<AnalysisTree>(pupils, type);
     return *tree;
 }
 
@@ -107,6 +117,16 @@ void CompDataAllPupilsByAspect(benchmark::State &state) {
     runBuilds(state, tree, data, {.byGroup = false, .bySubject = true});
 }
 BENCHMARK(CompDataAllPupilsByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void CompDataVornTreeAllPupilsByAspect(benchmark::State &state) {
+    analysis::CompDataRequest data;
+    data.byGroup = false;
+    data.byAspect = true;
+    AnalysisTree &tree = analysisTree(static_cast<int>(state.range(0)), mkdemo::InstallType::Vorn);
+    tree.ctx->dmPupilData.taMinus0.clearFilter();
+    runBuilds(state, tree, data, {.byGroup = false, .bySubject = true});
+}
+BENCHMARK(CompDataVornTreeAllPupilsByAspect)->Arg(7500)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void CompDataNcYearCohortBySubject(benchmark::State &state) {
     analysis::CompDataRequest data;

@@ -1,7 +1,8 @@
 // The graphs' two heavy steps: LoadP6Data over a 5,000-pupil LA tree with five year slots and
-// expected progress (what the group progress graph waits for; wall, CPU and the memory it adds), and
-// drawing the 27-series percentile chart into a report page (recorded as the page model records a
-// chart holder).
+// expected progress (what the group progress graph waits for), also on a tree of 1,250 pupils so
+// that a cost growing faster than the tree shows; and drawing one pupil's 27-series percentile
+// chart into a report page (recorded as the page model records a chart holder: its work does not
+// grow with the tree). Both print their wall and CPU time and the memory they add to the process.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPicture>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,10 +54,10 @@ struct LaTree {
     std::unique_ptr<dbf::Cursor> fitted, percentiles;
     std::vector<std::unique_ptr<dbf::Cursor>> yearTables;
 
-    LaTree() {
+    explicit LaTree(int pupils) {
         options.outDir = dir.file("la");
         options.type = mkdemo::InstallType::La;
-        options.pupils = 5000;
+        options.pupils = pupils;
         options.historyYears = 5;
         mkdemo::writeDemoTree(options);
         const std::string lkp = options.outDir + "/Data/LKP/", cmp = options.outDir + "/Data/CMP/",
@@ -82,13 +84,16 @@ struct LaTree {
     }
 };
 
-LaTree &laTree() {
-    static LaTree tree;
-    return tree;
+LaTree &laTree(int pupils = 5000) {
+    static std::map<int, std::unique_ptr<LaTree>> trees;
+    std::unique_ptr<LaTree> &tree = trees[pupils];
+    if (!tree) tree = std::make_unique<LaTree>(pupils);
+    return *tree;
 }
 
+// Arguments: the subject (0 an aspect, READING; 1 a subject, LL) and the tree's pupils.
 void LoadP6DataOnAnLaTree(benchmark::State &state) {
-    LaTree &tree = laTree();
+    LaTree &tree = laTree(static_cast<int>(state.range(1)));
     graphs::GraphSettings settings;
     graphs::ProgressGraphOptions options(tree.years, tree.targets, settings);
     options.customGraph = true;  // four earlier years and this year: five slots
@@ -150,16 +155,24 @@ void PercentileChartIntoAPage(benchmark::State &state) {
     chart.PercentileSubjectCode = "READING";
     chart.PreparePercentileGraph(true, false, true, false, true, true);
     chart.SetPercentileGraphAxes("NC Levels");
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         QPicture picture;
         QPainter painter(&picture);
         graphs::qt::paintChart(chart.chart, painter, QRectF(0, 0, 1047, 651));
         painter.end();
         benchmark::DoNotOptimize(picture.size());
+        meter.stop();
     }
+    meter.report(state);
 }
 
 }  // namespace
 
-BENCHMARK(LoadP6DataOnAnLaTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoadP6DataOnAnLaTree)
+    ->ArgNames({"subject", "pupils"})
+    ->ArgsProduct({{0, 1}, {1250, 5000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(PercentileChartIntoAPage)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,10 @@
 // Key Stage 1 to Key Stage 2 for the largest offered NC-year cohort: a refresh by group for one
 // subject (under 0.5 s) and by aspect (26 bars, under 1 s), a filter change with its count and
 // names (under 0.1 s) and the report's first page (under 0.5 s); the transition matrix of the
-// cohort's bar (under 0.1 s) and a 300-pupil cell hint (under 20 ms). All but the cell hint also
-// run on a tree of 1,250 pupils, so that a cost growing faster than the tree shows, and print their
-// wall and CPU time and the memory they add to the process.
+// cohort's bar (under 0.1 s) and a 300-pupil cell hint (under 20 ms). All also run on a tree of
+// 1,250 pupils (the cell hint on a cell of 1,200 pupils: its work grows with the cell, not the tree),
+// so that a cost growing faster than linear shows, and print their wall and CPU time and the memory
+// they add to the process.
 
 #include <benchmark/benchmark.h>
 
@@ -181,9 +182,9 @@ void TransitionMatrixOfTheCohort(benchmark::State &state) {
 }
 BENCHMARK(TransitionMatrixOfTheCohort)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A hover over a cell of 300 pupils: the hint's text from the cell's lines and the hint window
-// measured and placed (taller than the work area, so it says to double-click instead).
-void TransitionMatrixCellHintOf300(benchmark::State &state) {
+// A hover over a cell of 300 (and 1,200) pupils: the hint's text from the cell's lines and the
+// hint window measured and placed (taller than the work area, so it says to double-click instead).
+void TransitionMatrixCellHint(benchmark::State &state) {
     bench::ensureQtApplication();
     GuidanceTree &tree = guidanceTree();
     graphs::ComparisonTables tables(*tree.ctx);
@@ -195,7 +196,7 @@ void TransitionMatrixCellHintOf300(benchmark::State &state) {
         return;
     }
     const Matrix m = matrixOf(*tree.ctx, w.transitionParams(graphs::ChartProgress, 0));
-    // The fullest cell's lines repeated to 300.
+    // The fullest cell's lines repeated to the cell's size.
     std::vector<std::string> fullest;
     for (Matrix::Grid g : {Matrix::P, Matrix::Nc})
         for (int r = 1; r < m.rowCount(g); ++r)
@@ -206,15 +207,21 @@ void TransitionMatrixCellHintOf300(benchmark::State &state) {
         return;
     }
     std::vector<std::string> lines;
-    while (lines.size() < 300) lines.push_back(fullest[lines.size() % fullest.size()]);
+    const auto size = static_cast<std::size_t>(state.range(0));
+    while (lines.size() < size) lines.push_back(fullest[lines.size() % fullest.size()]);
     graphs::qt::ChartHintWindow hint;
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         std::string text = "Double-click chart mark to drill down to pupil results\r" + std::string(31, '=');
         for (const std::string &line : lines) text += "\r" + line.substr(line.find('=') + 1);
         hint.showForMark(QString::fromStdString(text), QRect(400, 300, 28, 16));
         hint.release();
+        meter.stop();
     }
+    meter.report(state);
+    state.counters["pupils"] = static_cast<double>(size);
 }
-BENCHMARK(TransitionMatrixCellHintOf300)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(TransitionMatrixCellHint)->Arg(300)->Arg(1200)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
