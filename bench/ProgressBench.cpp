@@ -17,6 +17,7 @@
 #include "core/audit/EditCapture.h"
 #include "core/audit/TargetEditSession.h"
 #include "progress/ContextProgress.h"
+#include "progress/ProgressContext.h"
 #include "progress/ProgressPanel.h"
 #include "progress/QtProgressPanel.h"
 #include "progress/TfmPupilRep.h"
@@ -77,8 +78,8 @@ std::unique_ptr<progress::TfmPupilRep> pupilReport(LaTree &tree) {
     core::TableComponent &year = tree.ctx->dmPupilData.taMinus0;
     year.clearSelection();
     return std::make_unique<progress::TfmPupilRep>(progress::contextReportRequest(
-        *tree.ctx, progress::ProgressView::Results, std::make_unique<reports::CursorRows>(year),
-        tree.ctx->pupilSelection.BasisNeedChoice));
+        progress::progressParts(*tree.ctx), progress::ProgressView::Results,
+        std::make_unique<reports::CursorRows>(year), tree.ctx->pupilSelection.BasisNeedChoice));
 }
 
 void PupilRepFirstPreviewPage(benchmark::State &state) {
@@ -127,7 +128,8 @@ void ProgressPanelFillOnPupilMove(benchmark::State &state) {
     core::TargetEditSession session(capture);
     std::unique_ptr<progress::QtProgressPanel> panel;
     if (widgets) {
-        panel = std::make_unique<progress::QtProgressPanel>(*tree.ctx, tree.ui, progress::ProgressView::Results);
+        panel = std::make_unique<progress::QtProgressPanel>(progress::progressParts(*tree.ctx), tree.ui,
+                                                            progress::ProgressView::Results);
         panel->initialise(host);
         panel->prepare(host.m);
     }
@@ -138,7 +140,8 @@ void ProgressPanelFillOnPupilMove(benchmark::State &state) {
         if (panel) {
             panel->refresh();
         } else {
-            logic.Fill(progress::currentPupilProgress(*tree.ctx, session, progress::ProgressView::Results, "Default"));
+            logic.Fill(progress::currentPupilProgress(progress::progressParts(*tree.ctx), session,
+                                                      progress::ProgressView::Results, "Default"));
             benchmark::DoNotOptimize(logic.items().data());
         }
     }

@@ -21,6 +21,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
+#include "progress/ProgressContext.h"
 #include "progress/ProgressReportForms.h"
 #include "progress/TfmPupilRep.h"
 #include "progress/TfmPupilTargetRep.h"
@@ -154,8 +155,9 @@ void TargetReportFirstPage(benchmark::State &state) {
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        progress::TfmPupilTargetRep form(progress::contextReportRequest(
-            ctx, progress::ProgressView::Targets, std::make_unique<reports::CursorRows>(m), "Default"));
+        progress::TfmPupilTargetRep form(
+            progress::contextReportRequest(progress::progressParts(ctx), progress::ProgressView::Targets,
+                                           std::make_unique<reports::CursorRows>(m), "Default"));
         reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
         reports::Page page;
         benchmark::DoNotOptimize(layout.next(page));

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 
-#include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AuditTrail.h"
 #include "core/audit/AutoTargets.h"
@@ -13,6 +12,9 @@
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmComparative.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/YearTables.h"
 
 namespace tarlo::progress {
@@ -52,15 +54,15 @@ PupilProgressRecord::Codes snapshot(const dbf::Cursor *c, const core::SubjectTab
 
 }  // namespace
 
-void openProgressTables(core::AppContext &ctx) {
-    core::TableComponent &fitted = ctx.dmComparative.taPercentilesFitted;
+void openProgressTables(const ProgressParts &parts) {
+    core::TableComponent &fitted = parts.comparative.taPercentilesFitted;
     if (!fitted.isOpen()) {
         fitted.setIndexName("NEEDSUBJYR");
         fitted.open();
     }
     // The two earlier years the tables read; a year the tree has no table for stays closed.
     for (int slot = 1; slot <= 2; ++slot) {
-        core::TableComponent &year = ctx.dmPupilData.taMinus(slot);
+        core::TableComponent &year = parts.pupilData.taMinus(slot);
         if (year.isOpen()) continue;
         try {
             year.setIndexName("PUPIL_ID");
@@ -69,32 +71,32 @@ void openProgressTables(core::AppContext &ctx) {
             if (e.code() != dbf::ErrorCode::NotFound) throw;
         }
     }
-    const core::TargetFlags &t = ctx.targets;
+    const core::TargetFlags &t = parts.targets;
     if ((t.CurrentTargetsOn && !t.AutoTargets1Stamp.empty()) || (t.YearAheadTargetsOn && !t.AutoTargets2Stamp.empty()))
-        core::openHistory(ctx.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
+        core::openHistory(parts.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
 }
 
-ProgressSources contextProgressSources(core::AppContext &ctx, std::string_view basisNeedChoice) {
+ProgressSources contextProgressSources(const ProgressParts &parts, std::string_view basisNeedChoice) {
     ProgressSources s;
-    s.levels = &ctx.lookups.Levels;
-    s.subjects = &ctx.lookups.Subjects;
-    s.ncYears = ctx.lookups.NcYearList;
-    s.effectiveYear = ctx.years.EffectiveYear;
-    s.currentTargetsOn = ctx.targets.CurrentTargetsOn;
-    s.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
+    s.levels = &parts.lookups.Levels;
+    s.subjects = &parts.lookups.Subjects;
+    s.ncYears = parts.lookups.NcYearList;
+    s.effectiveYear = parts.years.EffectiveYear;
+    s.currentTargetsOn = parts.targets.CurrentTargetsOn;
+    s.yearAheadTargetsOn = parts.targets.YearAheadTargetsOn;
     s.basisNeedChoice = std::string(basisNeedChoice);
-    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    core::TableComponent &year = parts.pupilData.taMinus0;
     if (year.isOpen() && onRecord(year))
-        core::SetBasisNeed(ctx.analysis, basisNeedChoice, year);
+        core::SetBasisNeed(parts.analysis, basisNeedChoice, year);
     else
-        ctx.analysis.BasisNeedKey = "ANY  ";
-    s.basisNeedKey = ctx.analysis.BasisNeedKey;
+        parts.analysis.BasisNeedKey = "ANY  ";
+    s.basisNeedKey = parts.analysis.BasisNeedKey;
     const std::string trimmedKey = core::trimmed(s.basisNeedKey);
     s.basisNeedIgnored = basisNeedChoice == "Ignore" || trimmedKey == "ANY";
     s.basisNeedChoice = s.basisNeedIgnored ? std::string(basisNeedChoice) : trimmedKey;
-    s.ignoredNote = core::AnalysisNoteText(ctx.analysis, core::AnalysisNote::ExpectedProgress, false);
-    s.specifiedNote = core::AnalysisNoteText(ctx.analysis, core::AnalysisNote::ExpectedProgress, true);
-    core::TableComponent *fitted = &ctx.dmComparative.taPercentilesFitted;
+    s.ignoredNote = core::AnalysisNoteText(parts.analysis, core::AnalysisNote::ExpectedProgress, false);
+    s.specifiedNote = core::AnalysisNoteText(parts.analysis, core::AnalysisNote::ExpectedProgress, true);
+    core::TableComponent *fitted = &parts.comparative.taPercentilesFitted;
     if (fitted->isOpen() && fitted->order() == "NEEDSUBJYR")
         s.fitted = [fitted](const std::string &key) -> std::optional<core::FittedPercentiles> {
             if (!fitted->seek(key)) return std::nullopt;
@@ -103,19 +105,19 @@ ProgressSources contextProgressSources(core::AppContext &ctx, std::string_view b
     return s;
 }
 
-PupilProgressRecord readPupilProgress(core::AppContext &ctx, core::TargetEditSession &session, ProgressView view) {
+PupilProgressRecord readPupilProgress(const ProgressParts &parts, core::TargetEditSession &session, ProgressView view) {
     PupilProgressRecord p;
-    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    core::TableComponent &year = parts.pupilData.taMinus0;
     if (!onRecord(year)) {
         session.clear();
         return p;
     }
-    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+    const core::SubjectTable &subjects = parts.lookups.Subjects;
     const double pupilId = year.field("PUPIL_ID").isBlank() ? 0 : year.field("PUPIL_ID").asNumber();
     p.minus0 = snapshot(&year, subjects);
-    const int earlier = core::yearTableCount(ctx);
-    if (earlier >= 1) p.minus1 = snapshot(pupilRowIn(ctx.dmPupilData.taMinus(1), pupilId), subjects);
-    if (earlier >= 2) p.minus2 = snapshot(pupilRowIn(ctx.dmPupilData.taMinus(2), pupilId), subjects);
+    const int earlier = core::yearTableCount(parts.years, parts.audit);
+    if (earlier >= 1) p.minus1 = snapshot(pupilRowIn(parts.pupilData.taMinus(1), pupilId), subjects);
+    if (earlier >= 2) p.minus2 = snapshot(pupilRowIn(parts.pupilData.taMinus(2), pupilId), subjects);
     p.yearGroup = codeOf(year, "YEAR_GRP");
     p.forename = core::trimmedText(year, "FORENAME");
     p.surname = core::trimmedText(year, "SURNAME");
@@ -123,15 +125,15 @@ PupilProgressRecord readPupilProgress(core::AppContext &ctx, core::TargetEditSes
     p.target1Verified = year.fieldIndex("TGT1_VERFD") >= 0 && year.field("TGT1_VERFD").asLogical();
     p.target2Verified = year.fieldIndex("TGT2_VERFD") >= 0 && year.field("TGT2_VERFD").asLogical();
 
-    const core::TargetFlags &t = ctx.targets;
+    const core::TargetFlags &t = parts.targets;
     const bool kind1 = view != ProgressView::Targets;
     const bool kind2 = view == ProgressView::Results;
     if (kind1 && t.CurrentTargetsOn && !t.AutoTargets1Stamp.empty() && !p.target1Verified)
-        core::FindAutoTargets1(ctx, session);
+        core::FindAutoTargets1(parts.autoTargets(), session);
     else
         core::ClearAutoTargetFlags1(session);
     if (kind2 && t.YearAheadTargetsOn && !t.AutoTargets2Stamp.empty() && !p.target2Verified)
-        core::FindAutoTargets2(ctx, session);
+        core::FindAutoTargets2(parts.autoTargets(), session);
     else
         core::ClearAutoTargetFlags2(session);
     for (int i = 0; i < core::kAspectCount; ++i) {
@@ -141,10 +143,10 @@ PupilProgressRecord readPupilProgress(core::AppContext &ctx, core::TargetEditSes
     return p;
 }
 
-ProgressTable currentPupilProgress(core::AppContext &ctx, core::TargetEditSession &session, ProgressView view,
+ProgressTable currentPupilProgress(const ProgressParts &parts, core::TargetEditSession &session, ProgressView view,
                                    std::string_view basisNeedChoice) {
-    const ProgressSources s = contextProgressSources(ctx, basisNeedChoice);
-    return buildProgressTable(s, readPupilProgress(ctx, session, view), view);
+    const ProgressSources s = contextProgressSources(parts, basisNeedChoice);
+    return buildProgressTable(s, readPupilProgress(parts, session, view), view);
 }
 
 }  // namespace tarlo::progress

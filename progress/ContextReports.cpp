@@ -1,29 +1,29 @@
 #include <memory>
 
-#include "core/AppContext.h"
 #include "core/audit/EditCapture.h"
 #include "core/audit/TargetEditSession.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/NcYears.h"
+#include "core/modules/TdmPupilData.h"
 #include "progress/ContextProgress.h"
 #include "progress/TfmPupilRep.h"
 
 namespace tarlo::progress {
 
-PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressView view,
+PupilProgressReportRequest contextReportRequest(const ProgressParts &parts, ProgressView view,
                                                 std::unique_ptr<reports::RowSource> data,
                                                 const std::string &basisNeedChoice) {
-    openProgressTables(ctx);
+    openProgressTables(parts);
     PupilProgressReportRequest q;
     q.view = view;
     q.basisNeedChoice = basisNeedChoice;
-    q.currentTargetsOn = ctx.targets.CurrentTargetsOn;
-    q.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
-    q.fullSystemTitle = ctx.years.fullSystemTitle();
-    q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-    q.tableRows = progressRows(ctx.lookups.Subjects);
+    q.currentTargetsOn = parts.targets.CurrentTargetsOn;
+    q.yearAheadTargetsOn = parts.targets.YearAheadTargetsOn;
+    q.fullSystemTitle = parts.years.fullSystemTitle();
+    q.footer = reports::footerContextFrom(parts.user, parts.installation, parts.years);
+    q.tableRows = progressRows(parts.lookups.Subjects);
     q.data = std::move(data);
     // The report keeps its own marks of unverified targets, apart from any the window shows.
     struct Marks {
@@ -31,18 +31,18 @@ PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressV
         core::TargetEditSession session{capture};
     };
     auto marks = std::make_shared<Marks>();
-    q.pageOfRow = [&ctx, view, marks, basisNeedChoice] {
+    q.pageOfRow = [parts, view, marks, basisNeedChoice] {
         PupilPage page;
-        core::TableComponent &year = ctx.dmPupilData.taMinus0;
-        page.table = currentPupilProgress(ctx, marks->session, view, basisNeedChoice);
+        core::TableComponent &year = parts.pupilData.taMinus0;
+        page.table = currentPupilProgress(parts, marks->session, view, basisNeedChoice);
         page.className = core::trimmedText(year, "CLASS");
         const dbf::Value group = year.field("YEAR_GRP");
         if (!group.isBlank())
             page.ncYear =
-                core::YearGroupToNcYear(ctx.lookups.NcYears, std::to_string(static_cast<int>(group.asNumber())));
+                core::YearGroupToNcYear(parts.lookups.NcYears, std::to_string(static_cast<int>(group.asNumber())));
         const std::string sen = core::trimmedText(year, "SEN_STATUS");
         page.senStatus = core::listValue(
-            view == ProgressView::CurrentYear ? ctx.lookups.SenStatusNames : ctx.lookups.SenStatusLongNames, sen);
+            view == ProgressView::CurrentYear ? parts.lookups.SenStatusNames : parts.lookups.SenStatusLongNames, sen);
         const auto text = [&year](const char *field) {
             return year.fieldIndex(field) >= 0 ? core::trimmedText(year, field) : std::string();
         };

@@ -12,9 +12,6 @@
 namespace tarlo::dbf {
 class Cursor;
 }
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::progress {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "progress/TfmCurrentPupilTargetRep.h"
 #include "progress/TfmEoksTargetSummary.h"
 #include "progress/TfmPupilRep.h"
@@ -15,42 +15,43 @@ namespace tarlo::progress {
 namespace {
 
 template <class Form>
-std::unique_ptr<reports::ReportForm> pupilForm(core::AppContext &ctx, ui::UserInterface &ui,
+std::unique_ptr<reports::ReportForm> pupilForm(const ProgressParts &parts, ui::UserInterface &ui,
                                                const std::function<QWidget *()> &parent, ProgressView view) {
     // The pupils the browser chose: taMinus0 in its selection and order, on the browser's basis need.
-    auto form = std::make_shared<Form>(contextReportRequest(
-        ctx, view, std::make_unique<reports::CursorRows>(ctx.dmPupilData.taMinus0), ctx.pupilSelection.BasisNeedChoice));
-    return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr, form);
+    auto form = std::make_shared<Form>(
+        contextReportRequest(parts, view, std::make_unique<reports::CursorRows>(parts.pupilData.taMinus0),
+                             parts.pupilSelection.BasisNeedChoice));
+    return reports::previewedReportForm(ui, parts.folders.SavedReportsFolder, parent ? parent() : nullptr, form);
 }
 
 }  // namespace
 
-std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view,
+std::unique_ptr<PupilProgressReport> currentPupilReport(const ProgressParts &parts, ProgressView view,
                                                         const std::string &basisNeedChoice) {
-    auto data = std::make_unique<reports::CurrentRecordRows>(ctx.dmPupilData.taMinus0);
+    auto data = std::make_unique<reports::CurrentRecordRows>(parts.pupilData.taMinus0);
     if (view == ProgressView::CurrentYear)
         return std::make_unique<TfmCurrentPupilTargetRep>(
-            contextReportRequest(ctx, view, std::move(data), basisNeedChoice));
+            contextReportRequest(parts, view, std::move(data), basisNeedChoice));
     if (view == ProgressView::Targets)
-        return std::make_unique<TfmPupilTargetRep>(contextReportRequest(ctx, view, std::move(data), basisNeedChoice));
+        return std::make_unique<TfmPupilTargetRep>(contextReportRequest(parts, view, std::move(data), basisNeedChoice));
     return std::make_unique<TfmPupilRep>(
-        contextReportRequest(ctx, ProgressView::Results, std::move(data), basisNeedChoice));
+        contextReportRequest(parts, ProgressView::Results, std::move(data), basisNeedChoice));
 }
 
-void registerProgressReports(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
+void registerProgressReports(reports::ReportDispatcher &reports, const ProgressParts &parts, ui::UserInterface &ui,
                              std::function<QWidget *()> parent) {
-    reports.registerForm<reports::PupilReportRequest>("TfmPupilRep", [&ctx, &ui, parent](const auto &) {
-        return pupilForm<TfmPupilRep>(ctx, ui, parent, ProgressView::Results);
+    reports.registerForm<reports::PupilReportRequest>("TfmPupilRep", [parts, &ui, parent](const auto &) {
+        return pupilForm<TfmPupilRep>(parts, ui, parent, ProgressView::Results);
     });
-    reports.registerForm<reports::PupilReportRequest>("TfmCurrentPupilTargetRep", [&ctx, &ui, parent](const auto &) {
-        return pupilForm<TfmCurrentPupilTargetRep>(ctx, ui, parent, ProgressView::CurrentYear);
+    reports.registerForm<reports::PupilReportRequest>("TfmCurrentPupilTargetRep", [parts, &ui, parent](const auto &) {
+        return pupilForm<TfmCurrentPupilTargetRep>(parts, ui, parent, ProgressView::CurrentYear);
     });
-    reports.registerForm<reports::PupilReportRequest>("TfmPupilTargetRep", [&ctx, &ui, parent](const auto &) {
-        return pupilForm<TfmPupilTargetRep>(ctx, ui, parent, ProgressView::Targets);
+    reports.registerForm<reports::PupilReportRequest>("TfmPupilTargetRep", [parts, &ui, parent](const auto &) {
+        return pupilForm<TfmPupilTargetRep>(parts, ui, parent, ProgressView::Targets);
     });
-    reports.registerForm<reports::GroupFormRequest>("TfmEoksTargetSummary", [&ctx, &ui, parent](const auto &) {
-        return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
-                                            std::make_shared<TfmEoksTargetSummary>(eoksRequest(ctx)));
+    reports.registerForm<reports::GroupFormRequest>("TfmEoksTargetSummary", [parts, &ui, parent](const auto &) {
+        return reports::previewedReportForm(ui, parts.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                                            std::make_shared<TfmEoksTargetSummary>(eoksRequest(parts)));
     });
 }
 

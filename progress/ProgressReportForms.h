@@ -6,13 +6,11 @@
 #include <functional>
 #include <memory>
 
+#include "progress/ProgressParts.h"
 #include "progress/PupilProgressReport.h"
 
 class QWidget;
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -22,12 +20,12 @@ class ReportDispatcher;
 
 namespace tarlo::progress {
 
-void registerProgressReports(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
+void registerProgressReports(reports::ReportDispatcher &reports, const ProgressParts &parts, ui::UserInterface &ui,
                              std::function<QWidget *()> parent);
 
 // The report of a view for the pupil on screen: one pass over taMinus0's current record, on the
 // basis need the window shows.
-std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view,
+std::unique_ptr<PupilProgressReport> currentPupilReport(const ProgressParts &parts, ProgressView view,
                                                         const std::string &basisNeedChoice);
 
 }  // namespace tarlo::progress

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/ui/UserInterface.h"
@@ -48,14 +48,14 @@ QPixmap tickPixmap() {
 
 }  // namespace
 
-QtProgressPanel::QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, ProgressView view, QWidget *parent)
-    : QWidget(parent), ctx_(ctx), ui_(ui), view_(view) {
+QtProgressPanel::QtProgressPanel(const ProgressParts &parts, ui::UserInterface &ui, ProgressView view, QWidget *parent)
+    : QWidget(parent), parts_(parts), ui_(ui), view_(view) {
     setObjectName(view == ProgressView::Results       ? QStringLiteral("tsResultsReport")
                   : view == ProgressView::CurrentYear ? QStringLiteral("TabSheet1")
                                                       : QStringLiteral("tsTargetReport"));
     setProperty("helpContext", ProgressPanel::helpContext(view));
     setToolTip(QString::fromLatin1(ProgressPanel::hint(view)));
-    logic_ = std::make_unique<ProgressPanel>(view, progressRows(ctx.lookups.Subjects));
+    logic_ = std::make_unique<ProgressPanel>(view, progressRows(parts.lookups.Subjects));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
@@ -203,7 +203,7 @@ void QtProgressPanel::fillBasisNeed() {
 void QtProgressPanel::initialise(pupils::PupilWindowHost &host) { host_ = &host; }
 
 void QtProgressPanel::prepare(const pupils::PupilWindowModes &) {
-    logic_->SetUpHeadings(ctx_.targets.CurrentTargetsOn, ctx_.targets.YearAheadTargetsOn);
+    logic_->SetUpHeadings(parts_.targets.CurrentTargetsOn, parts_.targets.YearAheadTargetsOn);
     applyItems();
 }
 
@@ -211,9 +211,9 @@ void QtProgressPanel::showTab(int, pupils::YearPage) { refresh(); }
 
 void QtProgressPanel::refresh() {
     fillBasisNeed();
-    openProgressTables(ctx_);
+    openProgressTables(parts_);
     const std::string choice = host_ ? host_->basisNeed().choice : std::string("Ignore");
-    logic_->Fill(currentPupilProgress(ctx_, session_, view_, choice));
+    logic_->Fill(currentPupilProgress(parts_, session_, view_, choice));
     applyItems();
 }
 
@@ -240,7 +240,7 @@ reports::PupilOutput QtProgressPanel::output() const {
         };
         auto f = std::make_unique<Form>();
         // The page prints what it shows: the window's basis need, not the pupil browser's.
-        f->form = currentPupilReport(ctx_, view_, host_ ? host_->basisNeed().choice : std::string("Ignore"));
+        f->form = currentPupilReport(parts_, view_, host_ ? host_->basisNeed().choice : std::string("Ignore"));
         return f;
     };
     return o;
@@ -248,7 +248,7 @@ reports::PupilOutput QtProgressPanel::output() const {
 
 void QtProgressPanel::run(reports::PupilOutputAction action) {
     reports::DialogReportPrinting printing(this, ui_);
-    reports::PupilOutputServices services{ui_, printing, ctx_.folders.SavedReportsFolder, {}, {}};
+    reports::PupilOutputServices services{ui_, printing, parts_.folders.SavedReportsFolder, {}, {}};
     // The periodic re-read of the pupil waits while the printer set-up or the save dialog is open.
     services.holdTables = [this] {
         if (host_) host_->stopResync();
@@ -256,7 +256,7 @@ void QtProgressPanel::run(reports::PupilOutputAction action) {
     services.releaseTables = [this] {
         if (host_) host_->startResync();
     };
-    const core::TableComponent &year = ctx_.dmPupilData.taMinus0;
+    const core::TableComponent &year = parts_.pupilData.taMinus0;
     const bool onPupil = year.isOpen() && !year.isEmpty();
     reports::runPupilOutput(action, output(), onPupil ? core::trimmedText(year, "FORENAME") : std::string(),
                             onPupil ? core::trimmedText(year, "SURNAME") : std::string(), services);
@@ -265,13 +265,13 @@ void QtProgressPanel::run(reports::PupilOutputAction action) {
 void QtProgressPanel::printClicked() { run(reports::PupilOutputAction::Print); }
 void QtProgressPanel::saveClicked() { run(reports::PupilOutputAction::Save); }
 
-void addProgressPanels(pupils::PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui) {
+void addProgressPanels(pupils::PupilFrames &frames, const ProgressParts &parts, ui::UserInterface &ui) {
     frames.add(pupils::FrameSlot::ResultsReport,
-               [&ctx, &ui] { return std::make_unique<QtProgressPanel>(ctx, ui, ProgressView::Results); });
+               [parts, &ui] { return std::make_unique<QtProgressPanel>(parts, ui, ProgressView::Results); });
     frames.add(pupils::FrameSlot::ProgressReport,
-               [&ctx, &ui] { return std::make_unique<QtProgressPanel>(ctx, ui, ProgressView::CurrentYear); });
+               [parts, &ui] { return std::make_unique<QtProgressPanel>(parts, ui, ProgressView::CurrentYear); });
     frames.add(pupils::FrameSlot::TargetReport,
-               [&ctx, &ui] { return std::make_unique<QtProgressPanel>(ctx, ui, ProgressView::Targets); });
+               [parts, &ui] { return std::make_unique<QtProgressPanel>(parts, ui, ProgressView::Targets); });
 }
 
 }  // namespace tarlo::progress

@@ -11,6 +11,7 @@
 #include "core/audit/EditCapture.h"
 #include "core/audit/TargetEditSession.h"
 #include "progress/ProgressPanel.h"
+#include "progress/ProgressParts.h"
 #include "pupils/PupilFrame.h"
 #include "reports/common/PupilReportOutput.h"
 
@@ -20,9 +21,6 @@ class QMenu;
 class QScrollArea;
 class QToolButton;
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -31,7 +29,7 @@ namespace tarlo::progress {
 
 class QtProgressPanel : public QWidget, public pupils::PupilFrame {
 public:
-    QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, ProgressView view, QWidget *parent = nullptr);
+    QtProgressPanel(const ProgressParts &parts, ui::UserInterface &ui, ProgressView view, QWidget *parent = nullptr);
 
     ProgressPanel &logic() { return *logic_; }
     QLabel *label(const std::string &name) const;
@@ -57,7 +55,7 @@ private:
     void fillBasisNeed();
     void run(reports::PupilOutputAction action);
 
-    core::AppContext &ctx_;
+    ProgressParts parts_;
     ui::UserInterface &ui_;
     ProgressView view_;
     pupils::PupilWindowHost *host_ = nullptr;
@@ -76,6 +74,6 @@ private:
 };
 
 // The three panels in the window's report slots.
-void addProgressPanels(pupils::PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui);
+void addProgressPanels(pupils::PupilFrames &frames, const ProgressParts &parts, ui::UserInterface &ui);
 
 }  // namespace tarlo::progress

@@ -1,6 +1,6 @@
 #include "progress/TfmEoksTargetSummary.h"
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "reports/common/TableReport.h"
 
 namespace tarlo::progress {
@@ -25,15 +25,15 @@ reports::Report &TfmEoksTargetSummary::report() { return form_->report(); }
 
 const table::ReportTable &TfmEoksTargetSummary::table() const { return form_->table(); }
 
-EoksReportRequest eoksRequest(core::AppContext &ctx) {
+EoksReportRequest eoksRequest(const ProgressParts &parts) {
     EoksReportRequest q;
-    q.fullSystemTitle = ctx.years.fullSystemTitle();
-    q.nextYear = ctx.years.yearText(1);
-    q.previousYear = ctx.years.yearText(-1);
-    q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    q.fullSystemTitle = parts.years.fullSystemTitle();
+    q.nextYear = parts.years.yearText(1);
+    q.previousYear = parts.years.yearText(-1);
+    q.footer = reports::footerContextFrom(parts.user, parts.installation, parts.years);
+    core::TableComponent &year = parts.pupilData.taMinus0;
     if (!year.isOpen()) year.open();
-    q.counts = countEndOfKeyStageTargets(year, ctx.lookups.Levels, ctx.lookups.Subjects);
+    q.counts = countEndOfKeyStageTargets(year, parts.lookups.Levels, parts.lookups.Subjects);
     return q;
 }
 

@@ -7,12 +7,9 @@
 #include <string>
 
 #include "progress/EoksTargetSummary.h"
+#include "progress/ProgressParts.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
-
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::reports {
 class TableReport;
@@ -43,6 +40,6 @@ private:
 };
 
 // The running program's request: taMinus0 counted in its current filter and selection.
-EoksReportRequest eoksRequest(core::AppContext &ctx);
+EoksReportRequest eoksRequest(const ProgressParts &parts);
 
 }  // namespace tarlo::progress

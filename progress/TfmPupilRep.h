@@ -4,11 +4,8 @@
 // the national percentiles expect. Printed for the pupils chosen in the pupil browser
 // ("IndividualPupilPLevelReport") and for the pupil on screen in the per-pupil window.
 
+#include "progress/ProgressParts.h"
 #include "progress/PupilProgressReport.h"
-
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::progress {
 
@@ -21,7 +18,7 @@ public:
 // A request of the running program for a view: the current year's rows as `data` gives them
 // (the whole table in its filter and order, or the current record only), each page read from the
 // tables as the row prints, its expected progress on the basis need `basisNeedChoice`.
-PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressView view,
+PupilProgressReportRequest contextReportRequest(const ProgressParts &parts, ProgressView view,
                                                 std::unique_ptr<reports::RowSource> data,
                                                 const std::string &basisNeedChoice);
 

@@ -14,6 +14,7 @@
 #include "core/base/DayNumber.h"
 #include "core/pupildata/AuditMethods.h"
 #include "progress/ContextProgress.h"
+#include "progress/ProgressContext.h"
 #include "progress/ProgressReportForms.h"
 #include "progress/TfmPupilRep.h"
 #include "reports/dispatch/ContextReportTables.h"
@@ -62,8 +63,8 @@ TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages) {
     ASSERT_EQ(names.size(), 3u);
     m.setSelection(chosen);
 
-    TfmPupilRep form(
-        contextReportRequest(r.t.ctx, ProgressView::Results, std::make_unique<reports::CursorRows>(m), "Ignore"));
+    TfmPupilRep form(contextReportRequest(progressParts(r.t.ctx), ProgressView::Results,
+                                          std::make_unique<reports::CursorRows>(m), "Ignore"));
     const std::string pdf = outputFolder() + "/IndividualPupilPLevelReport.pdf";
     fs::remove(pdf);
     reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
@@ -112,25 +113,27 @@ TEST(ProgressContext, UnverifiedAutomaticTargetsComeFromTheHistory) {
 
     core::EditCapture capture;
     core::TargetEditSession session(capture);
-    ProgressTable t = currentPupilProgress(ctx, session, ProgressView::Results, "Ignore");
+    ProgressTable t = currentPupilProgress(progressParts(ctx), session, ProgressView::Results, "Ignore");
     EXPECT_TRUE(session.isUnverified(1, 0));
     EXPECT_EQ(t.cell("lblPRepREADING")->text, "P6");
     EXPECT_EQ(t.cell("lblPRepREADING")->colour, CellColour::Red);
     EXPECT_TRUE(t.unverifiedNote);
     // The current-year view marks it too; the target view does not.
-    EXPECT_EQ(
-        currentPupilProgress(ctx, session, ProgressView::CurrentYear, "Ignore").cell("lblPrgRepREADINGTarget")->colour,
-        CellColour::Red);
-    EXPECT_EQ(
-        currentPupilProgress(ctx, session, ProgressView::Targets, "Ignore").cell("lblTgtRepREADINGTarget")->colour,
-        CellColour::Normal);
+    EXPECT_EQ(currentPupilProgress(progressParts(ctx), session, ProgressView::CurrentYear, "Ignore")
+                  .cell("lblPrgRepREADINGTarget")
+                  ->colour,
+              CellColour::Red);
+    EXPECT_EQ(currentPupilProgress(progressParts(ctx), session, ProgressView::Targets, "Ignore")
+                  .cell("lblTgtRepREADINGTarget")
+                  ->colour,
+              CellColour::Normal);
 
     // Verified: nothing red, no note.
     m.edit();
     m.setField("TGT1_VERFD", dbf::Value::logical(true));
     m.setField("TGT2_VERFD", dbf::Value::logical(true));
     m.post();
-    t = currentPupilProgress(ctx, session, ProgressView::Results, "Ignore");
+    t = currentPupilProgress(progressParts(ctx), session, ProgressView::Results, "Ignore");
     EXPECT_EQ(t.cell("lblPRepREADING")->colour, CellColour::Normal);
     EXPECT_FALSE(t.unverifiedNote);
 }
@@ -158,7 +161,7 @@ TEST(ProgressContext, PrintedPagesNameThePupilAndTheirNeedsFromTheTables) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.heading);
         r.t.ctx.installation.VornModule = c.vorn;
-        const auto form = currentPupilReport(r.t.ctx, c.view, "Ignore");
+        const auto form = currentPupilReport(progressParts(r.t.ctx), c.view, "Ignore");
         reports::ReportPages pages(form->report(), reports::RenderTarget::Preview);
         reports::Page page;
         ASSERT_TRUE(pages.next(page));

@@ -13,6 +13,7 @@
 
 #include "core/base/CursorReading.h"
 #include "progress/ContextProgress.h"
+#include "progress/ProgressContext.h"
 #include "progress/QtProgressPanel.h"
 #include "reports/dispatch/ContextReportTables.h"
 #include "reports/document/ReportLayout.h"
@@ -75,14 +76,14 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
     std::filesystem::create_directories(dir);
     const std::string name = core::trimmedText(m, "FORENAME") + " " + core::trimmedText(m, "SURNAME");
     for (ProgressView view : {ProgressView::Results, ProgressView::CurrentYear, ProgressView::Targets}) {
-        QtProgressPanel panel(t.ctx, t.ui, view);
+        QtProgressPanel panel(progressParts(t.ctx), t.ui, view);
         panel.resize(790, 900);
         panel.initialise(host);
         panel.prepare(host.m);
         panel.showTab(static_cast<int>(view), pupils::YearPage::Keep);
         core::EditCapture capture;
         core::TargetEditSession session(capture);
-        const ProgressTable table = currentPupilProgress(t.ctx, session, view, "Ignore");
+        const ProgressTable table = currentPupilProgress(progressParts(t.ctx), session, view, "Ignore");
         // Every visible cell label carries the calculation's text.
         for (const ProgressRow &row : table.rows)
             for (int c = 1; c <= columnCount(view); ++c) {
@@ -108,7 +109,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
             SCOPED_TRACE(std::to_string(static_cast<int>(view)) + " " + std::to_string(ct) + std::to_string(ya));
             t.ctx.targets.CurrentTargetsOn = ct;
             t.ctx.targets.YearAheadTargetsOn = ya;
-            QtProgressPanel panel(t.ctx, t.ui, view);
+            QtProgressPanel panel(progressParts(t.ctx), t.ui, view);
             panel.resize(790, 900);
             panel.initialise(host);
             panel.prepare(host.m);
@@ -120,7 +121,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
 
     // Save: the family's list, the page's file name, for the 'end of year' and the target pages.
     {
-        QtProgressPanel panel(t.ctx, t.ui, ProgressView::Results);
+        QtProgressPanel panel(progressParts(t.ctx), t.ui, ProgressView::Results);
         panel.initialise(host);
         EXPECT_EQ(panel.output().fileNamePrefix, "TARLO 'end of year' progress report for ");
         dbf::test::TempDir out;
@@ -130,7 +131,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
         EXPECT_NE(text.find("TARLO 'end of year' progress report for " + name), std::string::npos) << text;
     }
     {
-        QtProgressPanel panel(t.ctx, t.ui, ProgressView::Targets);
+        QtProgressPanel panel(progressParts(t.ctx), t.ui, ProgressView::Targets);
         panel.initialise(host);
         EXPECT_EQ(panel.output().fileNamePrefix, "TARLO 'target vs actual' progress report for ");
         dbf::test::TempDir out;
@@ -161,7 +162,7 @@ TEST(ProgressPanelQt, PrintedPageTakesTheWindowsBasisNeed) {
     host.basis.needs = {"Ignore", "ASD"};
     host.basis.index = 1;
     host.basis.choice = "ASD";
-    QtProgressPanel panel(t.ctx, t.ui, ProgressView::Results);
+    QtProgressPanel panel(progressParts(t.ctx), t.ui, ProgressView::Results);
     panel.initialise(host);
     panel.prepare(host.m);
     panel.showTab(0, pupils::YearPage::Keep);

@@ -8,6 +8,7 @@
 #include "core/base/Text.h"
 #include "core/modules/PupilKey.h"
 #include "core/pupildata/YearTables.h"
+#include "progress/ProgressContext.h"
 #include "progress/ProgressReportForms.h"
 #include "progress/TfmPupilRep.h"
 #include "progress/TfmPupilTargetRep.h"
@@ -53,7 +54,8 @@ TEST(TargetReport, F8PagesShowTargetsMetAndProgressAgainstExpectation) {
     if (!m.isOpen()) m.open();
     m.setOrder("PUPIL_ID");
 
-    TfmPupilTargetRep form(contextReportRequest(ctx, ProgressView::Targets, std::make_unique<reports::CursorRows>(m),
+    TfmPupilTargetRep form(contextReportRequest(progressParts(ctx), ProgressView::Targets,
+                                                std::make_unique<reports::CursorRows>(m),
                                                 ctx.pupilSelection.BasisNeedChoice));
     std::vector<reports::Page> pages;
     {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/desktop/DesktopOpener.h"
+#include "progress/ProgressContext.h"
 #include "progress/QtProgressPanel.h"
 #include "pupils/QtPupilHeaderPanel.h"
 #include "pupils/QtPupilListPanel.h"
@@ -74,7 +75,7 @@ TEST(PupilWindowMenus, EveryPageAndGridMenuGoesToItsPlace) {
         return f;
     });
     parts.frames.add(FrameSlot::AdditionalData, [&t] { return std::make_unique<TfrmAdditionalData>(t.ctx, t.ui); });
-    progress::addProgressPanels(parts.frames, t.ctx, t.ui);
+    progress::addProgressPanels(parts.frames, progress::progressParts(t.ctx), t.ui);
     TfmData2 window(t.ctx, t.ui, std::move(parts), t.handlers());
     PupilWindowModes modes;
     modes.PupilDataAccess = "Edit";
