@@ -17,6 +17,7 @@
 #include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "reports/defs/CategoryChange.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/defs/TfmBasicRep.h"
 #include "reports/dispatch/ContextReportTables.h"
 #include "reports/document/ReportLayout.h"
@@ -45,8 +46,9 @@ struct BasicRepTree : bench::StartedTree {
         reports::BasicRepRequest r;
         r.name = "DataReport";
         r.dataYear = ctx->years.yearText();
-        reports::fillBasicRepRequest(*ctx, {}, r);
-        return std::make_unique<reports::TfmBasicRep>(*ctx, r, reports::basicRepDataFor(*ctx, r, {}));
+        reports::fillBasicRepRequest(reports::basicRepParts(*ctx), {}, r);
+        return std::make_unique<reports::TfmBasicRep>(reports::basicRepParts(*ctx), r,
+                                                      reports::basicRepDataFor(reports::basicRepParts(*ctx), r, {}));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/AppContext.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/defs/TfmBasicRep.h"
 #include "validation/ValidationChecks.h"
 #include "validation/TfmDuplicateUPNReport.h"
@@ -24,12 +25,13 @@ void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_vie
     request.name = r.reportName;
     request.context = r.returnTables ? std::string("LeaImport") : r.mode;
     request.dataYear = r.year;
-    reports::fillBasicRepRequest(ctx_, r.group, request);
+    const reports::BasicRepParts parts = reports::basicRepParts(ctx_);
+    reports::fillBasicRepRequest(parts, r.group, request);
     if (!reports::isErrorListName(request.name)) {
         notAvailable(line);
         return;
     }
-    reports::BasicRepData data = reports::basicRepDataFor(ctx_, request, r.yearTable);
+    reports::BasicRepData data = reports::basicRepDataFor(parts, request, r.yearTable);
     // The year whose values are listed is read for the report's run.
     std::optional<core::OpenedTable> year;
     if (data.yearTable && !data.yearTable->isOpen()) year.emplace(*data.yearTable);
@@ -47,7 +49,7 @@ void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_vie
     checks.validCode = [&ctx](int aspect, const std::string &code) {
         return IsValidCodeForScale(ctx.lookups, code, ctx.lookups.AspectLevelTypes[static_cast<std::size_t>(aspect)]);
     };
-    reports::TfmBasicRep report(ctx_, std::move(request), data, std::move(checks));
+    reports::TfmBasicRep report(parts, std::move(request), data, std::move(checks));
     // The list's own text names the report.
     if (!r.title.empty()) report.report().title = r.title;
     if (output_) output_(report.report(), action);

@@ -6,6 +6,7 @@
 #include "core/base/CursorReading.h"
 #include "pupils/evidence/EvidenceReportMedia.h"
 #include "reports/defs/PupilReports.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/qt/ReportPrinter.h"
 
 namespace tarlo::pupils::evidence {
@@ -21,7 +22,8 @@ void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::
     const core::TableComponent &pupil = ctx.dmPupilData.taMinus0;
     const bool onPupil = pupil.isOpen() && !pupil.isEmpty();
     reports::runPupilOutput(print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
-                            reports::pupilEvidenceOutput(ctx, state, [&ctx] { return evidenceReportMedia(ctx); }),
+                            reports::pupilEvidenceOutput(reports::pupilReportParts(ctx), state,
+                                                         [&ctx] { return evidenceReportMedia(ctx); }),
                             onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
                             onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
 }

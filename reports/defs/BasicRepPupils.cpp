@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AutoTargets.h"
 #include "core/conversions/Calculate.h"
@@ -13,6 +12,8 @@
 #include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmComparative.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/table/ReportTable.h"
 
 namespace tarlo::reports {
@@ -101,12 +102,12 @@ private:
 };
 
 // The aspects of the pupil the data set stands on.
-void readAspects(core::AppContext &ctx, const BasicRepRequest &r, const BasicRepData &d, const BasicRepChecks &checks,
-                 Percentiles &percentiles, BasicRepAspects &a) {
+void readAspects(const BasicRepParts &parts, const BasicRepRequest &r, const BasicRepData &d,
+                 const BasicRepChecks &checks, Percentiles &percentiles, BasicRepAspects &a) {
     core::TableComponent &self = *d.dataSet;
     const std::string &n = r.name;
-    const auto &fields = ctx.aspects.AspectResultFields;
-    const auto &prefixes = ctx.aspects.AspectTargetPrefixes;
+    const auto &fields = parts.aspects.AspectResultFields;
+    const auto &prefixes = parts.aspects.AspectTargetPrefixes;
     const int count = std::min<int>(core::kAspectCount, int(std::min(fields.size(), prefixes.size())));
     const core::TableComponent *last = pupilIn(d.lastYear, self);
     for (int i = 0; i < count; ++i) {
@@ -141,13 +142,15 @@ void readAspects(core::AppContext &ctx, const BasicRepRequest &r, const BasicRep
     // Generated targets nobody has verified, of the current year table's pupils.
     const bool findFlags =
         isOneOf(n, {"ClassList", "ExportReport", "UnverifiedTargets"}) || (n == "DataReport" && d.yearTable == d.dataSet);
-    if (findFlags && d.dataSet == &ctx.dmPupilData.taMinus0) {
+    if (findFlags && d.dataSet == &parts.pupilData.taMinus0) {
         a.autoTargetsLooked = true;
-        if (r.currentTargetsOn && !ctx.targets.AutoTargets1Stamp.empty()) a.autoTarget1 = core::FindAutoTargetFlags(ctx, 1);
-        if (r.yearAheadTargetsOn && !ctx.targets.AutoTargets2Stamp.empty()) a.autoTarget2 = core::FindAutoTargetFlags(ctx, 2);
+        if (r.currentTargetsOn && !parts.targets.AutoTargets1Stamp.empty())
+            a.autoTarget1 = core::FindAutoTargetFlags(parts.autoTargets(), 1);
+        if (r.yearAheadTargetsOn && !parts.targets.AutoTargets2Stamp.empty())
+            a.autoTarget2 = core::FindAutoTargetFlags(parts.autoTargets(), 2);
     }
     if (n == "95thPercentileReport" || n == "5thPercentileReport") {
-        const std::string need = core::SetBasisNeed(ctx.analysis, ctx.pupilSelection.BasisNeedChoice, self);
+        const std::string need = core::SetBasisNeed(parts.analysis, parts.pupilSelection.BasisNeedChoice, self);
         const std::string yearGroup = core::padLeft(std::to_string(codeOf(&self, "YEAR_GRP")), 3);
         for (int i = 0; i < count; ++i)
             a.percentiles[std::size_t(i)] = percentiles.find(need + core::padRight(fields[std::size_t(i)], 10) + yearGroup);
@@ -155,16 +158,17 @@ void readAspects(core::AppContext &ctx, const BasicRepRequest &r, const BasicRep
 }
 
 // The averages of the subject groups of the pupil the data set stands on.
-void readSubjectAverages(core::AppContext &ctx, const BasicRepData &d, BasicRepSubjectAverages &out) {
+void readSubjectAverages(const BasicRepParts &parts, const BasicRepData &d, BasicRepSubjectAverages &out) {
     core::TableComponent &self = *d.dataSet;
     const core::TableComponent *last = pupilIn(d.lastYear, self);
-    const auto &groups = ctx.lookups.SubjectGroupCodes;
+    const auto &groups = parts.lookups.SubjectGroupCodes;
     using K = core::AspectValueKind;
     for (std::size_t k = 0; k < 7; ++k) {
         const std::string group = k < groups.size() ? groups[k] : std::string();
         auto average = [&](const core::TableComponent *t, K kind) {
             if (!t) return BasicRepAverage{};
-            const core::AspectScoreSum s = core::AverageAspectScore(ctx.lookups.Levels, ctx.lookups.Subjects, *t, kind, group);
+            const core::AspectScoreSum s =
+                core::AverageAspectScore(parts.lookups.Levels, parts.lookups.Subjects, *t, kind, group);
             return BasicRepAverage{s.count, s.average};
         };
         out.lastResult[k] = average(last, K::Result);
@@ -189,8 +193,8 @@ int errorListKind(std::string_view n) {
     return 2;
 }
 
-std::vector<BasicRepPupil> readBasicRepPupils(core::AppContext &ctx, const BasicRepRequest &r, const BasicRepData &d,
-                                              const BasicRepChecks &checks) {
+std::vector<BasicRepPupil> readBasicRepPupils(const BasicRepParts &parts, const BasicRepRequest &r,
+                                              const BasicRepData &d, const BasicRepChecks &checks) {
     std::vector<BasicRepPupil> out;
     if (!d.dataSet || !d.dataSet->isOpen()) return out;
     core::TableComponent &t = *d.dataSet;
@@ -203,14 +207,14 @@ std::vector<BasicRepPupil> readBasicRepPupils(core::AppContext &ctx, const Basic
     std::optional<dbf::expr::Expression> compiled;
     const bool pLevel = isPLevelName(r.name) || r.name == "TargetReport";
     const bool subjectGroups = r.name == "SubjectTargetReport";
-    Percentiles percentiles(ctx.dmComparative.taPercentiles);
+    Percentiles percentiles(parts.comparative.taPercentiles);
     if (t.isEmpty()) return out;
     for (t.first(); !t.eof(); t.next()) {
         BasicRepPupil p;
         p.sex = core::trimmed(text("SEX"));
         if (!grouping.empty()) {
             p.groupKey = groupValue(t, grouping, compiled);
-            p.groupHeading = core::GroupHeadingText(ctx, *d.dataSet, grouping, false, r.name);
+            p.groupHeading = core::GroupHeadingText(parts.groupHeadings(), *d.dataSet, grouping, false, r.name);
         }
         p.selected = flag("SELECTED");
         p.schoolNumber = core::trimmed(text("SCHOOL_NUM"));
@@ -220,11 +224,11 @@ std::vector<BasicRepPupil> readBasicRepPupils(core::AppContext &ctx, const Basic
         p.provision = text("PROVISION").substr(0, 1);
         // The analysis of subject groups reads an earlier year's own NC year.
         const bool ownNcYear = subjectGroups ? !d.currentYearTable : d.interim;
-        p.ncYear = ownNcYear ? text("NC_YEAR") : core::YearGroupToNcYear(ctx.lookups.NcYears, text("YEAR_GRP"));
+        p.ncYear = ownNcYear ? text("NC_YEAR") : core::YearGroupToNcYear(parts.lookups.NcYears, text("YEAR_GRP"));
         p.cls = text("CLASS");
         p.adno = text("ADNO");
         p.sexCode = text("SEX");
-        p.sen = senAbbreviation(ctx.lookups, core::trimmed(text("SEN_STATUS")));
+        p.sen = senAbbreviation(parts.lookups, core::trimmed(text("SEN_STATUS")));
         for (int i = 0; i < 3; ++i) p.plascNeeds[std::size_t(i)] = text("PLASCNEED" + std::to_string(i + 1));
         p.firstLanguage = text("FIRST_LANG");
         p.ethnicity = text("ETHNICITY");
@@ -239,8 +243,8 @@ std::vector<BasicRepPupil> readBasicRepPupils(core::AppContext &ctx, const Basic
         p.freeSchoolMeals = flag("FSM");
         p.inCare = flag("IN_CARE");
         for (int i = 0; i < 4; ++i) p.premium[std::size_t(i)] = flag("PUPPREM" + std::to_string(i + 1));
-        if (pLevel) readAspects(ctx, r, d, checks, percentiles, p.aspects);
-        if (subjectGroups) readSubjectAverages(ctx, d, p.subjects);
+        if (pLevel) readAspects(parts, r, d, checks, percentiles, p.aspects);
+        if (subjectGroups) readSubjectAverages(parts, d, p.subjects);
         out.push_back(std::move(p));
     }
     return out;

@@ -14,10 +14,10 @@
 
 #include "core/GlobalVariables.h"
 #include "core/dbf/Value.h"
+#include "reports/defs/BasicRepParts.h"
 #include "reports/defs/BasicRepTexts.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 }  // namespace tarlo::core
 
@@ -106,8 +106,8 @@ struct BasicRepPupil {
 // the table left on the last one. None when the data set is closed.
 // The aspects are read for the names that print the P-level layout; the checks are those of the
 // error-list names.
-std::vector<BasicRepPupil> readBasicRepPupils(core::AppContext &ctx, const BasicRepRequest &r, const BasicRepData &d,
-                                              const BasicRepChecks &checks = {});
+std::vector<BasicRepPupil> readBasicRepPupils(const BasicRepParts &parts, const BasicRepRequest &r,
+                                              const BasicRepData &d, const BasicRepChecks &checks = {});
 
 // The names that print the P-level layout (26 aspect cells a pupil, target rows under them).
 bool isPLevelName(std::string_view name);

@@ -2,43 +2,44 @@
 
 #include <memory>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 
 namespace tarlo::reports {
 
-PupilListReportInput pupilReportInput(core::AppContext &ctx) {
+PupilListReportInput pupilReportInput(const PupilReportParts &parts) {
     PupilListReportInput in;
-    in.fullSystemTitle = ctx.years.fullSystemTitle();
-    in.forename = core::fieldText(ctx.dmPupilData.taMinus0, "FORENAME");
-    in.surname = core::fieldText(ctx.dmPupilData.taMinus0, "SURNAME");
-    in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    in.fullSystemTitle = parts.years.fullSystemTitle();
+    in.forename = core::fieldText(parts.pupilData.taMinus0, "FORENAME");
+    in.surname = core::fieldText(parts.pupilData.taMinus0, "SURNAME");
+    in.footer = footerContextFrom(parts.user, parts.installation, parts.years);
     return in;
 }
 
-std::unique_ptr<PupilReportForm> makePupilNotesReport(core::AppContext &ctx) {
-    return std::make_unique<TfmPupilNotesReport>(ctx.dmPupilData.taNotes, pupilReportInput(ctx));
+std::unique_ptr<PupilReportForm> makePupilNotesReport(const PupilReportParts &parts) {
+    return std::make_unique<TfmPupilNotesReport>(parts.pupilData.taNotes, pupilReportInput(parts));
 }
 
-std::unique_ptr<PupilReportForm> makePupilQualificationsReport(core::AppContext &ctx) {
-    return std::make_unique<TfmPupilQualificationsReport>(ctx.dmPupilData.taAddQuals, pupilReportInput(ctx));
+std::unique_ptr<PupilReportForm> makePupilQualificationsReport(const PupilReportParts &parts) {
+    return std::make_unique<TfmPupilQualificationsReport>(parts.pupilData.taAddQuals, pupilReportInput(parts));
 }
 
-PupilOutput pupilNotesOutput(core::AppContext &ctx) {
-    return {"PupilNotesReport", kPrefixNotes, [&ctx] { return makePupilNotesReport(ctx); }};
+PupilOutput pupilNotesOutput(const PupilReportParts &parts) {
+    return {"PupilNotesReport", kPrefixNotes, [parts] { return makePupilNotesReport(parts); }};
 }
 
-PupilOutput pupilQualificationsOutput(core::AppContext &ctx) {
-    return {"PupilQualificationsReport", kPrefixQualifications, [&ctx] { return makePupilQualificationsReport(ctx); }};
+PupilOutput pupilQualificationsOutput(const PupilReportParts &parts) {
+    return {"PupilQualificationsReport", kPrefixQualifications,
+            [parts] { return makePupilQualificationsReport(parts); }};
 }
 
-PupilOutput pupilEvidenceOutput(core::AppContext &ctx, const EvidenceReportDialogState &answer,
+PupilOutput pupilEvidenceOutput(const PupilReportParts &parts, const EvidenceReportDialogState &answer,
                                 std::function<EvidenceReportMedia()> media) {
     const std::string scope = answer.scope();
     const std::string year = answer.year();
     return {"PupilEvidenceReport", evidenceFileNamePrefix(year),
-            [&ctx, scope, year, media = std::move(media)]() -> std::unique_ptr<PupilReportForm> {
-                return makePupilEvidenceReport(ctx, scope, year, media ? media() : EvidenceReportMedia{});
+            [parts, scope, year, media = std::move(media)]() -> std::unique_ptr<PupilReportForm> {
+                return makePupilEvidenceReport(parts, scope, year, media ? media() : EvidenceReportMedia{});
             }};
 }
 

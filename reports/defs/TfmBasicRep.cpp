@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <map>
 
-#include "core/AppContext.h"
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/Subjects.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
 #include "reports/common/TableReport.h"
 #include "reports/defs/BasicRepTables.h"
 
@@ -30,31 +32,32 @@ const char *const kAspectHeadings[core::kAspectCount] = {
 
 }  // namespace
 
-void fillBasicRepRequest(core::AppContext &ctx, const GroupReportRequest &group, BasicRepRequest &r) {
+void fillBasicRepRequest(const BasicRepParts &parts, const GroupReportRequest &group, BasicRepRequest &r) {
     r.reportFilterText = group.filterText;
     r.includesUnselected = group.includesUnselected;
     r.groupBySex = group.groupBySex;
     r.groupField = group.groupField;
     r.pageBreakPerGroup = group.pageBreakPerGroup;
-    const auto &y = ctx.years;
+    const auto &y = parts.years;
     r.currentYear = r.effectiveYear = y.yearText();
     r.previousYear = y.yearText(-1);
     r.nextYear = y.yearText(1);
     r.systemYear = y.systemYearText();
-    r.currentTargetsOn = ctx.targets.CurrentTargetsOn;
-    r.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
-    r.exportTargets = ctx.settings.ExportTargetsSetting;
-    r.misSims = ctx.settings.MisSims;
-    r.misCtf = ctx.settings.MisCtf;
-    r.laModule = ctx.installation.LaModule;
-    r.anonymisedReturnExported = ctx.settings.AnonExportDone;
-    r.helpLine = ctx.settings.SupportHelpLine;
-    r.helpTech = ctx.settings.SupportHelpTech;
-    r.helpOper = ctx.settings.SupportHelpOper;
-    if (r.name == "CurrentRankingReport") r.rankingSubjectName = core::SubjectCodeToName(ctx.lookups.Subjects, r.parameter);
+    r.currentTargetsOn = parts.targets.CurrentTargetsOn;
+    r.yearAheadTargetsOn = parts.targets.YearAheadTargetsOn;
+    r.exportTargets = parts.settings.ExportTargetsSetting;
+    r.misSims = parts.settings.MisSims;
+    r.misCtf = parts.settings.MisCtf;
+    r.laModule = parts.installation.LaModule;
+    r.anonymisedReturnExported = parts.settings.AnonExportDone;
+    r.helpLine = parts.settings.SupportHelpLine;
+    r.helpTech = parts.settings.SupportHelpTech;
+    r.helpOper = parts.settings.SupportHelpOper;
+    if (r.name == "CurrentRankingReport")
+        r.rankingSubjectName = core::SubjectCodeToName(parts.lookups.Subjects, r.parameter);
 }
 
-BasicRepRequest basicRepRequestFrom(core::AppContext &ctx, const BasicReportRequest &call) {
+BasicRepRequest basicRepRequestFrom(const BasicRepParts &parts, const BasicReportRequest &call) {
     BasicRepRequest r;
     // The prefix names ("DataReportForYear") print as their family's report.
     r.name = call.row == 5 ? "DataReport" : call.row == 15 ? "TargetProgressReport" : call.name;
@@ -63,18 +66,19 @@ BasicRepRequest basicRepRequestFrom(core::AppContext &ctx, const BasicReportRequ
     r.context = call.context.empty() ? "Report" : call.context;
     if (call.dataYear != 0) r.dataYear = std::to_string(call.dataYear);
     r.targetKind = call.group.progressKind;
-    fillBasicRepRequest(ctx, call.group, r);
+    fillBasicRepRequest(parts, call.group, r);
     return r;
 }
 
-BasicRepData basicRepDataFor(core::AppContext &ctx, const BasicRepRequest &r, const std::string &yearTableComponent) {
+BasicRepData basicRepDataFor(const BasicRepParts &parts, const BasicRepRequest &r,
+                             const std::string &yearTableComponent) {
     BasicRepData d;
-    core::TdmPupilData &pd = ctx.dmPupilData;
+    core::TdmPupilData &pd = parts.pupilData;
     if (r.context == "LeaImport") {
-        d.dataSet = &ctx.dmSchoolDataReturns.taMinus0;
+        d.dataSet = &parts.returns.taMinus0;
         d.currentYearTable = false;
     } else if (r.name == "BasicRep" && isOneOf(r.parameter, {"SimsData", "XmlData", "CSVData"})) {
-        d.dataSet = &ctx.dmImport.taInterim;
+        d.dataSet = &parts.import.taInterim;
         d.interim = true;
         d.currentYearTable = false;
     } else {
@@ -82,17 +86,17 @@ BasicRepData basicRepDataFor(core::AppContext &ctx, const BasicRepRequest &r, co
     }
     d.yearTable = d.dataSet;
     if (!yearTableComponent.empty() && yearTableComponent != "taMinus0") {
-        core::TableComponent &t = r.context == "LeaImport" ? ctx.dmSchoolDataReturns.component(yearTableComponent)
-                                                           : pd.component(yearTableComponent);
+        core::TableComponent &t =
+            r.context == "LeaImport" ? parts.returns.component(yearTableComponent) : pd.component(yearTableComponent);
         d.yearTable = &t;
     }
-    if (ctx.years.HistoryYearCount > 0 && !d.interim) d.lastYear = &pd.taMinus(1);
+    if (parts.years.HistoryYearCount > 0 && !d.interim) d.lastYear = &pd.taMinus(1);
     return d;
 }
 
-TfmBasicRep::TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRepData data, BasicRepChecks checks,
+TfmBasicRep::TfmBasicRep(const BasicRepParts &parts, BasicRepRequest request, BasicRepData data, BasicRepChecks checks,
                          FooterClock clock)
-    : ctx_(ctx), r_(std::move(request)), data_(data), checks_(std::move(checks)), clock_(std::move(clock)) {
+    : parts_(parts), r_(std::move(request)), data_(data), checks_(std::move(checks)), clock_(std::move(clock)) {
     // A caller that did not open the year table (a follow-up of an import) gets it opened for the
     // report's life.
     if (data_.dataSet && !data_.dataSet->isOpen()) opened_ = std::make_shared<core::OpenedTable>(*data_.dataSet);
@@ -113,8 +117,8 @@ const table::ReportTable &TfmBasicRep::table() const { return form_->table(); }
 TableReportOptions TfmBasicRep::tableOptions(const std::vector<BasicRepPupil> &pupils) {
     title_ = basicRepTitle(r_);
     // Each group's heading: its title and introduction name the pupils of the group's sex.
-    auto headingOf = [r = r_, title = title_, system = ctx_.years.fullSystemTitle()](const std::string &sex,
-                                                                                  const std::string &groupName) {
+    auto headingOf = [r = r_, title = title_, system = parts_.years.fullSystemTitle()](const std::string &sex,
+                                                                                       const std::string &groupName) {
         const BasicRepHeading h = basicRepHeading(r, title, basicRepGroupPhrase(r, sex));
         ReportHeading out;
         out.systemTitle = system;
@@ -129,7 +133,7 @@ TableReportOptions TfmBasicRep::tableOptions(const std::vector<BasicRepPupil> &p
     TableReportOptions o;
     // The error lists name what they found under the title.
     o.heading = headingOf(firstSex, basicRepGroupName(r_, firstSex, {}));
-    o.footer = footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
+    o.footer = footerContextFrom(parts_.user, parts_.installation, parts_.years);
     o.clock = clock_;
     o.landscape = true;
     o.printIfEmpty = true;
@@ -165,12 +169,12 @@ void TfmBasicRep::buildBasicDataTable() {
     const bool importPreview = isOneOf(r_.parameter, {"SimsData", "XmlData"});
     BasicDataLayout layout;
     if (data_.currentYearTable && !data_.interim)
-        layout.premiumTypes = std::min(4, static_cast<int>(ctx_.lookups.PupilPremiumTypes.size()));
+        layout.premiumTypes = std::min(4, static_cast<int>(parts_.lookups.PupilPremiumTypes.size()));
     layout.needs = !importPreview || layout.premiumTypes > 0;
     // Data from the school's information system in italics.
     layout.italics = (r_.misSims || r_.misCtf) && !importPreview;
     layout.classInItalics = layout.italics && r_.misSims;
-    const std::vector<BasicRepPupil> pupils = readBasicRepPupils(ctx_, r_, data_);
+    const std::vector<BasicRepPupil> pupils = readBasicRepPupils(parts_, r_, data_);
     std::vector<BasicDataColumn> columns;
     auto table = std::make_shared<table::ReportTable>(basicDataTable(r_, pupils, layout, &columns));
     TableReportOptions o = tableOptions(pupils);
@@ -188,18 +192,18 @@ void TfmBasicRep::buildBasicDataTable() {
 }
 
 void TfmBasicRep::buildPLevelTable() {
-    const core::LevelTable &lv = ctx_.lookups.Levels;
+    const core::LevelTable &lv = parts_.lookups.Levels;
     PLevelLayout layout;
     layout.levelName = [&lv](int code) { return core::LevelNameOfCode(lv, code); };
     layout.score = [&lv](int code) { return core::ScoreOfCode(lv, code); };
-    const std::size_t aspects = std::min<std::size_t>(core::kAspectCount, ctx_.aspects.AspectResultFields.size());
+    const std::size_t aspects = std::min<std::size_t>(core::kAspectCount, parts_.aspects.AspectResultFields.size());
     layout.aspectHeadings.assign(kAspectHeadings, kAspectHeadings + aspects);
-    layout.autoTargets1 = !ctx_.targets.AutoTargets1Stamp.empty();
-    layout.autoTargets2 = !ctx_.targets.AutoTargets2Stamp.empty();
+    layout.autoTargets1 = !parts_.targets.AutoTargets1Stamp.empty();
+    layout.autoTargets2 = !parts_.targets.AutoTargets2Stamp.empty();
     // Data from the school's information system in italics.
     layout.italics = r_.misSims || r_.misCtf;
     layout.classInItalics = r_.misSims;
-    const std::vector<BasicRepPupil> pupils = readBasicRepPupils(ctx_, r_, data_, checks_);
+    const std::vector<BasicRepPupil> pupils = readBasicRepPupils(parts_, r_, data_, checks_);
     auto kept = std::make_shared<std::vector<std::size_t>>();
     auto table = std::make_shared<table::ReportTable>(pLevelTable(r_, pupils, layout, kept.get()));
     TableReportOptions o = tableOptions(pupils);
@@ -219,7 +223,7 @@ void TfmBasicRep::buildPLevelTable() {
 }
 
 void TfmBasicRep::buildTargetTable() {
-    const core::LevelTable &lv = ctx_.lookups.Levels;
+    const core::LevelTable &lv = parts_.lookups.Levels;
     TargetLayout layout;
     layout.levelName = [&lv](int code) { return core::LevelNameOfCode(lv, code); };
     layout.score = [&lv](int code) { return core::ScoreOfCode(lv, code); };
@@ -230,7 +234,7 @@ void TfmBasicRep::buildTargetTable() {
     // Data from the school's information system in italics.
     layout.italics = r_.misSims || r_.misCtf;
     layout.classInItalics = r_.misSims;
-    const std::vector<BasicRepPupil> pupils = readBasicRepPupils(ctx_, r_, data_);
+    const std::vector<BasicRepPupil> pupils = readBasicRepPupils(parts_, r_, data_);
     std::vector<std::string> subjects;
     auto table = std::make_shared<table::ReportTable>(targetTable(r_, pupils, layout, &subjects));
     TableReportOptions o = tableOptions(pupils);

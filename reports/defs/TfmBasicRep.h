@@ -25,7 +25,6 @@
 #include "reports/document/Report.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 }  // namespace tarlo::core
 
@@ -38,19 +37,20 @@ namespace tarlo::reports {
 class TableReport;
 struct TableReportOptions;
 
-// The request of a dispatcher run with the context's years and settings and the call's group
+// The request of a dispatcher run with the program's years and settings and the call's group
 // choices. "RankingReport" prints as "CurrentRankingReport".
-BasicRepRequest basicRepRequestFrom(core::AppContext &ctx, const BasicReportRequest &call);
-// The years and settings of the context and the group report choices `group` into a request
+BasicRepRequest basicRepRequestFrom(const BasicRepParts &parts, const BasicReportRequest &call);
+// The program's years and settings and the group report choices `group` into a request
 // whose name, parameter, context and data year are set.
-void fillBasicRepRequest(core::AppContext &ctx, const GroupReportRequest &group, BasicRepRequest &r);
-// The data set by name and context, the year table by its component name (empty: the current
+void fillBasicRepRequest(const BasicRepParts &parts, const GroupReportRequest &group, BasicRepRequest &r);
+// The data set by name and context (the report's), the year table by its component name (empty: the current
 // year table).
-BasicRepData basicRepDataFor(core::AppContext &ctx, const BasicRepRequest &r, const std::string &yearTableComponent);
+BasicRepData basicRepDataFor(const BasicRepParts &parts, const BasicRepRequest &r,
+                             const std::string &yearTableComponent);
 
 class TfmBasicRep {
 public:
-    TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRepData data, BasicRepChecks checks = {},
+    TfmBasicRep(const BasicRepParts &parts, BasicRepRequest request, BasicRepData data, BasicRepChecks checks = {},
                 FooterClock clock = localFooterTime);
     ~TfmBasicRep();
     Report &report();
@@ -65,7 +65,7 @@ private:
     void buildPLevelTable();
     void buildTargetTable();
 
-    core::AppContext &ctx_;
+    BasicRepParts parts_;
     BasicRepRequest r_;
     BasicRepTitle title_;
     BasicRepData data_;

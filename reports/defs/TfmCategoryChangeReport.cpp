@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmPupilData.h"
 #include "reports/common/TableReport.h"
 #include "reports/defs/CategoryChangeTable.h"
 
@@ -23,9 +23,9 @@ const char *kIntro =
 
 }  // namespace
 
-TfmCategoryChangeReport::TfmCategoryChangeReport(core::AppContext &ctx, const GroupReportRequest &group,
+TfmCategoryChangeReport::TfmCategoryChangeReport(const BasicRepParts &parts, const GroupReportRequest &group,
                                                  FooterClock clock) {
-    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    core::TableComponent &year = parts.pupilData.taMinus0;
     // A table the caller left closed is open while the rows are read, and closed again.
     std::optional<core::OpenedTable> opened;
     if (!year.isOpen()) opened.emplace(year);
@@ -36,21 +36,21 @@ TfmCategoryChangeReport::TfmCategoryChangeReport(core::AppContext &ctx, const Gr
     q.groupBySex = group.groupBySex;
     q.pageBreakPerGroup = group.pageBreakPerGroup;
     q.groupField = group.groupField;
-    q.groupHeading = [&ctx, &year, field = group.groupField] {
-        return core::GroupHeadingText(ctx, year, field, false);
+    q.groupHeading = [headings = parts.groupHeadings(), &year, field = group.groupField] {
+        return core::GroupHeadingText(headings, year, field, false);
     };
-    q.senStatusAbbreviations = &ctx.lookups.SenStatusAbbreviations;
-    q.learningDifficultyCodes = &ctx.lookups.LearningDifficultyCodes;
-    q.otherNeedCodes = &ctx.aspects.OtherNeedCodes;
-    q.ncYears = &ctx.lookups.NcYears;
+    q.senStatusAbbreviations = &parts.lookups.SenStatusAbbreviations;
+    q.learningDifficultyCodes = &parts.lookups.LearningDifficultyCodes;
+    q.otherNeedCodes = &parts.aspects.OtherNeedCodes;
+    q.ncYears = &parts.lookups.NcYears;
     auto table = std::make_shared<ReportTable>(categoryChangeTable(q, year));
     opened.reset();
 
     TableReportOptions o;
-    o.heading.systemTitle = ctx.years.fullSystemTitle();
+    o.heading.systemTitle = parts.years.fullSystemTitle();
     o.heading.title = table->title;
     o.heading.intro = kIntro;
-    o.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    o.footer = footerContextFrom(parts.user, parts.installation, parts.years);
     o.clock = std::move(clock);
     o.printIfEmpty = true;
     // Each sex or group on pages of its own, titled for it, its name under the title.

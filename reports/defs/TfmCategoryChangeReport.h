@@ -9,12 +9,10 @@
 #include <string>
 
 #include "reports/common/ReportFooter.h"
+#include "reports/defs/BasicRepParts.h"
 #include "reports/dispatch/GroupReportRequest.h"
 #include "reports/document/Report.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::table {
 class ReportTable;
 }
@@ -30,7 +28,7 @@ public:
         "Pupils whose TARLO needs differ from categories of need recorded in your school MIS ";
 
     // `group`: the pupils the group report window chose and how it groups them.
-    TfmCategoryChangeReport(core::AppContext &ctx, const GroupReportRequest &group,
+    TfmCategoryChangeReport(const BasicRepParts &parts, const GroupReportRequest &group,
                             FooterClock clock = localFooterTime);
     ~TfmCategoryChangeReport();
     Report &report();

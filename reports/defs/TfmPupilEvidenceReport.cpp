@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <QPainterPath>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "reports/document/Report.h"
@@ -225,19 +225,19 @@ void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &) {
     picture.image = image;
 }
 
-std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(core::AppContext &ctx, const std::string &scope,
+std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(const PupilReportParts &parts, const std::string &scope,
                                                                 const std::string &year, EvidenceReportMedia media) {
     EvidenceReportInput in;
-    in.fullSystemTitle = ctx.years.fullSystemTitle();
-    in.forename = core::fieldText(ctx.dmPupilData.taMinus0, "FORENAME");
-    in.surname = core::fieldText(ctx.dmPupilData.taMinus0, "SURNAME");
+    in.fullSystemTitle = parts.years.fullSystemTitle();
+    in.forename = core::fieldText(parts.pupilData.taMinus0, "FORENAME");
+    in.surname = core::fieldText(parts.pupilData.taMinus0, "SURNAME");
     in.EvidenceReportScope = scope;
     in.EvidenceReportYear = year;
-    in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    in.footer = footerContextFrom(parts.user, parts.installation, parts.years);
     std::vector<std::string> fields;
-    for (const core::AspectRow &a : ctx.lookups.Subjects.aspects) fields.push_back(a.resultField);
-    dbf::Cursor &table = scope == "All" ? static_cast<dbf::Cursor &>(ctx.dmPupilData.taEvidence2)
-                                        : static_cast<dbf::Cursor &>(ctx.dmPupilData.taEvidence);
+    for (const core::AspectRow &a : parts.lookups.Subjects.aspects) fields.push_back(a.resultField);
+    dbf::Cursor &table = scope == "All" ? static_cast<dbf::Cursor &>(parts.pupilData.taEvidence2)
+                                        : static_cast<dbf::Cursor &>(parts.pupilData.taEvidence);
     return std::make_unique<TfmPupilEvidenceReport>(table, fields, std::move(in), std::move(media));
 }
 

@@ -19,10 +19,8 @@
 
 #include "reports/common/PupilReportOutput.h"
 #include "reports/common/ReportFooter.h"
+#include "reports/defs/PupilReportParts.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::dbf {
 class Cursor;
 }
@@ -101,8 +99,8 @@ private:
     std::unique_ptr<Report> report_;
 };
 
-// The report for the pupil on screen, over ctx's evidence tables.
-std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(core::AppContext &ctx, const std::string &scope,
+// The report for the pupil on screen, over the pupil data's evidence tables.
+std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(const PupilReportParts &parts, const std::string &scope,
                                                                 const std::string &year, EvidenceReportMedia media);
 
 }  // namespace tarlo::reports

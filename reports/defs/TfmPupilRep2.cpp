@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "core/AppContext.h"
 #include "core/audit/AutoTargets.h"
 #include "core/base/CursorReading.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
 #include "core/modules/PupilKey.h"
+#include "core/modules/TdmPupilData.h"
 #include "reports/common/ReportHeading.h"
 
 namespace tarlo::reports {
@@ -17,10 +17,10 @@ std::string showHistoricCaption(const core::YearGlobals &years) {
            years.yearText(-1);
 }
 
-PupilRep2Input pupilRep2Input(core::AppContext &ctx) {
+PupilRep2Input pupilRep2Input(const PupilReportParts &parts) {
     PupilRep2Input in;
-    in.fullSystemTitle = ctx.years.fullSystemTitle();
-    in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    in.fullSystemTitle = parts.years.fullSystemTitle();
+    in.footer = footerContextFrom(parts.user, parts.installation, parts.years);
     return in;
 }
 
@@ -67,9 +67,9 @@ bool onRecord(const dbf::Cursor &t) { return t.isOpen() && !t.isEmpty() && t.rec
 
 }  // namespace
 
-TfmPupilRep2::TfmPupilRep2(core::AppContext &ctx, const PupilRep2Options &options, PupilRep2Input input)
-    : ctx_(ctx), input_(std::move(input)), report_(std::make_unique<Report>()) {
-    showHistory_ = ctx_.years.HistoryYearCount >= 1 && options.chkShowHistoric;
+TfmPupilRep2::TfmPupilRep2(const PupilReportParts &parts, const PupilRep2Options &options, PupilRep2Input input)
+    : parts_(parts), input_(std::move(input)), report_(std::make_unique<Report>()) {
+    showHistory_ = parts_.years.HistoryYearCount >= 1 && options.chkShowHistoric;
     build();
     FormCreate();
 }
@@ -121,11 +121,11 @@ void TfmPupilRep2::build() {
     // The aspect table.
     const int rows = 26 + static_cast<int>(std::size(kGroups));
     Band &child = detail.addChild("ChildBand1", kHeadingHeight + rows * kRowHeight + 30);
-    const std::string headings[] = {"Assessment result for Summer " + ctx_.years.yearText(-1),
-                                    "Target for Summer " + ctx_.years.yearText() + " in place at Summer " +
-                                        ctx_.years.yearText(-1),
-                                    "Current assessment", "Current target for Summer " + ctx_.years.yearText(),
-                                    "Current target for Summer " + ctx_.years.yearText(1)};
+    const std::string headings[] = {"Assessment result for Summer " + parts_.years.yearText(-1),
+                                    "Target for Summer " + parts_.years.yearText() + " in place at Summer " +
+                                        parts_.years.yearText(-1),
+                                    "Current assessment", "Current target for Summer " + parts_.years.yearText(),
+                                    "Current target for Summer " + parts_.years.yearText(1)};
     for (int c = 0; c < 5; ++c) {
         Control &h = child.addText(
             kColumnHeadings[c], {kColumnLeft + c * kColumnWidth, 0, kColumnWidth - 6, kHeadingHeight - 4}, headings[c]);
@@ -134,7 +134,7 @@ void TfmPupilRep2::build() {
         h.wordWrap = true;
     }
     double y = kHeadingHeight;
-    const auto &aspects = ctx_.lookups.Subjects.aspects;
+    const auto &aspects = parts_.lookups.Subjects.aspects;
     std::size_t g = 0;
     for (int a = 0; a < 26 && a < static_cast<int>(aspects.size()); ++a) {
         if (g < std::size(kGroups) && kGroups[g].firstAspect == a) {
@@ -166,13 +166,13 @@ void TfmPupilRep2::build() {
 
     addPageFooter(r, input_.footer, input_.clock);
 
-    r.setRowSource(std::make_unique<CursorRows>(ctx_.dmPupilData.taMinus0));
+    r.setRowSource(std::make_unique<CursorRows>(parts_.pupilData.taMinus0));
     detail.beforePrint = [this](BandEvent &e) { DetailBand1BeforePrint(e); };
 }
 
 void TfmPupilRep2::FormCreate() {
     Report &r = *report_;
-    const core::SettingsGlobals &s = ctx_.settings;
+    const core::SettingsGlobals &s = parts_.settings;
     r.control("qrlblPRepTitleBanner").text = input_.fullSystemTitle;
 
     std::string first = "This report lists the assessment and target data that is recorded in TARLO.";
@@ -212,8 +212,8 @@ void TfmPupilRep2::FormCreate() {
     for (const char *n : {"lblClass", "lblClassValue"}) r.control(n).font.italic = s.MisSims;
 
     // Printing columns close up from the left in the order 1 to 5.
-    const bool printing[5] = {showHistory_, showHistory_, true, ctx_.targets.CurrentTargetsOn,
-                              ctx_.targets.YearAheadTargetsOn};
+    const bool printing[5] = {showHistory_, showHistory_, true, parts_.targets.CurrentTargetsOn,
+                              parts_.targets.YearAheadTargetsOn};
     int position = 0;
     std::array<double, 5> left{};
     for (int c = 0; c < 5; ++c) {
@@ -225,7 +225,7 @@ void TfmPupilRep2::FormCreate() {
         h.enabled = printing[c];
         h.rect.moveLeft(left[static_cast<std::size_t>(c)]);
     }
-    for (const core::AspectRow &a : ctx_.lookups.Subjects.aspects)
+    for (const core::AspectRow &a : parts_.lookups.Subjects.aspects)
         for (int c = 1; c <= 5; ++c) {
             if (Control *cell = r.findControl(cellName(a.resultField, c))) {
                 cell->enabled = printing[c - 1];
@@ -236,7 +236,7 @@ void TfmPupilRep2::FormCreate() {
 
 void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &) {
     Report &r = *report_;
-    core::TableComponent &t0 = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &t0 = parts_.pupilData.taMinus0;
     const std::string forename = core::fieldText(t0, "FORENAME");
     const std::string surname = core::fieldText(t0, "SURNAME");
     const std::string cls = core::fieldText(t0, "CLASS");
@@ -247,7 +247,7 @@ void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &) {
     r.control("lblNcYear").text = "NC Year";
     const std::string sen = core::fieldText(t0, "SEN_STATUS");
     r.control("lblSenStatus").text =
-        sen.empty() ? std::string() : core::listValue(ctx_.lookups.SenStatusLongNames, sen);
+        sen.empty() ? std::string() : core::listValue(parts_.lookups.SenStatusLongNames, sen);
     r.control("lblNcYearValue").text = t0.lookupField("NC_YEAR").asText();
     auto value = [&](const char *control, const char *field) {
         Control &c = r.control(control);
@@ -272,14 +272,16 @@ void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &) {
     const bool verified1 = logical("TGT1_VERFD");
     const bool verified2 = logical("TGT2_VERFD");
     core::PerAspect<bool> auto1{}, auto2{};
-    if (!ctx_.targets.AutoTargets1Stamp.empty() && !verified1) auto1 = core::FindAutoTargetFlags(ctx_, 1);
-    if (!ctx_.targets.AutoTargets2Stamp.empty() && !verified2) auto2 = core::FindAutoTargetFlags(ctx_, 2);
+    if (!parts_.targets.AutoTargets1Stamp.empty() && !verified1)
+        auto1 = core::FindAutoTargetFlags(parts_.autoTargets(), 1);
+    if (!parts_.targets.AutoTargets2Stamp.empty() && !verified2)
+        auto2 = core::FindAutoTargetFlags(parts_.autoTargets(), 2);
     r.control("lblUnverifiedTargets").enabled = !(verified1 && verified2);
 
     // Last year's record of the same pupil.
     dbf::Cursor *t1 = nullptr;
     if (showHistory_) {
-        core::TableComponent &m1 = ctx_.dmPupilData.taMinus(1);
+        core::TableComponent &m1 = parts_.pupilData.taMinus(1);
         const double id = t0.field("PUPIL_ID").asNumber();
         if (onRecord(m1) && m1.field("PUPIL_ID").asNumber() == id)
             t1 = &m1;
@@ -288,8 +290,8 @@ void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &) {
         else if (m1.isOpen() && m1.locate("PUPIL_ID", dbf::Value::number(id)))
             t1 = &m1;
     }
-    const core::LevelTable &levels = ctx_.lookups.Levels;
-    const auto &aspects = ctx_.lookups.Subjects.aspects;
+    const core::LevelTable &levels = parts_.lookups.Levels;
+    const auto &aspects = parts_.lookups.Subjects.aspects;
     for (std::size_t i = 0; i < aspects.size() && i < 26; ++i) {
         const core::AspectRow &a = aspects[i];
         const std::string t1Field = core::aspectFieldName(a, core::AspectValueKind::CurrentTarget);
@@ -305,8 +307,8 @@ void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &) {
             fill(2, t1 ? code(*t1, t2Field) : 0, false, false);
         }
         fill(3, code(t0, a.resultField), true, false);
-        if (ctx_.targets.CurrentTargetsOn) fill(4, code(t0, t1Field), true, auto1[i]);
-        if (ctx_.targets.YearAheadTargetsOn) fill(5, code(t0, t2Field), true, auto2[i]);
+        if (parts_.targets.CurrentTargetsOn) fill(4, code(t0, t1Field), true, auto1[i]);
+        if (parts_.targets.YearAheadTargetsOn) fill(5, code(t0, t2Field), true, auto2[i]);
     }
 }
 

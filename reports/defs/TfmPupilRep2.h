@@ -13,11 +13,8 @@
 
 #include "core/GlobalVariables.h"
 #include "reports/common/ReportFooter.h"
+#include "reports/defs/PupilReportParts.h"
 #include "reports/document/Report.h"
-
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::reports {
 
@@ -50,13 +47,13 @@ struct PupilRep2Input {
 };
 
 // The system title and footer of the running program.
-PupilRep2Input pupilRep2Input(core::AppContext &ctx);
+PupilRep2Input pupilRep2Input(const PupilReportParts &parts);
 
 class TfmPupilRep2 {
 public:
-    // Over ctx.dmPupilData.taMinus0 as it stands (the pupils chosen to print), with taMinus1
+    // Over the pupil data's taMinus0 as it stands (the pupils chosen to print), with taMinus1
     // sought to each pupil. `showHistoric` is the dialog's tick.
-    TfmPupilRep2(core::AppContext &ctx, const PupilRep2Options &options, PupilRep2Input input);
+    TfmPupilRep2(const PupilReportParts &parts, const PupilRep2Options &options, PupilRep2Input input);
     ~TfmPupilRep2();
     TfmPupilRep2(const TfmPupilRep2 &) = delete;
     TfmPupilRep2 &operator=(const TfmPupilRep2 &) = delete;
@@ -72,7 +69,7 @@ private:
     void FormCreate();
     void DetailBand1BeforePrint(BandEvent &e);
 
-    core::AppContext &ctx_;
+    PupilReportParts parts_;
     PupilRep2Input input_;
     bool showHistory_ = false;
     std::vector<std::string> intro_;

@@ -25,8 +25,4 @@ class ReportDispatcher;
 void registerBasicReport(ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                          std::function<QWidget *()> parent);
 
-// The report of a request as a form (call preview() or print() on it).
-std::unique_ptr<ReportForm> basicReportForm(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
-                                            BasicRepRequest request, BasicRepData data, BasicRepChecks checks = {});
-
 }  // namespace tarlo::reports

@@ -14,6 +14,9 @@
 
 class QWidget;
 
+namespace tarlo::core {
+class AppContext;
+}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -27,7 +30,7 @@ class PupilReportForms : public std::enable_shared_from_this<PupilReportForms> {
 public:
     // `input` gives the sheet's texts when a run starts (footer, system title, action captions).
     // `optionsDialog` asks for the sheet's options; empty: the long-lived TfmPupilRep2Dialog.
-    PupilReportForms(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent,
+    PupilReportForms(const PupilReportParts &parts, ui::UserInterface &ui, std::function<QWidget *()> parent,
                      std::function<PupilRep2Input()> input, std::function<bool(PupilRep2Options &)> optionsDialog = {});
     ~PupilReportForms();
 
@@ -40,7 +43,7 @@ public:
 private:
     bool showPupilRep2Dialog();
 
-    core::AppContext &ctx_;
+    PupilReportParts parts_;
     ui::UserInterface &ui_;
     std::function<QWidget *()> parent_;
     std::function<PupilRep2Input()> input_;

@@ -12,6 +12,7 @@
 #include "core/base/CursorReading.h"
 #include "pupils/evidence/EvidenceReportMedia.h"
 #include "reports/defs/PupilReports.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PictureExporter.h"
 #include "tests/pupils/DataEntryWorld.h"
@@ -63,8 +64,8 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     all.setFilter("PUPIL_ID = " + std::to_string(static_cast<long>(pupil)));
 
     reports::EvidenceReportDialogState answer{thisYear, "Save", false};
-    auto form =
-        reports::makePupilEvidenceReport(ctx, answer.scope(), answer.year(), evidence::evidenceReportMedia(ctx));
+    auto form = reports::makePupilEvidenceReport(reports::pupilReportParts(ctx), answer.scope(), answer.year(),
+                                                 evidence::evidenceReportMedia(ctx));
     reports::ReportPages pages(form->report(), reports::RenderTarget::Preview);
     reports::Page page;
     ASSERT_TRUE(pages.next(page));
@@ -114,7 +115,8 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
                                                        : all);
         const auto result = reports::runPupilOutput(
             reports::PupilOutputAction::Save,
-            reports::pupilEvidenceOutput(ctx, asked, [&ctx] { return evidence::evidenceReportMedia(ctx); }),
+            reports::pupilEvidenceOutput(reports::pupilReportParts(ctx), asked,
+                                         [&ctx] { return evidence::evidenceReportMedia(ctx); }),
             core::fieldText(w.current(), "FORENAME"), core::fieldText(w.current(), "SURNAME"), services);
         EXPECT_EQ(result.outcome, reports::PupilOutputOutcome::Done);
         EXPECT_EQ(w.t.ui.asked().back().file.fileName, c.fileName);

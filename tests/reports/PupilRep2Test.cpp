@@ -20,6 +20,7 @@
 #include "core/modules/PupilKey.h"
 #include "core/pupildata/AuditMethods.h"
 #include "pupils/ShowPupilDataWindow.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/defs/TfmPupilRep2.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/document/ReportLayout.h"
@@ -79,7 +80,7 @@ TEST(PupilRep2, MisNoneSetsNothingInItalicsAndLeavesAnEmptyMiddleLine) {
     Sheet s;
     s.t.ctx.settings.MisSims = s.t.ctx.settings.MisCtf = false;
     s.t.ctx.settings.MisNone = true;
-    TfmPupilRep2 form(s.t.ctx, {}, {});
+    TfmPupilRep2 form(pupilReportParts(s.t.ctx), {}, {});
     ASSERT_EQ(form.introLines().size(), 3u);
     EXPECT_EQ(form.introLines()[1], "");
     EXPECT_NE(form.introLines()[0].find("'Data | Basic pupil data' in Tarlo is shown in italics."), std::string::npos);
@@ -101,7 +102,7 @@ TEST(PupilRep2, MisSimsSetsCensusNeedsNcYearSenStatusAndClassInItalics) {
         s.t.ctx.settings.MisNone = false;
         PupilRep2Input in;
         in.simsActionCaption = "Copy/refresh data from SIMS";
-        TfmPupilRep2 form(s.t.ctx, {}, in);
+        TfmPupilRep2 form(pupilReportParts(s.t.ctx), {}, in);
         EXPECT_EQ(form.introLines().size(), 2u);
         Report &r = form.report();
         for (const char *n : {"lblPlascNeed1", "lblPlascNeed2Value", "lblPlascNeed3", "lblNcYear", "lblNcYearValue",
@@ -126,7 +127,7 @@ TEST(PupilRep2, EmptyCellsCarryALineAndUnverifiedTargetsAreRed) {
     s.current().setField("TGT1_VERFD", dbf::Value::logical(true));
     s.current().setField("TGT2_VERFD", dbf::Value::logical(true));
     s.current().post();
-    TfmPupilRep2 form(s.t.ctx, {}, {});
+    TfmPupilRep2 form(pupilReportParts(s.t.ctx), {}, {});
     const auto pages = s.pages(form);
     ASSERT_EQ(pages.size(), 1u);
     Report &r = form.report();
@@ -203,7 +204,7 @@ TEST(PupilRep2, RtfKeepsTheRulesThePdfHas) {
     s.current().edit();
     s.current().setField("READING", dbf::Value::blankOf(dbf::ValueType::Number));  // a line to write on
     s.current().post();
-    TfmPupilRep2 form(s.t.ctx, {}, {});
+    TfmPupilRep2 form(pupilReportParts(s.t.ctx), {}, {});
     const auto pages = s.pages(form);
     ASSERT_FALSE(pages.empty());
     int lines = 0, outlined = 0, filled = 0, shapes = 0;
@@ -242,7 +243,7 @@ TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick) {
     Sheet s;
     ASSERT_GE(s.t.ctx.years.HistoryYearCount, 1);
     PupilRep2Options ticked{true};
-    TfmPupilRep2 with(s.t.ctx, ticked, {});
+    TfmPupilRep2 with(pupilReportParts(s.t.ctx), ticked, {});
     EXPECT_TRUE(with.showHistory());
     EXPECT_TRUE(with.report().control("lblResultMinus1").enabled);
     const auto pages = s.pages(with);
@@ -258,10 +259,10 @@ TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick) {
     EXPECT_EQ(with.report().control("lblREADINGMinus1").text,
               code ? core::LevelNameOfCode(s.t.ctx.lookups.Levels, code) : "")
         << "master " << (last.master() != nullptr) << " order " << last.order();
-    TfmPupilRep2 without(s.t.ctx, {}, {});
+    TfmPupilRep2 without(pupilReportParts(s.t.ctx), {}, {});
     EXPECT_FALSE(without.showHistory());
     s.t.ctx.years.HistoryYearCount = 0;
-    TfmPupilRep2 none(s.t.ctx, ticked, {});
+    TfmPupilRep2 none(pupilReportParts(s.t.ctx), ticked, {});
     EXPECT_FALSE(none.showHistory());
 }
 
@@ -292,10 +293,11 @@ TEST(PupilRep2, OptionsAskedOnlyWithAHistoryYear) {
         Services services;
         ReportDispatcher d(ui, services);
         int asked = 0;
-        auto forms = std::make_shared<PupilReportForms>(s.t.ctx, ui, nullptr, nullptr, [&](PupilRep2Options &) {
-            ++asked;
-            return c.ok;
-        });
+        auto forms = std::make_shared<PupilReportForms>(pupilReportParts(s.t.ctx), ui, nullptr, nullptr,
+                                                        [&](PupilRep2Options &) {
+                                                            ++asked;
+                                                            return c.ok;
+                                                        });
         forms->registerForms(d);
         // No action: the sheet is made and freed without output.
         d.RunNamedReport("IndividualPupilDataRecordingSheet", "", false, {}, "");
@@ -333,7 +335,7 @@ TEST(PupilRep2, TheLongestNamesPrintInsideThePageAndWriteTheirPdf) {
         s.current().setField("SURNAME", dbf::Value::text(surname));
         s.current().setField("CLASS", dbf::Value::text("5A"));
         s.current().post();
-        TfmPupilRep2 form(s.t.ctx, {}, {});
+        TfmPupilRep2 form(pupilReportParts(s.t.ctx), {}, {});
         const auto pages = s.pages(form);
         ASSERT_EQ(pages.size(), 1u);
         bool named = false;
@@ -380,7 +382,8 @@ TEST(PupilRep2, ThePreviewOpensAndClosesAndTheProgramEndsCleanly) {
         window->show();
         QWidget *parent = window.get();
         auto dispatcher = std::make_unique<ReportDispatcher>(ui, services);
-        auto forms = std::make_shared<PupilReportForms>(s.t.ctx, ui, [parent] { return parent; }, nullptr);
+        auto forms = std::make_shared<PupilReportForms>(
+            pupilReportParts(s.t.ctx), ui, [parent] { return parent; }, nullptr);
         forms->registerForms(*dispatcher);
         std::vector<std::string> answered;
         QTimer answer;

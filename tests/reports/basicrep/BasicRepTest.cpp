@@ -17,6 +17,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
 #include "reports/defs/BasicRepTables.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/defs/TfmBasicRep.h"
 #include "reports/defs/TfmCategoryChangeReport.h"
 #include "reports/document/ReportLayout.h"
@@ -120,12 +121,13 @@ struct FixtureB {
         r.name = name;
         r.parameter = parameter;
         r.dataYear = name == "DataReport" ? "2011" : "";
-        fillBasicRepRequest(t.ctx, group, r);
+        fillBasicRepRequest(basicRepParts(t.ctx), group, r);
         return r;
     }
     std::unique_ptr<TfmBasicRep> form(const BasicRepRequest &r, const std::string &yearTable = {},
                                       BasicRepChecks checks = {}) {
-        return std::make_unique<TfmBasicRep>(t.ctx, r, basicRepDataFor(t.ctx, r, yearTable), std::move(checks),
+        return std::make_unique<TfmBasicRep>(basicRepParts(t.ctx), r,
+                                             basicRepDataFor(basicRepParts(t.ctx), r, yearTable), std::move(checks),
                                              [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
     }
     // The error list's checks over the year table's current record.
@@ -414,8 +416,8 @@ TEST(BasicRep, SexGroupsStartPagesOfTheirOwnAndLongGroupsContinue) {
     t.ctx.targets.CurrentTargetsOn = t.ctx.targets.YearAheadTargetsOn = true;
     BasicRepRequest r;
     r.name = "ClassList";
-    fillBasicRepRequest(t.ctx, {.filterText = "for all pupils", .groupBySex = true}, r);
-    TfmBasicRep form(t.ctx, r, basicRepDataFor(t.ctx, r, {}));
+    fillBasicRepRequest(basicRepParts(t.ctx), {.filterText = "for all pupils", .groupBySex = true}, r);
+    TfmBasicRep form(basicRepParts(t.ctx), r, basicRepDataFor(basicRepParts(t.ctx), r, {}));
     const auto ps = pages(form.report());
     struct Seen {
         std::string group, page, title;
@@ -634,7 +636,7 @@ TEST(CategoryChangeReport, ListsPupilsWhoseNeedsDifferFromTheCensus) {
     const std::string title = "Pupils whose TARLO needs differ from categories of need recorded in your school MIS "
                               "for pupils selected for TARLO assessment for all pupils";
     {
-        TfmCategoryChangeReport form(f.t.ctx, f.group, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
+        TfmCategoryChangeReport form(basicRepParts(f.t.ctx), f.group, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
         const table::ReportTable &t = form.table();
         EXPECT_EQ(t.title, title);
         EXPECT_TRUE(t.levels.empty()) << "no groups asked for";
@@ -680,7 +682,7 @@ TEST(CategoryChangeReport, ListsPupilsWhoseNeedsDifferFromTheCensus) {
     f.group.groupBySex = true;
     f.group.pageBreakPerGroup = true;
     m.setOrder("");
-    TfmCategoryChangeReport bySex(f.t.ctx, f.group);
+    TfmCategoryChangeReport bySex(basicRepParts(f.t.ctx), f.group);
     const table::ReportTable &t = bySex.table();
     std::vector<std::string> titles, captions;
     for (const table::TableRow &r : t.rows())
@@ -731,7 +733,7 @@ TEST(CategoryChangeReport, GroupsOnPagesOfTheirOwnOrAsHeaderRows) {
     p.groupField = "CLASS";
     p.pageBreakPerGroup = true;
     {
-        TfmCategoryChangeReport form(f.t.ctx, p);
+        TfmCategoryChangeReport form(basicRepParts(f.t.ctx), p);
         const table::ReportTable &t = form.table();
         ASSERT_EQ(t.levels.size(), 1u);
         EXPECT_TRUE(t.levels[0].newPage && t.levels[0].restartPageNumbers);
@@ -766,7 +768,7 @@ TEST(CategoryChangeReport, GroupsOnPagesOfTheirOwnOrAsHeaderRows) {
     // Header rows for the classes, and the unselected pupils apart, when the report includes them.
     p.pageBreakPerGroup = false;
     p.includesUnselected = true;
-    TfmCategoryChangeReport form(f.t.ctx, p);
+    TfmCategoryChangeReport form(basicRepParts(f.t.ctx), p);
     const table::ReportTable &t = form.table();
     std::vector<std::string> headers;
     for (const table::TableRow &r : t.rows())

@@ -1,0 +1,39 @@
+#include "reports/defs/ReportsContext.h"
+
+#include "core/AppContext.h"
+
+namespace tarlo::reports {
+
+BasicRepParts basicRepParts(core::AppContext &ctx) {
+    return {.pupilData = ctx.dmPupilData,
+            .comparative = ctx.dmComparative,
+            .dmAudit = ctx.dmAudit,
+            .import = ctx.dmImport,
+            .returns = ctx.dmSchoolDataReturns,
+            .years = ctx.years,
+            .audit = ctx.audit,
+            .user = ctx.user,
+            .installation = ctx.installation,
+            .settings = ctx.settings,
+            .lookups = ctx.lookups,
+            .aspects = ctx.aspects,
+            .targets = ctx.targets,
+            .analysis = ctx.analysis,
+            .pupilSelection = ctx.pupilSelection};
+}
+
+PupilReportParts pupilReportParts(core::AppContext &ctx) {
+    return {.pupilData = ctx.dmPupilData,
+            .dmAudit = ctx.dmAudit,
+            .years = ctx.years,
+            .audit = ctx.audit,
+            .aspects = ctx.aspects,
+            .user = ctx.user,
+            .installation = ctx.installation,
+            .settings = ctx.settings,
+            .lookups = ctx.lookups,
+            .targets = ctx.targets,
+            .folders = ctx.folders};
+}
+
+}  // namespace tarlo::reports
