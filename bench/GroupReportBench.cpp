@@ -15,6 +15,7 @@
 #include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "reports/dispatch/ContextReportTables.h"
+#include "reports/groupreport/GroupReportContext.h"
 #include "reports/groupreport/RepSpec.h"
 #include "shell/startup/MainFormStartup.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
@@ -45,7 +46,8 @@ struct SchoolTree {
         services.runReport = [this](const std::string &, const std::string &, const reports::GroupReportRequest &) {
             ++reported;
         };
-        window = std::make_unique<reports::groupreport::RepSpec>(*ctx, ui, choices, services);
+        window = std::make_unique<reports::groupreport::RepSpec>(reports::groupreport::groupReportParts(*ctx), ui,
+                                                                 choices, services);
         window->FormCreate("");
         window->FormShow();
     }

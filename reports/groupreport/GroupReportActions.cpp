@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
 #include "reports/dispatch/ContextReportTables.h"
+#include "reports/groupreport/GroupReportContext.h"
 #include "reports/groupreport/RepSpec.h"
 #include "reports/groupreport/ScopeChooser.h"
 #include "reports/groupreport/TfmGetSchoolNum3.h"
@@ -21,18 +22,19 @@ void registerGroupReportActions(actions::ActionRegistry &actions, core::AppConte
     // chosen; every table is closed afterwards. Its choices are kept from one opening to the next.
     if (w->runReport) {
         auto kept = std::make_shared<RepSpecChoices>();
-        actions.setHandler("acMultiPupilReport", [&ctx, &ui, w, parent, kept] {
+        const GroupReportParts parts = groupReportParts(ctx);
+        actions.setHandler("acMultiPupilReport", [&ctx, parts, &ui, w, parent, kept] {
             struct Selection : ReportSelection {
                 std::function<void(std::string_view)> specification;
                 void showPupilBrowser(std::string_view) override {}
                 void showGroupReportSpecification(std::string_view preset) override { specification(preset); }
             } selection;
-            selection.specification = [&ctx, &ui, w, parent, kept](std::string_view preset) {
+            selection.specification = [&parts, &ui, w, parent, kept](std::string_view preset) {
                 RepSpecServices services;
                 services.runReport = w->runReport;
                 services.validate = w->validateForReport;
                 services.selectPupils = w->selectPupils;
-                RepSpec logic(ctx, ui, *kept, std::move(services));
+                RepSpec logic(parts, ui, *kept, std::move(services));
                 logic.FormCreate(std::string(preset));
                 struct Closes {
                     RepSpec &logic;
@@ -42,7 +44,7 @@ void registerGroupReportActions(actions::ActionRegistry &actions, core::AppConte
                         } catch (...) {}
                     }
                 } closes{logic};
-                TfmRepSpec dialog(logic, ctx, ui, parent());
+                TfmRepSpec dialog(logic, ui, parent());
                 dialog.exec();
             };
             ContextReportTables tables(ctx, ui);

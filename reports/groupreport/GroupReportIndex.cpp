@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmComparative.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -44,10 +45,10 @@ std::string yearGroupText(const dbf::Cursor &t) { return std::to_string(core::in
 // The other tables a pass reads for each pupil of the current year.
 class PassTables {
 public:
-    PassTables(core::AppContext &ctx, bool previousYear, bool pupils) : ctx_(ctx) {
-        if (previousYear && ctx.years.HistoryYearCount > 0) openPreviousYear();
+    PassTables(const GroupReportParts &parts, bool previousYear, bool pupils) : parts_(parts) {
+        if (previousYear && parts.years.HistoryYearCount > 0) openPreviousYear();
         if (pupils) {
-            core::TableComponent &p = ctx.dmPupilData.taPupilsLookupLists;
+            core::TableComponent &p = parts.pupilData.taPupilsLookupLists;
             if (!p.isOpen()) p.open();
             if (p.order() != "PUPIL_ID") p.setOrder("PUPIL_ID");
             pupils_ = &p;
@@ -68,7 +69,7 @@ public:
 
 private:
     void openPreviousYear() {
-        core::TableComponent &t = ctx_.dmPupilData.taMinus(1);
+        core::TableComponent &t = parts_.pupilData.taMinus(1);
         std::string path;
         try {
             path = t.filePath();
@@ -81,7 +82,7 @@ private:
         previous_->setOrder("PUPIL_ID");
     }
 
-    core::AppContext &ctx_;
+    const GroupReportParts &parts_;
     std::unique_ptr<dbf::Cursor> previous_;
     core::TableComponent *pupils_ = nullptr;
 };
@@ -139,9 +140,9 @@ std::string rankingKey(int levelCode, const std::string &nameAndId) {
     return core::padLeft(std::to_string(rank), 3) + nameAndId;
 }
 
-void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecChoices &choices,
+void RunGroupReport(const GroupReportParts &parts, ui::UserInterface &ui, const RepSpecChoices &choices,
                     const GroupReportRun &run) {
-    core::TableComponent &m = ctx.dmPupilData.taMinus0;
+    core::TableComponent &m = parts.pupilData.taMinus0;
     const std::string &name = choices.SelectedReportName;
     const int kind = choices.SelectedReportKind;
 
@@ -150,7 +151,7 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
         return;
     }
     if ((name == "NegativeMovement" || name == "PositiveMovement" || name == "TargetReport") &&
-        ctx.years.HistoryYearCount == 0) {
+        parts.years.HistoryYearCount == 0) {
         ui.inform(ui::MessageKind::Warning, kNoHistoricData);
         return;
     }
@@ -165,7 +166,7 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     // The ranking report groups by the subject it ranks.
     const bool ranking = name == "CurrentRankingReport";
     if (ranking) request.groupField = choices.SelectedSubject;
-    const std::string indexPath = ctx.folders.TempFolder + "/" + kIndexFileName;
+    const std::string indexPath = parts.folders.TempFolder + "/" + kIndexFileName;
     bool indexOpen = false, locked = false;
     // Whatever happens from here on, the table is left in natural order without the index.
     Finally cleanUp([&] {
@@ -226,13 +227,13 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     // What the keys and the tests read, worked out once for the pass.
     const RecordTest test = recordTestOfKind(kind);
     const std::string &groupField = request.groupField;
-    const std::string &premiumGroup = ctx.lookups.PupilPremiumFilterText;
+    const std::string &premiumGroup = parts.lookups.PupilPremiumFilterText;
     const bool byPupilsTable = !ranking && (choices.SexKeyField == "SEX" || groupField == "SEX" ||
                                             groupField == "ETHNICITY" || groupField == "FIRST_LANG");
-    PassTables tables(ctx, test && testReadsPreviousYear(kind), byPupilsTable);
+    PassTables tables(parts, test && testReadsPreviousYear(kind), byPupilsTable);
     std::optional<PercentileRows> percentiles;
-    if (test && testReadsPercentiles(kind)) percentiles.emplace(ctx.dmComparative.taPercentiles);
-    const AspectFields fields = aspectFields(ctx.aspects, m);
+    if (test && testReadsPercentiles(kind)) percentiles.emplace(parts.comparative.taPercentiles);
+    const AspectFields fields = aspectFields(parts.aspects, m);
     std::optional<dbf::expr::Expression> nameAndId, selectedKey, orderKey, premiumKey;
     if (ranking)
         nameAndId = m.compile("UPPER(SURNAME+FORENAME)+STR(PUPIL_ID,8,0)");
@@ -240,20 +241,20 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
         if (!choices.SelectedKeyExpression.empty()) selectedKey = m.compile(choices.SelectedKeyExpression);
         if (!choices.OrderKeyExpression.empty()) orderKey = m.compile(choices.OrderKeyExpression);
         if (!premiumGroup.empty() && groupField == premiumGroup)
-            premiumKey = m.compile("IIF(" + ctx.lookups.PupilPremiumFilter + ",\"A\",\"B\")");
+            premiumKey = m.compile("IIF(" + parts.lookups.PupilPremiumFilter + ",\"A\",\"B\")");
     }
     const int subjectField = ranking ? m.fieldIndex(choices.SelectedSubject) : -1;
 
     PupilCodes codes;
     RecordTestServices services;
-    services.scoreOfCode = [&ctx](int code) { return core::ScoreOfCode(ctx.lookups.Levels, code); };
-    services.learningDifficultyCodes = &ctx.lookups.LearningDifficultyCodes;
-    services.otherNeedCodes = &ctx.aspects.OtherNeedCodes;
+    services.scoreOfCode = [&parts](int code) { return core::ScoreOfCode(parts.lookups.Levels, code); };
+    services.learningDifficultyCodes = &parts.lookups.LearningDifficultyCodes;
+    services.otherNeedCodes = &parts.aspects.OtherNeedCodes;
     std::string basisKey, yearGroup;
     if (percentiles)
         services.percentile = [&](int aspect) {
             const std::string key =
-                basisKey + core::padRight(ctx.aspects.AspectResultFields[aspect], 10) + core::padLeft(yearGroup, 3);
+                basisKey + core::padRight(parts.aspects.AspectResultFields[aspect], 10) + core::padLeft(yearGroup, 3);
             return percentiles->find(key);
         };
 
@@ -265,9 +266,9 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
         std::string key;
         if (choices.SexKeyField == "SEX") key += fieldRaw(pupil, "SEX", 1);
         if (groupField == "KEY_STAGE")
-            key += core::padRight(core::YearGroupToKeyStage(ctx.lookups.NcYears, yearGroupText(m)), 3);
+            key += core::padRight(core::YearGroupToKeyStage(parts.lookups.NcYears, yearGroupText(m)), 3);
         else if (groupField == "NC_YEAR")
-            key += core::padRight(core::YearGroupToNcYear(ctx.lookups.NcYears, yearGroupText(m)), 3);
+            key += core::padRight(core::YearGroupToNcYear(parts.lookups.NcYears, yearGroupText(m)), 3);
         else if (groupField == "CLASS" || groupField == "LEARN_DIFF" || groupField == "SEN_STATUS")
             key += m.field(groupField).asText();
         else if (premiumKey)
@@ -282,9 +283,9 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
             key += fieldRaw(pupil, "FIRST_LANG", 3);
         if (selectedKey) key += m.evaluate(*selectedKey).asText();
         if (choices.OrderKeyPrefix == "KEY_STAGE")
-            key += core::padRight(core::YearGroupToKeyStage(ctx.lookups.NcYears, yearGroupText(m)), 3);
+            key += core::padRight(core::YearGroupToKeyStage(parts.lookups.NcYears, yearGroupText(m)), 3);
         else if (choices.OrderKeyPrefix == "NC_YEAR")
-            key += core::padRight(core::YearGroupToNcYear(ctx.lookups.NcYears, yearGroupText(m)), 3);
+            key += core::padRight(core::YearGroupToNcYear(parts.lookups.NcYears, yearGroupText(m)), 3);
         if (orderKey) key += m.evaluate(*orderKey).asText();
         return key;
     };
@@ -317,7 +318,7 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
                         readCodes(*prev, fields.result, *codes.previous);
                     }
                 if (percentiles) {
-                    basisKey = core::SetBasisNeed(ctx.analysis, ctx.pupilSelection.BasisNeedChoice, m);
+                    basisKey = core::SetBasisNeed(parts.analysis, parts.pupilSelection.BasisNeedChoice, m);
                     yearGroup = yearGroupText(m);
                 }
                 if (!test(codes, services)) continue;
@@ -345,7 +346,7 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     if (m.isEmpty()) {
         progress.reset();
         const std::string message =
-            noPupilsPassMessage(name, ctx.years.yearText(-1), ctx.years.yearText(), ctx.years.yearText(1));
+            noPupilsPassMessage(name, parts.years.yearText(-1), parts.years.yearText(), parts.years.yearText(1));
         if (!message.empty()) ui.inform(ui::MessageKind::Information, message);
         return;
     }

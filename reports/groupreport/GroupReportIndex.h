@@ -13,10 +13,8 @@
 #include <string>
 
 #include "reports/dispatch/GroupReportRequest.h"
+#include "reports/groupreport/GroupReportParts.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -48,7 +46,7 @@ struct GroupReportRun {
 
 // bbReportClick. `choices` are the window's; the request the report forms are handed is its
 // `request` with this run's grouping (and the ranking report's subject as the group field).
-void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecChoices &choices,
+void RunGroupReport(const GroupReportParts &parts, ui::UserInterface &ui, const RepSpecChoices &choices,
                     const GroupReportRun &run);
 
 // The key of an accepted record of the ranking report: 999 - the level code (kept within 0..999),

@@ -1,7 +1,7 @@
 #include "reports/groupreport/MovementReport.h"
 
 #include "analysis/CompData.h"
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
 #include "core/conversions/Subjects.h"
 #include "core/dbf/DbfError.h"
 #include "core/ui/UserInterface.h"
@@ -19,9 +19,9 @@ void closeShared(core::TableComponent &t) {
 
 }  // namespace
 
-Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, const MovementReportDialog &dialog,
-                               MovementReportRequest &request) {
-    core::TableComponent &compData = ctx.dmTemporary.taCompData;
+Prepared PrepareMovementReport(const MovementReportParts &parts, ui::UserInterface &ui,
+                               const MovementReportDialog &dialog, MovementReportRequest &request) {
+    core::TableComponent &compData = parts.compData;
     compData.close();
     compData.setExclusive(true);
     try {
@@ -37,7 +37,7 @@ Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, con
     }
     const GroupReportRequest &group = request.group;
     Prepared prepared;
-    prepared.afterwards = [&ctx] { closeShared(ctx.dmTemporary.taCompData); };
+    prepared.afterwards = [table = &compData] { closeShared(*table); };
     try {
         // PrepareMovementReportData: the pupils the group report window chose, grouped by its
         // grouping field.
@@ -47,7 +47,7 @@ Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, con
         build.bySubject = dialog.plot() == MovementPlot::BySubject;
         build.byAspect = dialog.plot() == MovementPlot::ByAspect;
         build.groupField = build.byGroup ? group.groupField : std::string();
-        analysis::BuildCompData(ctx, ui, dialog.points(), build);
+        parts.buildCompData(ui, dialog.points(), build);
 
         request.groupByPercentileBand = dialog.GroupByPercentileBand();
         request.groupByResultBand = dialog.GroupByResultBand();
@@ -60,9 +60,9 @@ Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, con
         request.endText = dialog.endText();
         request.title = "Progress analysis report from " + request.startText + " to " + request.endText;
         if (build.byGroup)
-            request.title += " for '" + core::SubjectCodeToName(ctx.lookups.Subjects, request.parameter) + "'";
-        request.scope = movementReportScope(group.filterText, ctx.installation.LaModule,
-                                            ctx.installation.SchoolNumber, ctx.installation.SchoolName);
+            request.title += " for '" + core::SubjectCodeToName(parts.lookups.Subjects, request.parameter) + "'";
+        request.scope = movementReportScope(group.filterText, parts.installation.LaModule,
+                                            parts.installation.SchoolNumber, parts.installation.SchoolName);
         switch (dialog.plot()) {
         case MovementPlot::ByGroup:
             if (group.groupIndex == 0) {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/Subjects.h"
@@ -34,19 +35,20 @@ std::string schoolFilter(const std::string &school) {
 
 }  // namespace
 
-RepSpec::RepSpec(core::AppContext &ctx, ui::UserInterface &ui, RepSpecChoices &choices, RepSpecServices services)
-    : ctx_(ctx), ui_(ui), choices_(choices), services_(std::move(services)) {}
+RepSpec::RepSpec(const GroupReportParts &parts, ui::UserInterface &ui, RepSpecChoices &choices,
+                 RepSpecServices services)
+    : parts_(parts), ui_(ui), choices_(choices), services_(std::move(services)) {}
 
 // ---------------------------------------------------------------- opening and closing
 
 void RepSpec::FormCreate(const std::string &presetReportName) {
-    ctx_.pupilSelection.CustomSelection.reset();
+    parts_.pupilSelection.CustomSelection.reset();
     choices_.request.groupField.clear();
-    nodes_ = reportTree({ctx_.settings.MisSims, ctx_.settings.MisCtf, ctx_.targets.CurrentTargetsOn,
-                         ctx_.targets.YearAheadTargetsOn, ctx_.years.yearText(-1), ctx_.years.yearText(),
-                         ctx_.years.yearText(1)});
-    filterItems_ = ctx_.lookups.PupilFilterCaptions;
-    if (ctx_.lookups.PupilPremiumTypes.empty() && !filterItems_.empty()) filterItems_.pop_back();
+    nodes_ = reportTree({parts_.settings.MisSims, parts_.settings.MisCtf, parts_.targets.CurrentTargetsOn,
+                         parts_.targets.YearAheadTargetsOn, parts_.years.yearText(-1), parts_.years.yearText(),
+                         parts_.years.yearText(1)});
+    filterItems_ = parts_.lookups.PupilFilterCaptions;
+    if (parts_.lookups.PupilPremiumTypes.empty() && !filterItems_.empty()) filterItems_.pop_back();
 
     // The preset (from the pupil import) cannot be changed; otherwise the first report is chosen.
     presetLocked_ = presetReportName == "BasicRep";
@@ -61,21 +63,21 @@ void RepSpec::FormCreate(const std::string &presetReportName) {
 }
 
 void RepSpec::FormShow() {
-    ctx_.pupilSelection.BasisNeedChoice.clear();
+    parts_.pupilSelection.BasisNeedChoice.clear();
     choices_.KeptBasisNeedChoice.clear();
     setFilterKind(kFilterAllPupils);
     choices_.SexKeyField.clear();
     pageBreak_ = 0;
     basisNeeds_.clear();
     basisNeedIndex_ = -1;
-    if (ctx_.installation.LaModule) disableChoices();
+    if (parts_.installation.LaModule) disableChoices();
 }
 
 void RepSpec::FormClose() {
-    if (!ctx_.pupilSelection.CustomSelection) return;
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (!parts_.pupilSelection.CustomSelection) return;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) m.clearSelection();
-    ctx_.pupilSelection.CustomSelection.reset();
+    parts_.pupilSelection.CustomSelection.reset();
 }
 
 // ---------------------------------------------------------------- the report and the subject
@@ -95,10 +97,10 @@ void RepSpec::cbReportSelectionChange(int shownIndex) {
     const std::string &name = choices_.SelectedReportName;
 
     const SubjectTreeKind tree = subjectTreeFor(name);
-    const int effective = ctx_.years.EffectiveYear;
+    const int effective = parts_.years.EffectiveYear;
     subjects_ = subjectTree(tree, name,
-                            {effective, ctx_.years.SystemYear, ctx_.years.HistoryYearCount,
-                             ctx_.targets.CurrentTargetsOn, ctx_.targets.YearAheadTargetsOn});
+                            {effective, parts_.years.SystemYear, parts_.years.HistoryYearCount,
+                             parts_.targets.CurrentTargetsOn, parts_.targets.YearAheadTargetsOn});
     subjectIndex_ = -1;
     choices_.SelectedSubject.clear();
     if (!subjects_.empty()) {
@@ -133,18 +135,19 @@ void RepSpec::cbSubjectSelectionChange(int index) {
     if (!node.selectable) return;
     subjectIndex_ = index;
     std::string &name = choices_.SelectedReportName;
-    const int effective = ctx_.years.EffectiveYear;
+    const int effective = parts_.years.EffectiveYear;
     switch (subjectTreeFor(name)) {
     case SubjectTreeKind::Years: choices_.request.dataYear = effective - index; break;
     case SubjectTreeKind::Comparisons:
-        choices_.request.progressKind = targetProgressKindAt(index, ctx_.years.EffectiveYear == ctx_.years.SystemYear);
+        choices_.request.progressKind =
+            targetProgressKindAt(index, parts_.years.EffectiveYear == parts_.years.SystemYear);
         break;
     case SubjectTreeKind::SubjectGroups:
         choices_.SelectedSubject = SubjectGroupCodeOf(node.text);
         name = index == 0 ? "SubjectTargetReport" : "TargetReport";
         break;
     case SubjectTreeKind::Aspects:
-        choices_.SelectedSubject = core::SubjectNameToCode(ctx_.lookups.Subjects, node.text);
+        choices_.SelectedSubject = core::SubjectNameToCode(parts_.lookups.Subjects, node.text);
         break;
     case SubjectTreeKind::None: break;
     }
@@ -152,14 +155,16 @@ void RepSpec::cbSubjectSelectionChange(int index) {
 
 // ---------------------------------------------------------------- the school (LA module)
 
-bool RepSpec::schoolVisible() const { return ctx_.installation.LaModule; }
+bool RepSpec::schoolVisible() const { return parts_.installation.LaModule; }
+
+core::TableComponent &RepSpec::schools() { return parts_.lookupTables.taSchools; }
 
 bool RepSpec::choicesDisabledForSchool() const {
-    return ctx_.installation.LaModule && ctx_.installation.SchoolNumber.empty();
+    return parts_.installation.LaModule && parts_.installation.SchoolNumber.empty();
 }
 
 void RepSpec::disableChoices() {
-    core::InstallationFlags &inst = ctx_.installation;
+    core::InstallationFlags &inst = parts_.installation;
     inst.SchoolNumber.clear();
     inst.SchoolName.clear();
     inst.SchoolType.clear();
@@ -175,7 +180,7 @@ void RepSpec::disableChoices() {
 
 bool RepSpec::edSchoolNumChange(const std::string &text) {
     schoolNumberText_ = text;
-    core::TableComponent &schools = ctx_.dmLookup.taSchools;
+    core::TableComponent &schools = parts_.lookupTables.taSchools;
     if (text.size() != 7) {
         disableChoices();
         schoolComboText_.clear();
@@ -195,7 +200,7 @@ bool RepSpec::edSchoolNumChange(const std::string &text) {
 }
 
 void RepSpec::cbSchoolDropDown() {
-    core::TableComponent &schools = ctx_.dmLookup.taSchools;
+    core::TableComponent &schools = parts_.lookupTables.taSchools;
     schools.setOrder(fields::Schools::NAME.name);
     if (schoolNumberText_.empty()) schools.first();
     disableChoices();
@@ -209,20 +214,20 @@ void RepSpec::cbSchoolEnter() {
 
 void RepSpec::cbSchoolChange() {
     disableChoices();
-    ctx_.dmLookup.taSchools.setOrder(fields::Schools::NAME.name);
+    parts_.lookupTables.taSchools.setOrder(fields::Schools::NAME.name);
 }
 
 void RepSpec::cbSchoolCloseUp(std::optional<std::uint32_t> schoolRecno) {
     if (!schoolRecno) return;
-    core::TableComponent &schools = ctx_.dmLookup.taSchools;
+    core::TableComponent &schools = parts_.lookupTables.taSchools;
     schools.goTo(*schoolRecno);
     if (core::trimmedText(schools, fields::Schools::NAME.name).empty()) return;
     chooseCurrentSchool(false);
 }
 
 void RepSpec::chooseCurrentSchool(bool byNumber) {
-    core::TableComponent &schools = ctx_.dmLookup.taSchools;
-    core::InstallationFlags &inst = ctx_.installation;
+    core::TableComponent &schools = parts_.lookupTables.taSchools;
+    core::InstallationFlags &inst = parts_.installation;
     inst.SchoolNumber = core::trimmedText(schools, fields::Schools::SCHOOL_NUM.name);
     inst.SchoolName = core::trimmedText(schools, fields::Schools::NAME.name);
     inst.SchoolType = core::trimmedText(schools, fields::Schools::TYPE.name);
@@ -231,7 +236,7 @@ void RepSpec::chooseCurrentSchool(bool byNumber) {
     else
         schoolNumberText_ = inst.SchoolNumber;
 
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     bool any = false;
     if (m.isOpen()) {
         m.clearSelection();
@@ -242,7 +247,7 @@ void RepSpec::chooseCurrentSchool(bool byNumber) {
     reportEnabled_ = any;
     loadGroupLists();
     if (!any) {
-        ui_.inform(ui::MessageKind::Warning, "There are no records for " + ctx_.years.yearText() + " for DfE " +
+        ui_.inform(ui::MessageKind::Warning, "There are no records for " + parts_.years.yearText() + " for DfE " +
                                                  inst.SchoolNumber + ", " + inst.SchoolName);
         return;
     }
@@ -256,7 +261,7 @@ void RepSpec::loadGroupLists() {
     if (services_.loadSchoolGroupLists)
         services_.loadSchoolGroupLists();
     else
-        core::LoadSchoolGroupLists(ctx_, true, true, true);
+        core::LoadSchoolGroupLists(parts_.listLoaders, true, true, true);
 }
 
 // ---------------------------------------------------------------- pupils
@@ -285,7 +290,7 @@ void RepSpec::cbFilterDescriptionChange(int kind) {
 bool RepSpec::groupingAllowed() const {
     return filterKind_ != kFilterCustom &&
            !oneOf(choices_.SelectedReportName, {"RankingReport", "CurrentRankingReport", "EoksTargetSummary"}) &&
-           !ctx_.installation.SchoolNumber.empty();
+           !parts_.installation.SchoolNumber.empty();
 }
 
 void RepSpec::filterLayout() {
@@ -298,7 +303,7 @@ void RepSpec::filterLayout() {
         orderIndex_ = 0;
         applyOrdering();
     }
-    const core::LookupLists &l = ctx_.lookups;
+    const core::LookupLists &l = parts_.lookups;
     switch (filterKind_) {
     case kFilterKeyStageRange:
     case kFilterKeyStageEquals: condition1Items_ = l.SchoolKeyStages; break;
@@ -306,7 +311,7 @@ void RepSpec::filterLayout() {
     case kFilterNcYearEquals: condition1Items_ = l.SchoolNcYears; break;
     case kFilterClassEquals: condition1Items_ = l.SchoolClasses; break;
     case kFilterLearningDifficulty: condition1Items_ = l.LearningDifficultyCodes; break;
-    case kFilterOtherNeed: condition1Items_ = ctx_.aspects.OtherNeedCodes; break;
+    case kFilterOtherNeed: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
     case kFilterPupilPremium: condition1Items_ = l.PupilPremiumTypes; break;
     default: condition1Items_.clear(); break;
     }
@@ -322,9 +327,9 @@ void RepSpec::filterLayout() {
 }
 
 void RepSpec::buildFilter() {
-    const std::string &school = ctx_.installation.SchoolNumber;
+    const std::string &school = parts_.installation.SchoolNumber;
     const std::string c1 = condition(1), c2 = condition(2);
-    const std::string premiumYears = ctx_.years.academicYearText();
+    const std::string premiumYears = parts_.years.academicYearText();
     std::string &text = choices_.request.filterText;
     if (filterKind_ <= kFilterCustom) {
         choices_.PupilFilterExpression = "( " + schoolFilter(school) + " )";
@@ -333,7 +338,7 @@ void RepSpec::buildFilter() {
     }
     // Every value taken from a list enters the expression as one quoted literal, so a class
     // named 4"B selects exactly its pupils.
-    const core::NcYearTable &years = ctx_.lookups.NcYears;
+    const core::NcYearTable &years = parts_.lookups.NcYears;
     auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
     auto yearRange = [](const std::string &low, const std::string &high) {
         return ".and.(YEAR_GRP >=" + low + ").and.(YEAR_GRP <=" + high + ") )";
@@ -380,9 +385,9 @@ void RepSpec::buildFilter() {
 void RepSpec::applyFilter() {
     choices_.PupilQueryExpression = choices_.PupilFilterExpression;
     if (!choices_.UnselectedExclusion.empty()) choices_.PupilQueryExpression += ".and." + choices_.UnselectedExclusion;
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
-    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    const auto &custom = parts_.pupilSelection.CustomSelection;
     if (filterKind_ == kFilterCustom && custom && !custom->empty()) {
         applyCustomSelection();
     } else {
@@ -393,17 +398,17 @@ void RepSpec::applyFilter() {
 }
 
 void RepSpec::applyCustomSelection() {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     // The ticked pupils, less the unselected ones when those are excluded.
     if (choices_.UnselectedExclusion.empty())
         m.clearFilter();
     else
         m.setFilter("QKeyVal(\"SELECTED\")=\"A\"");
-    m.setSelection(*ctx_.pupilSelection.CustomSelection);
+    m.setSelection(*parts_.pupilSelection.CustomSelection);
 }
 
 void RepSpec::showCount() {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     m.first();
     recordCountText_ = std::to_string(m.count()) + " records selected";
     recordCountVisible_ = !choicesDisabledForSchool();
@@ -456,14 +461,14 @@ void RepSpec::cbSelectedChange(int index) {
 void RepSpec::bbSelectClick() {
     if (services_.selectPupils) services_.selectPupils(choices_.UnselectedExclusion);
     const int b = basisNeedIndex_;
-    ctx_.pupilSelection.BasisNeedChoice =
+    parts_.pupilSelection.BasisNeedChoice =
         b >= 0 && b < static_cast<int>(basisNeeds_.size()) ? basisNeeds_[static_cast<std::size_t>(b)] : std::string();
-    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    const auto &custom = parts_.pupilSelection.CustomSelection;
     if (!custom || custom->empty()) {
         setFilterKind(kFilterAllPupils);
         return;
     }
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
     applyCustomSelection();
     showCount();
@@ -474,14 +479,14 @@ void RepSpec::bbSelectClick() {
 bool RepSpec::basisNeedLabelEnabled() const { return usesBasisNeed(choices_.SelectedReportName); }
 
 bool RepSpec::basisNeedEditable() const {
-    return ctx_.analysis.BasisNeedSetting != 0 && usesBasisNeed(choices_.SelectedReportName);
+    return parts_.analysis.BasisNeedSetting != 0 && usesBasisNeed(choices_.SelectedReportName);
 }
 
 void RepSpec::rebuildBasisNeeds() {
-    std::string &choice = ctx_.pupilSelection.BasisNeedChoice;
+    std::string &choice = parts_.pupilSelection.BasisNeedChoice;
     if (!choice.empty()) choices_.KeptBasisNeedChoice = choice;
-    basisNeeds_ = groupreport::basisNeedItems(choices_.SelectedReportName, ctx_.analysis.BasisNeedSetting, filterKind_,
-                                              condition(1));
+    basisNeeds_ = groupreport::basisNeedItems(choices_.SelectedReportName, parts_.analysis.BasisNeedSetting,
+                                              filterKind_, condition(1));
     basisNeedIndex_ = basisNeeds_.empty() ? -1 : 0;
     const int kept = indexOfText(basisNeeds_, choices_.KeptBasisNeedChoice);
     if (kept >= 0) basisNeedIndex_ = kept;
@@ -491,7 +496,7 @@ void RepSpec::rebuildBasisNeeds() {
 void RepSpec::cbBasisNeedChange(int index) {
     if (!basisNeedEditable() || index < 0 || index >= static_cast<int>(basisNeeds_.size())) return;
     basisNeedIndex_ = index;
-    ctx_.pupilSelection.BasisNeedChoice = basisNeeds_[static_cast<std::size_t>(index)];
+    parts_.pupilSelection.BasisNeedChoice = basisNeeds_[static_cast<std::size_t>(index)];
 }
 
 // ---------------------------------------------------------------- grouping and ordering
@@ -514,7 +519,7 @@ void RepSpec::rebuildGroupConditions() {
     const std::string previous =
         groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groups_.size()) ? groups_[groupIndex_].text : "";
     groups_ = groupConditions(filterKind_, choices_.SelectedReportName, choices_.UnselectedExclusion.empty(),
-                              ctx_.lookups.PupilPremiumFilterText);
+                              parts_.lookups.PupilPremiumFilterText);
     std::vector<std::string> texts = groupItems();
     std::string want = previous;
     if (choices_.SelectedReportName == "MovementReport" && groupBySex()) want = "Gender";
@@ -581,7 +586,7 @@ void RepSpec::cbOrderingChange(int index) {
 // ---------------------------------------------------------------- Report
 
 void RepSpec::bbReportClick() {
-    if (!reportEnabled_ && ctx_.installation.LaModule) return;
+    if (!reportEnabled_ && parts_.installation.LaModule) return;
     GroupReportRun run;
     run.reportText = reportText();
     run.pageBreakPerGroup = pageBreak_ == 1;
@@ -592,7 +597,7 @@ void RepSpec::bbReportClick() {
     run.validate = validate;
     run.validatePupils = services_.validate;
     run.runReport = services_.runReport;
-    RunGroupReport(ctx_, ui_, choices_, run);
+    RunGroupReport(parts_, ui_, choices_, run);
 }
 
 }  // namespace tarlo::reports::groupreport

@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "reports/dispatch/GroupReportRequest.h"
+#include "reports/groupreport/GroupReportParts.h"
 #include "reports/groupreport/ReportTree.h"
 
 namespace tarlo::core {
-class AppContext;
+class TableComponent;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -50,7 +51,7 @@ struct RepSpecChoices {
 
 struct RepSpecServices {
     // The pupil browser in mode "CustomFilter" with this base condition, shown modally; the ticks
-    // come back in the context's pupil selection.
+    // come back in the pupil selection.
     std::function<void(const std::string &baseCondition)> selectPupils;
     // ValidatePupilData over the current year in mode "Report", its error reports headed for
     // the pupils of `request`; false stops the report.
@@ -58,7 +59,7 @@ struct RepSpecServices {
     // RunNamedReport(report, subject, ScaledAxes, request, "Preview").
     std::function<void(const std::string &reportName, const std::string &subject, const GroupReportRequest &request)>
         runReport;
-    // Refills the school's key-stage, NC-year and class lists; empty: the context's loader.
+    // Refills the school's key-stage, NC-year and class lists; empty: core's loader.
     std::function<void()> loadSchoolGroupLists;
 };
 
@@ -69,7 +70,8 @@ inline constexpr const char *kEndBeforeStart = "End point for range cannot be lo
 
 class RepSpec {
 public:
-    RepSpec(core::AppContext &ctx, ui::UserInterface &ui, RepSpecChoices &choices, RepSpecServices services = {});
+    RepSpec(const GroupReportParts &parts, ui::UserInterface &ui, RepSpecChoices &choices,
+            RepSpecServices services = {});
     RepSpec(const RepSpec &) = delete;
     RepSpec &operator=(const RepSpec &) = delete;
 
@@ -96,6 +98,8 @@ public:
 
     // ---- the school (LA module only)
     bool schoolVisible() const;
+    // The LA's schools the window lists.
+    core::TableComponent &schools();
     const std::string &schoolNumberText() const { return schoolNumberText_; }  // edSchoolNum
     const std::string &schoolComboText() const { return schoolComboText_; }    // cbSchool
     // The user typed in the number box. True when the number is no school's: the box was
@@ -181,7 +185,7 @@ private:
     bool choicesDisabledForSchool() const;
     void loadGroupLists();
 
-    core::AppContext &ctx_;
+    GroupReportParts parts_;
     ui::UserInterface &ui_;
     RepSpecChoices &choices_;
     RepSpecServices services_;

@@ -12,7 +12,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "core/modules/TableComponent.h"
 #include "core/base/CursorReading.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
@@ -65,8 +65,8 @@ void readOnlyLook(QComboBox *combo, bool readOnly) {
 
 }  // namespace
 
-TfmRepSpec::TfmRepSpec(RepSpec &logic, core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
-    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui) {
+TfmRepSpec::TfmRepSpec(RepSpec &logic, ui::UserInterface &ui, QWidget *parent)
+    : QDialog(parent), logic_(logic), ui_(ui) {
     setObjectName(QStringLiteral("TfmRepSpec"));
     setWindowTitle(QString::fromUtf8(kRepSpecCaption));
     setProperty("helpContext", kRepSpecHelpContext);
@@ -237,7 +237,7 @@ void TfmRepSpec::showEvent(QShowEvent *event) {
 
 void TfmRepSpec::fillSchools() {
     cbSchool_->clear();
-    core::TableComponent &schools = ctx_.dmLookup.taSchools;
+    core::TableComponent &schools = logic_.schools();
     if (!schools.isOpen()) schools.open();
     schools.setOrder("NAME");
     for (schools.first(); !schools.eof(); schools.next())

@@ -19,7 +19,7 @@ namespace tarlo::reports::groupreport {
 class TfmRepSpec : public QDialog {
     Q_OBJECT
 public:
-    TfmRepSpec(RepSpec &logic, core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent = nullptr);
+    TfmRepSpec(RepSpec &logic, ui::UserInterface &ui, QWidget *parent = nullptr);
 
     RepSpec &logic() const { return logic_; }
     QComboBox *cbReport() const { return cbReport_; }
@@ -43,7 +43,6 @@ private:
     void fillSchools();
 
     RepSpec &logic_;
-    core::AppContext &ctx_;
     ui::UserInterface &ui_;
     bool rendering_ = false;
 

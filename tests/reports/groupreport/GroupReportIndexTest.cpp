@@ -14,7 +14,7 @@ namespace {
 
 struct Opened {
     RepSpecWorld w;
-    RepSpec window{w.ctx, w.ui, w.choices, w.services()};
+    RepSpec window{groupReportParts(w.ctx), w.ui, w.choices, w.services()};
     explicit Opened(int kind = 1) {
         window.FormCreate("");
         window.FormShow();
@@ -157,7 +157,7 @@ TEST(GroupReportIndex, RefusedKeysAreReportedOnceAndNoReportRuns) {
     run.reportText = "Basic pupil data report";
     run.runReport = [&](const std::string &, const std::string &, const GroupReportRequest &) { ++o.w.reports; };
     const std::size_t before = o.w.ui.messages().size();
-    RunGroupReport(o.w.ctx, o.w.ui, choices, run);
+    RunGroupReport(groupReportParts(o.w.ctx), o.w.ui, choices, run);
     EXPECT_EQ(o.w.reports, 0);
     ASSERT_EQ(o.w.ui.messages().size(), before + 1);
     EXPECT_EQ(o.w.ui.lastMessage().text.rfind("Key add failed, length =421", 0), 0u) << o.w.ui.lastMessage().text;

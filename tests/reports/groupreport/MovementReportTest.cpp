@@ -18,6 +18,7 @@
 #include "reports/defs/TfmProgressionGuidanceReport.h"
 #include "reports/dispatch/ProgramReports.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/groupreport/GroupReportContext.h"
 #include "reports/groupreport/MovementReport.h"
 #include "reports/groupreport/MovementReportDialog.h"
 #include "reports/groupreport/TfmMovementReportDialog.h"
@@ -226,7 +227,7 @@ struct Prepared5 {
         r.name = "MovementReport";
         r.parameter = "NUMBER";
         r.group = group;
-        Prepared p = PrepareMovementReport(t.ctx, t.ui, *dialog, r);
+        Prepared p = PrepareMovementReport(movementReportParts(t.ctx), t.ui, *dialog, r);
         EXPECT_TRUE(p.proceed);
         afterwards = p.afterwards;
         return r;
@@ -454,7 +455,7 @@ TEST(MovementReport, CompDataHeldElsewhereStopsTheRunAndRelinksTheYearTables) {
     ReportFormRegistration<MovementReportRequest> reg;
     reg.prepare = [&](MovementReportRequest &r) {
         EXPECT_EQ(f.t.ctx.dmPupilData.taMinus(1).master(), nullptr) << "the year tables are read on their own";
-        return PrepareMovementReport(f.t.ctx, f.t.ui, *f.dialog, r);
+        return PrepareMovementReport(movementReportParts(f.t.ctx), f.t.ui, *f.dialog, r);
     };
     reg.make = [&](const MovementReportRequest &) -> std::unique_ptr<ReportForm> {
         made = true;

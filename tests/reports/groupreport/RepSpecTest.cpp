@@ -13,7 +13,7 @@ namespace {
 
 struct Opened {
     RepSpecWorld w;
-    RepSpec window{w.ctx, w.ui, w.choices, w.services()};
+    RepSpec window{groupReportParts(w.ctx), w.ui, w.choices, w.services()};
     Opened() {
         window.FormCreate("");
         window.FormShow();
@@ -147,7 +147,7 @@ TEST(PupilFilters, AClassWithAQuoteSelectsExactlyItsPupils) {
     for (double id : {1, 2}) w.setClass(id, "4\"B");
     w.openReportTables();
     w.ctx.lookups.SchoolClasses = {"4A", "4\"B"};
-    RepSpec s(w.ctx, w.ui, w.choices, w.services());
+    RepSpec s(groupReportParts(w.ctx), w.ui, w.choices, w.services());
     s.FormCreate("");
     s.FormShow();
     s.cbFilterDescriptionChange(kFilterClassEquals);
@@ -210,7 +210,7 @@ TEST(PupilFilters, NoTicksGoBackToAllPupils) {
 TEST(PupilFilters, WithoutPremiumTypesTheLastFilterIsGone) {
     RepSpecWorld w;
     w.ctx.lookups.PupilPremiumTypes.clear();
-    RepSpec s(w.ctx, w.ui, w.choices, w.services());
+    RepSpec s(groupReportParts(w.ctx), w.ui, w.choices, w.services());
     s.FormCreate("");
     EXPECT_EQ(s.filterItems().size(), 9u);
     s.FormShow();

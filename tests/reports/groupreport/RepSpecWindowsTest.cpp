@@ -43,9 +43,9 @@ void addLookups(RepSpecWorld &w) {
 
 TEST(RepSpecWindow, SchoolModuleShowsTheTreeAndTheChoicesOfTheReport) {
     RepSpecWorld w;
-    RepSpec logic(w.ctx, w.ui, w.choices, w.services());
+    RepSpec logic(groupReportParts(w.ctx), w.ui, w.choices, w.services());
     logic.FormCreate("");
-    TfmRepSpec window(logic, w.ctx, w.ui);
+    TfmRepSpec window(logic, w.ui);
     EXPECT_EQ(window.windowTitle(), "Reports and graphs for groups of pupils");
     EXPECT_FALSE(window.findChild<QWidget *>("edSchoolNum")->isVisibleTo(&window));
     EXPECT_EQ(window.cbReport()->count(), 26);
@@ -77,9 +77,9 @@ TEST(RepSpecWindow, LaModuleWaitsForASchool) {
     w.ctx.dmLookup.taSchools.open();
     RepSpecServices services = w.services();
     services.loadSchoolGroupLists = [] {};
-    RepSpec logic(w.ctx, w.ui, w.choices, services);
+    RepSpec logic(groupReportParts(w.ctx), w.ui, w.choices, services);
     logic.FormCreate("");
-    TfmRepSpec window(logic, w.ctx, w.ui);
+    TfmRepSpec window(logic, w.ui);
     EXPECT_TRUE(window.edSchoolNum()->isVisibleTo(&window));
     EXPECT_FALSE(window.bbReport()->isEnabled());
     picture(window, "repspec-la-no-school");

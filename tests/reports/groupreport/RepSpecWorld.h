@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/conversions/LookupLoad.h"
+#include "reports/groupreport/GroupReportContext.h"
 #include "reports/groupreport/GroupReportIndex.h"
 #include "reports/groupreport/RepSpec.h"
 #include "tests/core/dbf/support/TempDir.h"

@@ -38,7 +38,7 @@ TEST(LaSchoolChoice, NothingIsReportedBeforeASchoolWithRecordsIsChosen) {
     RepSpecServices services = w.services();
     int groupListLoads = 0;
     services.loadSchoolGroupLists = [&] { ++groupListLoads; };
-    RepSpec s(w.ctx, w.ui, w.choices, services);
+    RepSpec s(groupReportParts(w.ctx), w.ui, w.choices, services);
     s.FormCreate("");
     s.FormShow();
     EXPECT_TRUE(s.schoolVisible());

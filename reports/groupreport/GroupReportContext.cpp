@@ -1,0 +1,34 @@
+#include "reports/groupreport/GroupReportContext.h"
+
+#include "analysis/CompData.h"
+#include "core/AppContext.h"
+
+namespace tarlo::reports::groupreport {
+
+GroupReportParts groupReportParts(core::AppContext &ctx) {
+    return {.pupilData = ctx.dmPupilData,
+            .comparative = ctx.dmComparative,
+            .lookupTables = ctx.dmLookup,
+            .years = ctx.years,
+            .folders = ctx.folders,
+            .installation = ctx.installation,
+            .settings = ctx.settings,
+            .targets = ctx.targets,
+            .lookups = ctx.lookups,
+            .aspects = ctx.aspects,
+            .analysis = ctx.analysis,
+            .pupilSelection = ctx.pupilSelection,
+            .listLoaders = core::ListLoaderParts(ctx)};
+}
+
+MovementReportParts movementReportParts(core::AppContext &ctx) {
+    return {.compData = ctx.dmTemporary.taCompData,
+            .lookups = ctx.lookups,
+            .installation = ctx.installation,
+            .buildCompData = [&ctx](ui::UserInterface &ui, const analysis::ComparisonPoints &points,
+                                    const analysis::CompDataRequest &request) {
+                analysis::BuildCompData(ctx, ui, points, request);
+            }};
+}
+
+}  // namespace tarlo::reports::groupreport
