@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "analysis/CompDataNames.h"
 #include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
@@ -29,7 +30,7 @@ constexpr const char *kNoHeadingYet = "$$$$$$";
 
 // What one CompData.dbf row says, as the lists need it.
 struct PupilRow {
-    std::string recno, schoolNum, fullName, learnDiff, otherNeed1, otherNeed2;
+    std::string recno, schoolNum, learnDiff, otherNeed1, otherNeed2;
     std::string startLevel, endLevel, res1, res2;
     std::string pctl, res, prog, qtl, groupKey, groupValue, usesGcse;
     int lvl1 = -1, lvl2 = -1, startPctl = -1, endPctl = -1;
@@ -45,7 +46,6 @@ public:
         PupilRow r;
         r.recno = std::to_string(static_cast<long long>(number(recno_)));
         r.schoolNum = text(schoolNum_);
-        r.fullName = text(fullName_);
         r.learnDiff = text(learnDiff_);
         r.otherNeed1 = text(otherNeed1_);
         r.otherNeed2 = text(otherNeed2_);
@@ -77,7 +77,6 @@ private:
     const TableComponent &t_;
     const int recno_ = at(In::RECNO);
     const int schoolNum_ = at(In::SCHOOL_NUM);
-    const int fullName_ = at(In::FULLNAME);
     const int learnDiff_ = at(In::LEARN_DIFF);
     const int otherNeed1_ = at(In::OTHERNEED1);
     const int otherNeed2_ = at(In::OTHERNEED2);
@@ -215,7 +214,7 @@ private:
     std::string order_;
 };
 
-SortedRows readRows(TableComponent &table, bool laModule, PupilLineTexts &texts) {
+SortedRows readRows(TableComponent &table, bool laModule, CompDataNames &names, PupilLineTexts &texts) {
     SortedRows out;
     const RowReader reader(table);
     const std::vector<dbf::FieldDef> &defs = table.fields();
@@ -264,7 +263,7 @@ SortedRows readRows(TableComponent &table, bool laModule, PupilLineTexts &texts)
             s.nameEnd = static_cast<std::uint32_t>(out.names.size());
 
             const std::string school = laModule ? r.schoolNum + ", " : "";
-            texts.add(r.recno, school + r.fullName + " " +
+            texts.add(r.recno, school + names.of(table) + " " +
                                    core::DescribePupilNeeds(r.learnDiff, r.otherNeed1, r.otherNeed2) + ":" +
                                    measurementText(r));
             out.rows.push_back(s);
@@ -509,7 +508,11 @@ CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, 
     TableComponent &rows = ctx.dmTemporary.taCompData;
     TableComponent &results = ctx.dmTemporary.taCompResults;
     auto texts = std::make_shared<PupilLineTexts>();
-    const SortedRows sorted = readRows(rows, ctx.installation.LaModule, *texts);
+    SortedRows sorted;
+    {
+        CompDataNames names({&ctx.dmPupilData.taMinus0, ctx.installation.VornModule});
+        sorted = readRows(rows, ctx.installation.LaModule, names, *texts);
+    }
 
     std::size_t groups = 0;
     for (std::size_t i = 0; i < sorted.order.size(); ++i)

@@ -47,11 +47,11 @@ void loadSpreadData(core::TableComponent &data, core::TableComponent &spread, bo
     data.first();
 }
 
-std::string pupilLine(const core::TableComponent &row, const SpreadRequest &r) {
+std::string pupilLine(const core::TableComponent &row, const SpreadRequest &r, CompDataNames &names) {
     std::string line = std::to_string(static_cast<long long>(row.field("RECNO").asNumber())) + "=";
     if (r.splitByGcse) line += "    ";
     if (r.schoolNumbers) line += text(row, "SCHOOL_NUM") + ", ";
-    line += text(row, "FULLNAME") + " " +
+    line += names.of(row) + " " +
             core::DescribePupilNeeds(text(row, "LEARN_DIFF"), text(row, "OTHERNEED1"), text(row, "OTHERNEED2")) + ": ";
     line += text(row, "START_LVL") + " to " + text(row, "END_LVL") + ", ";
     const double d = row.field("DIFFERENCE").asNumber();
@@ -92,6 +92,7 @@ SpreadOfDifferences BuildSpreadOfDifferences(const SpreadTablesIn &tables, const
     out.bands.assign(static_cast<std::size_t>(g.bands), {});
     // The lines of each band by result type: GCSE ("A"), levels ("B"), undefined.
     std::vector<std::array<std::vector<std::string>, 3>> collected(static_cast<std::size_t>(g.bands));
+    CompDataNames names(tables.names);
     for (bool on = spread.first(); on && !spread.eof(); on = spread.next()) {
         ++out.shown;
         // Below the lowest bound counts in the first band; above the highest, bands are appended.
@@ -103,7 +104,7 @@ SpreadOfDifferences BuildSpreadOfDifferences(const SpreadTablesIn &tables, const
         const std::string kind = text(spread, "USES_GCSE");
         const std::size_t k = kind == "A" ? 0 : kind == "B" ? 1 : 2;
         ++out.bands[static_cast<std::size_t>(i)].count;
-        collected[static_cast<std::size_t>(i)][k].push_back(pupilLine(spread, r));
+        collected[static_cast<std::size_t>(i)][k].push_back(pupilLine(spread, r, names));
     }
     core::TableComponent &bandTable = tables.spreadBands;
     bandTable.zap();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CompDataNames.h"
 #include "analysis/SpreadBands.h"
 
 namespace tarlo::core {
@@ -60,6 +61,8 @@ struct SpreadTablesIn {
     core::TableComponent &compData;
     core::TableComponent &spreadData;
     core::TableComponent &spreadBands;
+    // Where the pupil lines' whole names are read.
+    CompDataNameSource names = {};
 };
 
 SpreadOfDifferences BuildSpreadOfDifferences(const SpreadTablesIn &tables, const SpreadRequest &request);

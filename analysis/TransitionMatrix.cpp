@@ -86,7 +86,7 @@ void TransitionMatrix::LoadData(core::TableComponent &data) {
          "Pupils for whom KS4 target based on P Level or NC Level", "Pupils for whom KS4 target basis undefined"}};
     const auto &h = headings[params_.endsAtTarget ? 1 : 0];
     const int recno = data.fieldIndex("RECNO"), school = data.fieldIndex("SCHOOL_NUM"),
-              name = data.fieldIndex("FULLNAME"), ld = data.fieldIndex("LEARN_DIFF"),
+              ld = data.fieldIndex("LEARN_DIFF"),
               on1 = data.fieldIndex("OTHERNEED1"), on2 = data.fieldIndex("OTHERNEED2"),
               start = data.fieldIndex("START_LVL"), end = data.fieldIndex("END_LVL"),
               prog = data.fieldIndex("PROGSTATUS"), qtl = data.fieldIndex("QTLSTATUS"),
@@ -99,6 +99,7 @@ void TransitionMatrix::LoadData(core::TableComponent &data) {
 
     std::array<std::array<bool, kStarts + 1>, kEnds + 1> due{};
     std::string run = "$$", heading;
+    CompDataNames names(params_.names);
     for (bool on = data.first(); on && !data.eof(); on = data.next()) {
         const std::string uses = text(gcse);
         if (uses != run) {
@@ -123,7 +124,7 @@ void TransitionMatrix::LoadData(core::TableComponent &data) {
         std::string line = std::to_string(static_cast<long long>(data.field(recno).asNumber())) + "=";
         if (split) line += "    ";
         if (params_.laModule) line += text(school) + ", ";
-        line += text(name) + " " + core::DescribePupilNeeds(text(ld), text(on1), text(on2)) + ":";
+        line += names.of(data) + " " + core::DescribePupilNeeds(text(ld), text(on1), text(on2)) + ":";
         const int levels = number(lvl2) - number(lvl1);
         line += "     PM: " + text(res1) + " to " + text(res2) + ", " + core::WithPlusSign(std::to_string(levels)) +
                 (std::abs(levels) == 1 ? " Lvl" : " Lvls");

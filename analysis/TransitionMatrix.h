@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CompDataNames.h"
 #include "core/table/ReportTable.h"
 
 namespace tarlo::core {
@@ -35,6 +36,8 @@ struct TransitionParams {
     std::string StartKeyStage = "KS1", EndKeyStage = "KS2";
     bool endsAtTarget = false;
     bool laModule = false;
+    // Where the pupil lines' whole names are read.
+    CompDataNameSource names;
 
     // The window's texts and actions as the caller sets them.
     std::string caption;

@@ -10,7 +10,7 @@
 #include "core/ui/UserInterface.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/SubjectItems.h"
-#include "reports/defs/CompDataNames.h"
+#include "analysis/CompDataNames.h"
 #include "reports/render/ReportExporter.h"
 #include "reports/render/TableWorkbook.h"
 
@@ -143,7 +143,7 @@ void exportCompDataWorkbook(core::AppContext &ctx, ui::UserInterface &ui, const 
                                            .barVisible = true});
         try {
             // The pupils' names whole, not cut to the table's field.
-            reports::CompDataNames names({&ctx.dmPupilData.taMinus0, ctx.installation.VornModule});
+            analysis::CompDataNames names({&ctx.dmPupilData.taMinus0, ctx.installation.VornModule});
             reports::writeTableWorkbook(ctx.dmTemporary.taCompData, target, "Sheet1",
                                         [&progress](std::uint32_t done, std::uint32_t total) {
                                             if (total > 0 && (done % 256 == 0 || done == total))

@@ -96,7 +96,11 @@ void CompGrphNew2::LoadSpreadData() {
     r.endsAtTarget = params_.endsAtTarget;
     r.schoolNumbers = ctx_.installation.LaModule;
     spread_ = analysis::BuildSpreadOfDifferences(
-        {ctx_.dmTemporary.taCompData, ctx_.dmTemporary.taSpreadData, ctx_.dmTemporary.taSpreadBands}, r);
+        {ctx_.dmTemporary.taCompData,
+         ctx_.dmTemporary.taSpreadData,
+         ctx_.dmTemporary.taSpreadBands,
+         {&ctx_.dmPupilData.taMinus0, ctx_.installation.VornModule}},
+        r);
 }
 
 int CompGrphNew2::labelFontSize() const { return spread_.geometry.bands > 20 ? 6 : spread_.geometry.bands > 10 ? 7 : 0; }

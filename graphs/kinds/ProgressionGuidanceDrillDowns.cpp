@@ -298,6 +298,7 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
     }
     p.endsAtTarget = ComparisonPoints.end.offset > 0;
     p.laModule = ctx_.installation.LaModule;
+    p.names = {&ctx_.dmPupilData.taMinus0, ctx_.installation.VornModule};
     p.pupilFilter = GuidancePupilFilter;
     p.basisNeed = basisNeedText();
     p.transitionText = transition;

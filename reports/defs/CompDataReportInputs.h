@@ -7,7 +7,7 @@
 #include <string>
 
 #include "reports/common/ReportFooter.h"
-#include "reports/defs/CompDataNames.h"
+#include "analysis/CompDataNames.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -25,7 +25,7 @@ struct CompDataReportInputs {
     // An LA module reporting on every school: names are preceded by the school number.
     bool schoolNumberBeforeName = false;
     // Where the pupils' names are read whole; without a table, the rows' own names.
-    CompDataNameSource names;
+    analysis::CompDataNameSource names;
     std::string fullSystemTitle;
     ReportFooterContext footer;
     FooterClock clock = localFooterTime;

@@ -287,7 +287,7 @@ private:
 
     const GuidanceTableRequest &r_;
     dbf::Cursor &c_;
-    CompDataNames names_;
+    analysis::CompDataNames names_;
     ReportTable t_;
     GuidanceGroupCounts counts_;
     std::string groupLine_;

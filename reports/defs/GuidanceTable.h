@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/table/ReportTable.h"
-#include "reports/defs/CompDataNames.h"
+#include "analysis/CompDataNames.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -52,7 +52,7 @@ struct GuidanceTableRequest {
     // An LA module reporting on every school: names are preceded by the school number.
     bool schoolNumberBeforeName = false;
     // Where the names are read whole; without a table, the rows' own.
-    CompDataNameSource names;
+    analysis::CompDataNameSource names;
 };
 
 // The counts of one group, as its summary prints them.

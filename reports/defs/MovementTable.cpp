@@ -178,7 +178,7 @@ private:
 
     const MovementTableRequest &r_;
     dbf::Cursor &c_;
-    CompDataNames names_;
+    analysis::CompDataNames names_;
     ReportTable t_;
     MovementGroupCounts counts_;
     std::string lastGroupValue_;

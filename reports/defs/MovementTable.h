@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/table/ReportTable.h"
-#include "reports/defs/CompDataNames.h"
+#include "analysis/CompDataNames.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -38,7 +38,7 @@ struct MovementTableRequest {
     // An LA module reporting on more than one school: names are preceded by the school number.
     bool schoolNumberBeforeName = false;
     // Where the names are read whole; without a table, the rows' own.
-    CompDataNameSource names;
+    analysis::CompDataNameSource names;
 };
 
 // The counts of one group, as its summary prints them.

@@ -20,7 +20,7 @@
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/page/ChartPageOutput.h"
-#include "reports/defs/CompDataNames.h"
+#include "analysis/CompDataNames.h"
 #include "reports/defs/TfmMovementReport.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
 #include "core/analysis/AnalysisServices.h"
@@ -1137,12 +1137,12 @@ TEST(CompDataNames, TheRowsOwnNameWhenTheYearTableCannotGiveIt) {
     const std::uint32_t pupil = static_cast<std::uint32_t>(core::numberField(data, "RECNO"));
     const std::uint32_t yearAt = year.recno();
     {
-        reports::CompDataNames names({&year, false});
+        analysis::CompDataNames names({&year, false});
         EXPECT_EQ(names.of(data), wholeName(0));
     }
     EXPECT_EQ(year.recno(), yearAt) << "the year table is back on its record";
     {
-        reports::CompDataNames none;
+        analysis::CompDataNames none;
         EXPECT_EQ(none.of(data), cut) << "no year table";
     }
     // The record now holds another pupil (a pack since the analysis), or lies past the table's end.
@@ -1151,14 +1151,14 @@ TEST(CompDataNames, TheRowsOwnNameWhenTheYearTableCannotGiveIt) {
     year.setField("SURNAME", dbf::Value::text("OTHER"));
     year.post();
     {
-        reports::CompDataNames names({&year, false});
+        analysis::CompDataNames names({&year, false});
         EXPECT_EQ(names.of(data), cut);
     }
     data.edit();
     data.setField("RECNO", dbf::Value::number(year.recordCount() + 1));
     data.post();
     {
-        reports::CompDataNames names({&year, false});
+        analysis::CompDataNames names({&year, false});
         EXPECT_EQ(names.of(data), cut);
     }
     // A year record being edited is left in its edit, unposted.
@@ -1168,7 +1168,7 @@ TEST(CompDataNames, TheRowsOwnNameWhenTheYearTableCannotGiveIt) {
     year.edit();
     year.setField("SURNAME", dbf::Value::text(kLongNames[0].first));
     {
-        reports::CompDataNames names({&year, false});
+        analysis::CompDataNames names({&year, false});
         EXPECT_EQ(names.of(data), cut);
     }
     EXPECT_EQ(year.state(), dbf::CursorState::Edit);

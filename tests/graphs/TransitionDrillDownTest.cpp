@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -13,8 +16,10 @@
 
 #include "analysis/TransitionMatrix.h"
 #include "core/AppContext.h"
+#include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
 #include "core/conversions/Subjects.h"
+#include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/page/ChartPageOutput.h"
 #include "reports/defs/TfmTransitionMatrixReport.h"
@@ -357,6 +362,84 @@ struct OpenMatrix {
     analysis::TransitionParams params;
     std::unique_ptr<analysis::TransitionMatrix> matrix;
 };
+
+// CompData.dbf keeps "SURNAME, FORENAME" cut to its 50 characters (its rows sort by it); the lists
+// behind the marks and counts, the matrix cells and the spread bands name each pupil whole.
+TEST(GuidanceDrillDowns, ListsNameLongNamedPupilsWhole) {
+    const std::pair<std::string, std::string> longNames[] = {
+        {"KARAAĞAÇLI-IŞIKLAR-ŞAHİNBAŞIOĞULLAR", "Işıl-Gülşen-Çiğdem-Ayşegül-İpekçiğe"},
+        {"ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ", "Maria-Joanna Kowalska-Wiśniewska-Ż"},
+    };
+    std::vector<SynPupil> pupils = SynTree::f5();
+    std::vector<std::string> whole, cut;
+    for (std::size_t i = 0; i < std::size(longNames); ++i) {
+        pupils[i].surname = longNames[i].first;
+        pupils[i].forename = longNames[i].second;
+        whole.push_back(longNames[i].first + ", " + longNames[i].second);
+        cut.push_back(core::trimmed(core::cutCharacters(whole.back(), 50)));
+    }
+    Window g(pupils);
+    ProgressionGuidance &w = *g.window;
+    core::AppContext &ctx = g.tree->ctx;
+    // How many lines name a long-named pupil; each must name them whole.
+    auto named = [&](const std::vector<std::string> &lines, const char *what) {
+        int n = 0;
+        for (const std::string &line : lines)
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                if (line.find(cut[i]) != std::string::npos) {
+                    ++n;
+                    EXPECT_NE(line.find(whole[i]), std::string::npos) << what << ": " << line;
+                }
+        return n;
+    };
+
+    const analysis::CompResults &r = w.results;
+    int inWhole = 0;
+    for (const analysis::PupilList *l : {&r.MissingDataPupilList, &r.OutOfRangePupilList, &r.ComparablePupilList,
+                                         &r.ProgressPupilList, &r.QuartilePupilList})
+        inWhole += named(l->lines(), "analysis list");
+    EXPECT_GT(inWhole, 0);
+    ASSERT_FALSE(r.ComparisonBarPupilLists.empty());
+    int inBars = 0;
+    for (const analysis::PupilList &l : r.ComparisonBarPupilLists[0]) inBars += named(l.lines(), "bar list");
+    EXPECT_GT(inBars, 0);
+
+    OpenMatrix open(g);
+    const analysis::TransitionMatrix &m = *open.matrix;
+    std::optional<std::array<int, 3>> longCell;  // grid, column, row
+    for (G grid : {G::P, G::Nc})
+        for (int c = 1; c < m.columnCount(grid); ++c)
+            for (int row = 1; row < m.rowCount(grid); ++row) {
+                if (named(m.pupilLines(grid, c, row), "matrix cell") > 0 && !longCell)
+                    longCell = std::array<int, 3>{grid == G::P ? 0 : 1, c, row};
+            }
+    ASSERT_TRUE(longCell);
+    // The hover hint over that cell, where a person sees it.
+    qt::TfmTransitionMatrix matrixWindow(*open.matrix, {});
+    matrixWindow.resize(900, 640);
+    matrixWindow.show();
+    QApplication::processEvents();
+    const auto [gi, column, row] = *longCell;
+    const QString hint = matrixWindow.hintFor(gi, column, row);
+    EXPECT_TRUE(hint.contains(QString::fromStdString(whole[0])) || hint.contains(QString::fromStdString(whole[1])))
+        << hint.toStdString();
+    const QRect cell = matrixWindow.grid(gi)->cellRect(column, row);
+    matrixWindow.hintWindow()->showForMark(hint, QRect(matrixWindow.grid(gi)->mapToGlobal(cell.topLeft()), cell.size()));
+    ::tarlo::test::saveShot(*matrixWindow.hintWindow(), "graphs", "transition-matrix-long-name-hint");
+    matrixWindow.hintWindow()->release();
+
+    w.acShowTarloExecute();
+    int inBands = 0;
+    w.BarSeriesDblClick(
+        ChartTarloLevels, 0, [](const analysis::TransitionParams &) { return false; },
+        [&](const SpreadParams &p) {
+            CompGrphNew2 spread(ctx, p);
+            spread.FormCreate();
+            for (const analysis::SpreadBand &b : spread.bands()) inBands += named(b.lines, "spread band");
+            return false;
+        });
+    EXPECT_GT(inBands, 0);
+}
 
 TEST(TfmTransitionMatrix, DrawsBothModesAndDrillsDown) {
     Window g;

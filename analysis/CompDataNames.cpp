@@ -1,4 +1,4 @@
-#include "reports/defs/CompDataNames.h"
+#include "analysis/CompDataNames.h"
 
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -7,7 +7,7 @@
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/TableComponent.h"
 
-namespace tarlo::reports {
+namespace tarlo::analysis {
 
 namespace CompData = fields::CompData;
 
@@ -58,4 +58,4 @@ std::string CompDataNames::of(const dbf::Cursor &compData) {
     return whole;
 }
 
-}  // namespace tarlo::reports
+}  // namespace tarlo::analysis

@@ -1,5 +1,6 @@
 #pragma once
-// The name a report or an export shows for a row of CompData.dbf. The row's FULLNAME is
+// The name a report, an export or a pupil list shows for a row of CompData.dbf (or of a table
+// copied from it, as SpreadData.dbf is). The row's FULLNAME is
 // "SURNAME, FORENAME" cut to the field's 50 characters, and it sorts the rows as it stands; but a
 // surname and forename may take 72 characters together, so the name shown is read whole from the
 // pupil's own record of the current-year table (the row's RECNO), when that record's name, cut as
@@ -17,7 +18,7 @@ namespace tarlo::dbf {
 class Cursor;
 }
 
-namespace tarlo::reports {
+namespace tarlo::analysis {
 
 // Where the whole names are read: the current-year table the analysis read (null: nowhere), and
 // whether a name is the surname alone (a Vorn module), as the analysis made them.
@@ -50,4 +51,4 @@ private:
     std::unordered_map<std::uint32_t, std::string> read_;  // whole names by RECNO
 };
 
-}  // namespace tarlo::reports
+}  // namespace tarlo::analysis
