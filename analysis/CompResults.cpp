@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "analysis/CompDataNames.h"
-#include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
@@ -297,9 +296,9 @@ enum WholeList { Missing, OutOfRange, Comparable, Progress, Quartile, kWholeList
 
 class Summary {
 public:
-    Summary(core::AppContext &ctx, const ComparisonPoint &end, const CompResultsRequest &request, CompResults &out,
-            std::shared_ptr<const PupilLineTexts> texts)
-        : ctx_(ctx), request_(request), out_(out), texts_(std::move(texts)) {
+    Summary(const std::vector<std::string> &abbreviations, const ComparisonPoint &end, const CompResultsRequest &request,
+            CompResults &out, std::shared_ptr<const PupilLineTexts> texts)
+        : abbreviations_(abbreviations), request_(request), out_(out), texts_(std::move(texts)) {
         barsAreGroups_ = request.bySubject || (request.byGroup && request.grouped);
         const bool result = end.offset < 1;
         captions_ = {result ? "Pupils for whom KS4 result based on GCSE result"
@@ -314,7 +313,7 @@ public:
         group_ = {};
         groupKey_ = groupKey;
         groupValue_ = groupValue;
-        const core::StringList &abbreviations = ctx_.lookups.SubjectAbbreviations;
+        const std::vector<std::string> &abbreviations = abbreviations_;
         split_ = request_.splitKs4Basis &&
                  (request_.byGroup ||
                   (abbreviations.size() > 0 && groupValue == core::trimmed(abbreviations[0])) ||
@@ -484,7 +483,7 @@ private:
         l.addRow(texts_, line.row, line.indents);
     }
 
-    core::AppContext &ctx_;
+    const std::vector<std::string> &abbreviations_;
     const CompResultsRequest &request_;
     CompResults &out_;
     std::shared_ptr<const PupilLineTexts> texts_;
@@ -503,15 +502,15 @@ private:
 
 }  // namespace
 
-CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, const CompResultsRequest &request) {
+CompResults BuildCompResults(const CompResultsParts &parts, const ComparisonPoint &end, const CompResultsRequest &request) {
     CompResults out;
-    TableComponent &rows = ctx.dmTemporary.taCompData;
-    TableComponent &results = ctx.dmTemporary.taCompResults;
+    TableComponent &rows = parts.compData;
+    TableComponent &results = parts.compResults;
     auto texts = std::make_shared<PupilLineTexts>();
     SortedRows sorted;
     {
-        CompDataNames names({&ctx.dmPupilData.taMinus0, ctx.installation.VornModule});
-        sorted = readRows(rows, ctx.installation.LaModule, names, *texts);
+        CompDataNames names(parts.names);
+        sorted = readRows(rows, parts.laModule, names, *texts);
     }
 
     std::size_t groups = 0;
@@ -522,7 +521,7 @@ CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, 
     out.QuartileBarPupilLists.resize(groups);
 
     results.zap();
-    Summary summary(ctx, end, request, out, std::move(texts));
+    Summary summary(parts.subjectAbbreviations, end, request, out, std::move(texts));
     bool inGroup = false;
     std::uint32_t groupKey = 0;
     char block = 0;

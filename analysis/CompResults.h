@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "analysis/CompResultsRows.h"
+#include "analysis/CompDataNames.h"
 #include "analysis/ComparisonPoints.h"
 #include "analysis/PupilList.h"
 
 namespace tarlo::core {
 class AppContext;
+class TableComponent;
 }
 
 namespace tarlo::analysis {
@@ -64,6 +66,18 @@ struct CompResults {
     std::vector<QuartileBarLists> QuartileBarPupilLists;
 };
 
+// What a build reads and writes: CompData.dbf, CompResults.dbf, the subjects' abbreviations (the
+// Key Stage 4 basis splits English and mathematics), whether the rows come from several schools,
+// and where the pupils' whole names are read.
+struct CompResultsParts {
+    CompResultsParts(core::AppContext &ctx);  // AnalysisContext.cpp
+    core::TableComponent &compData;
+    core::TableComponent &compResults;
+    const std::vector<std::string> &subjectAbbreviations;
+    bool laModule = false;
+    CompDataNameSource names;
+};
+
 struct CompResultsRequest {
     bool byGroup = true;         // the window plots by group
     bool bySubject = false;      // ... or by subject or aspect
@@ -75,6 +89,6 @@ struct CompResultsRequest {
 // Zaps and refills CompResults.dbf (open exclusively) from CompData.dbf, taking its rows in
 // GRPGCSENAM order, and leaves CompData.dbf in that order. The end point's offset chooses
 // between the result and target captions.
-CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, const CompResultsRequest &request);
+CompResults BuildCompResults(const CompResultsParts &parts, const ComparisonPoint &end, const CompResultsRequest &request);
 
 }  // namespace tarlo::analysis

@@ -2,7 +2,11 @@
 
 #include <cmath>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TableComponent.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -65,15 +69,15 @@ int summaryLevelIndex(std::string_view laNumber, double v) {
 
 // ---------------------------------------------------------------- outcome levels
 
-OutcomeLevelSummary::OutcomeLevelSummary(core::AppContext &ctx, std::string subject)
-    : ctx_(ctx), subject_(std::move(subject)) {
-    const core::SubjectTable &subjects = ctx_.lookups.Subjects;
+OutcomeLevelSummary::OutcomeLevelSummary(SummaryParts parts, std::string subject)
+    : parts_(parts), subject_(std::move(subject)) {
+    const core::SubjectTable &subjects = parts_.lookups.Subjects;
     group_ = subjects.groupByCode(subject_) != nullptr;
     name_ = core::SubjectCodeToName(subjects, subject_);
     if (!group_) name_ = "'" + name_ + "'";
     scale_ = subject_ == "INTERACT" || subject_ == "INDEPEND" || subject_ == "ATTENTION" || subject_ == "PS" ? "PS"
                                                                                                               : "NC";
-    core::TableComponent &axis = ctx_.dmLookup.taPAxis;
+    core::TableComponent &axis = parts_.pAxis;
     if (!axis.isOpen()) axis.open();
     axis.clearFilter();
     for (bool ok = axis.first(); ok && !axis.eof(); ok = axis.next())
@@ -87,10 +91,10 @@ void OutcomeLevelSummary::reset() {
 }
 
 double OutcomeLevelSummary::valueOf(const dbf::Cursor &pupil) const {
-    const core::LevelTable &levels = ctx_.lookups.Levels;
+    const core::LevelTable &levels = parts_.lookups.Levels;
     if (group_) {
         const core::AspectScoreSum s =
-            core::AverageAspectScore(levels, ctx_.lookups.Subjects, pupil, core::AspectValueKind::Result, subject_);
+            core::AverageAspectScore(levels, parts_.lookups.Subjects, pupil, core::AspectValueKind::Result, subject_);
         return s.average > 0 ? core::NearestTableScore(levels, scale_, s.average) : 0;
     }
     const int code = core::integerField(pupil, subject_);
@@ -98,7 +102,7 @@ double OutcomeLevelSummary::valueOf(const dbf::Cursor &pupil) const {
 }
 
 void OutcomeLevelSummary::countPupil(const dbf::Cursor &pupil) {
-    const int i = summaryLevelIndex(ctx_.installation.LaNumber, valueOf(pupil));
+    const int i = summaryLevelIndex(parts_.installation.LaNumber, valueOf(pupil));
     // An index outside the list is a score the levels do not cover: it counts nowhere.
     if (i < 0 || i >= static_cast<int>(counts_.size())) return;
     ++counts_[static_cast<std::size_t>(i)];
@@ -114,9 +118,9 @@ std::vector<OutcomeLevelRow> OutcomeLevelSummary::rows() const {
 
 // ---------------------------------------------------------------- aspect averages
 
-CohortAspectSummary::CohortAspectSummary(core::AppContext &ctx, bool comparison)
-    : ctx_(ctx), comparison_(comparison) {
-    const auto &aspects = ctx_.lookups.Subjects.aspects;
+CohortAspectSummary::CohortAspectSummary(SummaryParts parts, bool comparison)
+    : parts_(parts), comparison_(comparison) {
+    const auto &aspects = parts_.lookups.Subjects.aspects;
     for (std::size_t i = 0; i < 26 && i < aspects.size(); ++i) {
         CohortAspectRow r;
         r.label = aspects[i].abbreviation;
@@ -135,8 +139,8 @@ void CohortAspectSummary::reset() {
 }
 
 void CohortAspectSummary::countPupil(const dbf::Cursor &pupil) {
-    const core::LevelTable &levels = ctx_.lookups.Levels;
-    const auto &aspects = ctx_.lookups.Subjects.aspects;
+    const core::LevelTable &levels = parts_.lookups.Levels;
+    const auto &aspects = parts_.lookups.Subjects.aspects;
     std::vector<int> codes(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) codes[i] = core::integerField(pupil, aspects[i].resultField);
     if (!comparison_) {
@@ -149,9 +153,9 @@ void CohortAspectSummary::countPupil(const dbf::Cursor &pupil) {
     }
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (codes[i] > 0) rows_[i].hasScore = true;
-    core::TableComponent &averages = ctx_.dmComparative.taAverages;
+    core::TableComponent &averages = parts_.averages;
     if (!averages.isOpen()) return;
-    const std::string key = core::SetBasisNeed(ctx_.analysis, ctx_.pupilSelection.BasisNeedChoice, pupil) +
+    const std::string key = core::SetBasisNeed(parts_.analysis, parts_.selection.BasisNeedChoice, pupil) +
                             core::padLeft(std::to_string(core::integerField(pupil, "YEAR_GRP")), 3);
     // A pupil without an average row adds only that it has results.
     if (!averages.seek(key)) return;

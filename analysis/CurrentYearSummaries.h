@@ -13,12 +13,29 @@
 
 namespace tarlo::core {
 class AppContext;
-}
+class TableComponent;
+struct AnalysisSettings;
+struct InstallationFlags;
+struct LookupLists;
+struct PupilSelection;
+}  // namespace tarlo::core
 namespace tarlo::dbf {
 class Cursor;
 }
 
 namespace tarlo::analysis {
+
+// What the summaries read: the levels and subjects, the authority's number (its level steps),
+// PAxis.dbf's levels, the average attainment values (Averages.dbf) and the basis need chosen.
+struct SummaryParts {
+    SummaryParts(core::AppContext &ctx);  // AnalysisContext.cpp
+    const core::LookupLists &lookups;
+    const core::InstallationFlags &installation;
+    core::TableComponent &pAxis;
+    core::TableComponent &averages;
+    core::AnalysisSettings &analysis;
+    const core::PupilSelection &selection;
+};
 
 // The outcome level a score falls in, by the authority's own level steps (half levels below 4,
 // whole levels to 22, steps of three to 32, whole levels above); -1 for a score not above 0.
@@ -34,7 +51,7 @@ class OutcomeLevelSummary {
 public:
     // `subject`: an aspect's result field or a subject-group code. Reads the levels of the
     // subject's scale from PAxis.dbf (opened when closed).
-    OutcomeLevelSummary(core::AppContext &ctx, std::string subject);
+    OutcomeLevelSummary(SummaryParts parts, std::string subject);
 
     // "'Reading'" for an aspect, the group's name for a subject group.
     const std::string &displayName() const { return name_; }
@@ -54,7 +71,7 @@ public:
 private:
     double valueOf(const dbf::Cursor &pupil) const;
 
-    core::AppContext &ctx_;
+    SummaryParts parts_;
     std::string subject_;
     bool group_ = false;
     std::string name_;
@@ -80,7 +97,7 @@ class CohortAspectSummary {
 public:
     // `comparison`: differences from the average attainment values (Averages.dbf open in
     // NEED_YEAR order) instead of the results themselves.
-    CohortAspectSummary(core::AppContext &ctx, bool comparison);
+    CohortAspectSummary(SummaryParts parts, bool comparison);
 
     bool comparison() const { return comparison_; }
     // A new group: every sum, count and flag cleared.
@@ -92,7 +109,7 @@ public:
     bool averageRowFound() const { return averageRowFound_; }
 
 private:
-    core::AppContext &ctx_;
+    SummaryParts parts_;
     bool comparison_ = false;
     std::vector<CohortAspectRow> rows_;
     bool averageRowFound_ = false;

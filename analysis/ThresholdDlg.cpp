@@ -1,6 +1,7 @@
 #include "analysis/ThresholdDlg.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/catalogue/TableFields.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
@@ -10,14 +11,14 @@ namespace tarlo::analysis {
 
 namespace LocalSettings = fields::LocalSettings;
 
-ThresholdDlg::ThresholdDlg(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {
-    core::TableComponent &t = ctx.dmSettings.taLocalSettings;
+ThresholdDlg::ThresholdDlg(ThresholdParts parts, ui::UserInterface &ui) : parts_(parts), ui_(ui) {
+    core::TableComponent &t = parts_.localSettings;
     if (t.isOpen() && !t.isEmpty()) {
         high = core::integerField(t, LocalSettings::HIGH_PCTL.name);
         low = core::integerField(t, LocalSettings::LOW_PCTL.name);
     } else {
-        high = ctx.settings.HighPercentile;
-        low = ctx.settings.LowPercentile;
+        high = parts_.settings.HighPercentile;
+        low = parts_.settings.LowPercentile;
     }
 }
 
@@ -33,8 +34,8 @@ bool ThresholdDlg::bbOKClick() {
         ui_.inform(ui::MessageKind::Error, refusal, helpContext());
         return false;
     }
-    if (ctx_.user.CurrentUserRole == "Administrator") {
-        core::TableComponent &t = ctx_.dmSettings.taLocalSettings;
+    if (parts_.user.CurrentUserRole == "Administrator") {
+        core::TableComponent &t = parts_.localSettings;
         core::EditGuard guard(t);
         t.edit();
         core::CursorRecord row(t);
@@ -42,16 +43,16 @@ bool ThresholdDlg::bbOKClick() {
         row.set(LocalSettings::HIGH_PCTL, high);
         t.post();
     }
-    ctx_.settings.LowPercentile = low;
-    ctx_.settings.HighPercentile = high;
+    parts_.settings.LowPercentile = low;
+    parts_.settings.HighPercentile = high;
     return true;
 }
 
-bool ChangePercentileThresholds(core::AppContext &ctx, ui::UserInterface &ui,
+bool ChangePercentileThresholds(ThresholdParts parts, ui::UserInterface &ui,
                                 const std::function<bool(ThresholdDlg &)> &showModal) {
-    core::OpenedTable settings(ctx.dmSettings.taLocalSettings);
+    core::OpenedTable settings(parts.localSettings);
     settings->first();
-    ThresholdDlg dialog(ctx, ui);
+    ThresholdDlg dialog(parts, ui);
     return showModal(dialog);
 }
 

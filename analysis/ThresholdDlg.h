@@ -9,17 +9,29 @@
 
 namespace tarlo::core {
 class AppContext;
-}
+class TableComponent;
+struct CurrentUser;
+struct SettingsGlobals;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
 
 namespace tarlo::analysis {
 
+// What the thresholds are read from and stored in: LocalSettings.dbf, the thresholds in force,
+// and the user whose role decides whether a change is stored.
+struct ThresholdParts {
+    ThresholdParts(core::AppContext &ctx);  // AnalysisContext.cpp
+    core::TableComponent &localSettings;
+    core::SettingsGlobals &settings;
+    const core::CurrentUser &user;
+};
+
 class ThresholdDlg {
 public:
     // Reads the stored values from the current row of LocalSettings.dbf, which the caller opened.
-    ThresholdDlg(core::AppContext &ctx, ui::UserInterface &ui);
+    ThresholdDlg(ThresholdParts parts, ui::UserInterface &ui);
 
     static std::string caption() { return "Percentile movement thresholds..."; }
     static int helpContext() { return 5390; }
@@ -39,7 +51,7 @@ public:
     const std::string &focus() const { return focus_; }
 
 private:
-    core::AppContext &ctx_;
+    ThresholdParts parts_;
     ui::UserInterface &ui_;
     std::string focus_;
 };
@@ -47,7 +59,7 @@ private:
 // The sequence both analysis windows run for their "Change" button: LocalSettings.dbf open for
 // the length of the dialog, shown by `showModal` (true for OK). True when the thresholds in force
 // may have changed, so that the caller shows them and rebuilds its analysis.
-bool ChangePercentileThresholds(core::AppContext &ctx, ui::UserInterface &ui,
+bool ChangePercentileThresholds(ThresholdParts parts, ui::UserInterface &ui,
                                 const std::function<bool(ThresholdDlg &)> &showModal);
 
 }  // namespace tarlo::analysis

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <map>
 
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
@@ -23,8 +24,8 @@ std::string str52(double v) {
     return text;
 }
 
-void loadPercentiles(core::AppContext &ctx, const ValueAddedRequest &r, ValueAdded &out) {
-    core::TableComponent &fitted = ctx.dmComparative.taPercentilesFitted;
+void loadPercentiles(const ValueAddedParts &parts, const ValueAddedRequest &r, ValueAdded &out) {
+    core::TableComponent &fitted = parts.fittedPercentiles;
     if (!fitted.isOpen()) return;
     fitted.setOrder("NEEDSUBJYR");
     const std::string base = core::padRight(r.basisNeedKey, 5) + core::padRight(r.subjectCode, 10);
@@ -40,11 +41,11 @@ void loadPercentiles(core::AppContext &ctx, const ValueAddedRequest &r, ValueAdd
                        {from.pct95, to.pct95}};
 }
 
-void loadPupilResults(core::AppContext &ctx, const ValueAddedRequest &r, ValueAdded &out) {
-    core::TableComponent &m = ctx.dmPupilData.taMinus0;
-    core::TableComponent &data = ctx.dmTemporary.taValueAddedData;
-    const core::LevelTable &levels = ctx.lookups.Levels;
-    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+void loadPupilResults(const ValueAddedParts &parts, const ValueAddedRequest &r, ValueAdded &out) {
+    core::TableComponent &m = parts.pupilData.taMinus0;
+    core::TableComponent &data = parts.valueAddedData;
+    const core::LevelTable &levels = parts.lookups.Levels;
+    const core::SubjectTable &subjects = parts.lookups.Subjects;
     const core::SubjectGroupRow *group = subjects.groupByCode(r.subjectCode);
     const core::AspectRow *aspect = nullptr;
     for (const core::AspectRow &a : subjects.aspects)
@@ -59,7 +60,7 @@ void loadPupilResults(core::AppContext &ctx, const ValueAddedRequest &r, ValueAd
     };
     Side sides[2] = {{r.startOffset, nullptr, {}}, {r.endOffset, nullptr, {}}};
     for (Side &s : sides) {
-        s.table = s.offset < 0 ? &ctx.dmPupilData.taMinus(-s.offset) : &m;
+        s.table = s.offset < 0 ? &parts.pupilData.taMinus(-s.offset) : &m;
         if (s.offset < 0 && s.table->isOpen()) {
             s.order = s.table->order();
             s.table->setOrder("PUPIL_ID");
@@ -143,10 +144,10 @@ void loadPupilResults(core::AppContext &ctx, const ValueAddedRequest &r, ValueAd
 
 }  // namespace
 
-ValueAdded BuildValueAdded(core::AppContext &ctx, const ValueAddedRequest &request) {
+ValueAdded BuildValueAdded(const ValueAddedParts &parts, const ValueAddedRequest &request) {
     ValueAdded out;
-    loadPercentiles(ctx, request, out);
-    loadPupilResults(ctx, request, out);
+    loadPercentiles(parts, request, out);
+    loadPupilResults(parts, request, out);
     return out;
 }
 

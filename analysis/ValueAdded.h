@@ -14,9 +14,22 @@
 
 namespace tarlo::core {
 class AppContext;
-}
+class TableComponent;
+class TdmPupilData;
+struct LookupLists;
+}  // namespace tarlo::core
 
 namespace tarlo::analysis {
+
+// What the analysis reads and writes: the fitted percentile table, the pupil year tables,
+// ValueAddedData.dbf and the levels and subjects.
+struct ValueAddedParts {
+    ValueAddedParts(core::AppContext &ctx);  // AnalysisContext.cpp
+    core::TableComponent &fittedPercentiles;
+    core::TdmPupilData &pupilData;
+    core::TableComponent &valueAddedData;
+    const core::LookupLists &lookups;
+};
 
 struct ValueAddedRequest {
     // An aspect's result field or a subject-group code.
@@ -50,6 +63,6 @@ struct ValueAdded {
     int dataCount = 0;
 };
 
-ValueAdded BuildValueAdded(core::AppContext &ctx, const ValueAddedRequest &request);
+ValueAdded BuildValueAdded(const ValueAddedParts &parts, const ValueAddedRequest &request);
 
 }  // namespace tarlo::analysis
