@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TableComponent.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -89,9 +91,9 @@ PopupPlacement placeChartMarksPopup(const PopupPlacementInput &in) {
     return p;
 }
 
-ChartMarksPopup::ChartMarksPopup(core::AppContext &ctx, ui::UserInterface &ui, ChartMarksFields fields,
+ChartMarksPopup::ChartMarksPopup(ChartMarksParts parts, ui::UserInterface &ui, ChartMarksFields fields,
                                  PupilDataOpener opener, DrillDownCallerTexts callerTexts)
-    : ctx_(ctx), ui_(ui), fields_(std::move(fields)), opener_(std::move(opener)), texts_(std::move(callerTexts)) {}
+    : parts_(parts), ui_(ui), fields_(std::move(fields)), opener_(std::move(opener)), texts_(std::move(callerTexts)) {}
 
 void ChartMarksPopup::FormShow() {
     lines_.clear();
@@ -112,7 +114,7 @@ void ChartMarksPopup::FormShow() {
 }
 
 void ChartMarksPopup::restrictTo(const std::vector<std::uint32_t> &records) {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.currentYear;
     if (!m.isOpen()) return;
     if (!fields_.PupilFilter.empty()) {
         try {
@@ -125,7 +127,7 @@ void ChartMarksPopup::restrictTo(const std::vector<std::uint32_t> &records) {
 }
 
 bool ChartMarksPopup::editAllowed() const {
-    return ctx_.settings.MainInstallation && ctx_.user.CurrentUserRole == "Administrator";
+    return parts_.settings.MainInstallation && parts_.user.CurrentUserRole == "Administrator";
 }
 
 std::string ChartMarksPopup::listHint() const {
@@ -206,7 +208,7 @@ std::string ChartMarksPopup::firstCaptionPart() const {
 }
 
 std::string ChartMarksPopup::scopeSuffix() const {
-    const core::InstallationFlags &inst = ctx_.installation;
+    const core::InstallationFlags &inst = parts_.installation;
     const bool school = !inst.SchoolNumber.empty();
     if (inst.VornModule) {
         if (school) return ", DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
@@ -238,16 +240,16 @@ std::string ChartMarksPopup::viewCaption() const {
 }
 
 std::string ChartMarksPopup::editCaption() const {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.currentYear;
     std::string c = "Maintain current and historic TARLO data for " + core::trimmedText(m, "FORENAME") + " " +
                     core::trimmedText(m, "SURNAME");
-    const core::InstallationFlags &inst = ctx_.installation;
+    const core::InstallationFlags &inst = parts_.installation;
     if (!inst.LaModule && !inst.VornModule) return c;
     if (!inst.SchoolNumber.empty()) return c + ", DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
     // No school in scope: the pupil's own, looked up without touching the scope's SchoolName.
     const std::string school = core::trimmedText(m, "SCHOOL_NUM");
     std::string name = "Unknown school";
-    core::TableComponent &schools = ctx_.dmLookup.taSchools;
+    core::TableComponent &schools = parts_.schools;
     try {
         const bool wasOpen = schools.isOpen();
         if (!wasOpen) schools.open();
@@ -272,7 +274,7 @@ void ChartMarksPopup::miDisplayClick() {
     } else {
         sectionHeading_ = -1;
     }
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.currentYear;
     if (m.isOpen()) m.goTo(lines_[static_cast<std::size_t>(selected_)].recno());
     const std::string c = viewCaption();
     {
@@ -287,7 +289,7 @@ bool ChartMarksPopup::miEditHistoricClick() {
     // The right to edit historic data is checked here, not only by hiding the menu item.
     if (!editAllowed()) return false;
     if (refuseHeading()) return false;
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.currentYear;
     if (!m.isOpen()) return false;
     m.goTo(lines_[static_cast<std::size_t>(selected_)].recno());
     const std::string forename = core::trimmedText(m, "FORENAME"), surname = core::trimmedText(m, "SURNAME");

@@ -22,6 +22,10 @@
 #include "graphs/kinds/PupilDrillDown.h"
 
 namespace tarlo::core {
+class TableComponent;
+struct CurrentUser;
+struct InstallationFlags;
+struct SettingsGlobals;
 class AppContext;
 }
 namespace tarlo::ui {
@@ -125,9 +129,20 @@ struct PopupReportItem {
     std::function<void()> run;
 };
 
+// What the list reads and moves: the current-year table (restricted to the listed pupils), the
+// schools' table for a pupil's school, the installation, and who may edit.
+struct ChartMarksParts {
+    ChartMarksParts(core::AppContext &ctx);  // GraphsContext.cpp
+    core::TableComponent &currentYear;
+    core::TableComponent &schools;
+    const core::InstallationFlags &installation;
+    const core::SettingsGlobals &settings;
+    const core::CurrentUser &user;
+};
+
 class ChartMarksPopup {
 public:
-    ChartMarksPopup(core::AppContext &ctx, ui::UserInterface &ui, ChartMarksFields fields, PupilDataOpener opener,
+    ChartMarksPopup(ChartMarksParts parts, ui::UserInterface &ui, ChartMarksFields fields, PupilDataOpener opener,
                     DrillDownCallerTexts callerTexts = {});
 
     // This window's caption (the caller's words for the mark).
@@ -179,7 +194,7 @@ private:
     std::string firstCaptionPart() const;
     std::string scopeSuffix() const;
 
-    core::AppContext &ctx_;
+    ChartMarksParts parts_;
     ui::UserInterface &ui_;
     ChartMarksFields fields_;
     PupilDataOpener opener_;

@@ -8,6 +8,15 @@
 
 #include "graphs/model/ChartSpec.h"
 
+namespace tarlo::core {
+class AppContext;
+class LevelTable;
+struct CurrentUser;
+struct DataFolders;
+struct InstallationFlags;
+struct YearGlobals;
+}  // namespace tarlo::core
+
 namespace tarlo::graphs {
 
 struct PageLabel {
@@ -27,6 +36,17 @@ struct ChartPageRequest {
             if (l.name == name) return &l;
         return nullptr;
     }
+};
+
+// What a printed page reads besides its request: the program's title and the footer (years, user,
+// installation), the levels its axes name, and the saved-reports folder a save proposes.
+struct ChartPageParts {
+    ChartPageParts(core::AppContext &ctx);  // GraphsContext.cpp
+    const core::YearGlobals &years;
+    const core::CurrentUser &user;
+    const core::InstallationFlags &installation;
+    const core::LevelTable &levels;
+    const core::DataFolders &folders;
 };
 
 // Print or save a page; the window is given these by its opener.

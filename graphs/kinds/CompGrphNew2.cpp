@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TableComponent.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
@@ -20,7 +23,7 @@ constexpr const char *kPointsSubtitle = "Spread of differences between actual an
 constexpr const char *kPercentileSubtitle = "Spread of changes in TARLO percentile ranking";
 }  // namespace
 
-CompGrphNew2::CompGrphNew2(core::AppContext &ctx, SpreadParams params) : ctx_(ctx), params_(std::move(params)) {}
+CompGrphNew2::CompGrphNew2(SpreadParts parts, SpreadParams params) : parts_(parts), params_(std::move(params)) {}
 
 void CompGrphNew2::FormCreate() {
     if (params_.SpreadMode == "Results")
@@ -90,17 +93,13 @@ void CompGrphNew2::LoadSpreadData() {
     analysis::SpreadRequest r;
     r.percentiles = percentiles();
     r.groupCount = params_.SpreadGroupCount;
-    r.lowThreshold = ctx_.settings.LowPercentile;
-    r.highThreshold = ctx_.settings.HighPercentile;
+    r.lowThreshold = parts_.settings.LowPercentile;
+    r.highThreshold = parts_.settings.HighPercentile;
     r.splitByGcse = params_.SpreadSplitByGcse;
     r.endsAtTarget = params_.endsAtTarget;
-    r.schoolNumbers = ctx_.installation.LaModule;
+    r.schoolNumbers = parts_.installation.LaModule;
     spread_ = analysis::BuildSpreadOfDifferences(
-        {ctx_.dmTemporary.taCompData,
-         ctx_.dmTemporary.taSpreadData,
-         ctx_.dmTemporary.taSpreadBands,
-         {&ctx_.dmPupilData.taMinus0, ctx_.installation.VornModule}},
-        r);
+        {parts_.compData, parts_.spreadData, parts_.spreadBands, parts_.names}, r);
 }
 
 int CompGrphNew2::labelFontSize() const { return spread_.geometry.bands > 20 ? 6 : spread_.geometry.bands > 10 ? 7 : 0; }
@@ -163,7 +162,7 @@ SpreadDrillDown CompGrphNew2::markDrillDown(int band) const {
 }
 
 bool CompGrphNew2::drillDownClosed(bool pupilDataChanged) {
-    ctx_.pupilSelection.BasisNeedChoice = params_.CallerBasisNeed;
+    parts_.selection.BasisNeedChoice = params_.CallerBasisNeed;
     return pupilDataChanged;
 }
 
@@ -172,7 +171,7 @@ ChartPageRequest CompGrphNew2::comp2Page() const {
     page.kind = "Comp2";
     page.fileName = "TARLO analysis of spread of differences from expected progress";
     const bool pctl = percentiles();
-    const std::string &basis = ctx_.pupilSelection.BasisNeedChoice;
+    const std::string &basis = parts_.selection.BasisNeedChoice;
     const bool ignoring = basis == "Ignore";
     auto add = [&page](std::string name, std::string value, bool enabled = true) {
         page.labels.push_back({std::move(name), std::move(value), enabled});
@@ -183,15 +182,15 @@ ChartPageRequest CompGrphNew2::comp2Page() const {
                                       : "Basis need for comparison against expectations: " + basis);
     add("lblComp1Scope", params_.SpreadReportScope);
     for (const char *name : {"shpThreshold", "lblHighThreshold", "lblLowThreshold"}) add(name, "", pctl);
-    add("lblHighThresholdVal", std::to_string(ctx_.settings.HighPercentile), pctl);
-    add("lblLowThresholdVal", std::to_string(ctx_.settings.LowPercentile), pctl);
+    add("lblHighThresholdVal", std::to_string(parts_.settings.HighPercentile), pctl);
+    add("lblLowThresholdVal", std::to_string(parts_.settings.LowPercentile), pctl);
     for (const char *name : {"lblTotal", "lblTotalCount", "lblMissingData", "lblMissingCount", "lblOutOfRange",
                              "lblResultOutOfRangeCount", "imgBracketComp1", "lblTotalResultCountComp1"})
         add(name, "", false);
     add("lblComparison", "Number of pupils in group for whom comparison possible");
     add("lblComparisonCount", std::to_string(params_.SpreadGroupCount));
     add("lblComp1Note",
-        core::AnalysisNoteText(ctx_.analysis,
+        core::AnalysisNoteText(parts_.analysis,
                                pctl ? core::AnalysisNote::PercentileDifferences : core::AnalysisNote::LevelDifferences,
                                !ignoring));
     const std::string note = notShownNote();
@@ -202,18 +201,18 @@ ChartPageRequest CompGrphNew2::comp2Page() const {
     return page;
 }
 
-SpreadTables::SpreadTables(core::AppContext &ctx) : ctx_(ctx) {
-    for (core::TableComponent *t : {&ctx.dmTemporary.taSpreadData, &ctx.dmTemporary.taSpreadBands}) {
+SpreadTables::SpreadTables(const SpreadParts &parts) : spreadData_(parts.spreadData), spreadBands_(parts.spreadBands) {
+    for (core::TableComponent *t : {&spreadData_, &spreadBands_}) {
         t->close();
         t->setExclusive(true);
         t->open();
     }
-    ctx.dmTemporary.taSpreadData.setOrder("DIFFERENCE");
+    spreadData_.setOrder("DIFFERENCE");
 }
 
 SpreadTables::~SpreadTables() {
     try {
-        for (core::TableComponent *t : {&ctx_.dmTemporary.taSpreadData, &ctx_.dmTemporary.taSpreadBands}) {
+        for (core::TableComponent *t : {&spreadData_, &spreadBands_}) {
             t->close();
             t->setExclusive(false);
         }

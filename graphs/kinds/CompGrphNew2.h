@@ -17,11 +17,29 @@
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
+struct AnalysisSettings;
+struct InstallationFlags;
+struct PupilSelection;
+struct SettingsGlobals;
 }  // namespace tarlo::core
 
 namespace tarlo::graphs {
 
 // What the opener sets before the window is made.
+// What the spread reads and writes: the working tables, the thresholds in force, the basis need
+// chosen (the window puts its caller's back), the note texts and the installation.
+struct SpreadParts {
+    SpreadParts(core::AppContext &ctx);  // GraphsContext.cpp
+    core::TableComponent &compData;
+    core::TableComponent &spreadData;
+    core::TableComponent &spreadBands;
+    analysis::CompDataNameSource names;
+    const core::SettingsGlobals &settings;
+    const core::InstallationFlags &installation;
+    core::PupilSelection &selection;
+    const core::AnalysisSettings &analysis;
+};
+
 struct SpreadParams {
     std::string SpreadMode = "Percentiles";  // or "Results" (points)
     std::string SpreadSubjectName;
@@ -55,7 +73,7 @@ struct SpreadDrillDown {
 
 class CompGrphNew2 {
 public:
-    CompGrphNew2(core::AppContext &ctx, SpreadParams params);
+    CompGrphNew2(SpreadParts parts, SpreadParams params);
 
     static std::string caption() { return "Analysis of spread of differences from expected progress "; }
     static int helpContext() { return 3620; }
@@ -90,7 +108,7 @@ public:
     ChartPageRequest comp2Page() const;
 
 private:
-    core::AppContext &ctx_;
+    SpreadParts parts_;
     SpreadParams params_;
     analysis::SpreadOfDifferences spread_;
     ChartSpec chart_;
@@ -100,13 +118,14 @@ private:
 // length, and puts them back to shared afterwards.
 class SpreadTables {
 public:
-    explicit SpreadTables(core::AppContext &ctx);
+    explicit SpreadTables(const SpreadParts &parts);
     ~SpreadTables();
     SpreadTables(const SpreadTables &) = delete;
     SpreadTables &operator=(const SpreadTables &) = delete;
 
 private:
-    core::AppContext &ctx_;
+    core::TableComponent &spreadData_;
+    core::TableComponent &spreadBands_;
 };
 
 }  // namespace tarlo::graphs

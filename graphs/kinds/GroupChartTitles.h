@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "analysis/CurrentYearSummaries.h"
+#include "core/analysis/AnalysisServices.h"
 #include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::core {
@@ -16,13 +18,20 @@ class Cursor;
 
 namespace tarlo::graphs {
 
+// What the current-year group charts read: their summary's parts and a group heading's.
+struct GroupGraphParts {
+    GroupGraphParts(core::AppContext &ctx);  // GraphsContext.cpp
+    analysis::SummaryParts summary;
+    core::GroupHeadingParts headings;
+};
+
 // `lead` and then the group: "<lead>for Class 4B" when all pupils are grouped, otherwise
 // "<lead>[for boys only ]<filter text>".
-std::string groupChartTitle(core::AppContext &ctx, const reports::GroupReportRequest &group, const dbf::Cursor &record,
-                            const std::string &lead);
+std::string groupChartTitle(core::GroupHeadingParts parts, const reports::GroupReportRequest &group,
+                            const dbf::Cursor &record, const std::string &lead);
 // The group's heading when the filter is not "for all pupils" and the pupils are grouped,
 // otherwise the sex heading ("Boys only") when grouped by sex, otherwise empty.
-std::string groupChartHeading(core::AppContext &ctx, const reports::GroupReportRequest &group,
+std::string groupChartHeading(core::GroupHeadingParts parts, const reports::GroupReportRequest &group,
                               const dbf::Cursor &record);
 
 }  // namespace tarlo::graphs

@@ -1,17 +1,18 @@
 #include "graphs/kinds/PGraph2Summary.h"
 
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
 #include "core/analysis/AnalysisServices.h"
 #include "graphs/kinds/GroupChartTitles.h"
 
 namespace tarlo::graphs {
 
-PGraph2Summary::PGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison, reports::GroupReportRequest group)
-    : ctx_(ctx),
+PGraph2Summary::PGraph2Summary(GroupGraphParts parts, bool scaled, bool comparison, reports::GroupReportRequest group)
+    : parts_(parts),
       group_(std::move(group)),
       scaled_(scaled),
       mode_(comparison ? "CohortComparison" : "CohortResults"),
-      summary_(ctx, comparison) {}
+      summary_(parts.summary, comparison) {}
 
 std::string PGraph2Summary::marksNote() const {
     return comparison() ? "Note: The marks shown against each bar identify the number of comparisons with average "
@@ -22,15 +23,15 @@ std::string PGraph2Summary::marksNote() const {
 
 std::string PGraph2Summary::basisNeedText() const {
     if (!comparison()) return {};
-    const std::string &choice = ctx_.pupilSelection.BasisNeedChoice;
+    const std::string &choice = parts_.summary.selection.BasisNeedChoice;
     return choice != "Ignore" ? "Basis need for comparison against expectations: " + choice
                               : std::string("Comparison against expectations ignores category of need");
 }
 
 std::string PGraph2Summary::differenceNote() const {
     if (!comparison()) return {};
-    return core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::AverageAttainment,
-                                  ctx_.pupilSelection.BasisNeedChoice != "Ignore");
+    return core::AnalysisNoteText(parts_.summary.analysis, core::AnalysisNote::AverageAttainment,
+                                  parts_.summary.selection.BasisNeedChoice != "Ignore");
 }
 
 std::vector<AspectResult> PGraph2Summary::aspects() const {
@@ -54,15 +55,15 @@ ChartSpec PGraph2Summary::chart() const {
     in.aspects = aspects();
     in.scaled = scaled_;
     in.printed = true;
-    return buildResultsChart(in, ctx_.lookups.Levels);
+    return buildResultsChart(in, parts_.summary.lookups.Levels);
 }
 
 std::string PGraph2Summary::title(const dbf::Cursor &record) const {
-    return groupChartTitle(ctx_, group_, record, "Average TARLO assessment results by aspect ");
+    return groupChartTitle(parts_.headings, group_, record, "Average TARLO assessment results by aspect ");
 }
 
 std::string PGraph2Summary::groupHeader(const dbf::Cursor &record) const {
-    return groupChartHeading(ctx_, group_, record);
+    return groupChartHeading(parts_.headings, group_, record);
 }
 
 }  // namespace tarlo::graphs

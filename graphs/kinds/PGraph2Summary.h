@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "analysis/CurrentYearSummaries.h"
+#include "graphs/kinds/GroupChartTitles.h"
 #include "graphs/kinds/PGraphUtils.h"
 #include "reports/dispatch/GroupReportRequest.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::dbf {
 class Cursor;
 }
@@ -24,7 +22,7 @@ class PGraph2Summary {
 public:
     // `scaled` and `comparison` are the results-graph options the user chose; `group` the pupils
     // the group report window chose and how it groups them.
-    PGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison, reports::GroupReportRequest group);
+    PGraph2Summary(GroupGraphParts parts, bool scaled, bool comparison, reports::GroupReportRequest group);
 
     analysis::CohortAspectSummary &summary() { return summary_; }
     const analysis::CohortAspectSummary &summary() const { return summary_; }
@@ -43,7 +41,7 @@ public:
     std::string groupHeader(const dbf::Cursor &record) const;
 
 private:
-    core::AppContext &ctx_;
+    GroupGraphParts parts_;
     reports::GroupReportRequest group_;
     bool scaled_ = true;
     std::string mode_;

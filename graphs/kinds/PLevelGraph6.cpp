@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
+#include "core/StartupGlobals.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -60,12 +61,12 @@ std::string p6RowLabel(const std::string &fullName) {
     return out + fullName.substr(rest);
 }
 
-PLevelGraph6::PLevelGraph6(core::AppContext &ctx, std::string subject, YearSeriesTable yearSlots,
+PLevelGraph6::PLevelGraph6(P6Parts parts, std::string subject, YearSeriesTable yearSlots,
                            std::string basisNeedChoice, reports::GroupReportRequest group)
-    : ctx_(ctx), subject_(std::move(subject)), slots_(std::move(yearSlots)),
+    : parts_(parts), subject_(std::move(subject)), slots_(std::move(yearSlots)),
       basisNeedChoice_(basisNeedChoice.empty() ? std::string("Ignore") : std::move(basisNeedChoice)),
       group_(std::move(group)) {
-    const core::SubjectTable &subjects = ctx_.lookups.Subjects;
+    const core::SubjectTable &subjects = parts_.lookups.Subjects;
     if (const core::SubjectGroupRow *g = subjects.groupByCode(subject_)) {
         subjectName_ = g->name;
     } else {
@@ -109,7 +110,7 @@ std::string PLevelGraph6::intro() const {
 
 std::string PLevelGraph6::progressNote() const {
     if (!slots_.showExpected) return {};
-    return core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ProgressPoints, basisNeedChoice_ != "Ignore");
+    return core::AnalysisNoteText(parts_.analysis, core::AnalysisNote::ProgressPoints, basisNeedChoice_ != "Ignore");
 }
 
 std::string PLevelGraph6::basisNeedLine() const { return "Basis need for comparison: " + basisNeedChoice_; }

@@ -17,11 +17,20 @@ namespace tarlo::dbf {
 class Cursor;
 }
 namespace tarlo::core {
+struct AnalysisSettings;
+struct LookupLists;
 class AppContext;
 class LevelTable;
 }  // namespace tarlo::core
 
 namespace tarlo::graphs {
+
+// What the progress-by-pupil chart reads besides P6Data.dbf: the subjects and the note texts.
+struct P6Parts {
+    P6Parts(core::AppContext &ctx);  // GraphsContext.cpp
+    const core::LookupLists &lookups;
+    const core::AnalysisSettings &analysis;
+};
 
 // One pupil's row: a record of P6Data.dbf.
 struct P6Row {
@@ -62,7 +71,7 @@ public:
     // `subject` is an aspect's result field or a subject-group code; `yearSlots` the series the
     // progress options chose (LoadP6Data filled the same ones); `basisNeedChoice` the choice in
     // force; `group` the pupils the group report window chose and how it groups them.
-    PLevelGraph6(core::AppContext &ctx, std::string subject, YearSeriesTable yearSlots, std::string basisNeedChoice,
+    PLevelGraph6(P6Parts parts, std::string subject, YearSeriesTable yearSlots, std::string basisNeedChoice,
                  reports::GroupReportRequest group);
 
     const reports::GroupReportRequest &group() const { return group_; }
@@ -91,7 +100,7 @@ public:
     ChartSpec chart(const P6Page &page, const core::LevelTable &levels) const;
 
 private:
-    core::AppContext &ctx_;
+    P6Parts parts_;
     std::string subject_;
     YearSeriesTable slots_;
     std::string basisNeedChoice_;

@@ -4,8 +4,8 @@
 
 namespace tarlo::graphs {
 
-SummaryGraph::SummaryGraph(core::AppContext &ctx, std::string subject, reports::GroupReportRequest group)
-    : ctx_(ctx), group_(std::move(group)), summary_(ctx, std::move(subject)) {}
+SummaryGraph::SummaryGraph(GroupGraphParts parts, std::string subject, reports::GroupReportRequest group)
+    : headings_(parts.headings), group_(std::move(group)), summary_(parts.summary, std::move(subject)) {}
 
 std::string SummaryGraph::intro() const {
     return "This report shows the percentages of pupils scoring within each outcome level for " + displayName() + ".";
@@ -35,11 +35,11 @@ ChartSpec SummaryGraph::chart() const {
 }
 
 std::string SummaryGraph::title(const dbf::Cursor &record) const {
-    return groupChartTitle(ctx_, group_, record, "TARLO results summary for " + displayName() + " ");
+    return groupChartTitle(headings_, group_, record, "TARLO results summary for " + displayName() + " ");
 }
 
 std::string SummaryGraph::groupHeader(const dbf::Cursor &record) const {
-    return groupChartHeading(ctx_, group_, record);
+    return groupChartHeading(headings_, group_, record);
 }
 
 }  // namespace tarlo::graphs

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "analysis/CurrentYearSummaries.h"
+#include "graphs/kinds/GroupChartTitles.h"
 #include "graphs/model/ChartSpec.h"
 #include "reports/dispatch/GroupReportRequest.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::dbf {
 class Cursor;
 }
@@ -22,7 +20,7 @@ namespace tarlo::graphs {
 class SummaryGraph {
 public:
     // `group`: the pupils the group report window chose and how it groups them.
-    SummaryGraph(core::AppContext &ctx, std::string subject, reports::GroupReportRequest group);
+    SummaryGraph(GroupGraphParts parts, std::string subject, reports::GroupReportRequest group);
 
     analysis::OutcomeLevelSummary &summary() { return summary_; }
     const analysis::OutcomeLevelSummary &summary() const { return summary_; }
@@ -39,7 +37,7 @@ public:
     std::string groupHeader(const dbf::Cursor &record) const;
 
 private:
-    core::AppContext &ctx_;
+    core::GroupHeadingParts headings_;
     reports::GroupReportRequest group_;
     analysis::OutcomeLevelSummary summary_;
 };
