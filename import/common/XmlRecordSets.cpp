@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "core/base/Text.h"
@@ -82,6 +83,19 @@ Path pathOf(std::string_view text) {
     return p;
 }
 
+// The mapping's path texts, each parsed once for a whole document rather than once per record.
+class Paths {
+public:
+    const Path &of(std::string_view text) {
+        auto it = parsed_.find(text);
+        if (it == parsed_.end()) it = parsed_.emplace(std::string(text), pathOf(text)).first;
+        return it->second;
+    }
+
+private:
+    std::map<std::string, Path, std::less<>> parsed_;
+};
+
 bool sameName(const std::string &a, std::string_view b, bool anyCase) {
     return anyCase ? core::equalsAsciiNoCase(a, b) : a == b;
 }
@@ -111,16 +125,15 @@ void collect(const Node &from, const Path &path, std::size_t at, std::vector<con
 }
 
 // The records of a set below `from`: those at each alternative path, one alternative after another.
-std::vector<const Node *> recordNodes(const Node &from, std::string_view paths) {
+std::vector<const Node *> recordNodes(const Node &from, std::string_view paths, Paths &parsed) {
     std::vector<const Node *> found;
     for (const std::string &p : splitAt(paths, '|'))
-        collect(from, pathOf(std::string_view(p).substr(p.starts_with('/') ? 1 : 0)), 0, found);
+        collect(from, parsed.of(std::string_view(p).substr(p.starts_with('/') ? 1 : 0)), 0, found);
     return found;
 }
 
 // The first value a path gives below `record`: an element's text or an attribute's value.
-std::optional<std::string> valueAt(const Node &record, const std::string &text) {
-    const Path path = pathOf(text);
+std::optional<std::string> valueAt(const Node &record, const Path &path) {
     std::vector<const Node *> found;
     collect(record, path, 0, found);
     for (const Node *n : found) {
@@ -131,21 +144,22 @@ std::optional<std::string> valueAt(const Node &record, const std::string &text) 
     return std::nullopt;
 }
 
-XmlRecord recordOf(const Node &node, const RecordMapping &mapping, int set) {
+XmlRecord recordOf(const Node &node, const RecordMapping &mapping, int set, Paths &parsed) {
     const RecordSetMapping &s = mapping.sets()[static_cast<std::size_t>(set)];
     XmlRecord r;
     r.values.reserve(s.fields.size());
     for (const auto &f : s.fields) {
         std::optional<std::string> v;
         for (const auto &p : f.paths)
-            if ((v = valueAt(node, p))) break;
+            if ((v = valueAt(node, parsed.of(p)))) break;
         r.values.push_back(v.value_or(std::string()));
     }
     for (int detail : s.details) {
-        const std::vector<const Node *> found = recordNodes(node, mapping.sets()[static_cast<std::size_t>(detail)].path);
+        const std::vector<const Node *> found =
+            recordNodes(node, mapping.sets()[static_cast<std::size_t>(detail)].path, parsed);
         auto &rows = r.details.emplace_back();
         rows.reserve(found.size());
-        for (const Node *n : found) rows.push_back(recordOf(*n, mapping, detail));
+        for (const Node *n : found) rows.push_back(recordOf(*n, mapping, detail, parsed));
     }
     return r;
 }
@@ -233,7 +247,19 @@ XmlRecordSets XmlRecordSets::read(const std::string &path, std::uint64_t limitMb
     checkImportFile(path, limitMb);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ImportError("The file '" + path + "' cannot be opened for reading - process aborted.");
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // One read of the whole file (checkImportFile has bounded its size); a stream that cannot
+    // tell its size is read as it comes.
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && in) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        in.clear();
+    }
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return parse(bytes, mapping, cancel, rules);
 }
 
@@ -283,10 +309,12 @@ XmlRecordSets XmlRecordSets::parse(std::string_view bytes, const RecordMapping &
     result.rootName_ = document.children.front()->name;
     result.mapping_ = std::make_shared<RecordMapping>(mapping);
     result.top_.resize(mapping.sets().size());
+    Paths parsed;
     for (std::size_t s = 0; s < mapping.sets().size(); ++s) {
         const auto &set = mapping.sets()[s];
         if (set.master >= 0) continue;
-        for (const Node *n : recordNodes(document, set.path)) result.top_[s].push_back(recordOf(*n, mapping, static_cast<int>(s)));
+        for (const Node *n : recordNodes(document, set.path, parsed))
+            result.top_[s].push_back(recordOf(*n, mapping, static_cast<int>(s), parsed));
     }
     return result;
 }
