@@ -97,6 +97,19 @@ std::vector<std::string> TextMetrics::lines(const FontSpec &font, const std::str
             }
             QString w = word.trimmed();
             if (wholeWords) {
+                // A word too wide even when set smaller, joined by hyphens as double names are,
+                // breaks after the last hyphen that fits rather than being cut short.
+                int cut = -1;
+                if (fm.horizontalAdvance(w) * 0.75 > width)
+                    for (int h = int(w.indexOf('-')); h >= 0 && h + 1 < w.size(); h = int(w.indexOf('-', h + 1))) {
+                        if (fm.horizontalAdvance(w.left(h + 1)) > width) break;
+                        cut = h + 1;
+                    }
+                if (cut > 0) {
+                    out.push_back(w.left(cut).toStdString());
+                    i += int(word.size() - w.size()) + cut;
+                    continue;
+                }
                 out.push_back(w.toStdString());
                 i = j;
                 while (i < n && para[i] == ' ') ++i;

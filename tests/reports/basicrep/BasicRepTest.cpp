@@ -1000,5 +1000,53 @@ TEST(BasicRep, NoCellRunsIntoTheNextColumn) {
     runCommand("pdftoppm -png -r 110 -f 1 -l 1 '" + dataPdf + "' '" + outputFolder() + "/basic-rep-data-long-values'");
 }
 
+// Names of the full 35 + 35 characters the name fields hold, in Greek, Polish and Turkish, their
+// words joined by hyphens so that each name is wider than the name column: every letter prints in
+// the name column in its order, and no text runs into the next column or is cut.
+TEST(BasicRep, FullWidthNamesInEveryScriptPrintWhole) {
+    const std::pair<std::string, std::string> names[] = {
+        {"ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ", "Ιάσων-Αθανάσιος-Κωνσταντίνος-Μάρκος"},
+        {"ŻÓŁKIEWSKA-WIŚNIEWSKA-BRZĘCZYSZCZYK", "Małgorzata-Żaneta-Łucja-Jadwiga-Eża"},
+        {"KARAAĞAÇLI-IŞIKLAR-ŞAHİNBAŞIOĞULLAR", "Işıl-Gülşen-Çiğdem-Ayşegül-İpekçiğe"},
+    };
+    std::vector<SynPupil> pupils = fixtureB();
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        pupils[i].surname = names[i].first;
+        pupils[i].forename = names[i].second;
+    }
+    FixtureB f(pupils, "SCHNAMEPUP");
+    const auto withoutBlanks = [](std::string s) {
+        std::erase(s, ' ');
+        return s;
+    };
+    for (const char *report : {"BasicRep", "DataReport", "ClassList"}) {
+        SCOPED_TRACE(report);
+        auto form = f.form(f.request(report));
+        const std::vector<Page> ps = pages(form->report(), RenderTarget::File);
+        ASSERT_FALSE(ps.empty());
+        // The name column's lines in print order, joined without the blanks a break drops.
+        std::string column;
+        for (const Page &p : ps) {
+            for (const TextRun &r : p.texts)
+                if (!r.rotated && r.control == "lblCell1") column += withoutBlanks(r.text);
+            Page flat = p;
+            std::erase_if(flat.texts, [](const TextRun &r) { return r.rotated; });
+            const std::vector<std::string> faults = textFaults(flat);
+            EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        }
+        for (const auto &[surname, forename] : names)
+            EXPECT_NE(column.find(withoutBlanks(surname + ", " + forename)), std::string::npos) << surname << "\n"
+                                                                                                << column;
+    }
+    auto form = f.form(f.request("BasicRep"));
+    const std::string pdf = outputFolder() + "/basic-rep-full-width-names.pdf";
+    {
+        ReportLayout layout(form->report(), RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        PdfExporter().write(layout, pdf, {form->report().title, {}});
+    }
+    runCommand("pdftoppm -png -r 110 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/basic-rep-full-width-names'");
+}
+
 }  // namespace
 }  // namespace tarlo::reports::test
