@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "core/base/CursorReading.h"
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/PercentileGraph.h"
 #include "graphs/qt/ChartView.h"
@@ -77,8 +78,8 @@ int readingIndex(const PercentileGraph &g, SynTree &t) {
 }
 
 struct SchoolWorld {
-    SynTree tree{yearFiveReading()};
-    SchoolWorld() {
+    SynTree tree;
+    explicit SchoolWorld(std::vector<SynPupil> pupils = yearFiveReading()) : tree(std::move(pupils)) {
         tree.openForAnalysis();
         tree.ctx.installation.SchoolNumber = "9991234";
         tree.ctx.analysis.BasisNeedSetting = 0;
@@ -261,6 +262,31 @@ TEST(PercentileGraph, WindowDrawnOffscreenInBothViews) {
         tarlo::test::saveShot(window, "graphs", std::string("percentile-graph-") + mode);
         g.FormClose();
     }
+}
+
+// A pupil whose surname and forename take their fields' full 35 characters is named whole in the
+// pupil view's caption and summary line (the window drawn offscreen to be looked at).
+TEST(PercentileGraph, PupilViewNamesAFullWidthNameWhole) {
+    std::vector<SynPupil> pupils = yearFiveReading();
+    pupils[0].surname = "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ";
+    pupils[0].forename = "Işıl-Gülşen-Çiğdem-Ayşegül-İpekçiğe";
+    const std::string whole = pupils[0].surname + ", " + pupils[0].forename;
+    SchoolWorld w(pupils);
+    core::TableComponent &m = w.tree.ctx.dmPupilData.taMinus0;
+    bool found = false;
+    for (bool on = m.first(); on && !m.eof() && !found; on = m.next())
+        found = core::trimmedText(m, "SURNAME") == pupils[0].surname;
+    ASSERT_TRUE(found);
+    PercentileGraph single(w.tree.ctx, w.tree.ui, "SinglePupil");
+    single.FormCreate();
+    EXPECT_EQ(single.caption(), "Display progress against TARLO percentiles for " + whole);
+    EXPECT_EQ(single.pupilSummary().rfind(whole + ", NC Year ", 0), 0u) << single.pupilSummary();
+    single.cbSubjectChange(readingIndex(single, w.tree));
+    qt::TfmPercentileGraph window(single, {});
+    window.resize(1000, 700);
+    window.show();
+    tarlo::test::saveShot(window, "graphs", "percentile-graph-full-width-name");
+    single.FormClose();
 }
 
 TEST(PercentileGraph, WindowAndItsFrameFitTheWorkArea) {
