@@ -220,13 +220,14 @@ void LaCsvRefreshIn150Schools(benchmark::State &state) {
         s.bulk.beforeRecord = [&](int) { lastRecord = Clock::now(); };
         s.confirmMatches = &ui;
         core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_PupilsCSV"));
-        if (state.range(1) > 0 && !imports::pupils::ImportCsvPupilDataLaModule(ctx, ui, "CSVData", s))
+        if (state.range(1) > 0 &&
+            !imports::pupils::ImportCsvPupilDataLaModule(imports::pupils::pupilImportParts(ctx), ui, "CSVData", s))
             throw std::runtime_error("the first LA import stopped");
         state.ResumeTiming();
 
         meter.start();
         const auto start = Clock::now();
-        if (!imports::pupils::ImportCsvPupilDataLaModule(ctx, ui, "CSVData", s))
+        if (!imports::pupils::ImportCsvPupilDataLaModule(imports::pupils::pupilImportParts(ctx), ui, "CSVData", s))
             throw std::runtime_error("the LA import stopped");
         const auto end = Clock::now();
         meter.stop();

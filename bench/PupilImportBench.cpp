@@ -137,7 +137,8 @@ void PupilCsvRefreshWith15PercentChanged(benchmark::State &state) {
 
         meter.start();
         start = Clock::now();
-        if (!imports::pupils::ImportPupilData(ctx, ui, "CSVData", s)) throw std::runtime_error("the import stopped");
+        if (!imports::pupils::ImportPupilData(imports::pupils::pupilImportParts(ctx), ui, "CSVData", s))
+            throw std::runtime_error("the import stopped");
         const auto end = Clock::now();
         meter.stop();
         const auto seconds = [](Clock::time_point a, Clock::time_point b) {

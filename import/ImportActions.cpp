@@ -29,6 +29,7 @@
 #include "import/common/ImportFile.h"
 #include "import/pupils/LaModulePupilImport.h"
 #include "import/pupils/PupilImport.h"
+#include "import/pupils/PupilImportParts.h"
 #include "import/pupils/PupilTransferImport.h"
 #include "import/pupils/TfmTransferImportPupilDlg.h"
 #include "import/pupils/TfmMatchUpnReport.h"
@@ -224,7 +225,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             return;
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
         const RunningSourceScope source(running, "CSVData");
-        pupils::ImportPupilData(ctx, ui, "CSVData", s);
+        pupils::ImportPupilData(pupils::pupilImportParts(ctx), ui, "CSVData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
     // The import folder dialog keeps its SIMS folder while the program runs.
@@ -246,7 +247,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             return folders->folders().SimsImportFolder;
         };
         const RunningSourceScope source(running, "SimsData");
-        pupils::ImportPupilData(ctx, ui, "SimsData", s);
+        pupils::ImportPupilData(pupils::pupilImportParts(ctx), ui, "SimsData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
     actions.setHandler("acXmlData", [&ctx, &ui, windows, running] {
@@ -257,7 +258,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             return;
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
         const RunningSourceScope source(running, "XmlData");
-        pupils::ImportPupilData(ctx, ui, "XmlData", s);
+        pupils::ImportPupilData(pupils::pupilImportParts(ctx), ui, "XmlData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
     // `acPupilTransferImport`: a transferred pupil's data merged into the pupil held here. The frame
@@ -274,8 +275,9 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
                     ctx.dmPupilData.taNotes.setExclusive(false);
                 }
             } shared{ctx};
-            if (!actions::openExclusively(ui, pupils::kTransferTablesNotExclusive,
-                                          [&ctx] { pupils::OpenPupilTransferImportTables(ctx); }))
+            if (!actions::openExclusively(ui, pupils::kTransferTablesNotExclusive, [&ctx] {
+                    pupils::OpenPupilTransferImportTables({ctx.dmPupilData, ctx.years, ctx.audit});
+                }))
                 return;
             pupils::PupilTransferServices s;
             s.compare = [parent = windows.parent](pupils::TransferImportPupilDlg &logic) {
@@ -283,7 +285,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
                 dialog.exec();
             };
             s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
-            pupils::PupilTransferImport transfer(ctx, ui, std::move(s));
+            pupils::PupilTransferImport transfer(pupils::pupilImportParts(ctx), ui, std::move(s));
             transfer.ImportPupilTransfer();
             QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
         },
@@ -305,7 +307,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
     });
     actions.setHandler("acLaModuleCSVPupilImport", [&ctx, &ui, windows] {
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
-        pupils::ImportCsvPupilDataLaModule(ctx, ui, "CSVData", s);
+        pupils::ImportCsvPupilDataLaModule(pupils::pupilImportParts(ctx), ui, "CSVData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
 }

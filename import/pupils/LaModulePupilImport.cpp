@@ -1,10 +1,12 @@
 #include "import/pupils/LaModulePupilImport.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "core/audit/ExportLog.h"
 #include "core/lock/SystemLock.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmImport.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/tables/TableUtilities.h"
 #include "import/common/ImportRunner.h"
@@ -21,22 +23,24 @@ namespace {
 const std::string kSourceText = "your CSV file";
 const std::string kSourceName = "CSV";
 
-std::unique_ptr<Importer> makeLaReader(core::AppContext &ctx, ui::UserInterface &ui, dbf::Date today,
+std::unique_ptr<Importer> makeLaReader(const PupilImportParts &parts, ui::UserInterface &ui, dbf::Date today,
                                        const ValidatePupils &validate) {
     CsvPupilReading r;
     r.laModule = true;
     r.helpContext = kLaImportHelpContext;
-    r.interimCsv = &ctx.dmImport.taInterimCSVLaModule;
-    r.interim = &ctx.dmImport.taInterim;
-    r.currentYear = ctx.years.yearText();
-    r.auditMethodId = core::auditMethodId(ctx.audit, csvPupilSource().auditMethod);
-    r.ncYears = &ctx.lookups.NcYears;
-    r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
-    r.findPrevious = [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); };
-    r.userName = [&ctx](int userId) { return core::listedName(ctx.audit.UserNameList, userId); };
-    r.validateCsv = [&ctx, validate] {
+    r.interimCsv = &parts.dmImport.taInterimCSVLaModule;
+    r.interim = &parts.dmImport.taInterim;
+    r.currentYear = parts.years.yearText();
+    r.auditMethodId = core::auditMethodId(parts.audit, csvPupilSource().auditMethod);
+    r.ncYears = &parts.lookups.NcYears;
+    r.ncYearComboItems = &parts.lookups.NcYearComboItems;
+    r.findPrevious = [&parts](const core::TLogImportRecord &record) {
+        return core::FindPreviousImport(parts.auditLog, record);
+    };
+    r.userName = [&parts](int userId) { return core::listedName(parts.audit.UserNameList, userId); };
+    r.validateCsv = [&parts, validate] {
         if (!validate) return true;
-        validation::TableDataSet data(ctx.dmImport.taInterimCSVLaModule);
+        validation::TableDataSet data(parts.dmImport.taInterimCSVLaModule);
         return validate(data, "PreInterimData", nullptr);
     };
     r.today = today;
@@ -45,11 +49,13 @@ std::unique_ptr<Importer> makeLaReader(core::AppContext &ctx, ui::UserInterface 
 
 // Steps 3 to 13 under the system lock, released (and every table closed) on every way out; true
 // when the pupil data was updated and found sound afterwards.
-bool laImportUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, dbf::Date today) {
-    core::ExclusiveUseRelease release(ctx, ui);
-    if (!core::LockForExclusiveUse(ctx, ui, core::daAll, "Import of pupil data from " + kSourceText + " in progress"))
+bool laImportUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const PupilImportServices &s,
+                       dbf::Date today) {
+    core::ExclusiveUseRelease release(parts.exclusiveUse, ui);
+    if (!core::LockForExclusiveUse(parts.exclusiveUse, ui, core::daAll,
+                                   "Import of pupil data from " + kSourceText + " in progress"))
         return false;
-    if (!updateCheckAnswered(ctx, ui, s, today)) return false;
+    if (!updateCheckAnswered(parts.dmSettings, ui, s, today)) return false;
 
     ui::Progress &progress = ui.progress();
     const std::string caption = "Create or refresh pupil data from " + kSourceName + " file";
@@ -59,39 +65,42 @@ bool laImportUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const Pupil
                                                 .barVisible = true}),
                          s.configureMainMenus);
     std::string report;
-    if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Pre-" + kSourceName + " file import", report)) {
+    if (!core::CheckDataIntegrity(parts.maintenance, ui, kPupilImportCheckedAreas,
+                                  "Pre-" + kSourceName + " file import", report)) {
         ui.inform(ui::MessageKind::Error, report, 0);
         progress.SetProgressCaption("Aborting: " + caption);
         return false;
     }
-    if (!prepareInterim(ctx, ui)) return false;
-    std::unique_ptr<Importer> reader = makeLaReader(ctx, ui, today, s.validate);
+    if (!prepareInterim(parts.dmImport, ui)) return false;
+    std::unique_ptr<Importer> reader = makeLaReader(parts, ui, today, s.validate);
 
     ImportSteps steps;
     steps.chooseFile = [&ui](const ImportFormat &f) { return chooseFormatFile(ui, f); };
-    steps.validate = [&](ImportRunState &state) { return finishLaInterimLoad(ctx, ui, today, state.years, s.validate); };
+    steps.validate = [&](ImportRunState &state) {
+        return finishLaInterimLoad(parts, ui, today, state.years, s.validate);
+    };
     steps.match = [&](ImportRunState &) {
         PupilMatchServices match{s.previewReport, s.confirmMatches};
-        return VerifyUpnMatchingLaModule(ctx, ui, match, kSourceText, kLaImportHelpContext);
+        return VerifyUpnMatchingLaModule(parts, ui, match, kSourceText, kLaImportHelpContext);
     };
     steps.bulk = s.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
-    steps.bulk.putBackRestorePoint = [&ctx, put = s.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(ctx);
+    steps.bulk.putBackRestorePoint = [&parts, put = s.bulk.putBackRestorePoint](const std::string &archive) {
+        core::CloseAllDataModules(parts.modules);
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &state) {
-        UpdateLaModulePupilRecords(ctx, ui, state.log, today, kSourceText, kLaImportHelpContext, s.bulk.beforeRecord);
+        UpdateLaModulePupilRecords(parts, ui, state.log, today, kSourceText, kLaImportHelpContext, s.bulk.beforeRecord);
     };
-    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, s.importLimitMb);
+    ImportRunner runner(ui, std::move(steps), parts.folders.TempFolder, s.importLimitMb);
     const ImportOutcome outcome = runner.run(*reader);
-    ctx.dmImport.taInterim.close();
-    ctx.dmImport.taInterim.setExclusive(false);
+    parts.dmImport.taInterim.close();
+    parts.dmImport.taInterim.setExclusive(false);
     if (outcome != ImportOutcome::Imported) return false;
-    core::CloseAllDataModules(ctx);
-    core::LoadSchoolGroupLists(ctx, true, true, true);
-    if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Post-" + kSourceName + " export file import",
-                                  report)) {
+    core::CloseAllDataModules(parts.modules);
+    core::LoadSchoolGroupLists(parts.listLoaders, true, true, true);
+    if (!core::CheckDataIntegrity(parts.maintenance, ui, kPupilImportCheckedAreas,
+                                  "Post-" + kSourceName + " export file import", report)) {
         ui.inform(ui::MessageKind::Error, report, 0);
         return false;
     }
@@ -100,21 +109,21 @@ bool laImportUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const Pupil
 
 }  // namespace
 
-bool finishLaInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, dbf::Date today, core::ImportRun &importRun,
-                         const ValidatePupils &validate) {
-    core::TableComponent &interim = ctx.dmImport.taInterim;
+bool finishLaInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, dbf::Date today,
+                         core::ImportRun &importRun, const ValidatePupils &validate) {
+    core::TableComponent &interim = parts.dmImport.taInterim;
     InterimFacts facts;
-    facts.effectiveYear = ctx.years.EffectiveYear;
-    facts.previousYear = ctx.years.yearText(-1);
+    facts.effectiveYear = parts.years.EffectiveYear;
+    facts.previousYear = parts.years.yearText(-1);
     facts.today = today;
-    facts.ncYears = &ctx.lookups.NcYears;
-    facts.ncYearComboItems = &ctx.lookups.NcYearComboItems;
+    facts.ncYears = &parts.lookups.NcYears;
+    facts.ncYearComboItems = &parts.lookups.NcYearComboItems;
     facts.sourceTag = kSourceName;
     if (!dropPupilsOffRoll(interim, facts)) {
         ui.inform(ui::MessageKind::Error,
                   "Your CSV pupil data file does not include any pupils whose date of admission is today or earlier "
                   "and whose leaving date is after 15th August " +
-                      ctx.years.yearText(-1) + " and whose NC Year is Y14 " + "or below - import of data from CSV " +
+                      parts.years.yearText(-1) + " and whose NC Year is Y14 " + "or below - import of data from CSV " +
                       "file aborted",
                   kLaImportHelpContext);
         return false;
@@ -127,13 +136,13 @@ bool finishLaInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, dbf::Date
     return validate(data, "ImportCSVLaModule", &importRun);
 }
 
-bool ImportCsvPupilDataLaModule(core::AppContext &ctx, ui::UserInterface &ui, std::string_view mode,
+bool ImportCsvPupilDataLaModule(const PupilImportParts &parts, ui::UserInterface &ui, std::string_view mode,
                                 const PupilImportServices &s) {
     if (mode != "CSVData") return false;
     const dbf::Date today = core::dateOfDayNumber(s.clock ? s.clock() : core::localDayNumberNow());
     if (!s.confirmExclusiveUse || !s.confirmExclusiveUse()) return false;
-    const bool imported = laImportUnderLock(ctx, ui, s, today);
-    core::CloseAllDataModules(ctx);
+    const bool imported = laImportUnderLock(parts, ui, s, today);
+    core::CloseAllDataModules(parts.modules);
     if (imported)
         ui.inform(ui::MessageKind::Information,
                   "Import or refresh of pupil data in TARLO from " + kSourceText + " has been successfully completed.",

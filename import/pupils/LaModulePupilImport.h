@@ -19,12 +19,12 @@ inline constexpr int kLaImportHelpContext = 4136;  // the main window's LA CSV i
 // year the academic year began, in the early years or beyond Y14 are dropped, then the
 // "ImportCSVLaModule" validation runs. False when nothing is left (after its message) or the
 // validation refused.
-bool finishLaInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, dbf::Date today, core::ImportRun &importRun,
-                         const ValidatePupils &validate);
+bool finishLaInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, dbf::Date today,
+                         core::ImportRun &importRun, const ValidatePupils &validate);
 
 // The one entry of the LA's pupil import, for the mode "CSVData"; tells the user every outcome.
 // True when the pupil data was updated.
-bool ImportCsvPupilDataLaModule(core::AppContext &ctx, ui::UserInterface &ui, std::string_view mode,
+bool ImportCsvPupilDataLaModule(const PupilImportParts &parts, ui::UserInterface &ui, std::string_view mode,
                                 const PupilImportServices &services);
 
 }  // namespace tarlo::imports::pupils

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
@@ -12,9 +12,12 @@
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
 #include "import/pupils/PendingRow.h"
+#include "import/pupils/PupilImportParts.h"
 #include "import/pupils/PupilRows.h"
 #include "import/pupils/PupilUpdateTables.h"
 #include "import/pupils/StagedPupilUpdate.h"
@@ -35,15 +38,15 @@ bool noneOrEmpty(const std::string &s) { return s.empty() || s == "None"; }
 
 class LaPupilWriter {
 public:
-    LaPupilWriter(core::AppContext &ctx, dbf::Date today, const PupilUpdateTables &tables)
-        : ctx_(ctx), today_(today), tables_(tables), interim_(ctx.dmImport.taInterim), pd_(ctx.dmPupilData) {}
+    LaPupilWriter(const PupilImportParts &parts, dbf::Date today, const PupilUpdateTables &tables)
+        : parts_(parts), today_(today), tables_(tables), interim_(parts.dmImport.taInterim), pd_(parts.dmPupilData) {}
 
     void apply() {
         staged_ = readPupilToWrite(interim_, today_);
         // Each pupil belongs to the school the file names.
-        writePupilRow(ctx_, staged_, text(interim_, I::SCHOOL_NUM.name));
+        writePupilRow(parts_, staged_, text(interim_, I::SCHOOL_NUM.name));
         writeCurrentYear();
-        writeEarlierYearNames(ctx_, staged_, tables_.earlier);
+        writeEarlierYearNames(parts_, staged_, tables_.earlier);
     }
 
 private:
@@ -61,7 +64,7 @@ private:
         r.set(Y::ON_ROLL, staged_.onRoll);
         r.set(Y::SURNAME, text(interim_, I::SURNAME.name));
         r.set(Y::FORENAME, text(interim_, I::FORENAME.name));
-        r.set(Y::LEA_NUM, ctx_.installation.LaNumber);
+        r.set(Y::LEA_NUM, parts_.installation.LaNumber);
         r.set(Y::SCHOOL_NUM, text(interim_, I::SCHOOL_NUM.name));
         r.set(Y::CLASS, text(interim_, I::CLASS.name));
         // A leaver's file row has no NC year and so no year group: the one held stays.
@@ -74,7 +77,7 @@ private:
         if (!provision.empty())
             r.set(Y::PROVISION, provision);
         else if (!found || text(year, Y::PROVISION.name).empty())
-            r.set(Y::PROVISION, ctx_.installation.SchoolType);
+            r.set(Y::PROVISION, parts_.installation.SchoolType);
         const std::vector<std::string> census = {text(interim_, I::PLASCNEED1.name), text(interim_, I::PLASCNEED2.name),
                                                  text(interim_, I::PLASCNEED3.name)};
         r.set(Y::PLASCNEED1, census[0]);
@@ -85,8 +88,8 @@ private:
                             found ? text(year, Y::OTHERNEED2.name) : std::string()};
         const RowNeeds given{text(interim_, I::LEARN_DIFF.name), text(interim_, I::OTHERNEED1.name),
                              text(interim_, I::OTHERNEED2.name)};
-        const RowNeeds needs =
-            laRowNeeds(held, !found, census, given, ctx_.lookups.LearningDifficultyCodes, ctx_.aspects.OtherNeedCodes);
+        const RowNeeds needs = laRowNeeds(held, !found, census, given, parts_.lookups.LearningDifficultyCodes,
+                                          parts_.aspects.OtherNeedCodes);
         r.set(Y::LEARN_DIFF, needs.learnDiff);
         r.set(Y::OTHERNEED1, needs.otherNeed1);
         r.set(Y::OTHERNEED2, needs.otherNeed2);
@@ -101,7 +104,7 @@ private:
         year.post();
     }
 
-    core::AppContext &ctx_;
+    const PupilImportParts &parts_;
     dbf::Date today_;
     const PupilUpdateTables &tables_;
     core::TableComponent &interim_;
@@ -142,21 +145,21 @@ RowNeeds laRowNeeds(const RowNeeds &held, bool newRow, const std::vector<std::st
     return n;
 }
 
-bool UpdateLaModulePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const core::TLogImportRecord &log,
+bool UpdateLaModulePupilRecords(const PupilImportParts &parts, ui::UserInterface &ui, const core::TLogImportRecord &log,
                                 dbf::Date today, const std::string &sourceText, int helpContext,
                                 const std::function<void(int)> &beforeRecord) {
-    PupilUpdateTables tables(ctx, {});
-    LaPupilWriter writer(ctx, today, tables);
+    PupilUpdateTables tables(parts.yearTables(), parts.dmAudit, {});
+    LaPupilWriter writer(parts, today, tables);
     // The tables are held exclusively and the import's restore point covers them: their posts
     // are gathered and written together when the update ends rather than record by record.
     const StagedPupilWalk walk{.nameOrder = false, .gatherWrites = true, .beforeRecord = beforeRecord};
-    if (!walkStagedPupils(ctx, ui, tables, walk, [&writer] { writer.apply(); }))
+    if (!walkStagedPupils(parts, ui, tables, walk, [&writer] { writer.apply(); }))
         throw std::runtime_error("the pupil counter could not be taken");
 
     ui::Progress &progress = ui.progress();
     progress.SetProgressPosition(0);
     progress.setStatus("Logging import");
-    core::LogImport(ctx, log);
+    core::LogImport(parts.auditLog, log);
     progress.SetProgressPosition(100);
     ui.inform(MessageKind::Information, "Pupil data in TARLO successfully updated from " + sourceText + ".",
               helpContext);

@@ -12,14 +12,13 @@
 #include "core/audit/ImportLog.h"
 #include "core/dbf/Value.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
 
 namespace tarlo::imports::pupils {
+
+struct PupilImportParts;
 
 // A current-year row's needs after an import.
 struct RowNeeds {
@@ -36,7 +35,7 @@ RowNeeds laRowNeeds(const RowNeeds &held, bool newRow, const std::vector<std::st
 // Writes the staged pupils (INTERIM.DBF open, matched) and logs the import; true when the update
 // ran to its end (after its message). `beforeRecord` is called before each staged pupil (tests
 // make the write fail part-way); errors of the data engine pass on.
-bool UpdateLaModulePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const core::TLogImportRecord &log,
+bool UpdateLaModulePupilRecords(const PupilImportParts &parts, ui::UserInterface &ui, const core::TLogImportRecord &log,
                                 dbf::Date today, const std::string &sourceText, int helpContext,
                                 const std::function<void(int)> &beforeRecord = {});
 

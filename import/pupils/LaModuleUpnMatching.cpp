@@ -1,6 +1,6 @@
 #include "import/pupils/LaModuleUpnMatching.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
@@ -8,6 +8,8 @@
 #include "core/LookupLists.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
 #include "import/pupils/ExclusiveTable.h"
 #include "validation/UpnMatching.h"
@@ -33,8 +35,9 @@ std::vector<int> attentionSections(const LaMatchReview &r) {
     return sections;
 }
 
-NcYearCounts countNcYears(core::AppContext &ctx, core::TableComponent &interim, core::TableComponent &year) {
-    const std::vector<std::string> &list = ctx.lookups.NcYearComboItems;
+NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, core::TableComponent &interim,
+                          core::TableComponent &year) {
+    const std::vector<std::string> &list = lookups.NcYearComboItems;
     NcYearCounts c;
     year.clearFilter();
     year.setOrder("PUPIL_ID");
@@ -45,14 +48,14 @@ NcYearCounts countNcYears(core::AppContext &ctx, core::TableComponent &interim, 
         if (nc.empty()) continue;
         ++c.staged;
         const int n = core::listIndexOfName(list, nc, '\t');
-        const int chronological = core::listIndexOfName(
-            list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), ctx.years.EffectiveYear), '\t');
+        const int chronological =
+            core::listIndexOfName(list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), effectiveYear), '\t');
         if (chronological > n) ++c.higher;
         if (chronological < n) ++c.lower;
         const double id = interim.field(I::PUPIL_ID.name).asNumber();
         if (id > 0 && year.seek(core::pupilKey(id))) {
             ++c.held;
-            if (nc != core::YearGroupToNcYear(ctx.lookups.NcYears, core::trimmed(core::fieldText(year, "YEAR_GRP"))))
+            if (nc != core::YearGroupToNcYear(lookups.NcYears, core::trimmed(core::fieldText(year, "YEAR_GRP"))))
                 ++c.differing;
         }
     }
@@ -79,13 +82,13 @@ LaMatchReview reviewLaMatch(core::TableComponent &interim) {
     return r;
 }
 
-bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
+bool VerifyUpnMatchingLaModule(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
                                const std::string &s, int help) {
-    const core::YearGlobals &yg = ctx.years;
+    const core::YearGlobals &yg = parts.years;
     const std::string Y = yg.yearText(), P = yg.yearText(-1), N = yg.yearText(1);
-    core::TableComponent &interim = ctx.dmImport.taInterim;
-    ExclusiveTable pupils(ctx.dmPupilData.taPupils);
-    ExclusiveTable year(ctx.dmPupilData.taMinus0Edit);
+    core::TableComponent &interim = parts.dmImport.taInterim;
+    ExclusiveTable pupils(parts.dmPupilData.taPupils);
+    ExclusiveTable year(parts.dmPupilData.taMinus0Edit);
     const auto yesNo = [&ui](const std::string &text, int helpContext) {
         return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, helpContext) ==
                Button::Yes;
@@ -96,7 +99,7 @@ bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, Pup
 
     ui.progress().setStatus("Verifying matching of records by UPN");
     ui.progress().setBarVisible(true);
-    matchStagedPupils(ctx, ui, interim, *pupils, *year, MatchRules{.schoolNumber = true, .unmatchedYearRows = false});
+    matchStagedPupils(ui, interim, *pupils, *year, MatchRules{.schoolNumber = true, .unmatchedYearRows = false});
     if (const std::string conflicts = upnConflictsAfterMatching(interim, *pupils, s); !conflicts.empty()) {
         ui.inform(MessageKind::Error, conflicts, help);
         return false;
@@ -148,7 +151,7 @@ bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, Pup
     }
     interim.clearFilter();
 
-    const NcYearCounts c = countNcYears(ctx, interim, *year);
+    const NcYearCounts c = countNcYears(parts.lookups, parts.years.EffectiveYear, interim, *year);
     const bool ages = c.agesWarning(), held = c.heldWarning();
     std::string summary = "A report showing the data in " + s + " that " + "will be imported into " + "TARLO" +
                           " will now be displayed." + "\r\r" +

@@ -34,7 +34,7 @@ struct NcYearCounts {
 };
 
 // The whole stage; true only when the user approved the import. `sourceText` is "your CSV file".
-bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
+bool VerifyUpnMatchingLaModule(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
                                const std::string &sourceText, int helpContext);
 
 }  // namespace tarlo::imports::pupils

@@ -1,9 +1,14 @@
 #include "import/pupils/PupilImport.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/StartupGlobals.h"
 #include "core/audit/ExportLog.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSettings.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/ui/UserInterface.h"
 #include "import/pupils/CsvPupilFile.h"
@@ -23,28 +28,30 @@ namespace tarlo::imports::pupils {
 using ui::Button;
 using ui::MessageKind;
 
-dbf::Date lastUpdateCheck(core::AppContext &ctx) {
-    core::OpenedTable local(ctx.dmSettings.taLocalSettings);
+dbf::Date lastUpdateCheck(core::TdmSettings &dmSettings) {
+    core::OpenedTable local(dmSettings.taLocalSettings);
     return local->first() ? local->field("LASTUPDATE").asDate() : dbf::Date{};
 }
 
-std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
-                                          const ValidatePupils &validate, const std::string &mappingFolder,
-                                          const std::string &simsFolder) {
+std::unique_ptr<Importer> makePupilReader(const PupilImportParts &parts, ui::UserInterface &ui,
+                                          const PupilImportRun &run, const ValidatePupils &validate,
+                                          const std::string &mappingFolder, const std::string &simsFolder) {
     if (run.source && run.source->kind == "SimsData") {
         SimsPupilReading r;
-        r.interim = &ctx.dmImport.taInterim;
-        r.mappingFolder = mappingFolder.empty() ? ctx.folders.AppDirectory : mappingFolder;
+        r.interim = &parts.dmImport.taInterim;
+        r.mappingFolder = mappingFolder.empty() ? parts.folders.AppDirectory : mappingFolder;
         r.simsFolder = simsFolder;
-        r.schoolNumber = ctx.installation.SchoolNumber;
-        r.currentYear = ctx.years.yearText();
-        r.auditMethodId = core::auditMethodId(ctx.audit, run.source->auditMethod);
-        r.ncYears = &ctx.lookups.NcYears;
-        r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
-        r.needCodes = &ctx.lookups.NeedCodes;
-        r.legacyNeedCodeMap = &ctx.lookups.LegacyNeedCodeMap;
-        r.findPrevious = [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); };
-        r.userName = [&ctx](int userId) { return core::listedName(ctx.audit.UserNameList, userId); };
+        r.schoolNumber = parts.installation.SchoolNumber;
+        r.currentYear = parts.years.yearText();
+        r.auditMethodId = core::auditMethodId(parts.audit, run.source->auditMethod);
+        r.ncYears = &parts.lookups.NcYears;
+        r.ncYearComboItems = &parts.lookups.NcYearComboItems;
+        r.needCodes = &parts.lookups.NeedCodes;
+        r.legacyNeedCodeMap = &parts.lookups.LegacyNeedCodeMap;
+        r.findPrevious = [&parts](const core::TLogImportRecord &record) {
+            return core::FindPreviousImport(parts.auditLog, record);
+        };
+        r.userName = [&parts](int userId) { return core::listedName(parts.audit.UserNameList, userId); };
         r.validateRows = [validate](validation::ValidationDataSet &data) {
             return !validate || validate(data, "PreInterimData", nullptr);
         };
@@ -53,19 +60,21 @@ std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterfa
     }
     if (run.source && run.source->kind == "XmlData") {
         CtfPupilReading r;
-        r.interim = &ctx.dmImport.taInterim;
-        r.mappingFolder = mappingFolder.empty() ? ctx.folders.AppDirectory : mappingFolder;
-        r.schoolNumber = ctx.installation.SchoolNumber;
-        r.currentYear = ctx.years.yearText();
-        r.auditMethodId = core::auditMethodId(ctx.audit, run.source->auditMethod);
-        r.ncYears = &ctx.lookups.NcYears;
-        r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
-        r.needCodes = &ctx.lookups.NeedCodes;
-        r.legacyNeedCodeMap = &ctx.lookups.LegacyNeedCodeMap;
-        r.findPrevious = [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); };
-        r.userName = [&ctx](int userId) { return core::listedName(ctx.audit.UserNameList, userId); };
-        r.currentYearRecords = [&ctx] {
-            core::OpenedTable year(ctx.dmPupilData.taMinus0);
+        r.interim = &parts.dmImport.taInterim;
+        r.mappingFolder = mappingFolder.empty() ? parts.folders.AppDirectory : mappingFolder;
+        r.schoolNumber = parts.installation.SchoolNumber;
+        r.currentYear = parts.years.yearText();
+        r.auditMethodId = core::auditMethodId(parts.audit, run.source->auditMethod);
+        r.ncYears = &parts.lookups.NcYears;
+        r.ncYearComboItems = &parts.lookups.NcYearComboItems;
+        r.needCodes = &parts.lookups.NeedCodes;
+        r.legacyNeedCodeMap = &parts.lookups.LegacyNeedCodeMap;
+        r.findPrevious = [&parts](const core::TLogImportRecord &record) {
+            return core::FindPreviousImport(parts.auditLog, record);
+        };
+        r.userName = [&parts](int userId) { return core::listedName(parts.audit.UserNameList, userId); };
+        r.currentYearRecords = [&parts] {
+            core::OpenedTable year(parts.dmPupilData.taMinus0);
             return static_cast<std::size_t>(year->recordCount());
         };
         r.validatePupils = [validate](validation::ValidationDataSet &data) {
@@ -76,45 +85,47 @@ std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterfa
     }
     if (!run.source || run.source->kind != csvPupilSource().kind) return nullptr;
     CsvPupilReading r;
-    r.interimCsv = &ctx.dmImport.taInterimCSV;
-    r.interim = &ctx.dmImport.taInterim;
-    r.schoolNumber = ctx.installation.SchoolNumber;
-    r.schoolType = ctx.installation.SchoolType;
-    r.currentYear = ctx.years.yearText();
-    r.virtualSchool = ctx.settings.IsVirtualSchool;
-    r.auditMethodId = core::auditMethodId(ctx.audit, run.source->auditMethod);
-    r.ncYears = &ctx.lookups.NcYears;
-    r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
-    r.findPrevious = [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); };
-    r.userName = [&ctx](int userId) { return core::listedName(ctx.audit.UserNameList, userId); };
-    r.validateCsv = [&ctx, validate] {
+    r.interimCsv = &parts.dmImport.taInterimCSV;
+    r.interim = &parts.dmImport.taInterim;
+    r.schoolNumber = parts.installation.SchoolNumber;
+    r.schoolType = parts.installation.SchoolType;
+    r.currentYear = parts.years.yearText();
+    r.virtualSchool = parts.settings.IsVirtualSchool;
+    r.auditMethodId = core::auditMethodId(parts.audit, run.source->auditMethod);
+    r.ncYears = &parts.lookups.NcYears;
+    r.ncYearComboItems = &parts.lookups.NcYearComboItems;
+    r.findPrevious = [&parts](const core::TLogImportRecord &record) {
+        return core::FindPreviousImport(parts.auditLog, record);
+    };
+    r.userName = [&parts](int userId) { return core::listedName(parts.audit.UserNameList, userId); };
+    r.validateCsv = [&parts, validate] {
         if (!validate) return true;
-        validation::TableDataSet data(ctx.dmImport.taInterimCSV);
+        validation::TableDataSet data(parts.dmImport.taInterimCSV);
         return validate(data, "PreInterimData", nullptr);
     };
     r.today = run.today;
     return std::make_unique<CsvPupilImporter>(ui, std::move(r), run.mode);
 }
 
-bool prepareInterim(core::AppContext &ctx, ui::UserInterface &ui) {
-    core::TableComponent &interim = ctx.dmImport.taInterim;
+bool prepareInterim(core::TdmImport &dmImport, ui::UserInterface &ui) {
+    core::TableComponent &interim = dmImport.taInterim;
     interim.setExclusive(true);
     if (!interim.isOpen()) interim.open();
     return zapInterim(interim, ui);
 }
 
-bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImportRun &run, core::ImportRun &importRun,
-                       const ValidatePupils &validate) {
-    core::TableComponent &interim = ctx.dmImport.taInterim;
+bool finishInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, PupilImportRun &run,
+                       core::ImportRun &importRun, const ValidatePupils &validate) {
+    core::TableComponent &interim = parts.dmImport.taInterim;
     InterimFacts facts;
-    facts.effectiveYear = ctx.years.EffectiveYear;
-    facts.previousYear = ctx.years.yearText(-1);
+    facts.effectiveYear = parts.years.EffectiveYear;
+    facts.previousYear = parts.years.yearText(-1);
     facts.today = run.today;
-    facts.ncYears = &ctx.lookups.NcYears;
-    facts.ncYearComboItems = &ctx.lookups.NcYearComboItems;
+    facts.ncYears = &parts.lookups.NcYears;
+    facts.ncYearComboItems = &parts.lookups.NcYearComboItems;
     facts.sourceTag = std::string(run.source->tag);
     if (!filterInterimPupils(interim, ui, facts, run.ncYearXUsed)) return false;
-    ctx.settings.NcYearXUsed = run.ncYearXUsed;
+    parts.settings.NcYearXUsed = run.ncYearXUsed;
     // The validation names the source in its captions.
     importRun.source.PupilImportSourceText = std::string(run.source->text);
     if (!validate) return true;
@@ -141,13 +152,14 @@ std::string successText(const PupilImportRun &run, const std::string &currentYea
 
 // Steps 3 to 13 under the system lock, released (and every table closed) on every way out; true
 // when the pupil data was updated and found sound afterwards.
-bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, PupilImportRun &run) {
+bool importUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const PupilImportServices &s,
+                     PupilImportRun &run) {
     const std::string tag(run.source->tag);
-    core::ExclusiveUseRelease release(ctx, ui);
-    if (!core::LockForExclusiveUse(ctx, ui, core::daAll,
+    core::ExclusiveUseRelease release(parts.exclusiveUse, ui);
+    if (!core::LockForExclusiveUse(parts.exclusiveUse, ui, core::daAll,
                                    "Importing pupil data from " + std::string(run.source->text) + " in progress"))
         return false;
-    if (!updateCheckAnswered(ctx, ui, s, run.today)) return false;
+    if (!updateCheckAnswered(parts.dmSettings, ui, s, run.today)) return false;
     run.mode = pupilImportMode(s.pupilDataState ? s.pupilDataState() : 0);
 
     ui::Progress &progress = ui.progress();
@@ -159,59 +171,61 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
                                                 .barVisible = true}),
                          s.configureMainMenus);
     std::string report;
-    if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Pre-" + tag + " export file import", report)) {
+    if (!core::CheckDataIntegrity(parts.maintenance, ui, kPupilImportCheckedAreas, "Pre-" + tag + " export file import",
+                                  report)) {
         ui.inform(MessageKind::Error, report, 0);
         progress.SetProgressCaption("Aborting: " + caption);
         return false;
     }
-    if (!prepareInterim(ctx, ui)) return false;
+    if (!prepareInterim(parts.dmImport, ui)) return false;
     const bool sims = run.source->kind == "SimsData";
     const std::string simsFolder =
-        sims && ctx.settings.MisSims ? simsDotNetFolder(s.mappingFolder.empty() ? ctx.folders.AppDirectory : s.mappingFolder,
-                                                        s.configFolder)
-                                     : std::string();
-    std::unique_ptr<Importer> reader = makePupilReader(ctx, ui, run, s.validate, s.mappingFolder, simsFolder);
+        sims && parts.settings.MisSims
+            ? simsDotNetFolder(s.mappingFolder.empty() ? parts.folders.AppDirectory : s.mappingFolder, s.configFolder)
+            : std::string();
+    std::unique_ptr<Importer> reader = makePupilReader(parts, ui, run, s.validate, s.mappingFolder, simsFolder);
     if (!reader) return false;
 
     ImportSteps steps;
     steps.chooseFile = [&](const ImportFormat &f) -> std::optional<std::string> {
         if (sims) {
-            const std::string file = simsExportFileName(ctx.years.yearText());
-            return locateSimsExport(ui, simsFolder, ctx.years.yearText(),
-                                    run.mode == PupilImportMode::Extract ? 4110
+            const std::string file = simsExportFileName(parts.years.yearText());
+            return locateSimsExport(ui, simsFolder, parts.years.yearText(),
+                                    run.mode == PupilImportMode::Extract   ? 4110
                                     : run.mode == PupilImportMode::Refresh ? 4120
-                                                                            : 0,
+                                                                           : 0,
                                     [&]() -> std::optional<std::string> {
                                         return s.chooseSimsFolder ? s.chooseSimsFolder(file) : std::nullopt;
                                     });
         }
         return chooseFormatFile(ui, f);
     };
-    steps.validate = [&](ImportRunState &state) { return finishInterimLoad(ctx, ui, run, state.years, s.validate); };
+    steps.validate = [&](ImportRunState &state) { return finishInterimLoad(parts, ui, run, state.years, s.validate); };
     steps.match = [&](ImportRunState &) {
         PupilMatchServices match{s.previewReport, s.confirmMatches};
-        return VerifyUpnMatching(ctx, ui, match, run);
+        return VerifyUpnMatching(parts, ui, match, run);
     };
     steps.bulk = s.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
-    steps.bulk.putBackRestorePoint = [&ctx, put = s.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(ctx);
+    steps.bulk.putBackRestorePoint = [&parts, put = s.bulk.putBackRestorePoint](const std::string &archive) {
+        core::CloseAllDataModules(parts.modules);
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &state) {
-        if (!UpdatePupilRecords(ctx, ui, run, state.log, s.bulk.beforeRecord))
+        if (!UpdatePupilRecords(parts, ui, run, state.log, s.bulk.beforeRecord))
             throw std::runtime_error("the pupil numbers could not be given");
     };
-    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, s.importLimitMb);
+    ImportRunner runner(ui, std::move(steps), parts.folders.TempFolder, s.importLimitMb);
     const ImportOutcome outcome = runner.run(*reader);
-    ctx.dmImport.taInterim.close();
-    ctx.dmImport.taInterim.setExclusive(false);
+    parts.dmImport.taInterim.close();
+    parts.dmImport.taInterim.setExclusive(false);
     if (outcome != ImportOutcome::Imported) return false;
-    core::CloseAllDataModules(ctx);
+    core::CloseAllDataModules(parts.modules);
     // The school's key stages, NC years and classes as the import left them, for the filter lists
     // of the pupil list, the group reports and the graphs.
-    core::LoadSchoolGroupLists(ctx, true, true, true);
-    if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Post-" + tag + " export file import", report)) {
+    core::LoadSchoolGroupLists(parts.listLoaders, true, true, true);
+    if (!core::CheckDataIntegrity(parts.maintenance, ui, kPupilImportCheckedAreas,
+                                  "Post-" + tag + " export file import", report)) {
         ui.inform(MessageKind::Error, report, 0);
         return false;
     }
@@ -220,8 +234,9 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
 
 }  // namespace
 
-bool updateCheckAnswered(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, dbf::Date today) {
-    if (!s.updateCheckDue || !s.updateCheckDue(lastUpdateCheck(ctx), today)) return true;
+bool updateCheckAnswered(core::TdmSettings &dmSettings, ui::UserInterface &ui, const PupilImportServices &s,
+                         dbf::Date today) {
+    if (!s.updateCheckDue || !s.updateCheckDue(lastUpdateCheck(dmSettings), today)) return true;
     const auto no = [&ui](const std::string &text, int help) {
         return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, help) == Button::No;
     };
@@ -230,7 +245,7 @@ bool updateCheckAnswered(core::AppContext &ctx, ui::UserInterface &ui, const Pup
             "performed.\r\rDo you wish to check for updates now?",
             5260)) {
         if (s.checkForUpdates) s.checkForUpdates();
-        return !(s.updateCheckDue(lastUpdateCheck(ctx), today) &&
+        return !(s.updateCheckDue(lastUpdateCheck(dmSettings), today) &&
                  no("No check for updates was registered.\r\rAre you sure you wish to proceed?", 0));
     }
     return !no("You selected not to check for updates.\r\rAre you sure you wish to proceed?", 0);
@@ -266,7 +281,7 @@ bool confirmPreparedPupilFile(ui::UserInterface &ui, std::string_view kind, cons
     return false;
 }
 
-bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_view sourceKind,
+bool ImportPupilData(const PupilImportParts &parts, ui::UserInterface &ui, std::string_view sourceKind,
                      const PupilImportServices &s) {
     PupilImportRun run;
     run.source = findPupilImportSource(sourceKind);
@@ -274,13 +289,13 @@ bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_v
     run.today = core::dateOfDayNumber(s.clock ? s.clock() : core::localDayNumberNow());
 
     if (!s.confirmExclusiveUse || !s.confirmExclusiveUse()) return false;
-    if (!importUnderLock(ctx, ui, s, run)) return false;
+    if (!importUnderLock(parts, ui, s, run)) return false;
     // The follow-ups open the program's own windows and reports, which take the system lock
     // themselves: they come once the import has let it go.
     PupilImportFollowUps followUps{s.previewReport, s.showReportSelection, s.selectForAssessment};
-    offerPupilImportFollowUps(ctx, ui, run, followUps);
-    core::CloseAllDataModules(ctx);
-    ui.inform(MessageKind::Information, successText(run, ctx.years.yearText()), 0);
+    offerPupilImportFollowUps(parts, ui, run, followUps);
+    core::CloseAllDataModules(parts.modules);
+    ui.inform(MessageKind::Information, successText(run, parts.years.yearText()), 0);
     return true;
 }
 

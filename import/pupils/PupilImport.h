@@ -19,11 +19,13 @@
 #include "core/base/DayNumber.h"
 #include "core/maintenance/BulkWriteSteps.h"
 #include "core/tables/TableUtilities.h"
+#include "import/pupils/PupilImportParts.h"
 #include "import/pupils/PupilImportSource.h"
 
 namespace tarlo::core {
-class AppContext;
-}
+class TdmImport;
+class TdmSettings;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -52,16 +54,16 @@ struct PupilImportRun {
 };
 
 // The reader of the run's source; null for a source whose reader this program does not have.
-std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
-                                          const ValidatePupils &validate, const std::string &mappingFolder = {},
-                                          const std::string &simsFolder = {});
+std::unique_ptr<Importer> makePupilReader(const PupilImportParts &parts, ui::UserInterface &ui,
+                                          const PupilImportRun &run, const ValidatePupils &validate,
+                                          const std::string &mappingFolder = {}, const std::string &simsFolder = {});
 
 // INTERIM.DBF emptied before the reader (false after its message).
-bool prepareInterim(core::AppContext &ctx, ui::UserInterface &ui);
+bool prepareInterim(core::TdmImport &dmImport, ui::UserInterface &ui);
 // The load step after the reader: NC year "X", the filters, then "InterimData" validation, told
 // the source through `importRun`; false when nothing is left or the validation refused.
-bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImportRun &run, core::ImportRun &importRun,
-                       const ValidatePupils &validate);
+bool finishInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, PupilImportRun &run,
+                       core::ImportRun &importRun, const ValidatePupils &validate);
 
 struct PupilMatchServices;
 struct PupilImportFollowUps;
@@ -95,8 +97,9 @@ struct PupilImportServices {
 };
 
 // An update check that is due is offered first; false when the user stops there.
-bool updateCheckAnswered(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, dbf::Date today);
-dbf::Date lastUpdateCheck(core::AppContext &ctx);
+bool updateCheckAnswered(core::TdmSettings &dmSettings, ui::UserInterface &ui, const PupilImportServices &s,
+                         dbf::Date today);
+dbf::Date lastUpdateCheck(core::TdmSettings &dmSettings);
 
 // The menus follow the pupil tables and the progress window of a run goes, whatever happened.
 class InnerCleanUp {
@@ -128,7 +131,7 @@ bool confirmPreparedPupilFile(ui::UserInterface &ui, std::string_view sourceKind
 
 // The one entry of the school pupil import, for a source kind ("CSVData"); tells the user every
 // outcome. True when the pupil data was updated.
-bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_view sourceKind,
+bool ImportPupilData(const PupilImportParts &parts, ui::UserInterface &ui, std::string_view sourceKind,
                      const PupilImportServices &services);
 
 }  // namespace tarlo::imports::pupils

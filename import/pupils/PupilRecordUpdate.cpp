@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/audit/AuditTrail.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -16,6 +17,10 @@
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSettings.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
@@ -39,8 +44,8 @@ bool listed(const std::vector<std::string> &list, const std::string &code) {
 
 class PupilWriter {
 public:
-    PupilWriter(core::AppContext &ctx, const PupilImportRun &run, PupilUpdateTables &tables)
-        : ctx_(ctx), run_(run), tables_(tables), interim_(ctx.dmImport.taInterim), pd_(ctx.dmPupilData) {}
+    PupilWriter(const PupilImportParts &parts, const PupilImportRun &run, PupilUpdateTables &tables)
+        : parts_(parts), run_(run), tables_(tables), interim_(parts.dmImport.taInterim), pd_(parts.dmPupilData) {}
 
     void apply() {
         const PupilToWrite s = readPupilToWrite(interim_, run_.today);
@@ -51,15 +56,15 @@ public:
                 pd_.taPupils.edit();
                 core::EditGuard unfinished(pd_.taPupils);
                 core::CursorRecord(pd_.taPupils)
-                    .set(fields::Pupils::DOL, dbf::Date::fromYmd(ctx_.years.EffectiveYear - 1, 7, 31));
+                    .set(fields::Pupils::DOL, dbf::Date::fromYmd(parts_.years.EffectiveYear - 1, 7, 31));
                 pd_.taPupils.post();
             }
             return;
         }
-        writePupilRow(ctx_, s, ctx_.installation.SchoolNumber);
+        writePupilRow(parts_, s, parts_.installation.SchoolNumber);
         const bool hasRow = writeCurrentYear(s);
         if (rollForward && hasRow) carryForward(s);
-        writeEarlierYearNames(ctx_, s, tables_.earlier);
+        writeEarlierYearNames(parts_, s, tables_.earlier);
         if (s.onRoll && !seekPupil(pd_.taGcse, s.id)) {
             pd_.taGcse.append();
             core::EditGuard unfinished(pd_.taGcse);
@@ -74,7 +79,7 @@ private:
         core::TableComponent &year = pd_.taMinus0Edit;
         const bool found = seekPupil(year, s.id);
         if (!found && !s.onRoll) return false;
-        const std::string schoolType = ctx_.installation.SchoolType;
+        const std::string schoolType = parts_.installation.SchoolType;
         const std::string sen = text(interim_, I::SEN_STATUS.name);
         if (found)
             year.edit();
@@ -91,8 +96,8 @@ private:
         r.set(Y::ON_ROLL, s.onRoll);
         r.set(Y::SURNAME, text(interim_, I::SURNAME.name));
         r.set(Y::FORENAME, text(interim_, I::FORENAME.name));
-        r.set(Y::LEA_NUM, ctx_.installation.LaNumber);
-        r.set(Y::SCHOOL_NUM, ctx_.installation.SchoolNumber);
+        r.set(Y::LEA_NUM, parts_.installation.LaNumber);
+        r.set(Y::SCHOOL_NUM, parts_.installation.SchoolNumber);
         if (s.dol.isBlank()) {
             // A CTF carries no registration group the school keeps.
             if (run_.source->kind != "XmlData") r.set(Y::CLASS, text(interim_, I::CLASS.name));
@@ -101,7 +106,7 @@ private:
         r.set(Y::SEN_STATUS, sen);
         r.set(Y::FSM, core::logicalField(interim_, I::FSM.name));
         r.set(Y::IN_CARE, core::logicalField(interim_, I::IN_CARE.name));
-        const bool virtualSchool = ctx_.settings.IsVirtualSchool;
+        const bool virtualSchool = parts_.settings.IsVirtualSchool;
         const std::string provision = text(interim_, I::PROVISION.name);
         if (virtualSchool && !provision.empty())
             r.set(Y::PROVISION, provision);
@@ -114,14 +119,14 @@ private:
         r.set(Y::PLASCNEED3, needs[2]);
         if (text(year, Y::LEARN_DIFF.name).empty())
             for (const std::string &n : needs)
-                if (listed(ctx_.lookups.LearningDifficultyCodes, n)) {
+                if (listed(parts_.lookups.LearningDifficultyCodes, n)) {
                     r.set(Y::LEARN_DIFF, n);
                     break;
                 }
         if (!found) {
             std::string other1 = "None", other2 = "None";
             for (const std::string &n : needs) {
-                if (!listed(ctx_.aspects.OtherNeedCodes, n)) continue;
+                if (!listed(parts_.aspects.OtherNeedCodes, n)) continue;
                 if (other1 == "None")
                     other1 = n;
                 else if (other2 == "None")
@@ -148,7 +153,7 @@ private:
         core::TableComponent &last = pd_.taMinus(1);
         if (!last.isOpen() || !seekPupil(last, s.id)) return;
         core::TableComponent &year = pd_.taMinus0Edit;
-        core::AuditMethodScope method(ctx_.audit, core::auditMethodId(ctx_.audit, "AUD_RollForward"));
+        core::AuditMethodScope method(parts_.audit, core::auditMethodId(parts_.audit, "AUD_RollForward"));
         year.edit();
         core::EditGuard unfinished(year);
         namespace Y = fields::Year;
@@ -156,17 +161,17 @@ private:
         if (!text(last, "LEARN_DIFF").empty()) row.setValue(Y::LEARN_DIFF, last.field("LEARN_DIFF"));
         row.setValue(Y::OTHERNEED1, last.field("OTHERNEED1"));
         row.setValue(Y::OTHERNEED2, last.field("OTHERNEED2"));
-        const auto &results = ctx_.aspects.AspectResultFields;
-        const auto &stems = ctx_.aspects.AspectTargetPrefixes;
+        const auto &results = parts_.aspects.AspectResultFields;
+        const auto &stems = parts_.aspects.AspectTargetPrefixes;
         for (std::size_t a = 0; a < results.size() && a < stems.size(); ++a) {
             year.setField(results[a], dbf::Value::number(last.field(results[a]).asNumber()));
-            if (tables_.history && core::carriesYearAheadTarget(ctx_.audit, *tables_.history, last, s.id, stems[a]))
+            if (tables_.history && core::carriesYearAheadTarget(parts_.audit, *tables_.history, last, s.id, stems[a]))
                 year.setField(stems[a] + "_T1", last.field(stems[a] + "_T2"));
         }
         year.post();
     }
 
-    core::AppContext &ctx_;
+    const PupilImportParts &parts_;
     const PupilImportRun &run_;
     PupilUpdateTables &tables_;
     core::TableComponent &interim_;
@@ -175,18 +180,20 @@ private:
 
 }  // namespace
 
-bool UpdatePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
+bool UpdatePupilRecords(const PupilImportParts &parts, ui::UserInterface &ui, const PupilImportRun &run,
                         const core::TLogImportRecord &log, const std::function<void(int)> &beforeRecord) {
     PupilUpdateTables tables(
-        ctx, {.pupilCounter = true, .gcse = true, .rollForwardHistory = run.mode == PupilImportMode::RollForward});
-    PupilWriter writer(ctx, run, tables);
-    if (!walkStagedPupils(ctx, ui, tables, {.beforeRecord = beforeRecord}, [&writer] { writer.apply(); })) return false;
+        parts.yearTables(), parts.dmAudit,
+        {.pupilCounter = true, .gcse = true, .rollForwardHistory = run.mode == PupilImportMode::RollForward});
+    PupilWriter writer(parts, run, tables);
+    if (!walkStagedPupils(parts, ui, tables, {.beforeRecord = beforeRecord}, [&writer] { writer.apply(); }))
+        return false;
 
     ui::Progress &progress = ui.progress();
     progress.SetProgressPosition(0);
     progress.setStatus("Logging import");
     {
-        core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+        core::OpenedTable site(parts.dmSettings.taSiteSettings);
         if (site->first()) {
             site->edit();
             core::EditGuard unfinished(*site);
@@ -194,20 +201,20 @@ bool UpdatePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const Pupi
             site->post();
         }
     }
-    ctx.settings.NcYearXUsed = run.ncYearXUsed;
-    core::LogImport(ctx, log);
+    parts.settings.NcYearXUsed = run.ncYearXUsed;
+    core::LogImport(parts.auditLog, log);
     progress.SetProgressPosition(100);
     return true;
 }
 
-void offerPupilImportFollowUps(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
+void offerPupilImportFollowUps(const PupilImportParts &parts, ui::UserInterface &ui, const PupilImportRun &run,
                                const PupilImportFollowUps &f) {
-    const core::YearGlobals &y = ctx.years;
+    const core::YearGlobals &y = parts.years;
     const std::string Y = y.yearText(), P = y.yearText(-1), Y2 = y.yearText(-2);
     const auto yes = [&ui](const std::string &text) {
         return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, 0) == Button::Yes;
     };
-    const bool special = ctx.installation.SchoolType == "Special school";
+    const bool special = parts.installation.SchoolType == "Special school";
     switch (run.mode) {
     case PupilImportMode::Extract:
         ui.inform(MessageKind::Information,
@@ -259,7 +266,7 @@ void offerPupilImportFollowUps(core::AppContext &ctx, ui::UserInterface &ui, con
         run.mode == PupilImportMode::Extract
             ? "Do you wish to view or print data recording/checking sheets to assist with the collection of TARLO "
               "assessment and target data?"
-        : ctx.installation.SchoolType == "Mainstream school"
+        : parts.installation.SchoolType == "Mainstream school"
             ? "Do you wish to view or print data recording/checking sheets to reflect either data updated from your "
               "school MIS, or any changes you have made to the pupils selected for TARLO assessment?"
             : "Do you wish to view or print data recording/checking sheets to reflect data updated from your school "

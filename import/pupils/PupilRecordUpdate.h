@@ -12,9 +12,6 @@
 #include "core/audit/ImportLog.h"
 #include "import/pupils/PupilImport.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -24,7 +21,7 @@ namespace tarlo::imports::pupils {
 // Writes the staged pupils (INTERIM.DBF open) and logs the import. `beforeRecord` is called
 // before each staged pupil is applied (tests make the write fail part-way). False when the
 // pupil counter could not be taken (the user was told); errors of the data engine pass on.
-bool UpdatePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
+bool UpdatePupilRecords(const PupilImportParts &parts, ui::UserInterface &ui, const PupilImportRun &run,
                         const core::TLogImportRecord &log, const std::function<void(int)> &beforeRecord = {});
 
 // What the follow-ups open.
@@ -36,7 +33,7 @@ struct PupilImportFollowUps {
 };
 
 // The offers after a successful update, in order; a "No" skips only that offer.
-void offerPupilImportFollowUps(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
+void offerPupilImportFollowUps(const PupilImportParts &parts, ui::UserInterface &ui, const PupilImportRun &run,
                                const PupilImportFollowUps &followUps);
 
 }  // namespace tarlo::imports::pupils

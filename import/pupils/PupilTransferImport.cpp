@@ -8,7 +8,9 @@
 #include <memory>
 #include <set>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/StartupGlobals.h"
 #include "core/base/CursorReading.h"
 #include "core/base/FieldRecord.h"
 #include "core/base/Format.h"
@@ -21,6 +23,7 @@
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableFile.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/YearTables.h"
 #include "core/archive/ReplaceLiveFiles.h"
 #include "core/tables/TableUtilities.h"
@@ -58,9 +61,8 @@ int yearOfFile(const std::string &path) {
     return IsAllDigits(digits) ? std::stoi(digits) : 0;
 }
 
-std::vector<std::string> aspectFields(const core::AppContext &ctx, validation::ResultKind kind) {
+std::vector<std::string> aspectFields(const core::AspectVocabulary &a, validation::ResultKind kind) {
     std::vector<std::string> out;
-    const auto &a = ctx.aspects;
     const std::size_t n = std::min<std::size_t>(core::kAspectCount, a.AspectResultFields.size());
     for (std::size_t i = 0; i < n; ++i) switch (kind) {
         case validation::ResultKind::Targets1: out.push_back(a.AspectTargetPrefixes.at(i) + "_T1"); break;
@@ -71,12 +73,12 @@ std::vector<std::string> aspectFields(const core::AppContext &ctx, validation::R
 }
 
 // The fields of a year file that the dialog and the merges read.
-std::vector<std::string> mergedYearFields(const core::AppContext &ctx) {
+std::vector<std::string> mergedYearFields(const core::AspectVocabulary &aspects) {
     std::vector<std::string> out = {"SCHOOL_NUM", "LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "ASSESSED",
                                     "TGT1_VERFD", "TGT2_VERFD", "SURNAME",    "FORENAME"};
     for (const auto kind :
          {validation::ResultKind::Results, validation::ResultKind::Targets1, validation::ResultKind::Targets2})
-        for (std::string &f : aspectFields(ctx, kind)) out.push_back(std::move(f));
+        for (std::string &f : aspectFields(aspects, kind)) out.push_back(std::move(f));
     return out;
 }
 
@@ -159,32 +161,33 @@ std::string transferEntriesFault(const std::vector<core::ZipEntry> &entries, std
     return {};
 }
 
-void OpenPupilTransferImportTables(core::AppContext &ctx) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
+void OpenPupilTransferImportTables(core::YearTableSet yearTables) {
+    core::TdmPupilData &pd = yearTables.pupilData;
     pd.taMinus0.setExclusive(true);
     pd.taPupils.setExclusive(true);
     pd.taNotes.setExclusive(true);
-    core::SetYearTablesExclusive(ctx, true);
+    core::SetYearTablesExclusive(yearTables, true);
     if (!pd.taPupils.isOpen()) pd.taPupils.open();
     pd.taPupils.clearFilter();
     pd.taPupils.setOrder("UPN");
     if (!pd.taMinus0.isOpen()) pd.taMinus0.open();
     pd.taMinus0.clearFilter();
     pd.taMinus0.setOrder("PUPIL_ID");
-    const int last = std::clamp(ctx.years.YearsSince2000, 0, core::kSlotCount - 1);
+    const int last = std::clamp(yearTables.years.YearsSince2000, 0, core::kSlotCount - 1);
     for (int slot = 1; slot <= last; ++slot) {
         core::TableComponent &t = pd.taMinus(slot);
         if (!t.isOpen() && !t.fileName().empty() && dbf::os::resolveExisting(t.filePath())) t.open();
     }
-    core::UnlinkYearTables(ctx);
+    core::UnlinkYearTables(yearTables);
     for (int slot = 1; slot <= last; ++slot)
         if (core::TableComponent &t = pd.taMinus(slot); t.isOpen()) t.setOrder("PUPIL_ID");
     if (!pd.taNotes.isOpen() && !pd.taNotes.fileName().empty() && dbf::os::resolveExisting(pd.taNotes.filePath()))
         pd.taNotes.open();
 }
 
-PupilTransferImport::PupilTransferImport(core::AppContext &ctx, ui::UserInterface &ui, PupilTransferServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
+PupilTransferImport::PupilTransferImport(const PupilImportParts &parts, ui::UserInterface &ui,
+                                         PupilTransferServices services)
+    : parts_(parts), ui_(ui), services_(std::move(services)) {}
 
 PupilTransferImport::~PupilTransferImport() = default;
 
@@ -212,7 +215,7 @@ void PupilTransferImport::openTransfer(dbf::Cursor &c, const std::string &path) 
     o.naturalOrder = true;
     o.tableName = fileNameOf(path);
     // Tables of the transfer are plain; an encrypted one reads with the table password.
-    core::openModuleFile(c, ctx_.dmPupilData, path, o);
+    core::openModuleFile(c, parts_.dmPupilData, path, o);
 }
 
 bool PupilTransferImport::unpack(const std::string &upn) {
@@ -228,7 +231,7 @@ bool PupilTransferImport::unpack(const std::string &upn) {
         ui_.inform(MessageKind::Error, kTransferInvalidArchive, kTransferImportHelpContext);
         return false;
     }
-    zip.setPassword(ctx_.archivePassword);
+    zip.setPassword(parts_.archivePassword);
     // Every entry read to its end (password and CRC) before the first is written anywhere.
     FirstFailure failure;
     bool ok = zip.testAll(failure.events());
@@ -257,11 +260,11 @@ bool PupilTransferImport::ValidateTransferFiles(const std::vector<std::string> &
     const int total = std::max(1, static_cast<int>(files.size()) * 3 - 1);
     int done = 0;
     const auto step = [&] { progress.SetProgressPosition(std::min(100, ++done * 100 / total)); };
-    const std::vector<dbf::FieldDef> yearLayout = core::engineFields(ctx_.dmPupilData.taMinus0.table());
-    const std::vector<dbf::FieldDef> notesLayout = core::engineFields(ctx_.dmPupilData.taNotes.table());
-    const std::vector<std::string> merged = mergedYearFields(ctx_);
-    const validation::CheckLists lists{ctx_.lookups, ctx_.aspects};
-    const int effective = ctx_.years.EffectiveYear;
+    const std::vector<dbf::FieldDef> yearLayout = core::engineFields(parts_.dmPupilData.taMinus0.table());
+    const std::vector<dbf::FieldDef> notesLayout = core::engineFields(parts_.dmPupilData.taNotes.table());
+    const std::vector<std::string> merged = mergedYearFields(parts_.aspects);
+    const validation::CheckLists lists{parts_.lookups, parts_.aspects};
+    const int effective = parts_.years.EffectiveYear;
 
     for (const std::string &path : files) {
         const std::string table = fileNameOf(path);
@@ -311,9 +314,9 @@ bool PupilTransferImport::ValidateTransferFiles(const std::vector<std::string> &
             validation::RecordListDataSet record = recordOf(c);
             record.first();
             if (year == effective) {
-                if (!validation::IsValidLearningDifficulty(record, ctx_.lookups))
+                if (!validation::IsValidLearningDifficulty(record, parts_.lookups))
                     return failed("Invalid TARLO degree of learning difficulty found in file ");
-                if (!validation::AreValidOtherNeeds(record, ctx_.aspects))
+                if (!validation::AreValidOtherNeeds(record, parts_.aspects))
                     return failed("Invalid TARLO other categories of need found in file ");
             }
             if (!validation::AreResultsValid(record, lists, validation::ResultKind::Results))
@@ -334,7 +337,7 @@ bool PupilTransferImport::ValidateTransferFiles(const std::vector<std::string> &
 }
 
 bool PupilTransferImport::findLocalRecord(double pupilId) {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.dmPupilData.taMinus0;
     if (current.order() != "PUPIL_ID") current.setOrder("PUPIL_ID");
     if (current.seek(core::pupilKey(pupilId))) return true;
     ui_.inform(MessageKind::Error, kTransferNoLocalRecord, kTransferImportHelpContext);
@@ -342,11 +345,11 @@ bool PupilTransferImport::findLocalRecord(double pupilId) {
 }
 
 bool PupilTransferImport::compare(dbf::Cursor &transfer, bool currentYear) {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = parts_.dmPupilData;
     TransferImportPupilDlg dialog(ui_, choices_);
     dialog.TransferUpn = upn_;
     dialog.TransferIsCurrentYear = currentYear;
-    dialog.effectiveYear = ctx_.years.EffectiveYear;
+    dialog.effectiveYear = parts_.years.EffectiveYear;
     dialog.held.upn = core::trimmedText(pd.taPupils, "UPN");
     dialog.held.sex = core::trimmedText(pd.taPupils, "SEX");
     dialog.held.dob = core::ukDateText(pd.taPupils.field("DOB").asDate());
@@ -369,7 +372,7 @@ bool PupilTransferImport::compare(dbf::Cursor &transfer, bool currentYear) {
 }
 
 void PupilTransferImport::mergeCurrentYear(dbf::Cursor &transfer, const std::string &file) {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.dmPupilData.taMinus0;
     if (services_.beforeWrite) services_.beforeWrite(file);
     const TransferChoices &c = choices_;
     current.edit();
@@ -390,30 +393,31 @@ void PupilTransferImport::mergeCurrentYear(dbf::Cursor &transfer, const std::str
             const int value = codeOf(transfer, from);
             if (c.OverwriteCurrent || codeOf(current, to) == 0) current.setField(to, dbf::Value::number(value));
         };
-        for (const std::string &f : aspectFields(ctx_, validation::ResultKind::Results)) copy(f, f, c.IncludeResults);
-        for (const std::string &f : aspectFields(ctx_, validation::ResultKind::Targets1))
+        for (const std::string &f : aspectFields(parts_.aspects, validation::ResultKind::Results))
+            copy(f, f, c.IncludeResults);
+        for (const std::string &f : aspectFields(parts_.aspects, validation::ResultKind::Targets1))
             copy(f, f, c.IncludeTargets && verified1);
-        for (const std::string &f : aspectFields(ctx_, validation::ResultKind::Targets2))
+        for (const std::string &f : aspectFields(parts_.aspects, validation::ResultKind::Targets2))
             copy(f, f, c.IncludeTargets && verified2);
     }
     current.post();
 }
 
 void PupilTransferImport::mergePreviousYear(dbf::Cursor &transfer, const std::string &file) {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = parts_.dmPupilData.taMinus0;
     if (services_.beforeWrite) services_.beforeWrite(file);
     const TransferChoices &c = choices_;
     current.edit();
     core::EditGuard unfinished(current);
     const bool verified2 = core::logicalField(transfer, "TGT2_VERFD");
     if (c.IncludeResults || c.IncludeTargets) {
-        const auto results = aspectFields(ctx_, validation::ResultKind::Results);
+        const auto results = aspectFields(parts_.aspects, validation::ResultKind::Results);
         for (const std::string &f : results)
             if (c.IncludeResults && (c.OverwriteCurrent || codeOf(current, f) == 0))
                 current.setField(f, dbf::Value::number(codeOf(transfer, f)));
         // Last year's year-ahead targets are this year's current targets.
-        const auto t1 = aspectFields(ctx_, validation::ResultKind::Targets1);
-        const auto t2 = aspectFields(ctx_, validation::ResultKind::Targets2);
+        const auto t1 = aspectFields(parts_.aspects, validation::ResultKind::Targets1);
+        const auto t2 = aspectFields(parts_.aspects, validation::ResultKind::Targets2);
         for (std::size_t i = 0; i < t1.size() && i < t2.size(); ++i)
             if (c.IncludeTargets && verified2 && (c.OverwriteCurrent || codeOf(current, t1[i]) == 0))
                 current.setField(t1[i], dbf::Value::number(codeOf(transfer, t2[i])));
@@ -424,17 +428,17 @@ void PupilTransferImport::mergePreviousYear(dbf::Cursor &transfer, const std::st
 }
 
 void PupilTransferImport::mergeHistoricYears(double pupilId, std::string &failedFile) {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = parts_.dmPupilData;
     std::vector<std::string> files;
     for (const auto &e : fs::directory_iterator(folder_))
         if (lower(e.path().extension().string()) == ".dbf") files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
-    const int effective = ctx_.years.EffectiveYear;
-    const int last = std::clamp(ctx_.years.YearsSince2000, 0, core::kSlotCount - 1);
+    const int effective = parts_.years.EffectiveYear;
+    const int last = std::clamp(parts_.years.YearsSince2000, 0, core::kSlotCount - 1);
     const std::string key = core::pupilKey(pupilId);
-    const auto results = aspectFields(ctx_, validation::ResultKind::Results);
-    const auto t1 = aspectFields(ctx_, validation::ResultKind::Targets1);
-    const auto t2 = aspectFields(ctx_, validation::ResultKind::Targets2);
+    const auto results = aspectFields(parts_.aspects, validation::ResultKind::Results);
+    const auto t1 = aspectFields(parts_.aspects, validation::ResultKind::Targets1);
+    const auto t2 = aspectFields(parts_.aspects, validation::ResultKind::Targets2);
     ui::Progress &progress = ui_.progress();
 
     for (const std::string &path : files) {
@@ -509,7 +513,7 @@ ImportFormat PupilTransferImport::format() {
 bool PupilTransferImport::run() {
     ImportSteps steps;
     steps.chooseFile = [this](const ImportFormat &f) {
-        return chooseFormatFile(ui_, f, ctx_.folders.ImportFolder, true);
+        return chooseFormatFile(ui_, f, parts_.folders.ImportFolder, true);
     };
     steps.validate = [this](ImportRunState &) { return validateUnpacked(); };
     steps.match = [this](ImportRunState &) { return matchYear(); };
@@ -519,13 +523,13 @@ bool PupilTransferImport::run() {
         transfer_ = std::make_unique<dbf::Cursor>();
         openTransfer(*transfer_, yearFile(mergedYear_));
         transfer_->first();
-        return compare(*transfer_, mergedYear_ == ctx_.years.EffectiveYear);
+        return compare(*transfer_, mergedYear_ == parts_.years.EffectiveYear);
     };
     steps.bulk = services_.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
         if (transfer_) transfer_->close();
-        core::CloseAllDataModules(ctx_);
+        core::CloseAllDataModules(parts_.modules);
         return put && put(archive);
     };
     steps.write = [this](ImportRunState &) { merge(); };
@@ -538,7 +542,7 @@ bool PupilTransferImport::run() {
         return "It appears there has been a problem processing the file: " + stem +
                ".dbf. \r\rPlease contact your support for further advice." + restored;
     };
-    ImportRunner runner(ui_, std::move(steps), ctx_.folders.TempFolder, kMaxTransferBytes >> 20);
+    ImportRunner runner(ui_, std::move(steps), parts_.folders.TempFolder, kMaxTransferBytes >> 20);
     ReadingImporter importer(format(), [this](ImportRunState &run) { readArchive(run); });
     const bool done = runner.run(importer) == ImportOutcome::Imported;
     transfer_.reset();
@@ -555,11 +559,11 @@ bool PupilTransferImport::run() {
 }
 
 void PupilTransferImport::readArchive(ImportRunState &run) {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = parts_.dmPupilData;
     archive_ = run.path;
     const std::string name = fileNameOf(archive_);
     if (name.size() != kTransferNameLength) throw ImportError(kTransferBadName);
-    if (ctx_.installation.SchemeNumber.size() != 1 || name[37] != ctx_.installation.SchemeNumber[0])
+    if (parts_.installation.SchemeNumber.size() != 1 || name[37] != parts_.installation.SchemeNumber[0])
         throw ImportError(kTransferOtherScheme);
     upn_ = name.substr(8, 13);
     if (pd.taPupils.order() != "UPN") pd.taPupils.setOrder("UPN");
@@ -567,11 +571,11 @@ void PupilTransferImport::readArchive(ImportRunState &run) {
         const std::string start = "No pupil with a UPN matching the data in the TARLO data transfer file can be found "
                                   "at this school.  You cannot import TARLO data transferred from another school "
                                   "until a pupil record with the correct UPN has been created in ";
-        if (ctx_.settings.MisSims)
+        if (parts_.settings.MisSims)
             throw ImportError(start +
                               "SIMS .net and pupil data in TARLO has been refreshed from SIMS .net to reflect the new "
                               "pupil.");
-        if (ctx_.settings.MisCtf)
+        if (parts_.settings.MisCtf)
             throw ImportError(start +
                               "your school MIS and pupil data in TARLO has been refreshed by import of updated data "
                               "from your school MIS.");
@@ -609,7 +613,7 @@ bool PupilTransferImport::matchYear() {
     steps_ = static_cast<int>(files_.size());
     done_ = 0;
     // The current year when the archive holds its record, else last year's as this year's.
-    const int effective = ctx_.years.EffectiveYear;
+    const int effective = parts_.years.EffectiveYear;
     const auto holdsRecord = [this](const std::string &path) {
         if (!fs::exists(path)) return false;
         dbf::Cursor c;
@@ -628,14 +632,14 @@ bool PupilTransferImport::matchYear() {
 
 void PupilTransferImport::merge() {
     failedFile_.clear();
-    OpenPupilTransferImportTables(ctx_);
+    OpenPupilTransferImportTables(parts_.yearTables());
     if (mergedYear_) {
         failedFile_ = fileNameOf(yearFile(mergedYear_));
-        if (!ctx_.dmPupilData.taMinus0.seek(core::pupilKey(pupilId_))) {
+        if (!parts_.dmPupilData.taMinus0.seek(core::pupilKey(pupilId_))) {
             ui_.inform(MessageKind::Error, kTransferNoLocalRecord, kTransferImportHelpContext);
             throw ImportCancelled();  // nothing written
         }
-        if (mergedYear_ == ctx_.years.EffectiveYear) {
+        if (mergedYear_ == parts_.years.EffectiveYear) {
             mergeCurrentYear(*transfer_, failedFile_);
             transfer_->close();
             // Merged: the historic years do not take it again.

@@ -24,10 +24,10 @@
 #include "core/archive/Archiver.h"
 #include "core/maintenance/BulkWriteSteps.h"
 #include "import/common/ImportRunner.h"
+#include "import/pupils/PupilImportParts.h"
 #include "import/pupils/TransferImportPupilDlg.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 }  // namespace tarlo::core
 namespace tarlo::dbf {
@@ -81,7 +81,7 @@ std::string transferEntriesFault(const std::vector<core::ZipEntry> &entries, std
 // The tables as the transfer action opens them: the register in UPN order, the current-year
 // table and the year tables that exist in PUPIL_ID order, not following each other, and
 // NOTES.DBF; the pupil tables exclusively. Engine errors go on.
-void OpenPupilTransferImportTables(core::AppContext &ctx);
+void OpenPupilTransferImportTables(core::YearTableSet yearTables);
 
 struct PupilTransferServices {
     // Shows the comparison dialog modally over its logic; the logic holds the answer.
@@ -95,7 +95,7 @@ struct PupilTransferServices {
 
 class PupilTransferImport {
 public:
-    PupilTransferImport(core::AppContext &ctx, ui::UserInterface &ui, PupilTransferServices services);
+    PupilTransferImport(const PupilImportParts &parts, ui::UserInterface &ui, PupilTransferServices services);
     ~PupilTransferImport();
 
     // The whole run, every outcome reported. True when the transfer was merged.
@@ -130,7 +130,7 @@ private:
     void openTransfer(dbf::Cursor &c, const std::string &path) const;
     std::string yearFile(int year) const;
 
-    core::AppContext &ctx_;
+    PupilImportParts parts_;
     ui::UserInterface &ui_;
     PupilTransferServices services_;
     TransferChoices choices_;

@@ -4,14 +4,17 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmAudit.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/YearTables.h"
 
 namespace tarlo::imports::pupils {
 
-PupilUpdateTables::PupilUpdateTables(core::AppContext &ctx, const PupilUpdateTableSet &set) : ctx_(ctx) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
+PupilUpdateTables::PupilUpdateTables(core::YearTableSet yearTables, core::TdmAudit &dmAudit,
+                                     const PupilUpdateTableSet &set)
+    : yearTables_(yearTables) {
+    core::TdmPupilData &pd = yearTables.pupilData;
     std::vector<core::TableComponent *> live = {&pd.taMinus0Edit, &pd.taPupils};
     if (set.pupilCounter) live.push_back(&pd.taPupilCounter);
     for (core::TableComponent *t : live) {
@@ -20,9 +23,9 @@ PupilUpdateTables::PupilUpdateTables(core::AppContext &ctx, const PupilUpdateTab
         t->open();
         exclusive_.push_back(t);
     }
-    core::CloseYearTables(ctx);
-    core::SetYearTablesExclusive(ctx, true);
-    const int yearSlots = std::min(core::yearTableCount(ctx), 16);
+    core::CloseYearTables(yearTables);
+    core::SetYearTablesExclusive(yearTables, true);
+    const int yearSlots = std::min(core::yearTableCount(yearTables), 16);
     for (int n = 1; n <= yearSlots; ++n) {
         core::TableComponent &t = pd.taMinus(n);
         std::error_code ec;
@@ -32,7 +35,7 @@ PupilUpdateTables::PupilUpdateTables(core::AppContext &ctx, const PupilUpdateTab
     }
     if (set.gcse) pd.taGcse.open();
     if (set.rollForwardHistory) {
-        core::TableComponent &h = ctx.dmAudit.taHistoryMinus(1);
+        core::TableComponent &h = dmAudit.taHistoryMinus(1);
         if (!h.isOpen()) h.open();
         h.setOrder("PUPSUBDATM");
         history = &h;
@@ -41,8 +44,8 @@ PupilUpdateTables::PupilUpdateTables(core::AppContext &ctx, const PupilUpdateTab
 
 PupilUpdateTables::~PupilUpdateTables() {
     try {
-        core::CloseYearTables(ctx_);
-        core::SetYearTablesExclusive(ctx_, false);
+        core::CloseYearTables(yearTables_);
+        core::SetYearTablesExclusive(yearTables_, false);
         for (core::TableComponent *t : exclusive_) {
             t->close();
             t->setExclusive(false);

@@ -3,9 +3,11 @@
 
 #include <vector>
 
+#include "core/pupildata/YearTables.h"
+
 namespace tarlo::core {
-struct AppContext;
 class TableComponent;
+class TdmAudit;
 }  // namespace tarlo::core
 
 namespace tarlo::imports::pupils {
@@ -22,7 +24,8 @@ struct PupilUpdateTableSet {
 // and last year's history where the set asks for them; closes them all, shared again, on leaving.
 class PupilUpdateTables {
 public:
-    PupilUpdateTables(core::AppContext &ctx, const PupilUpdateTableSet &set);
+    // `dmAudit` holds last year's history.
+    PupilUpdateTables(core::YearTableSet yearTables, core::TdmAudit &dmAudit, const PupilUpdateTableSet &set);
     ~PupilUpdateTables();
     PupilUpdateTables(const PupilUpdateTables &) = delete;
     PupilUpdateTables &operator=(const PupilUpdateTables &) = delete;
@@ -31,7 +34,7 @@ public:
     core::TableComponent *history = nullptr;  // last year's history (roll forward only)
 
 private:
-    core::AppContext &ctx_;
+    core::YearTableSet yearTables_;
     std::vector<core::TableComponent *> exclusive_;
 };
 

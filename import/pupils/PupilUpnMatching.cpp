@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
@@ -20,6 +20,8 @@
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
 #include "validation/UpnMatching.h"
 #include "import/pupils/PupilRows.h"
@@ -281,8 +283,8 @@ bool confirmShownMatches(PupilMatchServices &services, const std::string &source
     return services.confirm && services.confirm->confirmMatches(dialog);
 }
 
-void matchStagedPupils(core::AppContext &, ui::UserInterface &ui, core::TableComponent &interim,
-                       core::TableComponent &pupils, core::TableComponent &year, const MatchRules &rules) {
+void matchStagedPupils(ui::UserInterface &ui, core::TableComponent &interim, core::TableComponent &pupils,
+                       core::TableComponent &year, const MatchRules &rules) {
     Matcher(interim, pupils, year, rules).run(ui.progress());
     pupils.clearFilter();
     year.clearFilter();
@@ -360,16 +362,16 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
            " or in TARLO, before importing pupil data again.";
 }
 
-bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
+bool VerifyUpnMatching(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
                        const PupilImportRun &run) {
     const std::string s(run.source->text);
-    const core::YearGlobals &yg = ctx.years;
+    const core::YearGlobals &yg = parts.years;
     const std::string Y = yg.yearText(), P = yg.yearText(-1), N = yg.yearText(1), Y2 = yg.yearText(-2);
     const bool refresh = run.mode == PupilImportMode::Refresh;
     const bool rollForward = run.mode == PupilImportMode::RollForward;
-    core::TableComponent &interim = ctx.dmImport.taInterim;
-    ExclusiveTable pupils(ctx.dmPupilData.taPupils);
-    ExclusiveTable year(rollForward ? ctx.dmPupilData.taMinus(1) : ctx.dmPupilData.taMinus0Edit);
+    core::TableComponent &interim = parts.dmImport.taInterim;
+    ExclusiveTable pupils(parts.dmPupilData.taPupils);
+    ExclusiveTable year(rollForward ? parts.dmPupilData.taMinus(1) : parts.dmPupilData.taMinus0Edit);
     const auto preview = [&services](std::string_view report, std::string_view parameter) {
         if (services.previewReport) services.previewReport(report, parameter);
     };
@@ -390,7 +392,7 @@ bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchS
 
     if (run.mode != PupilImportMode::Extract) {
         ui.progress().setStatus("Verifying matching of records by UPN");
-        matchStagedPupils(ctx, ui, interim, *pupils, *year);
+        matchStagedPupils(ui, interim, *pupils, *year);
         if (const std::string conflicts = upnConflictsAfterMatching(interim, *pupils, s); !conflicts.empty()) {
             ui.inform(MessageKind::Error, conflicts, kHelp);
             return false;
@@ -506,7 +508,7 @@ bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchS
     }
 
     // NC years against the pupils' ages (every mode) and against the year before.
-    const std::vector<std::string> &list = ctx.lookups.NcYearComboItems;
+    const std::vector<std::string> &list = parts.lookups.NcYearComboItems;
     int n = 0, h = 0, l = 0, m = 0, d = 0;
     (*year).clearFilter();
     (*year).setOrder("PUPIL_ID");
@@ -517,16 +519,15 @@ bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchS
         if (nc.empty()) continue;
         ++n;
         const int r = core::listIndexOfName(list, nc, '\t');
-        const int c = core::listIndexOfName(list, core::DobToNcYear(interim.field(I::DOB.name).asDate(),
-                                                                    ctx.years.EffectiveYear),
-                                            '\t');
+        const int c = core::listIndexOfName(
+            list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), parts.years.EffectiveYear), '\t');
         if (c > r) ++h;
         if (c < r) ++l;
         if (run.mode == PupilImportMode::Extract) continue;
         const double id = interim.field(I::PUPIL_ID.name).asNumber();
         if (id > 0 && (*year).seek(core::pupilKey(id))) {
             ++m;
-            if (nc != core::YearGroupToNcYear(ctx.lookups.NcYears, core::trimmed(core::fieldText(*year, "YEAR_GRP"))))
+            if (nc != core::YearGroupToNcYear(parts.lookups.NcYears, core::trimmed(core::fieldText(*year, "YEAR_GRP"))))
                 ++d;
         }
     }

@@ -14,7 +14,6 @@
 #include "import/pupils/PupilImport.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 }
 namespace tarlo::ui {
@@ -58,8 +57,8 @@ bool confirmShownMatches(PupilMatchServices &services, const std::string &source
 
 // Steps 4.1 to 4.9 alone: statuses and match columns written, TO_PRINT set on the pupils and
 // year-table rows taken. Pupils.dbf and the year table must be open.
-void matchStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &interim,
-                       core::TableComponent &pupils, core::TableComponent &year, const MatchRules &rules = {});
+void matchStagedPupils(ui::UserInterface &ui, core::TableComponent &interim, core::TableComponent &pupils,
+                       core::TableComponent &year, const MatchRules &rules = {});
 
 // The UPNs that two pupils in TARLO would hold once the staged pupils are written as matched: a
 // matched pupil takes its staged UPN, so one matched through its former UPN while its own UPN
@@ -71,7 +70,7 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
 
 // The whole stage; true only when the user approved the import. Leaves INTERIM.DBF without the
 // status -1 records in view, in NAME order; Pupils.dbf and the year table closed.
-bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
+bool VerifyUpnMatching(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
                        const PupilImportRun &run);
 
 }  // namespace tarlo::imports::pupils

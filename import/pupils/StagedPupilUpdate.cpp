@@ -3,16 +3,19 @@
 #include <memory>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/CursorReading.h"
 #include "core/catalogue/TableFields.h"
 #include "core/LookupLists.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/PupilIds.h"
 #include "core/ui/UserInterface.h"
 #include "import/pupils/PendingRow.h"
+#include "import/pupils/PupilImportParts.h"
 #include "import/pupils/PupilRows.h"
 #include "import/pupils/PupilUpdateTables.h"
 
@@ -25,7 +28,7 @@ namespace SP = fields::Pupils;
 namespace SY = fields::Year;
 
 // Numbers the new pupils on roll, in the staged table's name order.
-bool numberNewPupils(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &interim) {
+bool numberNewPupils(core::TdmPupilData &pupilData, ui::UserInterface &ui, core::TableComponent &interim) {
     ui::Progress &progress = ui.progress();
     progress.setStatus("Assigning unique ids");
     progress.setBarVisible(true);
@@ -35,7 +38,7 @@ bool numberNewPupils(core::AppContext &ctx, ui::UserInterface &ui, core::TableCo
             interim.field(SI::DOL.name).asDate().isBlank())
             fresh.push_back(interim.recno());
     int first = 0;
-    if (!core::AllocatePupilIdBlock(ctx.dmPupilData, ui, static_cast<int>(fresh.size()), first)) return false;
+    if (!core::AllocatePupilIdBlock(pupilData, ui, static_cast<int>(fresh.size()), first)) return false;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         interim.goTo(fresh[i]);
         interim.edit();
@@ -61,12 +64,12 @@ PupilToWrite readPupilToWrite(const dbf::Cursor &interim, const dbf::Date &today
     return s;
 }
 
-bool walkStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, const PupilUpdateTables &tables,
+bool walkStagedPupils(const PupilImportParts &parts, ui::UserInterface &ui, const PupilUpdateTables &tables,
                       const StagedPupilWalk &how, const std::function<void()> &apply) {
-    core::TableComponent &interim = ctx.dmImport.taInterim;
+    core::TableComponent &interim = parts.dmImport.taInterim;
     interim.clearFilter();
     interim.setOrder("NAME");
-    if (!numberNewPupils(ctx, ui, interim)) return false;
+    if (!numberNewPupils(parts.dmPupilData, ui, interim)) return false;
 
     ui::Progress &progress = ui.progress();
     progress.SetProgressPosition(0);
@@ -77,7 +80,7 @@ bool walkStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, const PupilU
         if (interim.field(SI::PUPIL_ID.name).asNumber() > 0) staged.push_back(interim.recno());
     std::vector<std::unique_ptr<dbf::BulkWrite>> gathered;
     if (how.gatherWrites) {
-        core::TdmPupilData &pd = ctx.dmPupilData;
+        core::TdmPupilData &pd = parts.dmPupilData;
         gathered.push_back(std::make_unique<dbf::BulkWrite>(pd.taPupils));
         gathered.push_back(std::make_unique<dbf::BulkWrite>(pd.taMinus0Edit));
         for (int n = 1; n <= tables.earlier; ++n)
@@ -94,10 +97,10 @@ bool walkStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, const PupilU
     return true;
 }
 
-void writePupilRow(core::AppContext &ctx, const PupilToWrite &s, const std::string &schoolNumber) {
+void writePupilRow(const PupilImportParts &parts, const PupilToWrite &s, const std::string &schoolNumber) {
     if (!s.admitted) return;
-    const core::TableComponent &interim = ctx.dmImport.taInterim;
-    core::TableComponent &pupils = ctx.dmPupilData.taPupils;
+    const core::TableComponent &interim = parts.dmImport.taInterim;
+    core::TableComponent &pupils = parts.dmPupilData.taPupils;
     const bool found = seekPupil(pupils, s.id);
     if (!found && !s.dol.isBlank()) return;
     PendingRow r(pupils);
@@ -112,9 +115,9 @@ void writePupilRow(core::AppContext &ctx, const PupilToWrite &s, const std::stri
     r.set(SP::DOB, interim.field(SI::DOB.name).asDate());
     r.set(SP::DOA, s.doa);
     r.set(SP::DOL, s.dol);
-    r.set(SP::LEA_NUM, ctx.installation.LaNumber);
-    r.set(SP::ETHNICITY, core::listValue(ctx.lookups.EthnicityCodeMap, text(interim, SI::ETHNICITY.name)));
-    r.set(SP::FIRST_LANG, core::listValue(ctx.lookups.LanguageCodeMap, text(interim, SI::FIRST_LANG.name)));
+    r.set(SP::LEA_NUM, parts.installation.LaNumber);
+    r.set(SP::ETHNICITY, core::listValue(parts.lookups.EthnicityCodeMap, text(interim, SI::ETHNICITY.name)));
+    r.set(SP::FIRST_LANG, core::listValue(parts.lookups.LanguageCodeMap, text(interim, SI::FIRST_LANG.name)));
     if (found && !r.changes(pupils)) return;
     if (found)
         pupils.edit();
@@ -125,11 +128,11 @@ void writePupilRow(core::AppContext &ctx, const PupilToWrite &s, const std::stri
     pupils.post();
 }
 
-void writeEarlierYearNames(core::AppContext &ctx, const PupilToWrite &s, int earlier) {
-    const core::TableComponent &interim = ctx.dmImport.taInterim;
+void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &s, int earlier) {
+    const core::TableComponent &interim = parts.dmImport.taInterim;
     const std::string surname = text(interim, SI::SURNAME.name), forename = text(interim, SI::FORENAME.name);
     for (int n = 1; n <= earlier; ++n) {
-        core::TableComponent &t = ctx.dmPupilData.taMinus(n);
+        core::TableComponent &t = parts.dmPupilData.taMinus(n);
         if (!t.isOpen()) break;
         if (seekPupil(t, s.id)) {
             if (text(t, SY::SURNAME.name) == surname && text(t, SY::FORENAME.name) == forename) continue;

@@ -9,9 +9,6 @@
 
 #include "core/dbf/Value.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::dbf {
 class Cursor;
 }
@@ -22,6 +19,7 @@ class UserInterface;
 namespace tarlo::imports::pupils {
 
 class PupilUpdateTables;
+struct PupilImportParts;
 
 // The staged pupil INTERIM.DBF's cursor stands on, as the update writes it.
 struct PupilToWrite {
@@ -49,16 +47,16 @@ struct StagedPupilWalk {
 // from the pupil counter, then calls `apply` with each numbered staged pupil current, showing the
 // progress of both. False when the counter could not be taken (the user was told); errors of the
 // data engine pass on.
-bool walkStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, const PupilUpdateTables &tables,
+bool walkStagedPupils(const PupilImportParts &parts, ui::UserInterface &ui, const PupilUpdateTables &tables,
                       const StagedPupilWalk &how, const std::function<void()> &apply);
 
 // Pupils.dbf's row of an admitted pupil, added only for a pupil on roll, with the staged
 // details, the LA's number and `schoolNumber`; ethnicity and language codes the maps do not list
 // are left blank.
-void writePupilRow(core::AppContext &ctx, const PupilToWrite &pupil, const std::string &schoolNumber);
+void writePupilRow(const PupilImportParts &parts, const PupilToWrite &pupil, const std::string &schoolNumber);
 
 // The staged names carried into the earlier years' rows the pupil has (the first `earlier`
 // year tables); a pupil on roll gets rows back to two years before reception.
-void writeEarlierYearNames(core::AppContext &ctx, const PupilToWrite &pupil, int earlier);
+void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &pupil, int earlier);
 
 }  // namespace tarlo::imports::pupils

@@ -72,6 +72,7 @@ TEST(CsvPupilHeader, NcYearsAsStaged) {
 class CsvPupilLoadTest : public ::testing::Test {
 protected:
     PupilImportTree t;
+    PupilImportParts parts = pupilImportParts(t.ctx);
     PupilImportRun run{&csvPupilSource(), PupilImportMode::Extract, kToday};
 
     ValidatePupils validate() {
@@ -82,12 +83,12 @@ protected:
     }
     // Reads the file and runs the load step as the import does, stopping before the matching.
     ImportOutcome load(const std::string &csv) {
-        EXPECT_TRUE(prepareInterim(t.ctx, t.ui));
-        auto reader = makePupilReader(t.ctx, t.ui, run, validate());
+        EXPECT_TRUE(prepareInterim(t.ctx.dmImport, t.ui));
+        auto reader = makePupilReader(parts, t.ui, run, validate());
         ImportSteps steps;
         steps.chooseFile = [csv](const ImportFormat &) { return std::optional<std::string>(csv); };
         steps.validate = [this](ImportRunState &state) {
-            return finishInterimLoad(t.ctx, t.ui, run, state.years, validate());
+            return finishInterimLoad(parts, t.ui, run, state.years, validate());
         };
         steps.match = [this](ImportRunState &) {
             loaded = true;

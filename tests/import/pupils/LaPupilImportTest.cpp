@@ -159,7 +159,7 @@ protected:
     bool import(const std::string &csv, const PupilImportServices &s) {
         t.ui.file = csv;
         core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_PupilsCSV"));
-        return ImportCsvPupilDataLaModule(t.ctx, t.ui, "CSVData", s);
+        return ImportCsvPupilDataLaModule(pupilImportParts(t.ctx), t.ui, "CSVData", s);
     }
     bool import(const std::string &csv) { return import(csv, services()); }
     std::vector<std::string> texts() {

@@ -143,7 +143,7 @@ protected:
         t.ctx.settings.MisSims = sims;
         if (sims) t.ui.answer(ui::Button::Ok);  // SIMS .net cannot be reached: the folder is chosen
         core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, source.audit));
-        return ImportPupilData(t.ctx, t.ui, source.kind, services());
+        return ImportPupilData(pupilImportParts(t.ctx), t.ui, source.kind, services());
     }
 
     std::set<std::string> surnamesOf(const std::string &relative) {

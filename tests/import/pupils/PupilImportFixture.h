@@ -15,6 +15,7 @@
 #include "core/AppContext.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "import/pupils/CsvPupilFile.h"
+#include "import/pupils/PupilImportParts.h"
 #include "shell/startup/MainFormStartup.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"

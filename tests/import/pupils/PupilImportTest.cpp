@@ -85,7 +85,7 @@ protected:
     bool import(const std::string &csv, const PupilImportServices &s) {
         t.ui.file = csv;
         core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_PupilsCSV"));
-        return ImportPupilData(t.ctx, t.ui, "CSVData", s);
+        return ImportPupilData(pupilImportParts(t.ctx), t.ui, "CSVData", s);
     }
     bool import(const std::string &csv) { return import(csv, services()); }
     std::vector<std::string> texts() {
@@ -444,7 +444,7 @@ TEST_F(PupilImportTest, AVirtualSchoolsFileCarriesItsNeedsAndProvision) {
         }
     // The mainstream school's header is refused at a virtual school.
     t.ui.file = t.writeCsv({p}, csvPupilColumns(false), "mainstream.csv");
-    EXPECT_FALSE(ImportPupilData(t.ctx, t.ui, "CSVData", s));
+    EXPECT_FALSE(ImportPupilData(pupilImportParts(t.ctx), t.ui, "CSVData", s));
     EXPECT_NE(t.ui.lastMessage().text.find("\tFound: 19\r\tExpected: 23"), std::string::npos);
 }
 

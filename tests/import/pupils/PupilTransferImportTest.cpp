@@ -412,7 +412,7 @@ protected:
     // One run of the import over this archive, as the action runs it: the tables opened, the
     // audit method set, the file chosen. Every module is closed afterwards.
     bool import(const std::string &zip) {
-        OpenPupilTransferImportTables(t.ctx);
+        OpenPupilTransferImportTables({t.ctx.dmPupilData, t.ctx.years, t.ctx.audit});
         core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ImportTransfer"));
         t.ui.answerFile(zip);
         PupilTransferServices s;
@@ -425,7 +425,7 @@ protected:
         };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
         s.beforeWrite = beforeWrite;
-        PupilTransferImport run(t.ctx, t.ui, std::move(s));
+        PupilTransferImport run(pupilImportParts(t.ctx), t.ui, std::move(s));
         const bool done = run.ImportPupilTransfer();
         lastChoices = run.choices();
         skipped = run.skippedRecords();

@@ -60,7 +60,7 @@ protected:
     }
     void stage(const std::vector<Row> &rows) {
         core::TableComponent &interim = t.ctx.dmImport.taInterim;
-        ASSERT_TRUE(prepareInterim(t.ctx, t.ui));
+        ASSERT_TRUE(prepareInterim(t.ctx.dmImport, t.ui));
         for (const Row &r : rows) {
             interim.append();
             for (const auto &[f, v] : r) {
@@ -82,7 +82,7 @@ protected:
     }
     bool verify(PupilImportMode mode) {
         PupilImportRun run{&csvPupilSource(), mode, dbf::Date::fromYmd(2011, 3, 1)};
-        const bool ok = VerifyUpnMatching(t.ctx, t.ui, services, run);
+        const bool ok = VerifyUpnMatching(pupilImportParts(t.ctx), t.ui, services, run);
         return ok;
     }
     std::vector<std::string> texts() {
@@ -158,7 +158,7 @@ TEST_F(PupilUpnMatchingTest, EveryKindOfMatchGetsItsStatus) {
                 core::CursorRecord(pupils).set(fields::Pupils::TO_PRINT, true);
                 pupils.post();
             }
-        matchStagedPupils(t.ctx, t.ui, t.ctx.dmImport.taInterim, pupils, current);
+        matchStagedPupils(t.ui, t.ctx.dmImport.taInterim, pupils, current);
         pupils.close();
         current.close();
     }
