@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/DataPaths.h"
 #include "core/desktop/MailComposer.h"
 #include "core/ui/UserInterface.h"
@@ -22,13 +22,15 @@ constexpr const char *kTwoEmails =
 
 }  // namespace
 
-std::string dataReturnsAddress(const core::AppContext &ctx) { return core::dataReturnsAddress(ctx.folders.IniDirectory); }
+std::string dataReturnsAddress(const core::DataFolders &folders) {
+    return core::dataReturnsAddress(folders.IniDirectory);
+}
 
-ReturnEmailTexts returnEmailTexts(const core::AppContext &ctx, const std::string &recipient) {
+ReturnEmailTexts returnEmailTexts(const EmailReturnParts &parts, const std::string &recipient) {
     ReturnEmailTexts t;
     t.recipient = recipient;
-    const auto &inst = ctx.installation;
-    t.subject = "TARLO " + ctx.years.yearText() + " anonymised data return for " +
+    const auto &inst = parts.installation;
+    t.subject = "TARLO " + parts.years.yearText() + " anonymised data return for " +
                 (inst.LaModule ? inst.LaNumber + ", " + inst.LaName : inst.SchoolNumber + ", " + inst.SchoolName);
     t.body = "Please find attached the " + t.subject;
     t.notificationSubject = "Notification - " + t.subject;
@@ -69,8 +71,8 @@ std::string MapiErrorText(int code) {
     return "Unknown Error Code: " + std::to_string(code);
 }
 
-EmailSubmission::EmailSubmission(core::AppContext &ctx, ui::UserInterface &ui, EmailSubmissionServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
+EmailSubmission::EmailSubmission(EmailReturnParts parts, ui::UserInterface &ui, EmailSubmissionServices services)
+    : parts_(parts), ui_(ui), services_(std::move(services)) {}
 
 void EmailSubmission::findDefaultMailClient() {
     DefaultMailClient.clear();
@@ -81,7 +83,7 @@ void EmailSubmission::findDefaultMailClient() {
 }
 
 bool EmailSubmission::showModeDialog(const char *mode) {
-    AnonEmailDlg dialog(mode, DefaultMailClient, DefaultMailClientDll, ctx_.years.yearText());
+    AnonEmailDlg dialog(mode, DefaultMailClient, DefaultMailClientDll, parts_.years.yearText());
     UseDefaultMailClient = NoEmailOnThisMachine = false;
     const bool ok = services_.modeDialog && services_.modeDialog(dialog);
     UseDefaultMailClient = ok && dialog.UseDefaultMailClient;
@@ -96,7 +98,7 @@ SubmissionChoice EmailSubmission::chooseBeforeExport() {
 
 bool EmailSubmission::submitAnonExport(const std::string &archive, bool askFirst) {
     if (askFirst && !showModeDialog(kExportAnonExistsMode)) return false;
-    const std::string recipient = dataReturnsAddress(ctx_);
+    const std::string recipient = dataReturnsAddress(parts_.folders);
     if (recipient.empty()) {
         ui_.inform(MessageKind::Warning,
                    "TARLO does not know the address to which anonymised data returns are sent: the setting \"Data "
@@ -105,7 +107,7 @@ bool EmailSubmission::submitAnonExport(const std::string &archive, bool askFirst
                        std::string(kNotSubmittedText));
         return false;
     }
-    texts_ = returnEmailTexts(ctx_, recipient);
+    texts_ = returnEmailTexts(parts_, recipient);
     ManualPathDeclined = false;
     bool result = false;
     if (UseDefaultMailClient) result = SendReturnByMapi(archive);
@@ -119,11 +121,12 @@ bool EmailSubmission::SendReturnByMapi(const std::string &archive) {
     ui_.inform(MessageKind::Information,
                "To ensure that we can include data for your pupils when producing the updated TARLO comparative data "
                "that will be published in Autumn " +
-                   ctx_.years.yearText() +
+                   parts_.years.yearText() +
                    ", TARLO will now attempt to submit your anonymised data by e-mail.\r\rTARLO will use your default "
                    "e-mail client, " +
-                   client + ", to generate" + std::string(kTwoEmails).substr(std::string(" will help you to generate").size()) +
-                   "\r\rIf " + client +
+                   client + ", to generate" +
+                   std::string(kTwoEmails).substr(std::string(" will help you to generate").size()) + "\r\rIf " +
+                   client +
                    " is not already running, we suggest that you start it now to ensure that the e-mails you create "
                    "are actually sent, rather than being left in your outbox folder" +
                    (client != "Microsoft Outlook"
@@ -209,16 +212,17 @@ bool EmailSubmission::GuideManualEmailSubmission(const std::string &archive) {
     ui_.inform(MessageKind::Information,
                "To ensure that we can include data for your pupils when producing the updated TARLO comparative data "
                "that will be published in Autumn " +
-                   ctx_.years.yearText() +
+                   parts_.years.yearText() +
                    ", TARLO will now guide you through the process of submitting your anonymised data by e-mail.\r\r"
                    "TARLO" +
-                   kTwoEmails + "\r\rWhen you click 'OK', a wizard will be launched to guide you through submitting "
-                                "your data.");
+                   kTwoEmails +
+                   "\r\rWhen you click 'OK', a wizard will be launched to guide you through submitting "
+                   "your data.");
     return services_.manualWizard && services_.manualWizard(archive, texts_);
 }
 
 void EmailSubmission::showReturnThanks() {
-    const std::string year = ctx_.years.yearText();
+    const std::string year = parts_.years.yearText();
     ui_.inform(MessageKind::Information,
                "Thank you for submitting your anonymised export of TARLO data.  By doing so, you are ensuring that "
                "data for your pupils will be taken account of when updated TARLO comparative data is published in "
@@ -226,7 +230,7 @@ void EmailSubmission::showReturnThanks() {
                    year + "\r\rUpdated TARLO comparative data, taking account of Summer " + year +
                    " data returns, will be downloaded automatically when you first run a 'Check for updates...' in "
                    "TARLO in the Autumn term to update TARLO to version 1." +
-                   std::to_string(ctx_.years.EffectiveYear - 2009) + ".0.0 or higher.");
+                   std::to_string(parts_.years.EffectiveYear - 2009) + ".0.0 or higher.");
 }
 
 }  // namespace tarlo::exports

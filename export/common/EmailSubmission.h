@@ -12,9 +12,11 @@
 #include "export/common/ReturnSubmission.h"
 
 namespace tarlo::core {
-class AppContext;
 class MailComposer;
-}
+struct DataFolders;
+struct InstallationFlags;
+struct YearGlobals;
+}  // namespace tarlo::core
 
 namespace tarlo::exports {
 
@@ -25,10 +27,18 @@ struct ReturnEmailTexts {
     std::string notificationSubject, notificationBody;  // the notification
 };
 
+// What the e-mails are addressed from and name: the folder of TARLO.INI (its data-returns address),
+// the school or LA, and the year.
+struct EmailReturnParts {
+    const core::DataFolders &folders;
+    const core::InstallationFlags &installation;
+    const core::YearGlobals &years;
+};
+
 // TARLO.INI, section "TARLO", key "Data Returns Address" (beside the installation's TARLO.INI);
 // empty when it is not set.
-std::string dataReturnsAddress(const core::AppContext &ctx);
-ReturnEmailTexts returnEmailTexts(const core::AppContext &ctx, const std::string &recipient);
+std::string dataReturnsAddress(const core::DataFolders &folders);
+ReturnEmailTexts returnEmailTexts(const EmailReturnParts &parts, const std::string &recipient);
 // The text of a Simple MAPI result code.
 std::string MapiErrorText(int code);
 
@@ -42,7 +52,7 @@ struct EmailSubmissionServices {
 
 class EmailSubmission : public ReturnSubmission {
 public:
-    EmailSubmission(core::AppContext &ctx, ui::UserInterface &ui, EmailSubmissionServices services);
+    EmailSubmission(EmailReturnParts parts, ui::UserInterface &ui, EmailSubmissionServices services);
 
     void findDefaultMailClient() override;
     SubmissionChoice chooseBeforeExport() override;
@@ -63,7 +73,7 @@ public:
 private:
     bool showModeDialog(const char *mode);
 
-    core::AppContext &ctx_;
+    EmailReturnParts parts_;
     ui::UserInterface &ui_;
     EmailSubmissionServices services_;
     ReturnEmailTexts texts_;

@@ -2,10 +2,11 @@
 
 #include <stdexcept>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/catalogue/TableFields.h"
 #include "settings/SiteFolders.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmSettings.h"
 #include "core/settings/SettingsTables.h"
 #include "core/ui/UserInterface.h"
 
@@ -68,9 +69,10 @@ const Kind &kindOf(std::string_view mode) {
 
 }  // namespace
 
-ExportDirDlg::ExportDirDlg(core::AppContext &ctx, ui::UserInterface &ui, std::string_view mode,
-                           std::string missingFolder)
-    : ctx_(ctx), ui_(ui), mode_(mode), missing_(std::move(missingFolder)), kindText_(kindOf(mode).kindText) {}
+ExportDirDlg::ExportDirDlg(core::TdmSettings &dmSettings, core::DataFolders &folders, ui::UserInterface &ui,
+                           std::string_view mode, std::string missingFolder)
+    : dmSettings_(dmSettings), folders_(folders), ui_(ui), mode_(mode), missing_(std::move(missingFolder)),
+      kindText_(kindOf(mode).kindText) {}
 
 std::string ExportDirDlg::caption() const { return std::string(kindOf(mode_).caption); }
 
@@ -80,9 +82,9 @@ std::string_view ExportDirDlg::defaultField() const {
 
 void ExportDirDlg::FormShow() {
     const Kind &kind = kindOf(mode_);
-    const std::string stored = settings::readSiteFolder(ctx_.dmSettings, defaultField());
-    default_ = kind.laDefault   ? core::laExportFolderOf(ctx_.folders, stored)
-               : stored.empty() ? ctx_.folders.OutboxFolder
+    const std::string stored = settings::readSiteFolder(dmSettings_, defaultField());
+    default_ = kind.laDefault   ? core::laExportFolderOf(folders_, stored)
+               : stored.empty() ? folders_.OutboxFolder
                                 : stored;
     ui_.inform(MessageKind::Warning, std::string(kind.warningBefore) + missing_ + std::string(kind.warningAfter),
                kExportDirHelpContext);
@@ -93,7 +95,7 @@ void ExportDirDlg::FormShow() {
 void ExportDirDlg::btBrowseClick() {
     ui::FolderChoice choice;
     choice.title = "Please select the directory to which you wish to export " + kindText_;
-    choice.folder = settings::isFolder(edit_) ? edit_ : ctx_.folders.AppDirectory;
+    choice.folder = settings::isFolder(edit_) ? edit_ : folders_.AppDirectory;
     choice.allowNewFolders = true;
     edit_ = ui_.chooseFolder(choice);
 }
@@ -120,12 +122,12 @@ bool ExportDirDlg::bbOKClick() {
         ui_.ask(MessageKind::Confirmation,
                 "Do you wish to save this directory as your default directory for future exports of " + kindText_ + "?",
                 Button::Yes | Button::No, Button::None, kExportDirHelpContext) == Button::Yes) {
-        settings::saveSiteFolder(ctx_.dmSettings, defaultField(), edit_);
+        settings::saveSiteFolder(dmSettings_, defaultField(), edit_);
         // The exporters read the default from memory; the next export starts from the new one.
         if (kindOf(mode_).laDefault)
-            ctx_.folders.LaExportFolder = edit_;
+            folders_.LaExportFolder = edit_;
         else
-            ctx_.folders.ExportFolder = edit_;
+            folders_.ExportFolder = edit_;
     }
     return true;
 }

@@ -10,8 +10,9 @@
 #include <string_view>
 
 namespace tarlo::core {
-class AppContext;
-}
+class TdmSettings;
+struct DataFolders;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -31,9 +32,11 @@ inline constexpr std::string_view kTransferPupilExport = "TransferPupilExport";
 
 class ExportDirDlg {
 public:
-    // `mode` is the export kind; `missingFolder` the exporter's folder that was not found.
-    // Throws std::invalid_argument for a kind it does not know.
-    ExportDirDlg(core::AppContext &ctx, ui::UserInterface &ui, std::string_view mode, std::string missingFolder);
+    // `mode` is the export kind; `missingFolder` the exporter's folder that was not found. The
+    // kind's default is read from and saved into the site settings, and a saved default becomes
+    // the export folder of `folders`. Throws std::invalid_argument for a kind it does not know.
+    ExportDirDlg(core::TdmSettings &dmSettings, core::DataFolders &folders, ui::UserInterface &ui,
+                 std::string_view mode, std::string missingFolder);
 
     const std::string &mode() const { return mode_; }
     std::string caption() const;
@@ -52,7 +55,8 @@ public:
     const std::string &chosenFolder() const { return chosen_; }
 
 private:
-    core::AppContext &ctx_;
+    core::TdmSettings &dmSettings_;
+    core::DataFolders &folders_;
     ui::UserInterface &ui_;
     std::string mode_;
     std::string missing_;
@@ -65,9 +69,9 @@ private:
 // What an exporter does when its folder is missing: shows the dialog through `run` (which shows
 // the window and returns true for OK). The chosen folder, or empty text when the user cancelled.
 template <class Run>
-std::string chooseExportFolder(core::AppContext &ctx, ui::UserInterface &ui, std::string_view mode,
-                               const std::string &missingFolder, Run &&run) {
-    ExportDirDlg dlg(ctx, ui, mode, missingFolder);
+std::string chooseExportFolder(core::TdmSettings &dmSettings, core::DataFolders &folders, ui::UserInterface &ui,
+                               std::string_view mode, const std::string &missingFolder, Run &&run) {
+    ExportDirDlg dlg(dmSettings, folders, ui, mode, missingFolder);
     dlg.FormShow();
     return run(dlg) ? dlg.chosenFolder() : std::string();
 }

@@ -11,24 +11,25 @@
 namespace tarlo::exports {
 
 ExporterParts exporterParts(core::AppContext &ctx, ui::UserInterface &ui) {
-    return {.pupilData = ctx.dmPupilData,
-            .years = ctx.years,
-            .folders = ctx.folders,
-            .installation = ctx.installation,
-            .preparation = preparationParts(ctx),
-            .tempFolder = ctx.folders.TempFolder,
-            .tablePassword = ctx.tablePassword(),
-            .archivePassword = ctx.archivePassword,
-            .checkIntegrity =
-                [&ctx, &ui](const std::string &caption, std::string &report) {
-                    return core::CheckDataIntegrity(ctx, ui, core::daPupilData | core::daAudit, caption, report);
-                },
-            .chooseFolder =
-                [&ctx, &ui](std::string_view mode, const std::string &folder,
-                            const std::function<bool(ExportDirDlg &)> &dialog) {
-                    return chooseExportFolder(ctx, ui, mode, folder, dialog);
-                },
-            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
+    return {
+        .pupilData = ctx.dmPupilData,
+        .years = ctx.years,
+        .folders = ctx.folders,
+        .installation = ctx.installation,
+        .preparation = preparationParts(ctx),
+        .tempFolder = ctx.folders.TempFolder,
+        .tablePassword = ctx.tablePassword(),
+        .archivePassword = ctx.archivePassword,
+        .checkIntegrity =
+            [&ctx, &ui](const std::string &caption, std::string &report) {
+                return core::CheckDataIntegrity(ctx, ui, core::daPupilData | core::daAudit, caption, report);
+            },
+        .chooseFolder =
+            [&settings = ctx.dmSettings, &folders = ctx.folders,
+             &ui](std::string_view mode, const std::string &folder, const std::function<bool(ExportDirDlg &)> &dialog) {
+                return chooseExportFolder(settings, folders, ui, mode, folder, dialog);
+            },
+        .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
 }
 
 Exporter::Exporter(ExporterParts parts, ui::UserInterface &ui, ExporterServices services)

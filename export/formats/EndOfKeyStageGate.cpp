@@ -28,13 +28,13 @@ std::string shortMonthDate(dbf::Date date) {
 
 }  // namespace
 
-bool EndOfKeyStageExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, std::string_view kind,
-                             dbf::Date today) {
+bool EndOfKeyStageExportOpen(const core::YearGlobals &years, const core::SettingsGlobals &settings,
+                             ui::UserInterface &ui, std::string_view kind, dbf::Date today) {
     const bool ctf = kind == kExportEoksCtf;
     const int help = ctf ? kCtfHelpContext : kAm7EoksHelpContext;
-    const std::string year = ctx.years.yearText();
-    if (!ctx.years.RunningAsEarlierYear && today < ctx.settings.KsExportDate) {
-        const std::string date = shortMonthDate(ctx.settings.KsExportDate);
+    const std::string year = years.yearText();
+    if (!years.RunningAsEarlierYear && today < settings.KsExportDate) {
+        const std::string date = shortMonthDate(settings.KsExportDate);
         if (ctf)
             ui.inform(ui::MessageKind::Information,
                       "The ability to export End of Key Stage assessment results for Summer " + year +

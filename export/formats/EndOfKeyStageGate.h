@@ -8,8 +8,9 @@
 #include "core/dbf/Value.h"
 
 namespace tarlo::core {
-class AppContext;
-}
+struct SettingsGlobals;
+struct YearGlobals;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -18,7 +19,7 @@ namespace tarlo::exports {
 
 // Kind "ExportEoksAM7" or "ExportEoksCtf". False, after the information box, before KSEXP_DATE
 // unless running as an earlier year; otherwise the explanation of the export, then true.
-bool EndOfKeyStageExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, std::string_view kind,
-                             dbf::Date today);
+bool EndOfKeyStageExportOpen(const core::YearGlobals &years, const core::SettingsGlobals &settings,
+                             ui::UserInterface &ui, std::string_view kind, dbf::Date today);
 
 }  // namespace tarlo::exports

@@ -15,14 +15,14 @@ namespace tarlo::exports {
 
 namespace {
 
-void runXmlExport(core::AppContext &ctx, ui::UserInterface &ui, const XmlExportWindows &w, std::string_view kind) {
+void runXmlExport(XmlResultsParts parts, ui::UserInterface &ui, const XmlExportWindows &w, std::string_view kind) {
     XmlResultsServices services;
     services.exportFolderDialog = w.runExportDirDialog;
     services.validate = w.validate;
     services.clock = w.clock;
     services.previewReport = w.previewReport;
     services.configureMainMenus = w.configureMainMenus;
-    XmlResultsExport run(xmlResultsParts(ctx, ui), ui, services);
+    XmlResultsExport run(std::move(parts), ui, services);
     run.ExportXmlResults(kind);
 }
 
@@ -53,13 +53,15 @@ void registerXmlExportActions(actions::ActionRegistry &actions, core::AppContext
         };
     const auto today = [clock = windows.clock] { return core::dateOfDayNumber(clock()); };
 
-    actions.setHandler("acExportAM7", [&ctx, &ui, windows] { runXmlExport(ctx, ui, windows, kExportAM7); });
+    actions.setHandler("acExportAM7",
+                       [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx, ui), ui, windows, kExportAM7); });
     actions.setHandler(
-        "acExportAM7EoKS", [&ctx, &ui, windows] { runXmlExport(ctx, ui, windows, kExportEoksAM7); },
-        [&ctx, &ui, today] { return EndOfKeyStageExportOpen(ctx, ui, kExportEoksAM7, today()); });
+        "acExportAM7EoKS",
+        [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx, ui), ui, windows, kExportEoksAM7); },
+        [&ctx, &ui, today] { return EndOfKeyStageExportOpen(ctx.years, ctx.settings, ui, kExportEoksAM7, today()); });
     actions.setHandler(
-        "acExportCtf", [&ctx, &ui, windows] { runXmlExport(ctx, ui, windows, kExportEoksCtf); },
-        [&ctx, &ui, today] { return EndOfKeyStageExportOpen(ctx, ui, kExportEoksCtf, today()); });
+        "acExportCtf", [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx, ui), ui, windows, kExportEoksCtf); },
+        [&ctx, &ui, today] { return EndOfKeyStageExportOpen(ctx.years, ctx.settings, ui, kExportEoksCtf, today()); });
 }
 
 }  // namespace tarlo::exports

@@ -31,20 +31,24 @@ std::shared_ptr<ReturnSubmission> makeReturnSubmission(core::AppContext &ctx, ui
         TfmExportAnonEmailDlg dialog(logic, parent ? parent() : nullptr);
         return dialog.exec() == QDialog::Accepted;
     };
-    s.manualWizard = [&ctx, &ui, parent](const std::string &archive, const ReturnEmailTexts &texts) {
+    s.manualWizard = [&folders = ctx.folders, &ui, parent](const std::string &archive, const ReturnEmailTexts &texts) {
         AnonEmailWizard logic(texts, archive, [](const std::string &text) {
             QGuiApplication::clipboard()->setText(QString::fromStdString(text));
         });
-        TfmExportAnonEmailWizard wizard(logic, ui, [&ctx, &ui] {
-            const std::string site = core::webSiteAddress(ctx.folders);
-            core::OpenWebPage(ui, "Opening the guidance on sending your data return",
-                              site.empty() ? site : site + "/data-returns", [](const std::string &address) {
-                                  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-                              });
-        }, parent ? parent() : nullptr);
+        TfmExportAnonEmailWizard wizard(
+            logic, ui,
+            [&folders, &ui] {
+                const std::string site = core::webSiteAddress(folders);
+                core::OpenWebPage(ui, "Opening the guidance on sending your data return",
+                                  site.empty() ? site : site + "/data-returns", [](const std::string &address) {
+                                      return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+                                  });
+            },
+            parent ? parent() : nullptr);
         return wizard.exec() == QDialog::Accepted;
     };
-    return std::make_shared<EmailSubmission>(ctx, ui, std::move(s));
+    return std::make_shared<EmailSubmission>(EmailReturnParts{ctx.folders, ctx.installation, ctx.years}, ui,
+                                             std::move(s));
 }
 
 namespace {
@@ -64,14 +68,14 @@ void fillDialogs(ExportWindows &w, core::AppContext &ctx, ui::UserInterface &ui)
         };
 }
 
-void runReturnExport(core::AppContext &ctx, ui::UserInterface &ui, const ExportWindows &w, std::string_view mode) {
+void runReturnExport(ReturnExportParts parts, ui::UserInterface &ui, const ExportWindows &w, std::string_view mode) {
     ReturnExportServices services;
     services.exportFolderDialog = w.runExportDirDialog;
     services.validate = w.validate;
     services.clock = w.clock;
     services.unverifiedTargetsDialog = w.runUnverifiedTargetsDialog;
     services.configureMainMenus = w.configureMainMenus;
-    ReturnExport run(returnExportParts(ctx, ui), ui, *w.submission, services);
+    ReturnExport run(std::move(parts), ui, *w.submission, services);
     run.ExportDbfData(mode);
 }
 
@@ -83,14 +87,17 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
     const auto today = [clock = windows.clock] { return core::dateOfDayNumber(clock()); };
 
     actions.setHandler("acExportForLea", [&ctx, &ui, windows, today] {
-        runReturnExport(ctx, ui, windows, LaExportMode(ctx, ui, today()));
+        const std::string_view mode = LaExportMode(returnActionParts(ctx), ui, today());
+        runReturnExport(returnExportParts(ctx, ui), ui, windows, mode);
     });
     actions.setHandler(
-        "acExportAnonymisedData", [&ctx, &ui, windows] { runReturnExport(ctx, ui, windows, kExportAnon); },
-        [&ctx, &ui, today] { return AnonymisedExportOpen(ctx, ui, today()); });
-    actions.setHandler("acSubmitExportForLea", [&ctx, &ui] { SubmitExportForLea(ctx, ui); });
+        "acExportAnonymisedData",
+        [&ctx, &ui, windows] { runReturnExport(returnExportParts(ctx, ui), ui, windows, kExportAnon); },
+        [&ctx, &ui, today] { return AnonymisedExportOpen(returnActionParts(ctx), ui, today()); });
+    actions.setHandler("acSubmitExportForLea", [&ctx, &ui] { SubmitExportForLea(returnActionParts(ctx), ui); });
     actions.setHandler("acSubmitExportAnon", [&ctx, &ui, windows] {
-        SubmitAnonExport(ctx, ui, *windows.submission, windows.clock ? windows.clock() : core::localDayNumberNow());
+        SubmitAnonExport(returnActionParts(ctx), ui, *windows.submission,
+                         windows.clock ? windows.clock() : core::localDayNumberNow());
     });
     actions.setHandler("acExportToVorn", [&ctx, &ui, windows] {
         ui::ProgressScope shown(ui.progress(),

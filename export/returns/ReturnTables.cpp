@@ -16,7 +16,7 @@ ReturnFileParts returnFileParts(core::AppContext &ctx) {
             .aspects = ctx.aspects,
             .targets = ctx.targets,
             .lookups = ctx.lookups,
-            .exportLog = core::AuditLogParts(ctx)};
+            .exportLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years}};
 }
 
 std::vector<std::string> targetFields(const core::AspectVocabulary &aspects) {

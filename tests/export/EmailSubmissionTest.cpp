@@ -106,7 +106,8 @@ struct Submission {
             wizardSubject = texts.notificationSubject;
             return wizardFinishes;
         };
-        submission = std::make_unique<EmailSubmission>(t.ctx, t.ui, std::move(s));
+        submission = std::make_unique<EmailSubmission>(EmailReturnParts{t.ctx.folders, t.ctx.installation, t.ctx.years},
+                                                       t.ui, std::move(s));
     }
     std::vector<std::string> texts() {
         std::vector<std::string> out;
@@ -140,7 +141,7 @@ TEST(EmailSubmission, BothEmailsThroughTheDefaultMailProgramAndTheRowMarkedSent)
     ASSERT_FALSE(archive.empty());
     s.desktop.exitWith(0);
     s.t.ui.answer(Button::Yes);  // both e-mails sent
-    SubmitAnonExport(s.t.ctx, s.t.ui, *s.submission, inWindow());
+    SubmitAnonExport(returnActionParts(s.t.ctx), s.t.ui, *s.submission, inWindow());
     EXPECT_EQ(s.submission->DefaultMailClient, "Example Mail");
     EXPECT_EQ(s.modes, std::vector<bool>{true});
     const auto calls = s.desktop.recorded();
@@ -189,7 +190,7 @@ TEST(EmailSubmission, AReturnThatCannotNowBeLocatedIsNotSent) {
         if (c.beforeCollection) s.t.ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 7, 1);
         if (c.otherComputer) s.t.ctx.computer.ComputerId += 1;
         s.desktop.exitWith(0);
-        SubmitAnonExport(s.t.ctx, s.t.ui, *s.submission, inWindow());
+        SubmitAnonExport(returnActionParts(s.t.ctx), s.t.ui, *s.submission, inWindow());
         EXPECT_TRUE(s.desktop.recorded().empty()) << c.name;
         EXPECT_TRUE(s.modes.empty()) << c.name;
         EXPECT_TRUE(s.shown("Creation of an export of anonymised TARLO data for analysis has been logged as "

@@ -31,7 +31,7 @@ using imports::returns::kSchoolReturnMode;
 TEST(TfmExportDirDlg, ShowsTheProposedFolderReadOnly) {
     ExportTree t(2);
     ASSERT_TRUE(t.started);
-    ExportDirDlg logic(t.ctx, t.ui, kExportLea, t.tree.box.at("gone"));
+    ExportDirDlg logic(t.ctx.dmSettings, t.ctx.folders, t.ui, kExportLea, t.tree.box.at("gone"));
     logic.FormShow();
     TfmExportDirDlg dialog(logic);
     dialog.show();

@@ -84,7 +84,7 @@ TEST(ExportDirDlg, EachKindWarnsAsksAndSavesItsOwnDefault) {
         const std::string chosen = t.tree.box.at("chosen-" + std::string(k.mode));
         fs::create_directories(chosen);
 
-        ExportDirDlg dlg(t.ctx, t.ui, k.mode, missing);
+        ExportDirDlg dlg(t.ctx.dmSettings, t.ctx.folders, t.ui, k.mode, missing);
         dlg.FormShow();
         EXPECT_EQ(dlg.caption(), k.caption);
         EXPECT_EQ(dlg.kindText(), k.kindText);
@@ -124,7 +124,7 @@ TEST(ExportDirDlg, EachKindWarnsAsksAndSavesItsOwnDefault) {
                   chosen);
 
         // Shown again, the saved default is proposed, and choosing it asks nothing.
-        ExportDirDlg again(t.ctx, t.ui, k.mode, missing);
+        ExportDirDlg again(t.ctx.dmSettings, t.ctx.folders, t.ui, k.mode, missing);
         again.FormShow();
         EXPECT_EQ(again.folder(), chosen);
         const std::size_t asked = t.ui.messages().size();

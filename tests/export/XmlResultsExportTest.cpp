@@ -476,7 +476,9 @@ TEST(EndOfKeyStageExports, BeforeTheExportDateEachActionShowsItsBoxOnly) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.day) + (c.earlier ? " earlier" : ""));
         t.ctx.years.RunningAsEarlierYear = c.earlier;
         t.messages();
-        EXPECT_EQ(EndOfKeyStageExportOpen(t.ctx, t.ui, c.kind, dbf::Date::fromYmd(c.year, c.month, c.day)), c.open);
+        EXPECT_EQ(EndOfKeyStageExportOpen(t.ctx.years, t.ctx.settings, t.ui, c.kind,
+                                          dbf::Date::fromYmd(c.year, c.month, c.day)),
+                  c.open);
         const std::vector<std::string> shown = t.messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].rfind(c.start, 0), 0u) << shown[0];
