@@ -166,7 +166,7 @@ void CtfReadStagedAndWrittenToFiveYears(benchmark::State &state) {
         meter.start();
         importer.read(run);
         ui.mark("Opening the tables exclusively");
-        if (!imports::assessment::openImportTables(ctx, importer.staging())) {
+        if (!imports::assessment::openImportTables(imports::assessment::assessmentParts(ctx), importer.staging())) {
             state.SkipWithError("tables not opened");
             break;
         }
@@ -177,7 +177,7 @@ void CtfReadStagedAndWrittenToFiveYears(benchmark::State &state) {
         runs.push_back(durations(ui, end));
         state.counters["staged"] = static_cast<double>(run.counts.staged);
         state.counters["written"] = static_cast<double>(run.counts.written);
-        imports::assessment::releaseImportTables(ctx, importer.staging());
+        imports::assessment::releaseImportTables(imports::assessment::assessmentParts(ctx), importer.staging());
         ui.progress().HideProgress(shown);
         state.ResumeTiming();
     }

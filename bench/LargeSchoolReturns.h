@@ -58,7 +58,7 @@ struct LargeSchool {
         s.clock = [now] { return now; };
         s.validate = [](std::string_view) { return true; };
         s.unverifiedTargetsDialog = [](const std::string &) { return true; };
-        exports::ReturnExport e(exports::returnExportParts(*ctx, ui), ui, mail, s);
+        exports::ReturnExport e(exports::returnExportParts(*ctx), ui, mail, s);
         // A run in the window finds the return of the round before and replaces it.
         ui.answer(ui::Button::Yes);
         e.ExportDbfData(mode);

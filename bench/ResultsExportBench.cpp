@@ -60,7 +60,7 @@ struct ResultsSchool {
         exports::XmlResultsServices s;
         s.clock = [now] { return now; };
         s.validate = [](std::string_view) { return true; };
-        exports::XmlResultsExport e(exports::xmlResultsParts(*ctx, ui), ui, s);
+        exports::XmlResultsExport e(exports::xmlResultsParts(*ctx), ui, s);
         e.ExportXmlResults(exports::kExportAM7);
         return e.writtenFile();
     }

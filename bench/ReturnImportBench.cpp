@@ -234,7 +234,7 @@ struct Inputs {
             s.clock = [] { return core::dayNumber(2016, 4, 20, 10, 0); };
             s.validate = [](std::string_view) { return true; };
             s.unverifiedTargetsDialog = [](const std::string &) { return true; };
-            exports::ReturnExport e(exports::returnExportParts(*t.ctx, t.ui), t.ui, t.mail, s);
+            exports::ReturnExport e(exports::returnExportParts(*t.ctx), t.ui, t.mail, s);
             e.ExportDbfData(exports::kExportLea);
             if (e.laArchive().empty()) throw std::runtime_error("the school's LA export failed");
             schoolReturn = placedIn(e.laArchive(), dir.file("school"));
@@ -268,7 +268,7 @@ struct Inputs {
             return run.validate(data, mode);
         };
         s.exportFolderDialog = [](exports::ExportDirDlg &) { return false; };
-        exports::VornExport e(exports::exporterParts(*run.ctx, run.ui), run.ui, s);
+        exports::VornExport e(exports::exporterParts(*run.ctx), run.ui, s);
         e.ExportVornData();
         return e.archive();
     }

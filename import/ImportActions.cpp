@@ -212,7 +212,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
     actions.setHandler("btSplitFullReturn", [&ctx, &ui] {
         const core::BulkWriteSteps steps =
             core::standardBulkWriteSteps(ctx, ui, [&ui] { return actions::ConfirmExclusiveUse(ui); });
-        returns::SplitFullReturn(returns::fullReturnParts(ctx, ui), ui, QDir::currentPath().toStdString(), steps);
+        returns::SplitFullReturn(returns::fullReturnParts(ctx), ui, QDir::currentPath().toStdString(), steps);
     });
     if (!windows.validation) return;
     assessment::registerAssessmentActions(actions, ctx, ui,

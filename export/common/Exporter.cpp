@@ -10,26 +10,19 @@
 
 namespace tarlo::exports {
 
-ExporterParts exporterParts(core::AppContext &ctx, ui::UserInterface &ui) {
-    return {
-        .pupilData = ctx.dmPupilData,
-        .years = ctx.years,
-        .folders = ctx.folders,
-        .installation = ctx.installation,
-        .preparation = preparationParts(ctx),
-        .tempFolder = ctx.folders.TempFolder,
-        .tablePassword = ctx.tablePassword(),
-        .archivePassword = ctx.archivePassword,
-        .checkIntegrity =
-            [&ctx, &ui](const std::string &caption, std::string &report) {
-                return core::CheckDataIntegrity(ctx, ui, core::daPupilData | core::daAudit, caption, report);
-            },
-        .chooseFolder =
-            [&settings = ctx.dmSettings, &folders = ctx.folders,
-             &ui](std::string_view mode, const std::string &folder, const std::function<bool(ExportDirDlg &)> &dialog) {
-                return chooseExportFolder(settings, folders, ui, mode, folder, dialog);
-            },
-        .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
+ExporterParts exporterParts(core::AppContext &ctx) {
+    const core::DataModuleSet modules(ctx);
+    return {.pupilData = ctx.dmPupilData,
+            .years = ctx.years,
+            .folders = ctx.folders,
+            .settingsTables = ctx.dmSettings,
+            .installation = ctx.installation,
+            .preparation = preparationParts(ctx),
+            .tempFolder = ctx.folders.TempFolder,
+            .tablePassword = ctx.tablePassword(),
+            .archivePassword = ctx.archivePassword,
+            .maintenance = {modules, ctx.folders, ctx.installation, ctx.tablePassword()},
+            .modules = modules};
 }
 
 Exporter::Exporter(ExporterParts parts, ui::UserInterface &ui, ExporterServices services)
@@ -43,7 +36,8 @@ dbf::Date Exporter::today() const { return core::dateOfDayNumber(now()); }
 
 bool Exporter::checkIntegrity(const std::string &caption) {
     std::string report;
-    if (parts_.checkIntegrity(caption, report)) return true;
+    if (core::CheckDataIntegrity(parts_.maintenance, ui_, core::daPupilData | core::daAudit, caption, report))
+        return true;
     ui_.inform(ui::MessageKind::Error, report);
     return false;
 }
@@ -70,7 +64,7 @@ void Exporter::openYearTables(int lastSlot) {
 std::string Exporter::exportFolder(std::string_view mode, const std::string &folder) {
     std::error_code ec;
     if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return folder;
-    return parts_.chooseFolder(mode, folder, services_.exportFolderDialog);
+    return chooseExportFolder(parts_.settingsTables, parts_.folders, ui_, mode, folder, services_.exportFolderDialog);
 }
 
 TableMaker Exporter::tableMaker() const {
@@ -112,7 +106,7 @@ bool Exporter::writeArchive(PendingArchive &archive, const std::vector<std::stri
 
 ClosesAllModules::~ClosesAllModules() noexcept(false) {
     try {
-        if (closeAll_) closeAll_();
+        core::CloseAllDataModules(modules_);
     } catch (...) {
         if (std::uncaught_exceptions() == 0) throw;
     }

@@ -26,6 +26,7 @@
 #include "core/base/DayNumber.h"
 #include "core/base/RunFolder.h"
 #include "core/dbf/Value.h"
+#include "core/tables/TableUtilities.h"
 #include "export/common/ExportDirDlg.h"
 #include "export/common/ExportPreparation.h"
 #include "export/common/ExportTables.h"
@@ -35,6 +36,7 @@ namespace tarlo::core {
 class AppContext;
 class TableComponent;
 class TdmPupilData;
+class TdmSettings;
 struct DataFolders;
 struct InstallationFlags;
 }  // namespace tarlo::core
@@ -63,23 +65,21 @@ struct ExporterServices {
 struct ExporterParts {
     core::TdmPupilData &pupilData;  // the year tables the exports read
     const core::YearGlobals &years;
-    const core::DataFolders &folders;             // where the archives go
+    // Where the archives go; the export folder dialog saves a default the user chooses into the
+    // site settings and into these folders.
+    core::DataFolders &folders;
+    core::TdmSettings &settingsTables;
     const core::InstallationFlags &installation;  // the school, LA and scheme numbers
     PreparationParts preparation;                 // the shared repairs of the live tables
     std::string tempFolder, tablePassword, archivePassword;
-    // CheckDataIntegrity of the pupil data and the audit trail under `caption`; false with its report.
-    std::function<bool(const std::string &caption, std::string &report)> checkIntegrity;
-    // The export folder dialog of `mode` naming the missing `folder`, shown through `dialog`
-    // (chooseExportFolder); the folder chosen, empty when the user cancelled.
-    std::function<std::string(std::string_view mode, const std::string &folder,
-                              const std::function<bool(ExportDirDlg &)> &dialog)>
-        chooseFolder;
-    // Every data module closed.
-    std::function<void()> closeAllModules;
+    // CheckDataIntegrity of the pupil data and the audit trail.
+    core::TableMaintenanceParts maintenance;
+    // Every data module, closed when an export ends.
+    core::DataModuleSet modules;
 };
 
 // The parts of the running program.
-ExporterParts exporterParts(core::AppContext &ctx, ui::UserInterface &ui);
+ExporterParts exporterParts(core::AppContext &ctx);
 
 class Exporter {
 public:
@@ -126,17 +126,17 @@ private:
     std::unique_ptr<core::RunFolder> run_;
 };
 
-// `closeAll` (every data module closed) when the scope ends, on every path; an error while closing
-// is dropped when another one is already on its way.
+// Every data module closed when the scope ends, on every path; an error while closing is dropped
+// when another one is already on its way.
 class ClosesAllModules {
 public:
-    explicit ClosesAllModules(std::function<void()> closeAll) : closeAll_(std::move(closeAll)) {}
+    explicit ClosesAllModules(core::DataModuleSet modules) : modules_(modules) {}
     ~ClosesAllModules() noexcept(false);
     ClosesAllModules(const ClosesAllModules &) = delete;
     ClosesAllModules &operator=(const ClosesAllModules &) = delete;
 
 private:
-    std::function<void()> closeAll_;
+    core::DataModuleSet modules_;
 };
 
 }  // namespace tarlo::exports

@@ -216,7 +216,7 @@ FullExportParts fullExportParts(core::AppContext &ctx) {
             .targets = ctx.targets,
             .savedReportsFolder = ctx.folders.SavedReportsFolder,
             .preparation = preparationParts(ctx),
-            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
+            .modules = core::DataModuleSet(ctx)};
 }
 
 FullExport::FullExport(FullExportParts parts, ui::UserInterface &ui, FullExportServices services)
@@ -399,7 +399,7 @@ bool FullExport::ExportClick() {
         ~Cleanup() {
             e.run_.AnyYearSelectedForImport = false;
             try {
-                e.parts_.closeAllModules();
+                core::CloseAllDataModules(e.parts_.modules);
             } catch (...) {}
             for (int slot = 0; slot < core::kSlotCount; ++slot) e.parts_.pupilData.taMinus(slot).setExclusive(false);
         }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ImportRun.h"
+#include "core/tables/TableUtilities.h"
 #include "export/common/ExportPreparation.h"
 
 namespace tarlo::core {
@@ -61,8 +62,8 @@ struct FullExportParts {
     const core::TargetFlags &targets;  // which targets are on, the automatic targets' stamps
     std::string savedReportsFolder;    // where the save dialog opens
     PreparationParts preparation;      // the repair of handling data
-    // Every data module closed.
-    std::function<void()> closeAllModules;
+    // Every data module, closed when the export ends.
+    core::DataModuleSet modules;
 };
 
 // The parts of the running program.

@@ -54,13 +54,12 @@ void registerXmlExportActions(actions::ActionRegistry &actions, core::AppContext
     const auto today = [clock = windows.clock] { return core::dateOfDayNumber(clock()); };
 
     actions.setHandler("acExportAM7",
-                       [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx, ui), ui, windows, kExportAM7); });
+                       [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx), ui, windows, kExportAM7); });
     actions.setHandler(
-        "acExportAM7EoKS",
-        [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx, ui), ui, windows, kExportEoksAM7); },
+        "acExportAM7EoKS", [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx), ui, windows, kExportEoksAM7); },
         [&ctx, &ui, today] { return EndOfKeyStageExportOpen(ctx.years, ctx.settings, ui, kExportEoksAM7, today()); });
     actions.setHandler(
-        "acExportCtf", [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx, ui), ui, windows, kExportEoksCtf); },
+        "acExportCtf", [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx), ui, windows, kExportEoksCtf); },
         [&ctx, &ui, today] { return EndOfKeyStageExportOpen(ctx.years, ctx.settings, ui, kExportEoksCtf, today()); });
 }
 

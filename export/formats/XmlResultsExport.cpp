@@ -99,8 +99,8 @@ std::string ctfFileName(const std::string &schoolNumber, int number) {
     return schoolNumber + "_OTH_" + schoolNumber + "_" + n + ".XML";
 }
 
-XmlResultsParts xmlResultsParts(core::AppContext &ctx, ui::UserInterface &ui) {
-    return {.exporter = exporterParts(ctx, ui),
+XmlResultsParts xmlResultsParts(core::AppContext &ctx) {
+    return {.exporter = exporterParts(ctx),
             .lookupTables = ctx.dmLookup,
             .settingsTables = ctx.dmSettings,
             .lookups = ctx.lookups,
@@ -262,7 +262,7 @@ bool XmlResultsExport::copyAspectFile(XmlResultsWriter &w, const std::string &pa
 bool XmlResultsExport::run(std::string_view kind) {
     const bool eoks = endOfKeyStageKind(kind);
     if (!checkIntegrity("Pre-export")) return false;
-    ClosesAllModules closeAll(parts_.closeAllModules);
+    ClosesAllModules closeAll(parts_.modules);
     try {
         openAndPrepare();
         if (!selectPupils(eoks)) {

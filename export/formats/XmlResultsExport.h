@@ -53,7 +53,7 @@ struct XmlResultsParts {
 };
 
 // The parts of the running program.
-XmlResultsParts xmlResultsParts(core::AppContext &ctx, ui::UserInterface &ui);
+XmlResultsParts xmlResultsParts(core::AppContext &ctx);
 
 struct XmlResultsServices : ExporterServices {
     // ConfigureMainMenus, after a completed run.

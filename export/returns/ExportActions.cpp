@@ -88,11 +88,11 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
 
     actions.setHandler("acExportForLea", [&ctx, &ui, windows, today] {
         const std::string_view mode = LaExportMode(returnActionParts(ctx), ui, today());
-        runReturnExport(returnExportParts(ctx, ui), ui, windows, mode);
+        runReturnExport(returnExportParts(ctx), ui, windows, mode);
     });
     actions.setHandler(
         "acExportAnonymisedData",
-        [&ctx, &ui, windows] { runReturnExport(returnExportParts(ctx, ui), ui, windows, kExportAnon); },
+        [&ctx, &ui, windows] { runReturnExport(returnExportParts(ctx), ui, windows, kExportAnon); },
         [&ctx, &ui, today] { return AnonymisedExportOpen(returnActionParts(ctx), ui, today()); });
     actions.setHandler("acSubmitExportForLea", [&ctx, &ui] { SubmitExportForLea(returnActionParts(ctx), ui); });
     actions.setHandler("acSubmitExportAnon", [&ctx, &ui, windows] {
@@ -107,7 +107,7 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
         services.exportFolderDialog = windows.runExportDirDialog;
         services.validate = windows.validate;
         services.clock = windows.clock;
-        VornExport run(exporterParts(ctx, ui), ui, services, windows.configureMainMenus);
+        VornExport run(exporterParts(ctx), ui, services, windows.configureMainMenus);
         run.ExportVornData();
     });
 }

@@ -64,17 +64,16 @@ void ShowLaSubmissionInstructions(ui::UserInterface &ui, const std::string &file
                   file + "'");
 }
 
-ReturnExportParts returnExportParts(core::AppContext &ctx, ui::UserInterface &ui) {
-    return {.exporter = exporterParts(ctx, ui),
+ReturnExportParts returnExportParts(core::AppContext &ctx) {
+    return {.exporter = exporterParts(ctx),
             .files = returnFileParts(ctx),
-            .countUnverifiedAutoTargets = [&ctx] { return core::CountUnverifiedAutoTargets(ctx); }};
+            .targetChecks = {ctx.targets, ctx.aspects, ctx.audit, ctx.dmPupilData, ctx.dmAudit}};
 }
 
 ReturnExport::ReturnExport(ReturnExportParts parts, ui::UserInterface &ui, ReturnSubmission &submission,
                            ReturnExportServices services)
-    : Exporter(parts.exporter, ui, services), files_(std::move(parts.files)),
-      countUnverified_(std::move(parts.countUnverifiedAutoTargets)), submission_(submission),
-      unverifiedDialog_(std::move(services.unverifiedTargetsDialog)),
+    : Exporter(parts.exporter, ui, services), files_(std::move(parts.files)), targetChecks_(parts.targetChecks),
+      submission_(submission), unverifiedDialog_(std::move(services.unverifiedTargetsDialog)),
       configureMainMenus_(std::move(services.configureMainMenus)) {}
 
 bool ReturnExport::inCollectionWindow() const {
@@ -232,14 +231,14 @@ bool ReturnExport::run(std::string_view mode) {
     }
     if (!checkIntegrity("Pre-export")) return false;
 
-    ClosesAllModules closeAll(parts_.closeAllModules);
+    ClosesAllModules closeAll(parts_.modules);
     try {
         openTables();
         PrepareExportData(parts_.preparation, parts_.years.YearsSince2000, today());
         int unverified = 0;
         if (files_.auditTables.taHistoryMinus(0).isOpen()) {
             parts_.pupilData.taMinus0.clearFilter();
-            unverified = countUnverified_();
+            unverified = core::CountUnverifiedAutoTargets(targetChecks_);
         }
         if (window) usage_ = gatherUsageCounts(files_, unverified);
         collectSelectedPupils();

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/pupildata/ContextBinding.h"
 #include "export/common/Exporter.h"
 #include "export/common/ReturnSubmission.h"
 #include "export/returns/ReturnPupils.h"
@@ -30,11 +31,11 @@ struct ReturnExportParts {
     ExporterParts exporter;
     ReturnFileParts files;
     // The current year's automatic targets nobody has verified (core::CountUnverifiedAutoTargets).
-    std::function<int()> countUnverifiedAutoTargets;
+    core::TargetCheckParts targetChecks;
 };
 
 // The parts of the running program.
-ReturnExportParts returnExportParts(core::AppContext &ctx, ui::UserInterface &ui);
+ReturnExportParts returnExportParts(core::AppContext &ctx);
 
 struct ReturnExportServices : ExporterServices {
     // TfmUnverifiedTargetsDialog with its introduction; true for Continue.
@@ -61,7 +62,7 @@ public:
 
 private:
     ReturnFileParts files_;
-    std::function<int()> countUnverified_;
+    core::TargetCheckParts targetChecks_;
     // The run; true when it completed (the menus are then configured again).
     bool run(std::string_view mode);
     // Step 2: false when the run ends with the earlier export.

@@ -71,7 +71,7 @@ bool VornExport::run() {
     const std::string la = parts_.installation.LaNumber;
     const std::string name = vornArchiveName(parts_.installation, parts_.years);
 
-    ClosesAllModules closeAll(parts_.closeAllModules);
+    ClosesAllModules closeAll(parts_.modules);
     core::TdmPupilData &pd = parts_.pupilData;
     core::TableComponent &current = pd.taMinus0;
     try {

@@ -340,7 +340,8 @@ std::vector<StagedScores> Am7ImportWizard::stagedScores() {
 
 PupilByUpn Am7ImportWizard::stagedPupilLookup(core::TableComponent &pupils) {
     const core::ImportRun *run = importRun();
-    core::TableComponent *year = run ? parts_.assessment.tables.yearTable(*run, std::stoi(importYear())) : nullptr;
+    core::TableComponent *year =
+        run ? core::YearTableFor(parts_.assessment.tables.yearTables, *run, std::stoi(importYear())) : nullptr;
     if (year && year->isOpen()) {
         year->clearFilter();
         year->setOrder("PUPIL_ID");

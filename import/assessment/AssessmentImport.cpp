@@ -80,25 +80,26 @@ bool openWithRetry(ui::UserInterface &ui, const TableOpener &open, const std::st
     }
 }
 
-bool openImportTables(core::AppContext &ctx, core::TableComponent &staging,
+bool openImportTables(const AssessmentParts &parts, core::TableComponent &staging,
                       const std::vector<core::TableComponent *> &extra) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
+    const core::YearTableSet &yearTables = parts.tables.yearTables;
+    core::TdmPupilData &pd = yearTables.pupilData;
     try {
         for (core::TableComponent *t : {&pd.taMinus0, &pd.taPupils}) {
             if (t->isOpen() && !t->isExclusive()) t->close();
             t->setExclusive(true);
         }
         // The earlier years the installation holds (up to the first missing file).
-        core::CloseYearTables(ctx);
-        core::SetYearTablesExclusive(ctx, true);
-        const int slots = std::min(core::yearTableCount(ctx), core::kSlotCount - 1);
+        core::CloseYearTables(yearTables);
+        core::SetYearTablesExclusive(yearTables, true);
+        const int slots = std::min(core::yearTableCount(yearTables), core::kSlotCount - 1);
         for (int n = 1; n <= slots; ++n) {
             core::TableComponent &t = pd.taMinus(n);
             std::error_code ec;
             if (!std::filesystem::exists(t.filePath(), ec)) break;
             t.open();
         }
-        core::UnlinkYearTables(ctx);
+        core::UnlinkYearTables(yearTables);
         for (core::TableComponent *t : {&pd.taMinus0, &pd.taPupils})
             if (!t->isOpen()) t->open();
         if (!staging.isOpen()) staging.open();
@@ -110,12 +111,13 @@ bool openImportTables(core::AppContext &ctx, core::TableComponent &staging,
     }
 }
 
-void releaseImportTables(core::AppContext &ctx, core::TableComponent &staging) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
+void releaseImportTables(const AssessmentParts &parts, core::TableComponent &staging) {
+    const core::YearTableSet &yearTables = parts.tables.yearTables;
+    core::TdmPupilData &pd = yearTables.pupilData;
     try {
-        core::CloseYearTables(ctx);
-        core::SetYearTablesExclusive(ctx, false);
-        for (core::TableComponent *t : {&pd.taMinus0, &pd.taPupils, &staging, &ctx.dmImport.taPivats5Data}) {
+        core::CloseYearTables(yearTables);
+        core::SetYearTablesExclusive(yearTables, false);
+        for (core::TableComponent *t : {&pd.taMinus0, &pd.taPupils, &staging, &parts.imports.taPivats5Data}) {
             t->close();
             t->setExclusive(false);
         }
@@ -166,7 +168,7 @@ void writeStagedResults(const AssessmentTables &tables, core::TableComponent &st
             continue;
         }
         const int year = academicYearOf(stagedDateText(staging.field("ASSESSED")));
-        core::TableComponent *table = tables.yearTable(run.years, year);
+        core::TableComponent *table = core::YearTableFor(tables.yearTables, run.years, year);
         if (!table) continue;
         if (table != &pd.taMinus0) {
             if (table->order() != "PUPIL_ID") table->setOrder("PUPIL_ID");
@@ -203,26 +205,13 @@ AssessmentParts assessmentParts(core::AppContext &ctx) {
                        .years = ctx.years,
                        .lookups = ctx.lookups,
                        .aspectFields = ctx.aspects.AspectResultFields,
-                       .yearTable = [&ctx](const core::ImportRun &run,
-                                           int year) { return core::YearTableFor(ctx, run, year); }},
+                       .yearTables = {ctx.dmPupilData, ctx.years, ctx.audit}},
+            .imports = ctx.dmImport,
             .audit = ctx.audit,
             .importFolder = ctx.folders.ImportFolder,
             .tempFolder = ctx.folders.TempFolder,
-            .openTables =
-                [&ctx](core::TableComponent &staging, const std::vector<core::TableComponent *> &extra) {
-                    return openImportTables(ctx, staging, extra);
-                },
-            .releaseTables = [&ctx](core::TableComponent &staging) { releaseImportTables(ctx, staging); },
-            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); },
-            .confirmEarlierImports =
-                [&ctx](core::ImportRun &run, const core::TLogImportRecord &record, core::TLogImportRecord &latest,
-                       const core::ConfirmOverwrite &confirm) {
-                    return core::ConfirmYearsAlreadyImported(ctx, run, record, latest, confirm);
-                },
-            .logImport =
-                [&ctx](const core::ImportRun &run, const core::TLogImportRecord &record) {
-                    core::LogImportForAvailableYears(ctx, run, record);
-                }};
+            .modules = core::DataModuleSet(ctx),
+            .importLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years}};
 }
 
 namespace {
@@ -272,7 +261,8 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
         run.log.DataType = "RES";
         run.log.MethodId = parts.audit.CurrentAuditMethod;
         core::TLogImportRecord latest;
-        if (!parts.confirmEarlierImports(run.years, run.log, latest, s.confirmOverwrite)) return false;
+        if (!core::ConfirmYearsAlreadyImported(parts.importLog, run.years, run.log, latest, s.confirmOverwrite))
+            return false;
         const AssessmentTexts t = importer.texts();
         shown.show(t.progressCaption, "");
         return true;
@@ -325,14 +315,14 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
     };
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [&parts, put = s.bulk.putBackRestorePoint](const std::string &archive) {
-        parts.closeAllModules();
+        core::CloseAllDataModules(parts.modules);
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &run) {
         const AssessmentTexts t = importer.texts();
         core::TableComponent &staging = importer.staging();
         const TableOpener open =
-            s.openTables ? s.openTables : [&parts, &staging] { return parts.openTables(staging, {}); };
+            s.openTables ? s.openTables : [&parts, &staging] { return openImportTables(parts, staging); };
         if (!openWithRetry(ui, open, t.retryPrompt, 0)) {
             shown.hide();
             throw ImportCancelled();
@@ -341,7 +331,7 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
         importer.write(parts.tables, run, s.editCapture ? s.editCapture() : nullptr, s.bulk.beforeRecord, ui);
     };
     steps.log = [&](ImportRunState &run) {
-        parts.logImport(run.years, run.log);
+        core::LogImportForAvailableYears(parts.importLog, run.years, run.log);
         result.written = run.counts.written;
         result.skipped = run.counts.skipped;
         shown.hide();
@@ -358,7 +348,7 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
     }
     if (s.editCapture)
         if (core::EditCapture *c = s.editCapture()) c->ImportedResultAspects = {};
-    parts.releaseTables(importer.staging());
+    releaseImportTables(parts, importer.staging());
     return result;
 }
 

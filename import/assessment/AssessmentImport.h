@@ -19,11 +19,14 @@
 #include "core/ImportRun.h"
 #include "core/audit/ImportLog.h"
 #include "core/maintenance/BulkWriteSteps.h"
+#include "core/pupildata/YearTables.h"
+#include "core/tables/TableUtilities.h"
 #include "import/common/ImportRunner.h"
 
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
+class TdmImport;
 class TdmPupilData;
 struct AuditGlobals;
 struct EditCapture;
@@ -67,8 +70,8 @@ struct AssessmentTables {
     // The result field of every aspect in aspect order: an aspect's place flags it in the audit
     // trail's capture.
     const std::vector<std::string> &aspectFields;
-    // The year table of a year the run chose (core::YearTableFor); null for any other year.
-    std::function<core::TableComponent *(const core::ImportRun &run, int year)> yearTable;
+    // The year tables as a set: the table of a year the run chose (core::YearTableFor).
+    core::YearTableSet yearTables;
 };
 
 // One source's import over the shared procedure.
@@ -105,36 +108,30 @@ using TableOpener = std::function<bool()>;
 // Retry starts five more attempts, Abort gives false.
 bool openWithRetry(ui::UserInterface &ui, const TableOpener &open, const std::string &prompt, int helpContext = 0);
 
-// The standard opener: the current-year table, Pupils.dbf and every year table exclusive, then
-// opened with the staging table (and `extra`); false on an engine error.
-bool openImportTables(core::AppContext &ctx, core::TableComponent &staging,
-                      const std::vector<core::TableComponent *> &extra = {});
-
-// Closes the tables an import opened exclusively and returns them to shared use.
-void releaseImportTables(core::AppContext &ctx, core::TableComponent &staging);
-
 // What the procedure uses of the program's data: put together from the context once, by the
 // action that runs the import (assessmentParts).
 struct AssessmentParts {
     AssessmentTables tables;
+    core::TdmImport &imports;         // the PIVATS 5 table, released with the staging table
     const core::AuditGlobals &audit;  // the run's method, which a source may set (PIVATS)
     std::string importFolder, tempFolder;
-    // The standard opener of the write phase over a staging table and `extra` (openImportTables)
-    // and the release of what it opened (releaseImportTables).
-    std::function<bool(core::TableComponent &staging, const std::vector<core::TableComponent *> &extra)> openTables;
-    std::function<void(core::TableComponent &staging)> releaseTables;
-    // Every data module closed: the restore point is put back only then.
-    std::function<void()> closeAllModules;
+    // Every data module, closed before the restore point is put back.
+    core::DataModuleSet modules;
     // The import log: the earlier imports of the chosen years (core::ConfirmYearsAlreadyImported)
-    // and the rows of a run (core::LogImportForAvailableYears).
-    std::function<bool(core::ImportRun &run, const core::TLogImportRecord &record, core::TLogImportRecord &latest,
-                       const core::ConfirmOverwrite &confirm)>
-        confirmEarlierImports;
-    std::function<void(const core::ImportRun &run, const core::TLogImportRecord &record)> logImport;
+    // and the rows of a run (core::LogImportForAvailableYears, core::LogImport).
+    core::AuditLogParts importLog;
 };
 
 // The parts of the running program.
 AssessmentParts assessmentParts(core::AppContext &ctx);
+
+// The standard opener: the current-year table, Pupils.dbf and every year table exclusive, then
+// opened with the staging table (and `extra`); false on an engine error.
+bool openImportTables(const AssessmentParts &parts, core::TableComponent &staging,
+                      const std::vector<core::TableComponent *> &extra = {});
+
+// Closes the tables an import opened exclusively and returns them to shared use.
+void releaseImportTables(const AssessmentParts &parts, core::TableComponent &staging);
 
 // What the procedure asks of the rest of the program.
 struct AssessmentServices {

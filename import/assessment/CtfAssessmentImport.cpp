@@ -300,7 +300,7 @@ void ApplyCtfTeacherAssessments(const AssessmentTables &tables, core::TableCompo
     const int lastYear = tables.years.SystemYear;
     for (int y = tables.years.LowestYear; y <= lastYear; ++y) {
         progress.setStatus("Importing Teacher Assessments for " + std::to_string(y));
-        core::TableComponent *table = tables.yearTable(run.years, y);
+        core::TableComponent *table = core::YearTableFor(tables.yearTables, run.years, y);
         const auto found = byYear.find(y);
         if (!table || found == byYear.end()) continue;
         if (table != &pd.taMinus0 && table->order() != "PUPIL_ID") table->setOrder("PUPIL_ID");

@@ -43,8 +43,7 @@ MappingWizardParts mappingWizardParts(core::AppContext &ctx) {
     return {.assessment = assessmentParts(ctx),
             .imports = ctx.dmImport,
             .levels = ctx.dmLookup.taPData,
-            .counter = ctx.dmSettings.taCounter,
-            .logImport = [&ctx](const core::TLogImportRecord &record) { core::LogImport(ctx, record); }};
+            .counter = ctx.dmSettings.taCounter};
 }
 
 std::vector<core::TableComponent *> mappingSetTables(core::TdmImport &m) {
@@ -63,7 +62,7 @@ bool openMappingWizardTables(const MappingWizardParts &parts, const std::vector<
     } catch (const dbf::DbfError &) {
         return false;
     }
-    return parts.assessment.openTables(parts.imports.taInterimCTF, own);
+    return openImportTables(parts.assessment, parts.imports.taInterimCTF, own);
 }
 
 bool openMappingWizardTablesWithRetry(const MappingWizardParts &parts, ui::UserInterface &ui,
@@ -73,7 +72,7 @@ bool openMappingWizardTablesWithRetry(const MappingWizardParts &parts, ui::UserI
 }
 
 void releaseMappingWizardTables(const MappingWizardParts &parts, const std::vector<core::TableComponent *> &own) {
-    parts.assessment.releaseTables(parts.imports.taInterimCTF);
+    releaseImportTables(parts.assessment, parts.imports.taInterimCTF);
     for (core::TableComponent *t : own) {
         try {
             t->close();
@@ -406,7 +405,8 @@ ImportSteps MappingImportWizard::importSteps() {
         run.log.MethodId = core::auditMethodId(parts_.assessment.audit, profile_.auditMethod);
         core::SelectImportYear(parts_.assessment.tables.years, run.years, run.log.Year);
         core::TLogImportRecord latest;
-        return parts_.assessment.confirmEarlierImports(run.years, run.log, latest, services_.confirmOverwrite);
+        return core::ConfirmYearsAlreadyImported(parts_.assessment.importLog, run.years, run.log, latest,
+                                                 services_.confirmOverwrite);
     };
     steps.validate = [this](ImportRunState &run) {
         if (run.counts.staged > 0) return true;
@@ -458,11 +458,11 @@ ImportSteps MappingImportWizard::importSteps() {
     };
     // Half-written tables go back with nothing of the import holding them open.
     steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
-        parts_.assessment.closeAllModules();
+        core::CloseAllDataModules(parts_.assessment.modules);
         return put && put(archive);
     };
     steps.write = [this](ImportRunState &run) { writeResults(run); };
-    steps.log = [this](ImportRunState &run) { parts_.logImport(run.log); };
+    steps.log = [this](ImportRunState &run) { core::LogImport(parts_.assessment.importLog, run.log); };
     return steps;
 }
 
@@ -487,7 +487,8 @@ void MappingImportWizard::writeStaging(ImportRunState &run) {
 void MappingImportWizard::writeResults(ImportRunState &run) {
     if (!openMappingWizardTablesWithRetry(parts_, ui_, profile_.tables(parts_.imports), profile_.helpContext))
         throw ImportCancelled();
-    core::TableComponent *year = parts_.assessment.tables.yearTable(run.years, std::stoi(importYear()));
+    core::TableComponent *year =
+        core::YearTableFor(parts_.assessment.tables.yearTables, run.years, std::stoi(importYear()));
     if (!year) {
         error(kMappingWizardTablesLocked);
         throw ImportCancelled();

@@ -39,8 +39,6 @@ struct MappingWizardParts {
     core::TdmImport &imports;       // the staging table and the mapping-set tables
     core::TableComponent &levels;   // PData.dbf: the levels a file's values are linked to
     core::TableComponent &counter;  // Counter.dbf: the ids of new mapping sets
-    // The import log row of a run (core::LogImport).
-    std::function<void(const core::TLogImportRecord &record)> logImport;
 };
 
 // The parts of the running program.

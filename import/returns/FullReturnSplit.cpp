@@ -260,18 +260,13 @@ std::string findFullReturnTable(const std::string &folder) {
     return {};
 }
 
-FullReturnParts fullReturnParts(core::AppContext &ctx, ui::UserInterface &ui) {
+FullReturnParts fullReturnParts(core::AppContext &ctx) {
     return {.pupilData = ctx.dmPupilData,
             .returns = ctx.dmSchoolDataReturns,
             .years = ctx.years,
             .lookups = ctx.lookups,
             .aspectFields = ctx.aspects.AspectResultFields,
-            .lockForExclusiveUse =
-                [&ctx, &ui](std::string_view reason) {
-                    return core::LockForExclusiveUse(ctx, ui, core::daAudit | core::daPupilData, reason);
-                },
-            .releaseExclusiveUse = [&ctx, &ui] { core::ExclusiveUseRelease release(ctx, ui); },
-            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); }};
+            .exclusiveUse = {{ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck}, core::DataModuleSet(ctx)}};
 }
 
 bool SplitFullReturn(const FullReturnParts &parts, ui::UserInterface &ui, const std::string &folder,
@@ -330,14 +325,12 @@ bool SplitFullReturn(const FullReturnParts &parts, ui::UserInterface &ui, const 
     if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return false;
 
     // The lock is let go, and every module closed, on every way out.
-    struct Release {
-        const std::function<void()> &release;
-        ~Release() {
-            if (release) release();
-        }
-    } release{parts.releaseExclusiveUse};
-    if (!parts.lockForExclusiveUse("Rebuilding pupil data from a full return")) return false;
-    parts.closeAllModules();
+    core::ExclusiveUseRelease release(parts.exclusiveUse, ui);
+    if (!core::LockForExclusiveUse(parts.exclusiveUse, ui, core::daAudit | core::daPupilData,
+                                   "Rebuilding pupil data from a full return"))
+        return false;
+    const auto closeAllModules = [&parts] { core::CloseAllDataModules(parts.exclusiveUse.modules); };
+    closeAllModules();
     core::TdmPupilData &pd = parts.pupilData;
     std::string absent;
     for (int slot = 0; slot <= kFullReturnLastYear - kFullReturnFirstYear; ++slot)
@@ -350,7 +343,7 @@ bool SplitFullReturn(const FullReturnParts &parts, ui::UserInterface &ui, const 
     }
 
     // Put back after every table of the run has let go of the live files.
-    core::RestorePoint restorePoint(steps, parts.closeAllModules);
+    core::RestorePoint restorePoint(steps, closeAllModules);
     if (!restorePoint.take(kBackupType)) return false;
 
     int written = 0;

@@ -46,16 +46,13 @@ struct FullReturnParts {
     const core::YearGlobals &years;
     const core::LookupLists &lookups;              // the aspects' export fields, the levels
     const std::vector<std::string> &aspectFields;  // the result field of every aspect, in aspect order
-    // The system lock for the installation to itself (core::LockForExclusiveUse), and its release
-    // with every data module closed (core::ExclusiveUseRelease).
-    std::function<bool(std::string_view reason)> lockForExclusiveUse;
-    std::function<void()> releaseExclusiveUse;
-    // Every data module closed.
-    std::function<void()> closeAllModules;
+    // The system lock for the installation to itself (core::LockForExclusiveUse), and the data
+    // modules closed before it is taken, before the restore point is put back and when it is let go.
+    core::ExclusiveUseParts exclusiveUse;
 };
 
-// The parts of the running program; `ui` answers the lock's questions.
-FullReturnParts fullReturnParts(core::AppContext &ctx, ui::UserInterface &ui);
+// The parts of the running program.
+FullReturnParts fullReturnParts(core::AppContext &ctx);
 
 // The full table in `folder` (its name in any case), or an empty text when it has none.
 std::string findFullReturnTable(const std::string &folder);

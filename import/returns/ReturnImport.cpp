@@ -38,15 +38,12 @@ ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
             .installation = ctx.installation,
             .archivePassword = ctx.archivePassword,
             .tempFolder = ctx.folders.TempFolder,
-            .yearTables = core::YearTableSet(ctx),
-            .closeAllModules = [&ctx] { core::CloseAllDataModules(ctx); },
-            .findPreviousImport =
-                [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); },
-            .logImport = [&ctx](const core::TLogImportRecord &record) { core::LogImport(ctx, record); },
-            .allocatePupilIds =
-                [&ctx, &ui](int count, int &first) {
-                    return core::AllocatePupilIdBlock(ctx.dmPupilData, ui, count, first);
-                }};
+            .yearTables = {ctx.dmPupilData, ctx.years, ctx.audit},
+            .modules = core::DataModuleSet(ctx),
+            .importLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
+            .allocatePupilIds = [&pupilData = ctx.dmPupilData, &ui](int count, int &first) {
+                return core::AllocatePupilIdBlock(pupilData, ui, count, first);
+            }};
 }
 
 std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg &folders,
@@ -75,7 +72,7 @@ std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg 
 
 bool confirmRepeatImport(const ReturnParts &parts, ui::UserInterface &ui, const core::TLogImportRecord &record,
                          const ReturnKindTexts &texts) {
-    const core::PreviousImport earlier = parts.findPreviousImport(record);
+    const core::PreviousImport earlier = core::FindPreviousImport(parts.importLog, record);
     if (!earlier.found) return true;
     const core::TLogImportRecord &e = earlier.previous;
     const std::string block = std::string("\r\rPreviously imported\r================\rFilename: ") + e.FileName +
@@ -153,7 +150,7 @@ void ReturnImporter::unpack(const std::string &path) {
 void ReturnImporter::logAndReport(ImportRunState &run) {
     {
         core::AuditMethodScope method(parts_.audit, core::auditMethodId(parts_.audit, format_.auditMethod));
-        parts_.logImport(run.log);
+        core::LogImport(parts_.importLog, run.log);
     }
     ui_.inform(MessageKind::Information,
                "The " + texts_.returnWords + " for " + named() + " has been successfully imported.");
@@ -170,12 +167,12 @@ bool ReturnImporter::run(ImportDirDlg &folders, const std::string &mask) {
     steps.bulk = services_.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
-        parts_.closeAllModules();
+        core::CloseAllDataModules(parts_.modules);
         return put && put(archive);
     };
     ImportRunner runner(ui_, std::move(steps), parts_.tempFolder, 0);
     const ImportOutcome outcome = runner.run(*this);
-    parts_.closeAllModules();
+    core::CloseAllDataModules(parts_.modules);
     if (outcome == ImportOutcome::Imported && services_.configureMainMenus) services_.configureMainMenus();
     return outcome == ImportOutcome::Imported;
 }

@@ -17,6 +17,7 @@
 #include "core/base/DayNumber.h"
 #include "core/maintenance/BulkWriteSteps.h"
 #include "core/pupildata/YearTables.h"
+#include "core/tables/TableUtilities.h"
 #include "import/returns/ReturnArchive.h"
 #include "import/common/ImportRunner.h"
 #include "validation/ValidationDataSet.h"
@@ -59,11 +60,10 @@ struct ReturnParts {
     std::string archivePassword, tempFolder;
     // The earlier year tables as a set (core/pupildata/YearTables.h).
     core::YearTableSet yearTables;
-    // Every data module closed: the restore point is put back, and the run ends, only then.
-    std::function<void()> closeAllModules;
+    // Every data module, closed before the restore point is put back and when the run ends.
+    core::DataModuleSet modules;
     // The import log (core::FindPreviousImport, core::LogImport).
-    std::function<core::PreviousImport(const core::TLogImportRecord &record)> findPreviousImport;
-    std::function<void(const core::TLogImportRecord &record)> logImport;
+    core::AuditLogParts importLog;
     // `count` new pupil ids from the counter, the first in `first` (core::AllocatePupilIdBlock);
     // false when the counter could not be taken.
     std::function<bool(int count, int &first)> allocatePupilIds;

@@ -268,7 +268,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             exports::TfmExportDirDlg dialog(logic, parent());
             return dialog.exec() == QDialog::Accepted;
         };
-        exports::PupilTransferExport transfer(exports::exporterParts(ctx, ui), ui, std::move(services));
+        exports::PupilTransferExport transfer(exports::exporterParts(ctx), ui, std::move(services));
         BrowseServices browse;
         browse.exportPupilTransfer = [&transfer] { transfer.ExportPupilTransfer(); };
         showBrowser(BrowseMode::TransferPupil, std::move(browse));

@@ -18,7 +18,7 @@ TEST(CtfRoundTrip, TheEndOfKeyStageCtfStagesItsTeacherAssessments) {
     std::map<std::string, std::string> upn;
     for (const Row &r : readTable(t.pupils(), kPassword)) upn[r.at("PUPIL_ID")] = r.at("UPN");
     t.ui.answer(ui::Button::Yes);  // the report showed what is wanted
-    XmlResultsExport e(xmlResultsParts(t.ctx, t.ui), t.ui, t.xmlServices(inWindow()));
+    XmlResultsExport e(xmlResultsParts(t.ctx), t.ui, t.xmlServices(inWindow()));
     e.ExportXmlResults(kExportEoksCtf);
     const std::string file = e.writtenFile();
     ASSERT_FALSE(file.empty()) << ::testing::PrintToString(t.messages());

@@ -186,7 +186,7 @@ struct ExportTree {
     }
     // One run of ExportDbfData at `now`; the archives it committed.
     std::pair<std::string, std::string> run(std::string_view mode, double now) {
-        ReturnExport e(returnExportParts(ctx, ui), ui, submission, services(now));
+        ReturnExport e(returnExportParts(ctx), ui, submission, services(now));
         e.ExportDbfData(mode);
         return {e.laArchive(), e.anonArchive()};
     }

@@ -72,7 +72,7 @@ struct TransferTree : ExportTree {
     }
 
     std::string run(ExporterServices s) {
-        PupilTransferExport e(exporterParts(ctx, ui), ui, std::move(s));
+        PupilTransferExport e(exporterParts(ctx), ui, std::move(s));
         e.ExportPupilTransfer();
         return e.archive();
     }

@@ -267,7 +267,7 @@ TEST(LaExport, FailuresLeaveNoArchiveTableOrLogRow) {
 
         ReturnExportServices services = t.services(beforeWindow() + 0.01);
         c.setUp(t, services);
-        ReturnExport e(returnExportParts(t.ctx, t.ui), t.ui, t.submission, services);
+        ReturnExport e(returnExportParts(t.ctx), t.ui, t.submission, services);
         e.ExportDbfData(kExportLea);
         EXPECT_TRUE(e.laArchive().empty());
         const std::vector<std::string> shown = t.messages();

@@ -45,7 +45,7 @@ struct Am7Tree : ExportTree {
         return s;
     }
     std::string runXml(std::string_view kind, double now) {
-        XmlResultsExport e(xmlResultsParts(ctx, ui), ui, xmlServices(now));
+        XmlResultsExport e(xmlResultsParts(ctx), ui, xmlServices(now));
         e.ExportXmlResults(kind);
         return e.writtenFile();
     }

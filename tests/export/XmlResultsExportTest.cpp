@@ -322,7 +322,7 @@ TEST(EndOfKeyStageExports, CtfHoldsTheDerivedResultsOfPupilsWithResults) {
         core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
         for (bool on = m.first(); on && !m.eof(); on = m.next()) previewOrder.push_back(core::integerField(m, "YEAR_GRP"));
     };
-    XmlResultsExport e(xmlResultsParts(t.ctx, t.ui), t.ui, s);
+    XmlResultsExport e(xmlResultsParts(t.ctx), t.ui, s);
     e.ExportXmlResults(kExportEoksCtf);
     const std::string file = e.writtenFile();
     ASSERT_EQ(file, t.ctx.folders.SavedReportsFolder + "/9991234_OTH_9991234_001.XML")
@@ -403,7 +403,7 @@ TEST(EndOfKeyStageExports, NoToTheQuestionWritesNothingAndTakesNoNumber) {
     makeKeyStagePupils(u, threeKeyStages());
     XmlResultsServices s = u.xmlServices(inWindow());
     s.previewReport = [] { throw dbf::DbfError(dbf::ErrorCode::Locked, "taken"); };
-    XmlResultsExport e(xmlResultsParts(u.ctx, u.ui), u.ui, s);
+    XmlResultsExport e(xmlResultsParts(u.ctx), u.ui, s);
     e.ExportXmlResults(kExportEoksAM7);
     EXPECT_EQ(e.writtenFile(), "");
     EXPECT_EQ(u.lastMessage().rfind("Cannot open required tables in exclusive mode - import of data aborted.", 0), 0u);
@@ -439,7 +439,7 @@ TEST(EndOfKeyStageExports, CounterLockedByAnotherProcessStopsTheCtf) {
     t.ui.answer(ui::Button::Yes);
     XmlResultsServices s = t.xmlServices(inWindow());
     s.counterLockWaitMs = 200;
-    XmlResultsExport e(xmlResultsParts(t.ctx, t.ui), t.ui, s);
+    XmlResultsExport e(xmlResultsParts(t.ctx), t.ui, s);
     e.ExportXmlResults(kExportEoksCtf);
     (void)!::write(release[1], "x", 1);
     int status = 0;

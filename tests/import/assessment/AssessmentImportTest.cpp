@@ -303,7 +303,7 @@ TEST_F(AssessmentImportTest, AStatusOf99IsNeverWrittenAndAPupilWithoutACurrentYe
     };
     s.match = [](core::TableComponent &, std::string_view, std::string_view) { return true; };
     s.openTables = [this, &again] {
-        if (!openImportTables(t.ctx, again.staging())) return false;
+        if (!openImportTables(assessmentParts(t.ctx), again.staging())) return false;
         core::TableComponent &now = t.ctx.dmPupilData.taMinus0;
         now.setOrder("PUPIL_ID");
         if (now.seek(core::pupilKey(std::stod(pupils[0].at("PUPIL_ID"))))) now.deleteRecord();

@@ -223,10 +223,10 @@ TEST_F(CtfAssessmentImportTest, TheWriteCodesScoresYearByYearOnTheirScale) {
     const std::string writingBefore2010 = stored("2010", a, "WRITING");
     ImportRunState run(t.ctx.folders.TempFolder, 64);
     run.years = chosen;
-    ASSERT_TRUE(openImportTables(t.ctx, staging));
-    ApplyCtfTeacherAssessments(assessmentParts(t.ctx).tables, staging, run, &t.startup->auditTrail()->editCapture(), {},
-                               t.ui);
-    releaseImportTables(t.ctx, staging);
+    const AssessmentParts parts = assessmentParts(t.ctx);
+    ASSERT_TRUE(openImportTables(parts, staging));
+    ApplyCtfTeacherAssessments(parts.tables, staging, run, &t.startup->auditTrail()->editCapture(), {}, t.ui);
+    releaseImportTables(parts, staging);
     EXPECT_EQ(run.counts.written, 3u);
     EXPECT_EQ(stored("2011", a, "INTERACT"), "13");  // the NP row's 10.00 on the P scale: P10
     EXPECT_EQ(stored("2011", a, "READING"), "21");   // 10.00 on the NC scale: 1c, the NP row after 13.00

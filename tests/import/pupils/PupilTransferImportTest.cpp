@@ -302,7 +302,7 @@ struct SentArchive {
         exports::OpenPupilTransferTables(sender.ctx);
         for (bool on = current.first(); on && !current.eof(); on = current.next())
             if (current.field("PUPIL_ID").asNumber() == pupilId) break;
-        exports::PupilTransferExport e(exports::exporterParts(sender.ctx, sender.ui), sender.ui,
+        exports::PupilTransferExport e(exports::exporterParts(sender.ctx), sender.ui,
                                        sender.services(exports::test::beforeWindow()));
         e.ExportPupilTransfer();
         core::CloseAllDataModules(sender.ctx);

@@ -107,7 +107,7 @@ struct SplitTree : MaintenanceTree {
     // Answers the question (and, through the steps, the exclusive-use question).
     bool run(Button answer = Button::Yes) {
         if (started) ui.answer(answer);
-        return SplitFullReturn(fullReturnParts(ctx, ui), ui, folder, steps());
+        return SplitFullReturn(fullReturnParts(ctx), ui, folder, steps());
     }
 
     std::string folder = tree.box.at("analysis");
@@ -217,7 +217,7 @@ TEST(FullReturnSplit, RefusesBeforeAnythingChanges) {
         const auto before = t.tables();
         const std::size_t messages = t.ui.messages().size();
         if (c.answer != Button::None) t.ui.answer(c.answer);
-        EXPECT_FALSE(SplitFullReturn(fullReturnParts(t.ctx, t.ui), t.ui, t.folder, t.steps()));
+        EXPECT_FALSE(SplitFullReturn(fullReturnParts(t.ctx), t.ui, t.folder, t.steps()));
         EXPECT_EQ(t.tables(), before);
         EXPECT_TRUE(t.restorePointTypes.empty());
         EXPECT_TRUE(t.lockFree());

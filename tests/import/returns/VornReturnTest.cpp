@@ -49,7 +49,7 @@ struct VornExportRun {
             folderDialogs.push_back(d.mode());
             return false;
         };
-        exports::VornExport e(exports::exporterParts(la.ctx, la.ui), la.ui, s);
+        exports::VornExport e(exports::exporterParts(la.ctx), la.ui, s);
         e.ExportVornData();
         return e.archive();
     }
