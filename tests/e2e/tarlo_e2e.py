@@ -38,7 +38,8 @@
      password, and the export log holds "ANON" then "LA".
 
 The steps stand in areas, each a ctest entry of its own (AREAS below): first_use (1-3),
-pupil_window (4, 5), reports (6), maintenance (7-9), import (the file viewers, the school's CSV pupil
+pupil_window (4, 5), pupil_window_choices (the evidence report's choice of years from the per-pupil window,
+the LA's school choice before it opens), reports (6), maintenance (7-9), import (the file viewers, the school's CSV pupil
 import), pupil_imports (the CTF, SIMS .net and LA pupil readers), names (CTF and CSV imports of names in every
 script, then a report of them to its preview), and, run only when named, export (10 and
 the results exports), group_reports, group_checks, pupil_edit, comparison, expected_levels, guidance,
@@ -53,6 +54,7 @@ Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--demo-c
 """
 
 import argparse
+import collections
 import concurrent.futures
 import csv
 import ctypes
@@ -786,6 +788,210 @@ def browse_pupils(screen, args, work):
         print(f"  opened {first!r}, paged to another pupil, closed it")
     finally:
         tarlo.kill()
+
+
+# The evidence page's tool bar (Add ... Print, Save) and the year tabs, in per-pupil window pixels.
+EVIDENCE_ADD_BUTTON = (186, 274)
+EVIDENCE_SAVE_BUTTON = (434, 274)
+
+
+def click_in_window(screen, window, point):
+    screen.xdotool("mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1")
+    screen.settle()
+
+
+def add_evidence_on_page(screen, tarlo, window, picture, shot):
+    """The evidence page's Add: the file chosen by its path, every aspect ticked, Save and Close."""
+    click_in_window(screen, window, EVIDENCE_ADD_BUTTON)
+    chooser, _ = screen.wait_for(tarlo.pid, "the evidence file choice",
+                                 lambda w, n: n.startswith("Select file to add as assessment evidence for "),
+                                 tarlo.process)
+    screen.focus(chooser)
+    screen.type(picture)
+    screen.key("Return")
+    form, caption = screen.wait_for(tarlo.pid, "the evidence dialog",
+                                    lambda w, n: n.startswith("Add an item of supporting evidence for "),
+                                    tarlo.process)
+    screen.settle()
+    click_at(screen, form, 0.565, 0.15)  # Set: all subjects
+    screen.shot(shot)
+    click_at(screen, form, 0.07, 0.045)  # Save and Close
+    gone(screen, tarlo, form, "the evidence dialog")
+    return caption
+
+
+def save_evidence_report(screen, tarlo, window, tree, all_years, shot, name=None):
+    """The evidence page's Save: its dialog answered with the page's year or all years, then the save dialog's
+    proposal taken (or `name` typed in "Saved reports"); the text pdftotext reads from the PDF written."""
+    folder = os.path.join(tree, "Saved reports")
+    before = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    click_in_window(screen, window, EVIDENCE_SAVE_BUTTON)
+    dialog, _ = screen.wait_for(tarlo.pid, "the evidence report's choice",
+                                lambda w, n: n == "Set options for saving Evidence...", tarlo.process)
+    screen.settle()
+    if all_years:
+        click_at(screen, dialog, 0.35, 0.56)  # Report Evidence for all years
+    screen.shot(shot)
+    screen.focus(dialog)
+    screen.key("Return")  # Report
+    gone(screen, tarlo, dialog, "the evidence report's choice")
+    save, _ = screen.wait_for(tarlo.pid, "the save dialog",
+                              lambda w, n: w != window and n not in ("", MAIN_TITLE) and
+                              not n.startswith(("Maintain Tarlo data", "View Tarlo data")), tarlo.process)
+    screen.focus(save)
+    if name:
+        screen.key("ctrl+a")
+        screen.type(os.path.join(folder, name))
+    screen.shot(shot + "-save")
+    screen.key("Return")
+    gone(screen, tarlo, save, "the save dialog")
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        made = [f for f in (set(os.listdir(folder)) if os.path.isdir(folder) else set()) - before
+                if f.lower().endswith(".pdf")]
+        if made:
+            break
+        if time.monotonic() > deadline:
+            raise Failure('no PDF appeared in "Saved reports"')
+        time.sleep(POLL_INTERVAL)
+    screen.settle()
+    path = os.path.join(folder, made[0])
+    done = subprocess.run(["pdftotext", "-raw", path, "-"], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
+    return done.stdout
+
+
+def page_to_pupil_of_2010(screen, args, tree, tarlo, window):
+    """Pages from the first pupil to one who has a row in 2010.dbf and whose name and class no other pupil shares
+    (the demo's names repeat, so that the caption alone would not tell two apart); their name."""
+    folder = os.path.join(tree, "Data", "PPD")
+    in_2010 = {r["PUPIL_ID"].strip() for r in table_rows(args, os.path.join(folder, "2010.dbf"))}
+    current = table_rows(args, os.path.join(folder, "2011.dbf"))
+    key = lambda r: (r["FORENAME"].strip(), r["SURNAME"].strip(), r["CLASS"].strip())
+    shared = collections.Counter(key(r) for r in current)
+    targets = [key(r) for r in current if r["PUPIL_ID"].strip() in in_2010 and shared[key(r)] == 1]
+    if not targets:
+        raise Failure("no pupil of the demo tree has a 2010 row and a name and class of their own")
+    forename, surname, school_class = targets[0]
+    screen.focus(window)
+    screen.key("ctrl+Prior")  # the first pupil
+    for _ in range(len(current) + 1):
+        screen.settle()
+        caption = dict(screen.windows(tarlo.pid)).get(window, "")
+        if f" for {forename} {surname}," in caption and caption.endswith(f", Class {school_class}"):
+            return forename, surname
+        screen.key("Next")
+    raise Failure(f"paging never reached {forename} {surname} of class {school_class}")
+
+
+def evidence_report_years(screen, args, work):
+    print("== demo tree with accounts, its pupils named in Greek, Polish and Turkish: in the per-pupil window an "
+          "item of evidence added on the evidence pages of 2010/2011 and 2009/2010 each; the page's Save for the "
+          "year and for all years, each PDF read back")
+    require_tools("pdftotext")
+    tree = os.path.join(work, "evidence-report")
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20", "--names", names_file(args)])
+    pictures = {}
+    for summary, rgb in (("Harvest festival", (200, 140, 40)), ("Pancake day", (230, 200, 120))):
+        pictures[summary] = os.path.join(work, summary + ".png")
+        with open(pictures[summary], "wb") as f:
+            f.write(png_bytes(64, 48, [bytes(rgb * 64)] * 48))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-evidence-report"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        window, _ = open_pupil_window(screen, tarlo, main)
+        forename, surname = page_to_pupil_of_2010(screen, args, tree, tarlo, window)
+        go_to(screen, window, "Multi-media evidence 2010")
+        added = [add_evidence_on_page(screen, tarlo, window, pictures["Harvest festival"], "evidence-report-2011-item")]
+        go_to(screen, window, "Multi-media evidence 2009")
+        added.append(add_evidence_on_page(screen, tarlo, window, pictures["Pancake day"], "evidence-report-2010-item"))
+        screen.shot("evidence-report-2010-page")
+        year_text = save_evidence_report(screen, tarlo, window, tree, False, "evidence-report-choice-2010")
+        all_text = save_evidence_report(screen, tarlo, window, tree, True, "evidence-report-choice-all",
+                                        "Evidence of all years.pdf")
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the per-pupil window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    if added != [f"Add an item of supporting evidence for {y} for {forename} {surname}" for y in ("2010/2011",
+                                                                                              "2009/2010")]:
+        raise Failure(f"the evidence dialogs read {added}")
+    # The report of the page's year holds that year's item only, under no year heading; the report of all years
+    # holds both items, each under its year's heading, earliest first.
+    year_flat, all_flat = " ".join(year_text.split()), " ".join(all_text.split())
+    if ("Individual Pupil Evidence Report for 2010 for " not in year_flat or "Pancake day" not in year_flat
+            or "Harvest festival" in year_flat or "Year 2010" in year_flat):
+        raise Failure(f"the report of 2010 reads: {year_flat[:1500]}")
+    if ("Individual Pupil Evidence Report for all years for " not in all_flat
+            or not re.search(r"Year 2010 .*Pancake day.* Year 2011 .*Harvest festival", all_flat)):
+        raise Failure(f"the report of all years reads: {all_flat[:2500]}")
+    print(f"  {forename} {surname}: the report of 2010 holds its item only; the report of all years holds "
+          "both under 2010 and 2011")
+
+
+def la_pupil_window_school(screen, args, work):
+    print("== LA demo tree, its pupils named in Greek, Polish and Turkish: Data | TARLO assessment data asks for "
+          "the school first; Cancel opens nothing, a school's number opens the window on that school's pupils")
+    tree = os.path.join(work, "la-pupil-window")
+    make_demo(args, ["--out", tree, "--type", "la", "--users", "--pupils", "30", "--names", names_file(args)])
+    folder = os.path.join(tree, "Data", "PPD")
+    current = table_rows(args, os.path.join(folder, "2011.dbf"))
+    schools = sorted({r["SCHOOL_NUM"].strip() for r in current})
+    if len(schools) < 2:
+        raise Failure(f"the LA demo tree holds pupils of {schools} only")
+    # The last school, not the one the list starts on, so that the choice is what decides.
+    school = schools[-1]
+    names = {r["SCHOOL_NUM"].strip(): r["NAME"].strip()
+             for r in table_rows(args, os.path.join(tree, "Data", "LKP", "Schools.dbf"))}
+    caption = "Select school for which to show TARLO assessment data"
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-la-pupil-window"))
+    try:
+        main, _ = open_la_main_window(screen, tarlo)
+
+        def ask_school(shot=None):
+            # The LA's Data menu starts with the basic pupil data; TARLO assessment data is its second item.
+            screen.focus(main)
+            screen.key("alt+d")
+            screen.key("Down")
+            if shot:
+                screen.shot(shot)
+            screen.key("Return")
+            return screen.wait_for(tarlo.pid, f'the school choice "{caption}"', lambda w, n: n == caption,
+                                   tarlo.process)[0]
+
+        dialog = ask_school("la-data-menu")
+        screen.shot("la-pupil-window-school-choice")
+        screen.focus(dialog)
+        screen.key("Escape")  # Cancel
+        gone(screen, tarlo, dialog, "the school choice")
+        if not screen.quiet(tarlo.pid, lambda w, n: w != main):
+            raise Failure(f"Cancel left windows open: {screen.windows(tarlo.pid)}")
+        screen.shot("la-pupil-window-cancelled")
+
+        dialog = ask_school()
+        screen.focus(dialog)
+        screen.key("ctrl+a")
+        screen.type(school)
+        screen.shot("la-pupil-window-school-typed")
+        screen.key("Return")  # OK
+        window, title = screen.wait_for(tarlo.pid, "the per-pupil window",
+                                        lambda w, n: bool(re.match(r"(Maintain|View) Tarlo data for ", n or "")),
+                                        tarlo.process)
+        screen.settle()
+        screen.shot("la-pupil-window")
+        expected = f"data for DfE {school}, {names.get(school, '')}"
+        if not title.endswith(expected):
+            raise Failure(f"the per-pupil window reads {title!r}, not {expected!r}")
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the per-pupil window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print(f"  Cancel opened nothing; DfE {school} opened {title!r}")
 
 
 # The go-to list of the per-pupil window's tool bar spans about 677 to 886 pixels from the window's left while
@@ -5459,6 +5665,7 @@ AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
     "start_up": [video_player_warning],
     "pupil_window": [browse_pupils, select_pupils, add_evidence],
+    "pupil_window_choices": [evidence_report_years, la_pupil_window_school],
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
