@@ -22,6 +22,7 @@
 #include "shell/startup/MainFormStartup.h"
 #include "tests/support/StubPupilWindowHost.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
+#include "pupils/PupilContext.h"
 
 namespace {
 
@@ -52,11 +53,12 @@ struct LaTree {
         ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;
         method =
             std::make_unique<core::AuditMethodScope>(ctx->audit, core::auditMethodId(ctx->audit, "AUD_ManualEdit"));
-        pupils::openPupilWindowTables(*ctx, false);
+        pupils::openPupilWindowTables(pupils::pupilWindowTables(*ctx), false);
         host.m.PupilDataAccess = "Edit";
         host.m.PupilDataEditable = true;
         frame = std::make_unique<pupils::DataEntry>(
-            *ctx, ui, pupils::DataEntryServices{startup->pupilDataHandlers(), startup->auditTrail()});
+            pupils::dataEntryData(*ctx), ui,
+            pupils::DataEntryServices{startup->pupilDataHandlers(), startup->auditTrail()});
         frame->InitialiseDataEntryFrame(host);
         frame->prepare(host.m);
     }

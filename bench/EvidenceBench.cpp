@@ -16,6 +16,7 @@
 #include "pupils/evidence/Evidence.h"
 #include "pupils/evidence/EvidenceMedia.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "pupils/evidence/EvidenceContext.h"
 
 namespace {
 
@@ -67,12 +68,12 @@ void AddA4000x3000PhotographAsEvidence(benchmark::State &state) {
     evidence.open();
     ev::QtEvidenceMedia media;
     for (auto _ : state) {
-        if (!ev::appendNewEvidenceRow(ctx, ui, evidence, ctx.years.yearText(), pupils.field("PUPIL_ID").asNumber(),
-                                      source)) {
+        if (!ev::appendNewEvidenceRow(ev::evidenceParts(ctx), ui, evidence, ctx.years.yearText(),
+                                      pupils.field("PUPIL_ID").asNumber(), source)) {
             state.SkipWithError("the row was refused");
             return;
         }
-        ev::Evidence item(ctx, ui, ev::EvidenceMode::Add, ctx.years.yearText(), evidence, source);
+        ev::Evidence item(ev::evidenceParts(ctx), ui, ev::EvidenceMode::Add, ctx.years.yearText(), evidence, source);
         item.setPrepared(media.prepare(ctx.lookups, source));
         item.setAspectTicked(0, true);
         if (!item.saveAndClose()) {

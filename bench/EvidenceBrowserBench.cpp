@@ -60,7 +60,7 @@ void BrowserPanelsOverFortyItems(benchmark::State &state) {
         }
         items.push_back(item);
     }
-    pupils::evidence::EvidenceItemPainter painter(ctx);
+    pupils::evidence::EvidenceItemPainter painter(ctx.folders, ctx.lookups);
     QImage canvas(pupils::evidence::kBrowserPanelWidth, pupils::evidence::kBrowserPanelHeight * 40,
                   QImage::Format_RGB32);
     for (auto _ : state) {

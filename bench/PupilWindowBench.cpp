@@ -26,6 +26,7 @@
 #include "pupils/TfmData2.h"
 #include "shell/startup/MainFormStartup.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
+#include "pupils/PupilContext.h"
 
 namespace {
 
@@ -90,14 +91,14 @@ void PageDownInThePupilWindowLa5000(benchmark::State &state) {
         ctx.installation.SchoolNumber = core::fieldText(current.field("SCHOOL_NUM"));
         current.close();
     }
-    pupils::openPupilWindowTables(ctx, false);
+    pupils::openPupilWindowTables(pupils::pupilWindowTables(ctx), false);
 
     pupils::PupilWindowParts parts;
     parts.listPanel = [&] { return std::make_unique<pupils::QtPupilListPanel>(ctx, ui); };
     parts.headerPanel = [&] { return std::make_unique<pupils::QtPupilHeaderPanel>(ctx); };
     for (int s = 0; s < pupils::kFrameSlotCount; ++s)
         parts.frames.add(static_cast<pupils::FrameSlot>(s), [] { return std::make_unique<LabelFrame>(); });
-    pupils::TfmData2 window(ctx, ui, std::move(parts), startup.pupilDataHandlers());
+    pupils::TfmData2 window(pupils::pupilWindowData(ctx), ui, std::move(parts), startup.pupilDataHandlers());
     pupils::PupilWindowModes modes;
     modes.PupilDataAccess = "Edit";
     window.showWithModes(modes);

@@ -1,7 +1,8 @@
 #include "pupils/BasicDataFrame.h"
 
 #include "pupils/EngineMessage.h"
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
 #include "core/lookups/ListLoaders.h"
@@ -44,10 +45,10 @@ const dbf::Date kKnownArrivalFrom = dbf::Date::fromYmd(1990, 12, 31);
 
 const char *basicCheckField(BasicCheck box) { return kCheckFields[static_cast<int>(box)]; }
 
-BasicDataFrame::BasicDataFrame(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers)
-    : ctx_(ctx), ui_(ui), handlers_(handlers) {}
+BasicDataFrame::BasicDataFrame(PupilRecordParts parts, ui::UserInterface &ui, core::PupilDataHandlers *handlers)
+    : parts_(parts), ui_(ui), handlers_(handlers) {}
 
-core::TableComponent &BasicDataFrame::year() const { return ctx_.dmPupilData.taMinus0; }
+core::TableComponent &BasicDataFrame::year() const { return parts_.lists.dmPupilData.taMinus0; }
 
 bool BasicDataFrame::hasPupil() const {
     // The last pupil of the list is eof() after last(): a current record is a record number.
@@ -59,28 +60,28 @@ bool BasicDataFrame::hasPupil() const {
 
 void BasicDataFrame::InitialiseBasicDataFrame(PupilWindowHost &host) {
     host_ = &host;
-    ethnicityItems_ = split(ctx_.lookups.EthnicityComboItems);
-    languageItems_ = split(ctx_.lookups.LanguageComboItems);
-    ncYearItems_ = split(ctx_.lookups.NcYearComboItems);
-    const core::InstallationFlags &inst = ctx_.installation;
+    ethnicityItems_ = split(parts_.lists.lookups.EthnicityComboItems);
+    languageItems_ = split(parts_.lists.lookups.LanguageComboItems);
+    ncYearItems_ = split(parts_.lists.lookups.NcYearComboItems);
+    const core::InstallationFlags &inst = parts_.lists.installation;
     pupilIdVisible_ = inst.LaModule && !inst.VornModule && inst.VornUser;
 }
 
 void BasicDataFrame::rebuildClassItems() {
-    core::TableComponent &classes = ctx_.dmPupilData.taClassList;
-    if (classes.isOpen()) settings::rebuildClassCodeList(classes, ctx_.lookups.ClassCodeList);
-    classItems_ = ctx_.lookups.ClassCodeList;
+    core::TableComponent &classes = parts_.lists.dmPupilData.taClassList;
+    if (classes.isOpen()) settings::rebuildClassCodeList(classes, parts_.lists.lookups.ClassCodeList);
+    classItems_ = parts_.lists.lookups.ClassCodeList;
 }
 
 void BasicDataFrame::PrepareBasicDataFrame(const PupilWindowModes &modes) {
     modes_ = modes;
     bound_ = true;
     rebuildClassItems();
-    premiumCaptions_ = ctx_.lookups.PupilPremiumTypes;
+    premiumCaptions_ = parts_.lists.lookups.PupilPremiumTypes;
     if (premiumCaptions_.size() > 4) premiumCaptions_.resize(4);
     // Free school meals and in care: only while running as an earlier year, and only for a
     // user who may edit the pupil data.
-    const bool editable = ctx_.years.RunningAsEarlierYear && modes.PupilDataEditable;
+    const bool editable = parts_.years.RunningAsEarlierYear && modes.PupilDataEditable;
     checkReadOnly_[static_cast<std::size_t>(BasicCheck::Fsm)] = !editable;
     checkReadOnly_[static_cast<std::size_t>(BasicCheck::InCare)] = !editable;
     UpdateCheckBoxHints();
@@ -111,18 +112,18 @@ void BasicDataFrame::ShowPupilDates() {
     doa_ = doa.isBlank() || doa < kKnownArrivalFrom ? "Unknown" : core::dayMonthYear(doa);
     dol_ = core::dayMonthYear(year().lookupField("DOL").asDate());
     if (pupilIdVisible_)
-        pupilId_ = ctx_.installation.LaNumber + "-" +
+        pupilId_ = parts_.lists.installation.LaNumber + "-" +
                    std::to_string(static_cast<long long>(year().field("PUPIL_ID").asNumber()));
 }
 
 // ---------------------------------------------------------------- what the frame shows
 
 std::string BasicDataFrame::yearCaption() const {
-    return "Information specific to academic year " + ctx_.years.academicYearText();
+    return "Information specific to academic year " + parts_.years.academicYearText();
 }
 
 std::string BasicDataFrame::premiumCaption() const {
-    return "Pupil eligible in " + ctx_.years.academicYearText() + " for:";
+    return "Pupil eligible in " + parts_.years.academicYearText() + " for:";
 }
 
 std::string BasicDataFrame::text(const std::string &field) const {
@@ -140,7 +141,7 @@ std::string BasicDataFrame::ncYear() const {
     if (!hasPupil()) return {};
     const dbf::Value v = year().field("YEAR_GRP");
     if (v.isBlank()) return {};
-    return core::YearGroupToNcYear(ctx_.lookups.NcYears, std::to_string(static_cast<int>(v.asNumber())));
+    return core::YearGroupToNcYear(parts_.lists.lookups.NcYears, std::to_string(static_cast<int>(v.asNumber())));
 }
 
 std::string BasicDataFrame::chronologicalYear() const { return hasPupil() ? year().calcField("CHRON_YEAR") : ""; }
@@ -179,10 +180,10 @@ bool BasicDataFrame::setClass(const std::string &code) {
 
 bool BasicDataFrame::setNcYear(const std::string &ncYear) {
     if (ncYearReadOnly_) return false;
-    const std::string group = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYear);
+    const std::string group = core::NcYearToYearGroup(parts_.lists.lookups.NcYears, ncYear);
     if (group.empty() || !setYearField("YEAR_GRP", dbf::Value::number(std::stod(group)))) return false;
     // cbNcYearChange: the school's key stages and NC years follow.
-    if (windowVisible_) core::LoadSchoolGroupLists(ctx_, true, true, false);
+    if (windowVisible_) core::LoadSchoolGroupLists(parts_.lists, true, true, false);
     return true;
 }
 
@@ -197,7 +198,7 @@ bool BasicDataFrame::newClassCreated(const std::string &code) {
     rebuildClassItems();
     classDropDownCount_ = static_cast<int>(classItems_.size());
     // The class list's copy of the year reads the table afresh.
-    core::TableComponent &lists = ctx_.dmPupilData.taLookupLists;
+    core::TableComponent &lists = parts_.lists.dmPupilData.taLookupLists;
     if (lists.isOpen()) lists.close();
     lists.open();
     return stored;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "pupils/PupilFrame.h"
+#include "pupils/PupilRecordParts.h"
 
 namespace tarlo::core {
-class AppContext;
 class PupilDataHandlers;
 class TableComponent;
 }  // namespace tarlo::core
@@ -35,7 +35,7 @@ const char *basicCheckField(BasicCheck box);  // FSM, IN_CARE, PUPPREM1 ...
 class BasicDataFrame {
 public:
     // `handlers` (may be null in tests) takes the record lock with the program's warning.
-    BasicDataFrame(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers = nullptr);
+    BasicDataFrame(PupilRecordParts parts, ui::UserInterface &ui, core::PupilDataHandlers *handlers = nullptr);
 
     // ---- the window's calls
     void InitialiseBasicDataFrame(PupilWindowHost &host);
@@ -96,7 +96,7 @@ private:
     void rebuildClassItems();
     core::TableComponent &year() const;
 
-    core::AppContext &ctx_;
+    PupilRecordParts parts_;
     ui::UserInterface &ui_;
     core::PupilDataHandlers *handlers_;
     PupilWindowHost *host_ = nullptr;

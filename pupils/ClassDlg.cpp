@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "pupils/EngineMessage.h"
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
@@ -98,9 +99,9 @@ private:
 
 }  // namespace
 
-ClassDlg::ClassDlg(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode mode)
-    : ctx_(ctx), ui_(ui), mode_(mode) {
-    core::TableComponent &classes = ctx_.dmPupilData.taClassList;
+ClassDlg::ClassDlg(PupilRecordParts parts, ui::UserInterface &ui, ClassDialogMode mode)
+    : parts_(parts), ui_(ui), mode_(mode) {
+    core::TableComponent &classes = parts_.lists.dmPupilData.taClassList;
     if (mode_ == ClassDialogMode::Edit && classes.isOpen() && !classes.eof() && classes.recno() != 0) {
         original_ = core::trimmedRight(classes.field(Classes::CLASS.name).asText());
         record_ = classes.recno();
@@ -111,14 +112,15 @@ ClassDlg::ClassDlg(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode
 ClassDlg::~ClassDlg() = default;
 
 std::string ClassDlg::caption() const {
-    const auto &y = ctx_.years;
+    const auto &y = parts_.years;
     return std::string(mode_ == ClassDialogMode::Add ? "Add" : "Edit") + " a class for " + y.yearText(-1) + "/" +
-           y.yearText() + " for " + "DfE" + " " + ctx_.installation.SchoolNumber + ", " + ctx_.installation.SchoolName;
+           y.yearText() + " for " + "DfE" + " " + parts_.lists.installation.SchoolNumber + ", " +
+           parts_.lists.installation.SchoolName;
 }
 
 std::string ClassDlg::label() const {
-    return "Class (registration group) code for the academic year " + ctx_.years.yearText(-1) + "/" +
-           ctx_.years.yearText();
+    return "Class (registration group) code for the academic year " + parts_.years.yearText(-1) + "/" +
+           parts_.years.yearText();
 }
 
 int ClassDlg::maxBytes() { return Classes::CLASS.width; }
@@ -144,21 +146,21 @@ bool ClassDlg::bbOKClick() {
 }
 
 void ClassDlg::bbCancelClick() {
-    core::TableComponent &classes = ctx_.dmPupilData.taClassList;
+    core::TableComponent &classes = parts_.lists.dmPupilData.taClassList;
     if (classes.isOpen() && classes.state() != dbf::CursorState::Browse) classes.cancel();
 }
 
 bool ClassDlg::add(const std::string &code) {
-    for (const std::string &c : ctx_.lookups.ClassCodeList)
+    for (const std::string &c : parts_.lists.lookups.ClassCodeList)
         if (core::equalsIgnoringCase(core::trimmedRight(c), code)) {
             ui_.inform(MessageKind::Error, kClassCodeExists, helpContext());
             return false;
         }
-    core::TableComponent &classes = ctx_.dmPupilData.taClassList;
+    core::TableComponent &classes = parts_.lists.dmPupilData.taClassList;
     core::EditGuard guard(classes);
     classes.append();
-    classes.setField(Classes::SCHOOL_NUM.name, dbf::Value::text(ctx_.installation.SchoolNumber));
-    classes.setField(Classes::YEAR.name, dbf::Value::text(ctx_.years.yearText()));
+    classes.setField(Classes::SCHOOL_NUM.name, dbf::Value::text(parts_.lists.installation.SchoolNumber));
+    classes.setField(Classes::YEAR.name, dbf::Value::text(parts_.years.yearText()));
     classes.setField(Classes::CLASS.name, dbf::Value::text(code));
     classes.post();
     saved_ = code;
@@ -175,18 +177,18 @@ bool ClassDlg::rename(const std::string &code) {
     }
     // Another class with this code, in any case; the class's own code in another case is a
     // change of case, not a clash.
-    for (const std::string &c : ctx_.lookups.ClassCodeList) {
+    for (const std::string &c : parts_.lists.lookups.ClassCodeList) {
         const std::string other = core::trimmedRight(c);
         if (other != original_ && core::equalsIgnoringCase(other, code)) {
             ui_.inform(MessageKind::Error, kClassCodeRenameExists, helpContext());
             return false;
         }
     }
-    core::TableComponent &classes = ctx_.dmPupilData.taClassList;
+    core::TableComponent &classes = parts_.lists.dmPupilData.taClassList;
     if (record_ == 0 || !classes.isOpen()) throw dbf::DbfError(dbf::ErrorCode::State, "There is no class to rename");
 
     // First every lock (the pupils' rows, then the class's own), then the writes.
-    ClassPupils pupils(ctx_.dmPupilData.taMinus0, ctx_.installation.SchoolNumber, original_);
+    ClassPupils pupils(parts_.lists.dmPupilData.taMinus0, parts_.lists.installation.SchoolNumber, original_);
     if (!pupils.lockAll()) {
         ui_.inform(MessageKind::Error, kRecordLocked, helpContext());
         return false;
@@ -213,6 +215,6 @@ bool ClassDlg::rename(const std::string &code) {
     return true;
 }
 
-void ClassDlg::finish() { core::LoadSchoolGroupLists(ctx_, true, true, true); }
+void ClassDlg::finish() { core::LoadSchoolGroupLists(parts_.lists, true, true, true); }
 
 }  // namespace tarlo::pupils

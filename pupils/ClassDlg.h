@@ -12,9 +12,8 @@
 #include <cstdint>
 #include <string>
 
-namespace tarlo::core {
-class AppContext;
-}
+#include "pupils/PupilRecordParts.h"
+
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -32,7 +31,7 @@ inline constexpr const char *kClassCodeUnchanged = "Class code unchanged";
 
 class ClassDlg {
 public:
-    ClassDlg(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode mode);
+    ClassDlg(PupilRecordParts parts, ui::UserInterface &ui, ClassDialogMode mode);
     ~ClassDlg();
     ClassDlg(const ClassDlg &) = delete;
     ClassDlg &operator=(const ClassDlg &) = delete;
@@ -64,7 +63,7 @@ private:
     bool rename(const std::string &code);
     void finish();
 
-    core::AppContext &ctx_;
+    PupilRecordParts parts_;
     ui::UserInterface &ui_;
     ClassDialogMode mode_;
     std::string original_;

@@ -4,7 +4,10 @@
 #include <stdexcept>
 
 #include "pupils/EngineMessage.h"
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/PupilChecks.h"
@@ -46,9 +49,9 @@ std::string joined(const std::vector<std::string> &names) {
 
 }  // namespace
 
-Data2::Data2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts parts, ResyncTimer &timer,
+Data2::Data2(PupilWindowData data, ui::UserInterface &ui, PupilWindowParts parts, ResyncTimer &timer,
              core::PupilDataHandlers *handlers)
-    : ctx_(ctx), ui_(ui), timer_(timer), handlers_(handlers) {
+    : data_(data), ui_(ui), timer_(timer), handlers_(handlers) {
     if (!parts.listPanel || !parts.headerPanel)
         throw std::logic_error("The per-pupil window needs its list and header panels");
     list_ = parts.listPanel();
@@ -68,7 +71,7 @@ Data2::~Data2() {
     if (handlers_ && shown_) handlers_->setPupilWindow(nullptr);
 }
 
-int Data2::historyYearCount() const { return std::clamp(ctx_.years.HistoryYearCount, 0, core::kSlotCount - 1); }
+int Data2::historyYearCount() const { return std::clamp(data_.years.HistoryYearCount, 0, core::kSlotCount - 1); }
 
 // ---------------------------------------------------------------- opening and closing
 
@@ -92,8 +95,8 @@ void Data2::FormShow() {
 void Data2::PrepareWindow() {
     modes_.PupilDataEditable = modes_.PupilDataAccess == "Edit";
     list_->prepare(modes_);
-    const YearTabsSignature now{ctx_.years.EffectiveYear, ctx_.years.HistoryYearCount, ctx_.targets.CurrentTargetsOn,
-                                ctx_.targets.YearAheadTargetsOn};
+    const YearTabsSignature now{data_.years.EffectiveYear, data_.years.HistoryYearCount, data_.targets.CurrentTargetsOn,
+                                data_.targets.YearAheadTargetsOn};
     if (!(now == signature_)) RebuildYearTabs();
     header_->prepare(modes_);
     for (auto &f : frames_)
@@ -147,7 +150,7 @@ void Data2::FormClose() {
 
 void Data2::RebuildYearTabs() {
     const int h = historyYearCount();
-    const int year = ctx_.years.EffectiveYear;
+    const int year = data_.years.EffectiveYear;
     tabs_.assign({{"Basic pupil data", frame(FrameSlot::BasicData) != nullptr},
                   {"Additional data", frame(FrameSlot::AdditionalData) != nullptr},
                   {"Key Stage 4", frame(FrameSlot::KeyStage4) != nullptr}});
@@ -156,13 +159,13 @@ void Data2::RebuildYearTabs() {
     RebuildGoToList();
     for (auto &f : frames_)
         if (f) f->yearTabsRebuilt();
-    signature_ = {ctx_.years.EffectiveYear, ctx_.years.HistoryYearCount, ctx_.targets.CurrentTargetsOn,
-                  ctx_.targets.YearAheadTargetsOn};
+    signature_ = {data_.years.EffectiveYear, data_.years.HistoryYearCount, data_.targets.CurrentTargetsOn,
+                  data_.targets.YearAheadTargetsOn};
 }
 
 void Data2::RebuildGoToList() {
     const int h = historyYearCount();
-    const int effective = ctx_.years.EffectiveYear;
+    const int effective = data_.years.EffectiveYear;
     goTo_.clear();
     auto add = [this](FrameSlot slot, std::string caption, int image, int place) {
         if (frame(slot)) goTo_.push_back({std::move(caption), image, place});
@@ -182,7 +185,7 @@ void Data2::RebuildGoToList() {
         "Progress vs. percentiles"};
     static const int images[kGraphPageCount] = {3, 3, 4, 5, 5, 5, 6};
     for (int p = 0; p < kGraphPageCount; ++p)
-        if (p != kTargetPage || ctx_.targets.CurrentTargetsOn)
+        if (p != kTargetPage || data_.targets.CurrentTargetsOn)
             add(graphSlot(p), reports[p], images[p], kGraphPlace + p);
     setGoToPlace(currentPlace());
 }
@@ -231,7 +234,7 @@ std::vector<std::string> Data2::goToCaptions() const {
 
 bool Data2::graphPageVisible(int page) const {
     if (page < 0 || page >= kGraphPageCount || !frame(graphSlot(page))) return false;
-    return page != kTargetPage || ctx_.targets.CurrentTargetsOn;
+    return page != kTargetPage || data_.targets.CurrentTargetsOn;
 }
 
 bool Data2::graphsAvailable() const {
@@ -257,7 +260,7 @@ std::string Data2::tabHint(int tab) const {
     case 1: return "Notes and additional qualifications";
     case 2: return "Predicted and actual qualifications at Key Stage 4";
     default: {
-        const int y = ctx_.years.EffectiveYear;
+        const int y = data_.years.EffectiveYear;
         return "Results, targets and evidence recorded in " + std::to_string(y - tab + 2) + "/" +
                std::to_string(y - tab + 3);
     }
@@ -265,7 +268,7 @@ std::string Data2::tabHint(int tab) const {
 }
 
 std::string Data2::yearHeading() const {
-    const int y = ctx_.years.EffectiveYear;
+    const int y = data_.years.EffectiveYear;
     return std::to_string(y - tab_ + 2) + " / " + std::to_string(y - tab_ + 3);
 }
 
@@ -335,7 +338,7 @@ void Data2::RefreshActivePage() {
 }
 
 void Data2::ShowDataTab(int tab) {
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = data_.pupilData.taMinus0;
     content_ = DataContent::Nothing;
     shownFrame_ = nullptr;
     if (tab < 0 || tab >= static_cast<int>(tabs_.size()) || !tabs_[static_cast<std::size_t>(tab)].visible) return;
@@ -347,7 +350,7 @@ void Data2::ShowDataTab(int tab) {
         if (!show) content_ = DataContent::NotInKeyStage4;
     } else if (shownSlot_ == FrameSlot::YearData) {
         const int slot = tab - kFixedTabs;
-        core::TableComponent &year = ctx_.dmPupilData.taMinus(slot);
+        core::TableComponent &year = data_.pupilData.taMinus(slot);
         show = year.isOpen() && !(year.bof() && year.eof());
         if (!show) content_ = DataContent::TooYoung;
     }
@@ -392,20 +395,20 @@ void Data2::RefreshPupilHeader() {
 
 void Data2::buildCaption() {
     if (modes_.ChartDrillDownEdit || modes_.ChartDrillDownView) return;
-    const core::YearGlobals &years = ctx_.years;
-    const core::InstallationFlags &inst = ctx_.installation;
+    const core::YearGlobals &years = data_.years;
+    const core::InstallationFlags &inst = data_.installation;
     std::string c = modes_.PupilDataAccess == "View" ? "View " : "Maintain ";
     if (modes_.HistoricEditMode) c += "all historic ";
     c += "Tarlo";
     if (years.EffectiveYear != years.SystemYear) c += " " + years.yearText();
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = data_.pupilData.taMinus0;
     const bool hasPupil = current.isOpen() && !current.isEmpty() && current.recno() != 0;
     if (inst.LaModule && modes_.VornIdLookup) {
         std::string id, school, name = "Unknown school";
         if (hasPupil) {
             id = std::to_string(static_cast<long long>(current.field("PUPIL_ID").asNumber()));
             school = core::fieldText(current.field("SCHOOL_NUM"));
-            core::TableComponent &schools = ctx_.dmLookup.taSchools;
+            core::TableComponent &schools = data_.lookupTables.taSchools;
             if (schools.isOpen() && !school.empty()) {
                 if (schools.order() != "SCHOOL_NUM") schools.setOrder("SCHOOL_NUM");
                 if (schools.seek(school)) name = core::fieldText(schools.field("NAME"));
@@ -424,7 +427,7 @@ void Data2::buildCaption() {
 void Data2::Timer1Timer() {
     timer_.stop();
     resyncActive_ = true;
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = data_.pupilData;
     core::TableComponent &current = pd.taMinus0;
     core::TableComponent *details[] = {&pd.taNotes, &pd.taAddQuals, &pd.taEvidence};
     const bool detailsBrowsing =
@@ -475,8 +478,8 @@ void Data2::basisNeedChanged() {
 
 std::vector<core::TableComponent *> Data2::walkTables() const {
     std::vector<core::TableComponent *> out;
-    for (int n = 0; n <= historyYearCount(); ++n) out.push_back(&ctx_.dmPupilData.taMinus(n));
-    out.push_back(&ctx_.dmPupilData.taGcse);
+    for (int n = 0; n <= historyYearCount(); ++n) out.push_back(&data_.pupilData.taMinus(n));
+    out.push_back(&data_.pupilData.taGcse);
     return out;
 }
 
@@ -496,19 +499,19 @@ bool Data2::acPupilsPost() {
         if (editing(*t)) pending.push_back(t);
 
     // Every check before the first post, so that a refusal leaves every table as it was.
-    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &current = data_.pupilData.taMinus0;
     if (editing(current)) {
         auto reader = [&current](std::string_view f) { return current.field(f); };
-        if (auto failure = core::checkPupilWindowYearRecord(reader, ctx_.aspects.OtherNeedCodes)) {
+        if (auto failure = core::checkPupilWindowYearRecord(reader, data_.aspects.OtherNeedCodes)) {
             ui_.inform(ui::MessageKind::Error, failure->message, kWindowHelpContext);
             UpdateSaveState();
             return false;
         }
     }
-    core::TableComponent &gcse = ctx_.dmPupilData.taGcse;
+    core::TableComponent &gcse = data_.pupilData.taGcse;
     if (editing(gcse)) {
         auto reader = [&gcse](std::string_view f) { return gcse.field(f); };
-        if (invalidGcseField(reader, ctx_.lookups.GcseGrades)) {
+        if (invalidGcseField(reader, data_.lookups.GcseGrades)) {
             ui_.inform(ui::MessageKind::Error, kGcseGradeRefused, KeyStage4Data::helpContext());
             UpdateSaveState();
             return false;
@@ -516,8 +519,8 @@ bool Data2::acPupilsPost() {
     }
 
     auto nameOf = [this](core::TableComponent *t) {
-        if (t == &ctx_.dmPupilData.taGcse) return std::string("Key Stage 4");
-        return academicYear(ctx_.years.EffectiveYear - t->slot(), false);
+        if (t == &data_.pupilData.taGcse) return std::string("Key Stage 4");
+        return academicYear(data_.years.EffectiveYear - t->slot(), false);
     };
     std::vector<std::string> saved;
     for (std::size_t i = 0; i < pending.size(); ++i) {

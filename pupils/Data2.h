@@ -14,11 +14,18 @@
 #include <vector>
 
 #include "core/pupildata/PupilDataHandlers.h"
+#include "pupils/PupilWindowData.h"
 #include "pupils/PupilWindowParts.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmLookup;
+class TdmPupilData;
+struct AspectVocabulary;
+struct InstallationFlags;
+struct LookupLists;
+struct TargetFlags;
+struct YearGlobals;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -73,7 +80,7 @@ class Data2 : public PupilWindowHost, public PupilListHost, public PupilHeaderHo
 public:
     // FormCreate. Both panel makers must be given. `handlers` (may be null in tests) hears of this
     // window while it is shown.
-    Data2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts parts, ResyncTimer &timer,
+    Data2(PupilWindowData data, ui::UserInterface &ui, PupilWindowParts parts, ResyncTimer &timer,
           core::PupilDataHandlers *handlers = nullptr);
     ~Data2() override;
     Data2(const Data2 &) = delete;
@@ -189,7 +196,7 @@ private:
     std::vector<core::TableComponent *> walkTables() const;
     PupilFrame *visibleFrame() const;
 
-    core::AppContext &ctx_;
+    PupilWindowData data_;
     ui::UserInterface &ui_;
     ResyncTimer &timer_;
     core::PupilDataHandlers *handlers_;

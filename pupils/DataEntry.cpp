@@ -5,7 +5,11 @@
 #include <stdexcept>
 
 #include "audithistory/AuditHistoryLogic.h"
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
+#include "core/PupilWindowYears.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/audit/AuditTrail.h"
 #include "core/audit/AutoTargets.h"
 #include "core/base/CursorReading.h"
@@ -96,8 +100,8 @@ dbf::Cursor &HistoryRange::table() { return table_; }
 
 // ---- DataEntry
 
-DataEntry::DataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services)
-    : ctx_(ctx), ui_(ui), services_(services) {}
+DataEntry::DataEntry(DataEntryData data, ui::UserInterface &ui, DataEntryServices services)
+    : data_(data), ui_(ui), services_(services) {}
 
 DataEntry::~DataEntry() = default;
 
@@ -105,7 +109,11 @@ core::TargetEditSession *DataEntry::session() const {
     return services_.audit ? &services_.audit->targetSession() : nullptr;
 }
 
-int DataEntry::methodId(const char *name) const { return core::auditMethodId(ctx_.audit, name); }
+core::AutoTargetParts DataEntry::autoTargetParts() const {
+    return {data_.pupilData, data_.dmAudit, data_.audit, data_.aspects};
+}
+
+int DataEntry::methodId(const char *name) const { return core::auditMethodId(data_.audit, name); }
 
 void DataEntry::changed() {
     if (onChange) onChange();
@@ -114,18 +122,19 @@ void DataEntry::changed() {
 std::string DataEntry::entryField(int entry) const {
     const auto a = static_cast<std::size_t>(entryAspect(entry));
     switch (entryKind(entry)) {
-    case EntryKind::Result: return a < ctx_.aspects.AspectResultFields.size() ? ctx_.aspects.AspectResultFields[a] : "";
+    case EntryKind::Result:
+        return a < data_.aspects.AspectResultFields.size() ? data_.aspects.AspectResultFields[a] : "";
     case EntryKind::Target1:
-        return a < ctx_.aspects.AspectTargetPrefixes.size() ? ctx_.aspects.AspectTargetPrefixes[a] + "_T1" : "";
+        return a < data_.aspects.AspectTargetPrefixes.size() ? data_.aspects.AspectTargetPrefixes[a] + "_T1" : "";
     case EntryKind::Target2:
-        return a < ctx_.aspects.AspectTargetPrefixes.size() ? ctx_.aspects.AspectTargetPrefixes[a] + "_T2" : "";
+        return a < data_.aspects.AspectTargetPrefixes.size() ? data_.aspects.AspectTargetPrefixes[a] + "_T2" : "";
     }
     return {};
 }
 
 std::string DataEntry::entryName(int entry) const {
     const auto a = static_cast<std::size_t>(entryAspect(entry));
-    const std::string field = a < ctx_.aspects.AspectResultFields.size() ? ctx_.aspects.AspectResultFields[a] : "";
+    const std::string field = a < data_.aspects.AspectResultFields.size() ? data_.aspects.AspectResultFields[a] : "";
     return "cb" + comboStem(field) + kKindSuffix[at(entryKind(entry))];
 }
 
@@ -136,10 +145,10 @@ const std::vector<std::string> &DataEntry::entryItems(int aspect) const {
 void DataEntry::InitialiseDataEntryFrame(PupilWindowHost &host) {
     host_ = &host;
     for (std::size_t a = 0; a < kA; ++a) {
-        switch (ctx_.lookups.AspectLevelTypes[a]) {
-        case 0: items_[a] = ctx_.lookups.FullLevelComboItems; break;
-        case 1: items_[a] = ctx_.lookups.PsdLevelComboItems; break;
-        case 2: items_[a] = ctx_.lookups.NcOnlyLevelComboItems; break;
+        switch (data_.lookups.AspectLevelTypes[a]) {
+        case 0: items_[a] = data_.lookups.FullLevelComboItems; break;
+        case 1: items_[a] = data_.lookups.PsdLevelComboItems; break;
+        case 2: items_[a] = data_.lookups.NcOnlyLevelComboItems; break;
         default: items_[a].clear(); break;
         }
     }
@@ -147,7 +156,7 @@ void DataEntry::InitialiseDataEntryFrame(PupilWindowHost &host) {
 }
 
 void DataEntry::ApplyTabOrder() {
-    std::string pref = ctx_.settings.DataEntryTabPreference;
+    std::string pref = data_.settings.DataEntryTabPreference;
     if (pref.empty()) pref = "Vertical";
     if (pref == "Vertical") {
         tabOrder_.clear();
@@ -166,8 +175,8 @@ void DataEntry::ApplyTabOrder() {
 bool DataEntry::targetColumnVisible(EntryKind kind) const {
     switch (kind) {
     case EntryKind::Result: return true;
-    case EntryKind::Target1: return ctx_.targets.CurrentTargetsOn;
-    case EntryKind::Target2: return ctx_.targets.YearAheadTargetsOn;
+    case EntryKind::Target1: return data_.targets.CurrentTargetsOn;
+    case EntryKind::Target2: return data_.targets.YearAheadTargetsOn;
     }
     return false;
 }
@@ -178,7 +187,7 @@ void DataEntry::prepare(const PupilWindowModes &modes) {
     modes_ = modes;
     if (evidence_ && host_) evidence_->prepare(*host_, modes);
     ShowTargetColumns();
-    if (ctx_.years.EffectiveYear != 0) SetFrameYear(ctx_.years.yearText());
+    if (data_.years.EffectiveYear != 0) SetFrameYear(data_.years.yearText());
 }
 
 bool DataEntry::SetFrameYear(const std::string &yearText) {
@@ -188,7 +197,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
     } catch (const std::exception &) {
         year = 0;
     }
-    const int current = ctx_.years.EffectiveYear;
+    const int current = data_.years.EffectiveYear;
     if (year > current) {
         ui_.inform(ui::MessageKind::Error, kInvalidFrameYear);
         return false;
@@ -201,14 +210,14 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
     year_ = year;
     offset_ = offset;
     // The evidence page and the evidence a chart asks for follow the frame's year.
-    ctx_.pupilWindowYears.EvidencePageYear = std::to_string(year);
-    ctx_.pupilWindowYears.EvidenceClickYear = std::to_string(year);
-    const bool effective = year == ctx_.years.EffectiveYear;
+    data_.pupilWindowYears.EvidencePageYear = std::to_string(year);
+    data_.pupilWindowYears.EvidenceClickYear = std::to_string(year);
+    const bool effective = year == data_.years.EffectiveYear;
     editable_ = modes_.PupilDataEditable && (modes_.HistoricEditMode || effective);
 
     history_ = nullptr;
     if (frameHasHistory()) {
-        history_ = &ctx_.dmAudit.taHistoryMinus(offset_);
+        history_ = &data_.dmAudit.taHistoryMinus(offset_);
         try {
             core::openHistory(*history_, "PUPSUBDATM");
         } catch (const std::exception &) {
@@ -216,7 +225,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
         }
     }
 
-    const bool t1 = ctx_.targets.CurrentTargetsOn, t2 = ctx_.targets.YearAheadTargetsOn;
+    const bool t1 = data_.targets.CurrentTargetsOn, t2 = data_.targets.YearAheadTargetsOn;
     const std::string y = std::to_string(year), next = std::to_string(year + 1);
     if (year != current) {
         resultsCaption_ = "Results";
@@ -234,7 +243,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
     evidenceCaption_ = "Multi-media evidence supporting " + y + " assessments";
     if (evidence_) evidence_->setYear(year);
 
-    if (!effective || ctx_.years.EffectiveYear != ctx_.years.SystemYear) {
+    if (!effective || data_.years.EffectiveYear != data_.years.SystemYear) {
         baseHints_ = {"Result for Summer " + y, "Target for Summer " + y + " in place at Summer " + y,
                       "Target for Summer " + next + " in place at Summer " + y};
     } else {
@@ -245,7 +254,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
 }
 
 void DataEntry::bindTable() {
-    core::TableComponent *table = &ctx_.dmPupilData.taMinus(offset_);
+    core::TableComponent *table = &data_.pupilData.taMinus(offset_);
     if (table == table_ && !subscriptions_.empty()) return;
     subscriptions_.clear();
     table_ = table;
@@ -257,7 +266,7 @@ void DataEntry::bindTable() {
 bool DataEntry::ShowFrameForYearTab(int tab) {
     const int back = tab - 3;
     if (back < 0 || back >= core::kSlotCount) return false;
-    const std::string year = ctx_.years.slotYearText(back);
+    const std::string year = data_.years.slotYearText(back);
     const bool other = year != std::to_string(year_);
     if (other && !SetFrameYear(year)) return false;
     RefreshDataEntry();
@@ -293,7 +302,7 @@ bool DataEntry::checkAutoTargets(EntryKind kind) const { return checkAuto_[at(ki
 bool DataEntry::readOnly(int entry) const {
     if (!editable_) return true;
     if (entryKind(entry) == EntryKind::Result)
-        return ctx_.aspects.ExternalSourceAspectFlags[static_cast<std::size_t>(entryAspect(entry))];
+        return data_.aspects.ExternalSourceAspectFlags[static_cast<std::size_t>(entryAspect(entry))];
     return false;
 }
 
@@ -337,14 +346,14 @@ void DataEntry::RefreshDataEntry() {
 }
 
 void DataEntry::findAutoTargets() {
-    const bool current = year_ == ctx_.years.EffectiveYear;
+    const bool current = year_ == data_.years.EffectiveYear;
     const bool have = table_ && table_->isOpen() && !table_->isEmpty();
     auto verified = [&](const char *field) {
         return have && table_->fieldIndex(field) >= 0 && table_->field(field).asLogical();
     };
-    checkAuto_[1] = current && ctx_.targets.CurrentTargetsOn && !ctx_.targets.AutoTargets1Stamp.empty() && have &&
+    checkAuto_[1] = current && data_.targets.CurrentTargetsOn && !data_.targets.AutoTargets1Stamp.empty() && have &&
                     !verified("TGT1_VERFD");
-    checkAuto_[2] = current && ctx_.targets.YearAheadTargetsOn && !ctx_.targets.AutoTargets2Stamp.empty() && have &&
+    checkAuto_[2] = current && data_.targets.YearAheadTargetsOn && !data_.targets.AutoTargets2Stamp.empty() && have &&
                     !verified("TGT2_VERFD");
     core::TargetEditSession *s = session();
     if (!s) return;
@@ -355,11 +364,11 @@ void DataEntry::findAutoTargets() {
     const double pupil = table_->field("PUPIL_ID").asNumber();
     if (!s->showsPupil(pupil)) s->showPupil(pupil, {}, {});
     if (checkAuto_[1])
-        core::FindAutoTargets1(ctx_, *s);
+        core::FindAutoTargets1(autoTargetParts(), *s);
     else
         core::ClearAutoTargetFlags1(*s);
     if (checkAuto_[2])
-        core::FindAutoTargets2(ctx_, *s);
+        core::FindAutoTargets2(autoTargetParts(), *s);
     else
         core::ClearAutoTargetFlags2(*s);
 }
@@ -400,7 +409,7 @@ void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &o
     const int baseline = methodId("AUD_Baseline");
     const int autoTargets = methodId("AUD_AutoTargets");
     const std::string y = std::to_string(year_);
-    const std::string source = ctx_.settings.DefinitiveSourceName;
+    const std::string source = data_.settings.DefinitiveSourceName;
     core::TargetEditSession *s = session();
 
     for (int a = 0; a < kAspects; ++a) {
@@ -427,8 +436,8 @@ void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &o
             if (!skip) {
                 const std::string described =
                     " - " +
-                    (method >= 0 && static_cast<std::size_t>(method) < ctx_.audit.MethodDescriptions.size()
-                         ? ctx_.audit.MethodDescriptions[static_cast<std::size_t>(method)]
+                    (method >= 0 && static_cast<std::size_t>(method) < data_.audit.MethodDescriptions.size()
+                         ? data_.audit.MethodDescriptions[static_cast<std::size_t>(method)]
                          : std::string()) +
                     ", " + audithistory::formatTimeStamp(stamp);
                 if (kind == EntryKind::Result) {
@@ -440,7 +449,7 @@ void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &o
                         font = EntryFont::Gray;
                     } else {
                         hint += described;
-                        if (ctx_.aspects.ExternalSourceAspectFlags[static_cast<std::size_t>(a)]) {
+                        if (data_.aspects.ExternalSourceAspectFlags[static_cast<std::size_t>(a)]) {
                             const bool own = (source == "B Squared" && method == methodId("AUD_ImportBSQ")) ||
                                              (source == "PIVATS" && (method == methodId("AUD_ImportPIVATS4") ||
                                                                      method == methodId("AUD_ImportPIVATS5"))) ||
@@ -500,7 +509,7 @@ void DataEntry::recompute(AverageGroup group, EntryKind kind) {
     };
     auto groupSum = [&](const char *code) {
         const core::AspectScoreSum s =
-            core::AverageAspectScore(ctx_.lookups.Levels, ctx_.lookups.Subjects, codeOf, valueKind, code);
+            core::AverageAspectScore(data_.lookups.Levels, data_.lookups.Subjects, codeOf, valueKind, code);
         return Sum{s.sum, s.count, s.average};
     };
     auto &row = averages_[at(kind)];
@@ -528,7 +537,7 @@ void DataEntry::recompute(AverageGroup group, EntryKind kind) {
         for (int a : {21, 22}) {
             const int c = code(entryOf(kind, a));
             if (c > 0) {
-                s.sum += core::ScoreOfCode(ctx_.lookups.Levels, c);
+                s.sum += core::ScoreOfCode(data_.lookups.Levels, c);
                 ++s.count;
             }
         }
@@ -569,7 +578,7 @@ double DataEntry::average(AverageGroup group, EntryKind kind) const {
 }
 
 std::string DataEntry::averageText(AverageGroup group, EntryKind kind) const {
-    return core::ScoreToLevelText(ctx_.lookups.Levels, group == AverageGroup::PS ? "PS" : "NC", average(group, kind));
+    return core::ScoreToLevelText(data_.lookups.Levels, group == AverageGroup::PS ? "PS" : "NC", average(group, kind));
 }
 
 // ---- editing
@@ -625,7 +634,7 @@ DataMenu DataEntry::DataComboContextPopup(int entry) {
     m.kind = kind;
     m.field = entryField(entry);
     const bool ro = readOnly(entry);
-    const int current = ctx_.years.EffectiveYear;
+    const int current = data_.years.EffectiveYear;
     const int y = kind == EntryKind::Target2 ? year_ + 1 : year_;
     std::string what;
     if (kind == EntryKind::Result)
@@ -640,28 +649,28 @@ DataMenu DataEntry::DataComboContextPopup(int entry) {
     // The group whose first aspect this is: its place among the groups by low index.
     int g = -1;
     const std::string tagText = std::to_string(tag);
-    for (std::size_t i = 0; i < ctx_.lookups.SubjectGroupByLowIndex.size(); ++i) {
-        const std::string &e = ctx_.lookups.SubjectGroupByLowIndex[i];
+    for (std::size_t i = 0; i < data_.lookups.SubjectGroupByLowIndex.size(); ++i) {
+        const std::string &e = data_.lookups.SubjectGroupByLowIndex[i];
         if (e.substr(0, e.find('=')) == tagText) {
             g = static_cast<int>(i);
             break;
         }
     }
-    const std::string name = static_cast<std::size_t>(tag) < ctx_.lookups.AspectCodes.size()
-                                 ? core::upperAscii(ctx_.lookups.AspectCodes[static_cast<std::size_t>(tag)])
+    const std::string name = static_cast<std::size_t>(tag) < data_.lookups.AspectCodes.size()
+                                 ? core::upperAscii(data_.lookups.AspectCodes[static_cast<std::size_t>(tag)])
                                  : std::string();
     std::string groupCode, groupName;
     if (g >= 0) {
-        const std::string &e = ctx_.lookups.SubjectGroupByLowIndex[static_cast<std::size_t>(g)];
+        const std::string &e = data_.lookups.SubjectGroupByLowIndex[static_cast<std::size_t>(g)];
         groupCode = e.substr(e.find('=') + 1);
-        if (static_cast<std::size_t>(g) < ctx_.lookups.SubjectGroupCodes.size())
-            groupName = core::upperAscii(ctx_.lookups.SubjectGroupCodes[static_cast<std::size_t>(g)]);
+        if (static_cast<std::size_t>(g) < data_.lookups.SubjectGroupCodes.size())
+            groupName = core::upperAscii(data_.lookups.SubjectGroupCodes[static_cast<std::size_t>(g)]);
     }
     core::TargetEditSession *s = session();
     const bool check = kind != EntryKind::Result && checkAuto_[at(kind)];
     auto anyMark = [&](const std::string &group, core::TargetMark mark) {
         if (!s || kind == EntryKind::Result) return false;
-        const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(group);
+        const core::SubjectGroupRow *row = data_.lookups.Subjects.groupByCode(group);
         const int low = row ? row->lowIndex : 0, high = row ? row->highIndex : kAspects - 1;
         for (int a = std::max(0, low); a <= std::min(high, kAspects - 1); ++a)
             if (s->mark(static_cast<int>(kind), a) == mark) return true;
@@ -716,7 +725,7 @@ DataMenu DataEntry::DataComboContextPopup(int entry) {
     m.miViewSummary.caption = "View summary audit history for " + name + what;
     m.miViewSummary.enabled = hasHistory;
     m.miViewSummary.tag = tag;
-    m.miViewDetail.visible = ctx_.user.IsSystemManager && ctx_.settings.MainInstallation;
+    m.miViewDetail.visible = data_.user.IsSystemManager && data_.settings.MainInstallation;
     m.miViewDetail.caption = "View detailed audit history for " + name + what;
     m.miViewDetail.enabled = hasHistory;
     m.miViewDetail.tag = tag;
@@ -725,7 +734,7 @@ DataMenu DataEntry::DataComboContextPopup(int entry) {
 }
 
 void DataEntry::CopyToGroup(EntryKind kind, const std::string &group) {
-    const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(group);
+    const core::SubjectGroupRow *row = data_.lookups.Subjects.groupByCode(group);
     const int low = row ? std::max(0, row->lowIndex) : 0;
     const int high = row ? std::min(kAspects - 1, row->highIndex) : kAspects - 1;
     if (!row && group != "ALL") return;
@@ -737,8 +746,8 @@ void DataEntry::CopyToGroup(EntryKind kind, const std::string &group) {
     for (int a = low; a <= high; ++a) {
         const int entry = entryOf(kind, a);
         if (readOnly(entry)) continue;
-        if (validation::IsValidCodeForScale(ctx_.lookups, std::to_string(value),
-                                            ctx_.lookups.AspectLevelTypes[static_cast<std::size_t>(a)]))
+        if (validation::IsValidCodeForScale(data_.lookups, std::to_string(value),
+                                            data_.lookups.AspectLevelTypes[static_cast<std::size_t>(a)]))
             setCode(entry, value);
     }
     recomputed_.clear();
@@ -766,7 +775,7 @@ std::string groupNamedFor(const core::LookupLists &lists, int tag) {
 void DataEntry::miCopyAllClick() { CopyToGroup(menu_.kind, "ALL"); }
 
 void DataEntry::miCopySubjectClick() {
-    const std::string group = groupNamedFor(ctx_.lookups, menu_.miCopySubject.tag);
+    const std::string group = groupNamedFor(data_.lookups, menu_.miCopySubject.tag);
     if (!group.empty()) CopyToGroup(menu_.kind, group);
 }
 
@@ -774,7 +783,7 @@ void DataEntry::VerifyGroup(const std::string &group, bool verify) {
     const EntryKind kind = menu_.kind;
     core::TargetEditSession *s = session();
     if (kind == EntryKind::Result || !s) return;
-    const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(group);
+    const core::SubjectGroupRow *row = data_.lookups.Subjects.groupByCode(group);
     const int low = row ? std::max(0, row->lowIndex) : 0;
     const int high = row ? std::min(kAspects - 1, row->highIndex) : kAspects - 1;
     if (!beginEdit()) {
@@ -796,12 +805,12 @@ void DataEntry::VerifyGroup(const std::string &group, bool verify) {
 }
 
 void DataEntry::miVerifySubjectClick() {
-    const std::string group = groupNamedFor(ctx_.lookups, menu_.miVerifySubject.tag);
+    const std::string group = groupNamedFor(data_.lookups, menu_.miVerifySubject.tag);
     if (!group.empty()) VerifyGroup(group, true);
 }
 
 void DataEntry::miUnverifySubjectClick() {
-    const std::string group = groupNamedFor(ctx_.lookups, menu_.miUnverifySubject.tag);
+    const std::string group = groupNamedFor(data_.lookups, menu_.miUnverifySubject.tag);
     if (!group.empty()) VerifyGroup(group, false);
 }
 
@@ -835,7 +844,7 @@ std::unique_ptr<HistoryRequest> DataEntry::ViewHistoryClick(bool detail) {
     r->targetKind = kKindName[at(menu_.kind)];
     const int tag = entryAspect(menuEntry_);
     std::string caption = detail ? "History for " : "";
-    caption += ctx_.aspects.AspectResultFields.at(static_cast<std::size_t>(tag));
+    caption += data_.aspects.AspectResultFields.at(static_cast<std::size_t>(tag));
     switch (menu_.kind) {
     case EntryKind::Result: caption += " result for " + std::to_string(year_ - 1) + "/" + std::to_string(year_); break;
     case EntryKind::Target1: caption += " target for Summer " + std::to_string(year_); break;

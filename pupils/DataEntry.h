@@ -15,12 +15,18 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
+#include "core/audit/AutoTargets.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "pupils/PupilFrame.h"
+#include "pupils/PupilWindowData.h"
 
 namespace tarlo::core {
-class AppContext;
 class AuditTrail;
+class TdmAudit;
+class TdmPupilData;
+struct LookupLists;
+struct PupilWindowYears;
+struct SettingsGlobals;
 class PupilDataHandlers;
 class TableComponent;
 class TargetEditSession;
@@ -127,7 +133,7 @@ struct HistoryRequest {
 
 class DataEntry {
 public:
-    DataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services);
+    DataEntry(DataEntryData data, ui::UserInterface &ui, DataEntryServices services);
     ~DataEntry();
     DataEntry(const DataEntry &) = delete;
     DataEntry &operator=(const DataEntry &) = delete;
@@ -225,6 +231,7 @@ private:
         int olderMethod = -1;
         double olderStamp = 0;
     };
+    core::AutoTargetParts autoTargetParts() const;
     void LoadAspectHints();
     void loadHints(EntryKind kind, const std::map<std::string, Origin> &origins);
     std::map<std::string, Origin> readOrigins();
@@ -244,7 +251,7 @@ private:
     void changed();
     void RefreshEvidenceButtons();
 
-    core::AppContext &ctx_;
+    DataEntryData data_;
     ui::UserInterface &ui_;
     DataEntryServices services_;
     PupilWindowHost *host_ = nullptr;

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "pupils/EngineMessage.h"
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/Text.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableComponent.h"
@@ -37,12 +38,13 @@ std::optional<std::string> invalidGcseField(const core::FieldReader &row, const 
     return std::nullopt;
 }
 
-KeyStage4Data::KeyStage4Data(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+KeyStage4Data::KeyStage4Data(core::TdmPupilData &pupilData, const core::LookupLists &lookups, ui::UserInterface &ui)
+    : pupilData_(pupilData), lookups_(lookups), ui_(ui) {}
 
 void KeyStage4Data::initialise(PupilWindowHost &host) {
     host_ = &host;
     items_.assign(1, std::string());
-    items_.insert(items_.end(), ctx_.lookups.GcseGrades.begin(), ctx_.lookups.GcseGrades.end());
+    items_.insert(items_.end(), lookups_.GcseGrades.begin(), lookups_.GcseGrades.end());
 }
 
 void KeyStage4Data::prepare(const PupilWindowModes &modes) {
@@ -50,7 +52,7 @@ void KeyStage4Data::prepare(const PupilWindowModes &modes) {
     readOnly_ = !modes.PupilDataEditable;
 }
 
-core::TableComponent &KeyStage4Data::gcse() const { return ctx_.dmPupilData.taGcse; }
+core::TableComponent &KeyStage4Data::gcse() const { return pupilData_.taGcse; }
 
 bool KeyStage4Data::hasRow() const {
     const core::TableComponent &t = gcse();
@@ -78,7 +80,7 @@ bool KeyStage4Data::choose(GcseBox box, const std::string &typed) {
     }
     if (value(box) == grade) return true;  // nothing changes (also an empty choice for a pupil without a row)
     core::TableComponent &t = gcse();
-    core::TableComponent &pupil = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &pupil = pupilData_.taMinus0;
     if (!t.isOpen() || !pupil.isOpen() || pupil.isEmpty() || pupil.recno() == 0) return false;
     try {
         if (!editing(t)) {

@@ -15,8 +15,9 @@
 #include "pupils/PupilFrame.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmPupilData;
+struct LookupLists;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -42,7 +43,7 @@ std::optional<std::string> invalidGcseField(const core::FieldReader &row, const 
 
 class KeyStage4Data {
 public:
-    KeyStage4Data(core::AppContext &ctx, ui::UserInterface &ui);
+    KeyStage4Data(core::TdmPupilData &pupilData, const core::LookupLists &lookups, ui::UserInterface &ui);
 
     // ---- the window's calls
     // FormCreate: the grade lists.
@@ -74,7 +75,8 @@ private:
     core::TableComponent &gcse() const;
     bool hasRow() const;
 
-    core::AppContext &ctx_;
+    core::TdmPupilData &pupilData_;
+    const core::LookupLists &lookups_;
     ui::UserInterface &ui_;
     PupilWindowHost *host_ = nullptr;
     std::vector<std::string> items_;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "pupils/PupilContext.h"
 #include "pupils/QtPupilHeaderPanel.h"
 #include "pupils/QtPupilListPanel.h"
 #include "pupils/ShowPupilDataWindow.h"
@@ -37,8 +38,8 @@ struct PupilWindowHolder {
     TfmData2 &get() {
         if (window) return *window;
         QWidget *p = parent();
-        auto made =
-            std::make_unique<TfmData2>(ctx, ui, services.parts, services.handlers ? services.handlers() : nullptr, p);
+        auto made = std::make_unique<TfmData2>(pupilWindowData(ctx), ui, services.parts,
+                                               services.handlers ? services.handlers() : nullptr, p);
         window = made.get();
         if (p)
             made.release();
@@ -98,7 +99,7 @@ struct PupilWindowHolder {
                 ctx.dmPupilData.taGcse.clearScope();
         }};
         if (d.edit) actions::setAuditMethod(ctx.audit, "AUD_ManualEdit");
-        openPupilWindowTables(ctx, false);
+        openPupilWindowTables(pupilWindowTables(ctx), false);
         if (recno != 0) current.goTo(recno);
 
         PupilWindowModes modes;
@@ -126,22 +127,22 @@ graphs::PupilDataOpener registerPupilActions(actions::ActionRegistry &actions, c
     if (!services.parts.headerPanel)
         services.parts.headerPanel = [&ctx, history = services.history] {
             auto panel = std::make_unique<QtPupilHeaderPanel>(ctx);
-            panel->setNotesBrowser([&ctx](QWidget *parent) { showNotesBrowser(ctx, parent); });
+            panel->setNotesBrowser([&ctx](QWidget *parent) { showNotesBrowser(ctx.dmPupilData, ctx.years, parent); });
             panel->setHistoryViewer(history);
             return panel;
         };
     if (!services.parts.frames.has(FrameSlot::AdditionalData))
         services.parts.frames.add(FrameSlot::AdditionalData, [&ctx, &ui] {
-            return std::make_unique<TfrmAdditionalData>(ctx, ui, pupilListReports(ctx, ui));
+            return std::make_unique<TfrmAdditionalData>(pupilRecordParts(ctx), ui, pupilListReports(ctx, ui));
         });
     auto holder = std::make_shared<PupilWindowHolder>(PupilWindowHolder{ctx, ui, std::move(services), {}, {}, 0});
     auto show = [holder, &ctx, &ui](bool historic, bool vornIdLookup) {
-        ShowPupilDataWindow(ctx, ui, holder->launch(), historic, vornIdLookup);
+        ShowPupilDataWindow(pupilWindowTables(ctx), ui, holder->launch(), historic, vornIdLookup);
     };
     actions.setHandler("acBrowse", [show] { show(false, false); });
     actions.setHandler("acLookUpVornId", [show] { show(false, true); });
     actions.setHandler(
-        "acBrowseHistory", [show] { show(true, false); }, [&ctx, &ui] { return confirmHistoricEdit(ctx, ui); });
+        "acBrowseHistory", [show] { show(true, false); }, [&ctx, &ui] { return confirmHistoricEdit(ctx.years, ui); });
     return [holder](const graphs::PupilDrillDown &d) { return holder->chartDrillDown(d); };
 }
 

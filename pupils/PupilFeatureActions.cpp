@@ -4,12 +4,14 @@
 
 #include "core/AppContext.h"
 #include "pupils/PupilActions.h"
+#include "pupils/PupilContext.h"
 #include "pupils/TfmClassDlg.h"
 #include "pupils/TfrmBasicData.h"
 #include "pupils/TfrmDataEntry.h"
 #include "pupils/TfrmKeyStage4Data.h"
 #include "pupils/additional/TfmUserQualTypeDlg.h"
 #include "pupils/browser/BrowserActions.h"
+#include "pupils/evidence/EvidenceContext.h"
 #include "pupils/evidence/EvidenceReport.h"
 #include "pupils/evidence/EvidenceViews.h"
 #include "pupils/evidence/TfrmEvidencePage.h"
@@ -24,7 +26,8 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     // Evidence: its page on the year-data frame, the browser, the viewers and the charts' listings.
     std::shared_ptr<evidence::EvidenceViews> views;
     if (services.opener) {
-        views = std::make_shared<evidence::EvidenceViews>(ctx, ui, *services.opener, services.parent);
+        views = std::make_shared<evidence::EvidenceViews>(evidence::evidenceParts(ctx), ui, *services.opener,
+                                                          services.parent);
         views->report = [&ctx, &ui](const std::string &year, bool print) {
             evidence::runEvidenceReport(ctx, ui, year, print, reports::evidenceReportDialog());
         };
@@ -38,12 +41,13 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     pupil.parts.frames = std::move(services.frames);
     pupil.parts.frames.add(FrameSlot::YearData, [&ctx, &ui, handlers = services.handlers, audit = services.auditTrail,
                                                  history = services.history, views] {
-            auto frame = std::make_unique<TfrmDataEntry>(
-                ctx, ui, DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
-            frame->setHistoryViewer(history);
-            if (views) frame->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(ctx, ui, *views));
-            return frame;
-        });
+        auto frame = std::make_unique<TfrmDataEntry>(
+            dataEntryData(ctx), ui, DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
+        frame->setHistoryViewer(history);
+        if (views)
+            frame->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(evidence::evidenceParts(ctx), ui, *views));
+        return frame;
+    });
     GraphPageServices graphPages;
     graphPages.help = services.help;
     if (views)
@@ -55,9 +59,11 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
         };
     addGraphPages(pupil.parts.frames, ctx, ui, std::move(graphPages));
     pupil.parts.frames.add(FrameSlot::BasicData, [&ctx, &ui, handlers = services.handlers] {
-        return std::make_unique<TfrmBasicData>(ctx, ui, handlers ? handlers() : nullptr);
+        return std::make_unique<TfrmBasicData>(pupilRecordParts(ctx), ui, handlers ? handlers() : nullptr);
     });
-    pupil.parts.frames.add(FrameSlot::KeyStage4, [&ctx, &ui] { return std::make_unique<TfrmKeyStage4Data>(ctx, ui); });
+    pupil.parts.frames.add(FrameSlot::KeyStage4, [&ctx, &ui] {
+        return std::make_unique<TfrmKeyStage4Data>(ctx.dmPupilData, ctx.lookups, ui);
+    });
     graphs::PupilDataOpener opener = registerPupilActions(actions, ctx, ui, std::move(pupil));
 
     // The pupil browser and the basic data dialog.
@@ -80,9 +86,10 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
 settings::ListEditors pupilListEditors(core::AppContext &ctx, ui::UserInterface &ui,
                                        std::function<QWidget *()> parent) {
     settings::ListEditors editors;
-    editors.qualTypeDialog = qualTypeListEditor(ctx, ui);
+    editors.qualTypeDialog = qualTypeListEditor(pupilRecordParts(ctx), ui);
     editors.classDialog = [&ctx, &ui, parent = std::move(parent)](const std::string &mode) {
-        return runClassDialog(ctx, ui, mode == settings::kAddMode ? ClassDialogMode::Add : ClassDialogMode::Edit,
+        return runClassDialog(pupilRecordParts(ctx), ui,
+                              mode == settings::kAddMode ? ClassDialogMode::Add : ClassDialogMode::Edit,
                               parent ? parent() : nullptr);
     };
     return editors;

@@ -1,6 +1,10 @@
 #include "pupils/ShowPupilDataWindow.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmComparative.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/PupilChecks.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
@@ -22,11 +26,11 @@ void openAt(core::TableComponent &t, const std::string &order) {
 }
 
 // Whether taMinus0 holds a row of the school: its SCHOOL_NUM order and a seek.
-bool schoolHasRows(core::AppContext &ctx) {
-    core::TableComponent &current = ctx.dmPupilData.taMinus0;
+bool schoolHasRows(const PupilWindowTables &tables) {
+    core::TableComponent &current = tables.modules.dmPupilData.taMinus0;
     current.setIndexName("SCHOOL_NUM");
     if (!current.isOpen()) current.open();
-    return current.seek(ctx.installation.SchoolNumber);
+    return current.seek(tables.installation.SchoolNumber);
 }
 
 }  // namespace
@@ -37,26 +41,28 @@ std::string pupilDataAccessFor(const std::string &role) {
     return "View";
 }
 
-void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
-    core::RestorePupilDetailLinks(ctx);
-    core::OpenYearTables(ctx);
+void openPupilWindowTables(const PupilWindowTables &tables, bool vornIdLookup) {
+    const core::DataModuleSet &m = tables.modules;
+    core::TdmPupilData &pd = m.dmPupilData;
+    const core::YearTableSet yearTables(pd, m.years, m.audit);
+    core::RestorePupilDetailLinks(yearTables);
+    core::OpenYearTables(yearTables);
     if (!pd.taMinus0.isOpen())
         openAt(pd.taMinus0, "SCHNAMEPUP");
     else
         pd.taMinus0.setIndexName("SCHNAMEPUP");
     pd.taMinus0.first();
     // The earlier years follow the pupil through the scroll handler's scopes instead.
-    core::UnlinkYearTables(ctx);
-    core::SetYearTablesIndex(ctx, "PUPIL_ID");
-    const core::TargetFlags &t = ctx.targets;
+    core::UnlinkYearTables(yearTables);
+    core::SetYearTablesIndex(yearTables, "PUPIL_ID");
+    const core::TargetFlags &t = tables.targets;
     if ((t.CurrentTargetsOn && !t.AutoTargets1Stamp.empty()) || (t.YearAheadTargetsOn && !t.AutoTargets2Stamp.empty()))
-        openAt(ctx.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
-    openAt(ctx.dmComparative.taPercentiles, "NEEDSUBJYR");
-    openAt(ctx.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
-    openAt(ctx.dmComparative.taAverages, "NEED_YEAR");
-    settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
-    if (!ctx.dmLookup.taStdQualTypes.isOpen()) ctx.dmLookup.taStdQualTypes.open();
+        openAt(m.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
+    openAt(m.dmComparative.taPercentiles, "NEEDSUBJYR");
+    openAt(m.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
+    openAt(m.dmComparative.taAverages, "NEED_YEAR");
+    settings::openClassList(pd, tables.installation, m.years);
+    if (!m.dmLookup.taStdQualTypes.isOpen()) m.dmLookup.taStdQualTypes.open();
     if (!pd.taUserQualTypes.isOpen()) pd.taUserQualTypes.open();
     if (!pd.taEvidence.isOpen()) pd.taEvidence.open();
     openAt(pd.taEvidence2, "PUP_YEAR");
@@ -65,14 +71,14 @@ void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup) {
     openAt(pd.taGcse, "PUPIL_ID");
     // The class list's own copy of the current year, in the order it is declared with.
     if (!pd.taLookupLists.isOpen()) pd.taLookupLists.open();
-    if (ctx.installation.LaModule && vornIdLookup) {
-        openAt(ctx.dmLookup.taSchools, "SCHOOL_NUM");
+    if (tables.installation.LaModule && vornIdLookup) {
+        openAt(m.dmLookup.taSchools, "SCHOOL_NUM");
         pd.taMinus0.setIndexName("PUPIL_ID");
         pd.taMinus0.first();
     }
 }
 
-void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const PupilWindowLaunch &launch,
+void ShowPupilDataWindow(const PupilWindowTables &tables, ui::UserInterface &ui, const PupilWindowLaunch &launch,
                          bool historicEdit, bool vornIdLookup) {
     auto enable = [&](bool on) {
         if (launch.enableBrowseActions) launch.enableBrowseActions(on);
@@ -92,30 +98,30 @@ void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const Pup
         if (launch.closeAll)
             launch.closeAll();
         else
-            core::CloseAllDataModules(ctx);
+            core::CloseAllDataModules(tables.modules);
         enable(true);
     }};
 
     enable(false);
     busy(true);
-    const bool la = ctx.installation.LaModule;
+    const bool la = tables.installation.LaModule;
     if (la && !vornIdLookup) {
         busy(false);
-        if (!settings::chooseSchool(ctx.dmLookup, ctx.installation, settings::kShowDataSchoolCaption,
+        if (!settings::chooseSchool(tables.modules.dmLookup, tables.installation, settings::kShowDataSchoolCaption,
                                     launch.runSchoolDialog))
             return;
         busy(true);
-        if (!schoolHasRows(ctx)) {
+        if (!schoolHasRows(tables)) {
             busy(false);
-            ui.inform(ui::MessageKind::Warning, "There are no records for DfE " + ctx.installation.SchoolNumber + ", " +
-                                                    ctx.installation.SchoolName);
+            ui.inform(ui::MessageKind::Warning, "There are no records for DfE " + tables.installation.SchoolNumber +
+                                                    ", " + tables.installation.SchoolName);
             return;
         }
     }
-    openPupilWindowTables(ctx, la && vornIdLookup);
+    openPupilWindowTables(tables, la && vornIdLookup);
 
     PupilWindowModes modes;
-    modes.PupilDataAccess = pupilDataAccessFor(ctx.user.CurrentUserRole);
+    modes.PupilDataAccess = pupilDataAccessFor(tables.user.CurrentUserRole);
     modes.HistoricEditMode = historicEdit;
     modes.VornIdLookup = vornIdLookup;
 
@@ -134,8 +140,8 @@ void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const Pup
     if (launch.focusMainWindow) launch.focusMainWindow();
 }
 
-bool confirmHistoricEdit(core::AppContext &ctx, ui::UserInterface &ui) {
-    if (ctx.years.HistoryYearCount <= 0) {
+bool confirmHistoricEdit(const core::YearGlobals &years, ui::UserInterface &ui) {
+    if (years.HistoryYearCount <= 0) {
         ui.inform(ui::MessageKind::Information, kHistoryNotSetUp);
         return false;
     }

@@ -8,12 +8,16 @@
 #include <functional>
 #include <string>
 
+#include "core/tables/TableUtilities.h"
 #include "pupils/PupilFrame.h"
 #include "settings/GetSchoolNum.h"
 
 namespace tarlo::core {
-class AppContext;
-}
+struct CurrentUser;
+struct InstallationFlags;
+struct TargetFlags;
+struct YearGlobals;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -36,14 +40,23 @@ struct PupilWindowLaunch {
     std::function<void()> closeAll;
 };
 
+// What opening the window reads: every data module (all are closed when it ends), the school
+// chosen, the target flags that decide which history is opened, and the user's role.
+struct PupilWindowTables {
+    core::DataModuleSet modules;
+    core::InstallationFlags &installation;
+    const core::TargetFlags &targets;
+    const core::CurrentUser &user;
+};
+
 // The access a role gives: "Edit" for an Administrator, "Teacher" for a Teacher, "View" else.
 std::string pupilDataAccessFor(const std::string &role);
 
 // The tables of the per-pupil window, opened in the order the window expects (also used by the
 // window's tests).
-void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup);
+void openPupilWindowTables(const PupilWindowTables &tables, bool vornIdLookup);
 
-void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const PupilWindowLaunch &launch,
+void ShowPupilDataWindow(const PupilWindowTables &tables, ui::UserInterface &ui, const PupilWindowLaunch &launch,
                          bool historicEdit, bool vornIdLookup);
 
 inline constexpr const char *kMaintainDataCaption = "Maintain TARLO assessment data";
@@ -60,6 +73,6 @@ inline constexpr const char *kHistoricEditWarning =
 
 // acBrowseHistory's questions before its frame: the information when no earlier year is set up
 // (false: the action ends without a lock), else the warning (true: the action goes on).
-bool confirmHistoricEdit(core::AppContext &ctx, ui::UserInterface &ui);
+bool confirmHistoricEdit(const core::YearGlobals &years, ui::UserInterface &ui);
 
 }  // namespace tarlo::pupils

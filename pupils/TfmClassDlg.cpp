@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Utf8Limit.h"
@@ -101,15 +101,15 @@ void TfmClassDlg::reject() {
     QDialog::reject();
 }
 
-bool runClassDialog(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode mode, QWidget *parent) {
-    ClassDlg logic(ctx, ui, mode);
+bool runClassDialog(PupilRecordParts parts, ui::UserInterface &ui, ClassDialogMode mode, QWidget *parent) {
+    ClassDlg logic(parts, ui, mode);
     TfmClassDlg dialog(logic, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-std::string newClassCode(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent) {
-    settings::rebuildClassCodeList(ctx.dmPupilData.taClassList, ctx.lookups.ClassCodeList);
-    ClassDlg logic(ctx, ui, ClassDialogMode::Add);
+std::string newClassCode(PupilRecordParts parts, ui::UserInterface &ui, QWidget *parent) {
+    settings::rebuildClassCodeList(parts.lists.dmPupilData.taClassList, parts.lists.lookups.ClassCodeList);
+    ClassDlg logic(parts, ui, ClassDialogMode::Add);
     TfmClassDlg dialog(logic, parent);
     if (dialog.exec() != QDialog::Accepted) return {};
     return logic.savedCode();

@@ -42,10 +42,10 @@ private:
 
 // Shows the class dialog modally in `mode` on taClassList (open on the school and year, on the
 // class in "Edit"); true when it closed with OK. ClassCodeList must hold the list's codes.
-bool runClassDialog(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode mode, QWidget *parent);
+bool runClassDialog(PupilRecordParts parts, ui::UserInterface &ui, ClassDialogMode mode, QWidget *parent);
 
 // "New class...": ClassCodeList rebuilt from taClassList, then the dialog in "Add"; the new
 // class's code, or empty text when the user cancelled.
-std::string newClassCode(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent);
+std::string newClassCode(PupilRecordParts parts, ui::UserInterface &ui, QWidget *parent);
 
 }  // namespace tarlo::pupils

@@ -17,7 +17,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
 #include "platform/qt/QtText.h"
 #include "pupils/GoToMenu.h"
 
@@ -44,11 +43,11 @@ QtResyncTimer::QtResyncTimer(std::function<void()> tick) {
     QObject::connect(&timer_, &QTimer::timeout, [tick = std::move(tick)] { tick(); });
 }
 
-TfmData2::TfmData2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts parts,
+TfmData2::TfmData2(PupilWindowData data, ui::UserInterface &ui, PupilWindowParts parts,
                    core::PupilDataHandlers *handlers, QWidget *parent)
-    : QDialog(parent), ctx_(ctx), ui_(ui), timer_([this] { logic_->Timer1Timer(); }) {
+    : QDialog(parent), ui_(ui), timer_([this] { logic_->Timer1Timer(); }) {
     setObjectName(QStringLiteral("TfmData2"));
-    logic_ = std::make_unique<Data2>(ctx, ui, std::move(parts), timer_, handlers);
+    logic_ = std::make_unique<Data2>(data, ui, std::move(parts), timer_, handlers);
     logic_->setView(this);
     build();
     sync();

@@ -36,7 +36,7 @@ private:
 class TfmData2 : public QDialog, private Data2View {
     Q_OBJECT
 public:
-    TfmData2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts parts, core::PupilDataHandlers *handlers,
+    TfmData2(PupilWindowData data, ui::UserInterface &ui, PupilWindowParts parts, core::PupilDataHandlers *handlers,
              QWidget *parent = nullptr);
     ~TfmData2() override;
 
@@ -70,7 +70,6 @@ private:
     void freezePainting(bool frozen) override;
     void stateChanged() override { sync(); }
 
-    core::AppContext &ctx_;
     ui::UserInterface &ui_;
     QtResyncTimer timer_;
     std::unique_ptr<Data2> logic_;

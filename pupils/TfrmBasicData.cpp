@@ -12,7 +12,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
 #include "platform/qt/QtText.h"
 #include "pupils/SetComboDisplay.h"
 #include "pupils/TfmClassDlg.h"
@@ -41,11 +40,11 @@ void showStored(QComboBox *combo, const std::string &stored) {
 
 }  // namespace
 
-TfrmBasicData::TfrmBasicData(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers,
+TfrmBasicData::TfrmBasicData(PupilRecordParts parts, ui::UserInterface &ui, core::PupilDataHandlers *handlers,
                              std::function<std::string()> newClass, QWidget *parent)
-    : QWidget(parent), logic_(ctx, ui, handlers), ctx_(ctx), ui_(ui), newClass_(std::move(newClass)) {
+    : QWidget(parent), logic_(parts, ui, handlers), parts_(parts), ui_(ui), newClass_(std::move(newClass)) {
     setObjectName(QStringLiteral("frmBasicData"));
-    if (!newClass_) newClass_ = [this] { return newClassCode(ctx_, ui_, window()); };
+    if (!newClass_) newClass_ = [this] { return newClassCode(parts_, ui_, window()); };
     build();
 }
 

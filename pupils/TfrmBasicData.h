@@ -26,7 +26,7 @@ class TfrmBasicData : public QWidget, public PupilFrame {
 public:
     // `newClass` runs the class dialog in "Add" and gives the new code (empty when cancelled);
     // without one, the program's dialog (TfmClassDlg) over this frame.
-    TfrmBasicData(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers = nullptr,
+    TfrmBasicData(PupilRecordParts parts, ui::UserInterface &ui, core::PupilDataHandlers *handlers = nullptr,
                   std::function<std::string()> newClass = {}, QWidget *parent = nullptr);
 
     BasicDataFrame &logic() { return logic_; }
@@ -56,7 +56,7 @@ private:
     void fillClassItems();
 
     BasicDataFrame logic_;
-    core::AppContext &ctx_;
+    PupilRecordParts parts_;
     ui::UserInterface &ui_;
     std::function<std::string()> newClass_;
     QGroupBox *gbBasicData_ = nullptr;

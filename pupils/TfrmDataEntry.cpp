@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "audithistory/AuditHistoryLogic.h"
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
 #include "core/components/TvtkDBComboBox.h"
 
 namespace tarlo::pupils {
@@ -54,8 +54,8 @@ const char *const kKindHeadings[3] = {"Result", "Target", "Target"};
 
 }  // namespace
 
-TfrmDataEntry::TfrmDataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services, QWidget *parent)
-    : QWidget(parent), logic_(ctx, ui, services), ctx_(ctx) {
+TfrmDataEntry::TfrmDataEntry(DataEntryData data, ui::UserInterface &ui, DataEntryServices services, QWidget *parent)
+    : QWidget(parent), logic_(data, ui, services), data_(data) {
     setObjectName(QStringLiteral("frmDataEntry"));
     build();
     logic_.onChange = [this] { repaintFromLogic(); };
@@ -138,8 +138,8 @@ void TfrmDataEntry::build() {
         }
         for (int a = g.low; a <= g.high; ++a, ++row) {
             const auto i = static_cast<std::size_t>(a);
-            const QString name = i < ctx_.lookups.AspectNames.size()
-                                     ? QString::fromStdString(ctx_.lookups.AspectNames[i])
+            const QString name = i < data_.lookups.AspectNames.size()
+                                     ? QString::fromStdString(data_.lookups.AspectNames[i])
                                      : QString::number(a);
             // With both target columns a long aspect name takes two lines rather than losing its end.
             auto *label = new QLabel(name);
@@ -169,7 +169,7 @@ void TfrmDataEntry::build() {
                 grid->addWidget(c, row, 1 + k);
             }
             auto *b = new QToolButton;
-            b->setObjectName(QStringLiteral("sb") + QString::fromStdString(i < ctx_.aspects.AspectResultFields.size()
+            b->setObjectName(QStringLiteral("sb") + QString::fromStdString(i < data_.aspects.AspectResultFields.size()
                                                                                ? logic_.entryName(a).substr(2)
                                                                                : std::to_string(a)));
             b->setText(QStringLiteral("…"));

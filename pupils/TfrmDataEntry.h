@@ -29,7 +29,7 @@ namespace tarlo::pupils {
 class TfrmDataEntry : public QWidget, public PupilFrame {
     Q_OBJECT
 public:
-    TfrmDataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services, QWidget *parent = nullptr);
+    TfrmDataEntry(DataEntryData data, ui::UserInterface &ui, DataEntryServices services, QWidget *parent = nullptr);
     ~TfrmDataEntry() override;
 
     DataEntry &logic() { return logic_; }
@@ -72,7 +72,7 @@ private:
     audithistory::HistoryViewer showHistory_;
     PupilWindowHost *host_ = nullptr;
     bool switching_ = false;
-    core::AppContext &ctx_;
+    DataEntryData data_;
     QTabWidget *pages_ = nullptr;
     QWidget *results_ = nullptr;
     QWidget *evidencePage_ = nullptr;

@@ -15,8 +15,9 @@
 
 namespace tarlo::pupils {
 
-TfrmKeyStage4Data::TfrmKeyStage4Data(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
-    : QWidget(parent), logic_(ctx, ui) {
+TfrmKeyStage4Data::TfrmKeyStage4Data(core::TdmPupilData &pupilData, const core::LookupLists &lookups,
+                                     ui::UserInterface &ui, QWidget *parent)
+    : QWidget(parent), logic_(pupilData, lookups, ui) {
     setObjectName(QStringLiteral("frmKeyStage4Data"));
     setProperty("helpContext", KeyStage4Data::helpContext());
     setToolTip(qt::toQString(KeyStage4Data::tabHint()));

@@ -16,7 +16,8 @@ namespace tarlo::pupils {
 class TfrmKeyStage4Data : public QWidget, public PupilFrame {
     Q_OBJECT
 public:
-    TfrmKeyStage4Data(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent = nullptr);
+    TfrmKeyStage4Data(core::TdmPupilData &pupilData, const core::LookupLists &lookups, ui::UserInterface &ui,
+                      QWidget *parent = nullptr);
 
     KeyStage4Data &logic() { return logic_; }
     QComboBox *combo(GcseBox box) const { return combos_[static_cast<std::size_t>(box)]; }

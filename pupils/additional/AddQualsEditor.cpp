@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/modules/CursorRecord.h"
@@ -27,21 +29,21 @@ std::string ncYearText(int yearGroup) {
     return {};
 }
 
-AddQualsEditor::AddQualsEditor(core::AppContext &ctx, ui::UserInterface &ui, EditorMode mode, ScreenBounds bounds,
+AddQualsEditor::AddQualsEditor(PupilRecordParts parts, ui::UserInterface &ui, EditorMode mode, ScreenBounds bounds,
                                QualTypeDialogRunner typeDialog)
-    : ctx_(ctx), ui_(ui), mode_(mode), bounds_(bounds), typeDialog_(std::move(typeDialog)) {
-    core::TableComponent &pupil = ctx.dmPupilData.taMinus0;
+    : parts_(parts), ui_(ui), mode_(mode), bounds_(bounds), typeDialog_(std::move(typeDialog)) {
+    core::TableComponent &pupil = parts_.lists.dmPupilData.taMinus0;
     yearGroup_ = core::integerField(pupil, "YEAR_GRP");
     caption_ = modeText(mode) + " additional qualification for " + core::fieldText(pupil, "FORENAME") + " " +
                core::fieldText(pupil, "SURNAME");
-    types_ = ctx.lookups.QualificationTypes;
-    levels_ = ctx.lookups.NqfLevels;
-    years_ = ctx.years.AcademicYearList;
+    types_ = parts_.lists.lookups.QualificationTypes;
+    levels_ = parts_.lists.lookups.NqfLevels;
+    years_ = parts_.years.AcademicYearList;
     // The earliest year offered is the pupil's first nursery year.
     const int offered = std::max(0, yearGroup_ + 3);
     if (years_.size() > static_cast<std::size_t>(offered)) years_.resize(static_cast<std::size_t>(offered));
     if (mode != EditorMode::Edit) return;
-    core::TableComponent &quals = ctx.dmPupilData.taAddQuals;
+    core::TableComponent &quals = parts_.lists.dmPupilData.taAddQuals;
     acadYear_ = core::fieldText(quals, AddQuals::ACAD_YEAR.name);
     ncYear_ = core::fieldText(quals, AddQuals::QUAL_NCYR.name);
     qualType_ = core::fieldText(quals, AddQuals::QUAL_TYPE.name);
@@ -62,18 +64,18 @@ void AddQualsEditor::cbAcadYearChange(int index) {
     // for the years listed that is the item's index.
     int back = index;
     const auto slash = acadYear_.find('/');
-    if (slash != std::string::npos && ctx_.years.EffectiveYear > 0) {
+    if (slash != std::string::npos && parts_.years.EffectiveYear > 0) {
         const int end = core::integerOf(std::string_view(acadYear_).substr(slash + 1));
-        if (end > 0) back = ctx_.years.EffectiveYear - end;
+        if (end > 0) back = parts_.years.EffectiveYear - end;
     }
     const std::string text = ncYearText(yearGroup_ - back);
     if (!text.empty()) ncYear_ = text;
 }
 
 bool AddQualsEditor::sbNewUserQualTypeClick() {
-    UserQualTypeDlg dialog(ctx_, ui_, EditorMode::Add);
+    UserQualTypeDlg dialog(parts_, ui_, EditorMode::Add);
     if (!typeDialog_ || !typeDialog_(dialog)) return false;
-    types_ = ctx_.lookups.QualificationTypes;
+    types_ = parts_.lists.lookups.QualificationTypes;
     qualType_ = dialog.NewQualType();
     return true;
 }
@@ -90,8 +92,8 @@ bool AddQualsEditor::bbOKClick() {
     if (qualType_.empty()) return refuse(Control::QualType, kNoQualType);
     if (nqfLevel_.empty()) return refuse(Control::NqfLevel, kNoNqfLevel);
     if (core::trimmed(note_).empty()) return refuse(Control::Note, kNoQualDetails);
-    core::TableComponent &quals = ctx_.dmPupilData.taAddQuals;
-    const double pupil = ctx_.dmPupilData.taMinus0.field("PUPIL_ID").asNumber();
+    core::TableComponent &quals = parts_.lists.dmPupilData.taAddQuals;
+    const double pupil = parts_.lists.dmPupilData.taMinus0.field("PUPIL_ID").asNumber();
     return writeRecord(
         ui_, quals,
         [&] {

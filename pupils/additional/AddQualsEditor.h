@@ -10,9 +10,6 @@
 #include "pupils/additional/EditorMode.h"
 #include "pupils/additional/UserQualTypeDlg.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -42,7 +39,7 @@ public:
     enum class Control { None, AcadYear, QualType, NqfLevel, Note };
 
     // taMinus0 is on the pupil; in Edit taAddQuals is on the qualification.
-    AddQualsEditor(core::AppContext &ctx, ui::UserInterface &ui, EditorMode mode, ScreenBounds bounds,
+    AddQualsEditor(PupilRecordParts parts, ui::UserInterface &ui, EditorMode mode, ScreenBounds bounds,
                    QualTypeDialogRunner typeDialog = {});
 
     static int helpContext() { return 5340; }
@@ -84,7 +81,7 @@ public:
 private:
     bool refuse(Control control, const char *text);
 
-    core::AppContext &ctx_;
+    PupilRecordParts parts_;
     ui::UserInterface &ui_;
     EditorMode mode_;
     ScreenBounds bounds_;

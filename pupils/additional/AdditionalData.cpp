@@ -1,6 +1,8 @@
 #include "pupils/additional/AdditionalData.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/TableComponent.h"
 #include "core/ui/UserInterface.h"
@@ -35,11 +37,11 @@ const ListActionText &listActionText(AdditionalList list, ListAction action) {
     return texts[static_cast<int>(action)];
 }
 
-AdditionalData::AdditionalData(core::AppContext &ctx, ui::UserInterface &ui, AdditionalDataServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
+AdditionalData::AdditionalData(PupilRecordParts parts, ui::UserInterface &ui, AdditionalDataServices services)
+    : parts_(parts), ui_(ui), services_(std::move(services)) {}
 
 core::TableComponent &AdditionalData::table(AdditionalList list) const {
-    return list == AdditionalList::Notes ? ctx_.dmPupilData.taNotes : ctx_.dmPupilData.taAddQuals;
+    return list == AdditionalList::Notes ? parts_.lists.dmPupilData.taNotes : parts_.lists.dmPupilData.taAddQuals;
 }
 
 void AdditionalData::ShowAdditionalDataActions(const PupilWindowModes &modes) {
@@ -55,7 +57,7 @@ bool AdditionalData::hasRows(AdditionalList list) const {
 void AdditionalData::UpdateAdditionalDataActions() {
     rows_[at(AdditionalList::Notes)] = hasRows(AdditionalList::Notes);
     rows_[at(AdditionalList::Qualifications)] = hasRows(AdditionalList::Qualifications);
-    const core::TableComponent &pupil = ctx_.dmPupilData.taMinus0;
+    const core::TableComponent &pupil = parts_.lists.dmPupilData.taMinus0;
     pupil_ = pupil.isOpen() && !pupil.isEmpty();
 }
 
@@ -89,10 +91,11 @@ void AdditionalData::execute(AdditionalList list, ListAction action, const Scree
 
 void AdditionalData::addOrEdit(AdditionalList list, EditorMode mode, const ScreenBounds &grid) {
     if (list == AdditionalList::Notes) {
-        NoteEditor editor(ctx_.dmPupilData.taMinus0, ctx_.dmPupilData.taNotes, ui_, mode, grid, services_.clock);
+        NoteEditor editor(parts_.lists.dmPupilData.taMinus0, parts_.lists.dmPupilData.taNotes, ui_, mode, grid,
+                          services_.clock);
         if (services_.showNoteEditor) services_.showNoteEditor(editor);
     } else {
-        AddQualsEditor editor(ctx_, ui_, mode, grid, services_.showQualTypeDialog);
+        AddQualsEditor editor(parts_, ui_, mode, grid, services_.showQualTypeDialog);
         if (services_.showAddQualsEditor) services_.showAddQualsEditor(editor);
     }
     UpdateAdditionalDataActions();

@@ -14,7 +14,6 @@
 #include "pupils/additional/NoteEditor.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 }  // namespace tarlo::core
 namespace tarlo::ui {
@@ -54,7 +53,7 @@ struct AdditionalDataServices {
 
 class AdditionalData {
 public:
-    AdditionalData(core::AppContext &ctx, ui::UserInterface &ui, AdditionalDataServices services);
+    AdditionalData(PupilRecordParts parts, ui::UserInterface &ui, AdditionalDataServices services);
 
     static int helpContext() { return 5620; }
 
@@ -84,7 +83,7 @@ private:
     void output(AdditionalList list, ReportOutput kind);
     bool hasRows(AdditionalList list) const;
 
-    core::AppContext &ctx_;
+    PupilRecordParts parts_;
     ui::UserInterface &ui_;
     AdditionalDataServices services_;
     PupilWindowHost *host_ = nullptr;

@@ -12,7 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/components/binding/CursorTableModel.h"
 #include "core/modules/CalculatedFields.h"
 #include "core/ui/Message.h"
@@ -21,8 +21,8 @@
 
 namespace tarlo::pupils {
 
-TfmNotesBrowser::TfmNotesBrowser(core::AppContext &ctx, QWidget *parent)
-    : QDialog(parent), dsNotes_(&ctx.dmPupilData.taNotes) {
+TfmNotesBrowser::TfmNotesBrowser(core::TdmPupilData &pupilData, const core::YearGlobals &years, QWidget *parent)
+    : QDialog(parent), dsNotes_(&pupilData.taNotes) {
     setObjectName(QStringLiteral("TfmNotesBrowser"));
     setWindowTitle(QString::fromLatin1(kNotesBrowserCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -46,7 +46,7 @@ TfmNotesBrowser::TfmNotesBrowser(core::AppContext &ctx, QWidget *parent)
     QPalette blue = lblPupil_->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     lblPupil_->setPalette(blue);
-    lblPupil_->setText(qt::toQString(notesBrowserPupilText(ctx.dmPupilData.taMinus0, ctx.years)));
+    lblPupil_->setText(qt::toQString(notesBrowserPupilText(pupilData.taMinus0, years)));
 
     gdNotes_ = new QTableView(this);
     gdNotes_->setObjectName(QStringLiteral("gdNotes"));
@@ -124,8 +124,8 @@ void TfmNotesBrowser::showEvent(QShowEvent *event) {
     }
 }
 
-void showNotesBrowser(core::AppContext &ctx, QWidget *parent) {
-    TfmNotesBrowser browser(ctx, parent);
+void showNotesBrowser(core::TdmPupilData &pupilData, const core::YearGlobals &years, QWidget *parent) {
+    TfmNotesBrowser browser(pupilData, years, parent);
     browser.exec();
 }
 

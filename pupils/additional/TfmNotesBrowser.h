@@ -10,7 +10,8 @@ class QLabel;
 class QTableView;
 
 namespace tarlo::core {
-class AppContext;
+class TdmPupilData;
+struct YearGlobals;
 }
 namespace tarlo::components {
 class CursorTableModel;
@@ -22,7 +23,7 @@ class TfmNotesBrowser : public QDialog {
     Q_OBJECT
 public:
     // Over taNotes as the window keeps it (the pupil's notes).
-    explicit TfmNotesBrowser(core::AppContext &ctx, QWidget *parent = nullptr);
+    TfmNotesBrowser(core::TdmPupilData &pupilData, const core::YearGlobals &years, QWidget *parent = nullptr);
     ~TfmNotesBrowser() override;
 
     QLabel *lblPupil() const { return lblPupil_; }
@@ -41,6 +42,6 @@ private:
 };
 
 // The notes button: the browser over the current pupil's notes, shown modally.
-void showNotesBrowser(core::AppContext &ctx, QWidget *parent);
+void showNotesBrowser(core::TdmPupilData &pupilData, const core::YearGlobals &years, QWidget *parent);
 
 }  // namespace tarlo::pupils

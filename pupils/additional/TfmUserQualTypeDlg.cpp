@@ -73,9 +73,9 @@ bool runQualTypeDialog(UserQualTypeDlg &logic) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-settings::ListEditor qualTypeListEditor(core::AppContext &ctx, ui::UserInterface &ui) {
-    return [&ctx, &ui](const std::string &mode) {
-        UserQualTypeDlg logic(ctx, ui, mode == settings::kAddMode ? EditorMode::Add : EditorMode::Edit);
+settings::ListEditor qualTypeListEditor(PupilRecordParts parts, ui::UserInterface &ui) {
+    return [parts, &ui](const std::string &mode) {
+        UserQualTypeDlg logic(parts, ui, mode == settings::kAddMode ? EditorMode::Add : EditorMode::Edit);
         return runQualTypeDialog(logic);
     };
 }

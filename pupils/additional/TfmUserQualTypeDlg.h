@@ -38,6 +38,6 @@ private:
 bool runQualTypeDialog(UserQualTypeDlg &logic);
 
 // The editor the settings list of qualification types opens, in the mode it asks for.
-settings::ListEditor qualTypeListEditor(core::AppContext &ctx, ui::UserInterface &ui);
+settings::ListEditor qualTypeListEditor(PupilRecordParts parts, ui::UserInterface &ui);
 
 }  // namespace tarlo::pupils

@@ -10,7 +10,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/components/binding/CursorTableModel.h"
 #include "platform/qt/QtText.h"
 #include "pupils/GoToMenu.h"
@@ -70,10 +70,10 @@ QTableView *makeGrid(QWidget *parent, const char *name, components::CursorTableM
 
 }  // namespace
 
-TfrmAdditionalData::TfrmAdditionalData(core::AppContext &ctx, ui::UserInterface &ui,
+TfrmAdditionalData::TfrmAdditionalData(PupilRecordParts parts, ui::UserInterface &ui,
                                        std::function<void(AdditionalList, ReportOutput)> output, QWidget *parent)
-    : QWidget(parent), ctx_(ctx),
-      logic_(ctx, ui,
+    : QWidget(parent), pupilData_(parts.lists.dmPupilData),
+      logic_(parts, ui,
              AdditionalDataServices{
                  [](NoteEditor &e) { return runNoteEditor(e); }, [](AddQualsEditor &e) { return runAddQualsEditor(e); },
                  [](UserQualTypeDlg &d) { return runQualTypeDialog(d); }, std::move(output), core::localDayNumberNow}) {
@@ -160,7 +160,7 @@ void TfrmAdditionalData::initialise(PupilWindowHost &host) {
 }
 
 void TfrmAdditionalData::prepare(const PupilWindowModes &modes) {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmPupilData &pd = pupilData_;
     dsNotes_.setDataSet(&pd.taNotes);
     dsAddQuals_.setDataSet(&pd.taAddQuals);
     logic_.ShowAdditionalDataActions(modes);

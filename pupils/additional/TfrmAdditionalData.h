@@ -25,7 +25,7 @@ class TfrmAdditionalData : public QWidget, public PupilFrame {
     Q_OBJECT
 public:
     // `output` prints or saves the notes or qualifications report (required to print or save).
-    TfrmAdditionalData(core::AppContext &ctx, ui::UserInterface &ui,
+    TfrmAdditionalData(PupilRecordParts parts, ui::UserInterface &ui,
                        std::function<void(AdditionalList, ReportOutput)> output = {}, QWidget *parent = nullptr);
     ~TfrmAdditionalData() override;
 
@@ -54,7 +54,7 @@ private:
     void sync();
     void reload();
 
-    core::AppContext &ctx_;
+    core::TdmPupilData &pupilData_;
     AdditionalData logic_;
     components::DataSource dsNotes_;
     components::DataSource dsAddQuals_;

@@ -1,6 +1,8 @@
 #include "pupils/additional/UserQualTypeDlg.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
@@ -27,9 +29,9 @@ bool sameType(const dbf::Cursor &table, std::string_view field, const std::strin
 
 }  // namespace
 
-UserQualTypeDlg::UserQualTypeDlg(core::AppContext &ctx, ui::UserInterface &ui, EditorMode mode)
-    : ctx_(ctx), ui_(ui), mode_(mode) {
-    core::TableComponent &types = ctx.dmPupilData.taUserQualTypes;
+UserQualTypeDlg::UserQualTypeDlg(PupilRecordParts parts, ui::UserInterface &ui, EditorMode mode)
+    : parts_(parts), ui_(ui), mode_(mode) {
+    core::TableComponent &types = parts_.lists.dmPupilData.taUserQualTypes;
     if (mode == EditorMode::Edit && types.isOpen() && !types.isEmpty())
         original_ = core::fieldText(types, Types::TYPE.name);
 }
@@ -54,13 +56,13 @@ bool UserQualTypeDlg::bbOKClick(const std::string &text) {
         else if (!rename(type))
             return false;
     }
-    core::LoadQualificationTypes(ctx_);
+    core::LoadQualificationTypes(parts_.lists);
     return true;
 }
 
 bool UserQualTypeDlg::taken(const std::string &type, std::uint32_t own) const {
     {
-        core::TableComponent &standard = ctx_.dmLookup.taStdQualTypes;
+        core::TableComponent &standard = parts_.lists.dmLookup.taStdQualTypes;
         core::OpenedTable open(standard);
         dbf::Cursor all;
         openBeside(all, standard, true);
@@ -68,7 +70,7 @@ bool UserQualTypeDlg::taken(const std::string &type, std::uint32_t own) const {
             if (sameType(all, Types::TYPE.name, type)) return true;
     }
     dbf::Cursor all;
-    openBeside(all, ctx_.dmPupilData.taUserQualTypes, true);
+    openBeside(all, parts_.lists.dmPupilData.taUserQualTypes, true);
     for (all.first(); !all.eof(); all.next())
         if (all.recno() != own && sameType(all, Types::TYPE.name, type)) return true;
     return false;
@@ -80,7 +82,7 @@ bool UserQualTypeDlg::add(const std::string &type) {
         ui_.inform(MessageKind::Error, kQualTypeExists, helpContext());
         return false;
     }
-    core::TableComponent &types = ctx_.dmPupilData.taUserQualTypes;
+    core::TableComponent &types = parts_.lists.dmPupilData.taUserQualTypes;
     core::OpenedTable open(types);
     return writeRecord(
         ui_, types,
@@ -94,14 +96,14 @@ bool UserQualTypeDlg::add(const std::string &type) {
 }
 
 bool UserQualTypeDlg::rename(const std::string &type) {
-    core::TableComponent &types = ctx_.dmPupilData.taUserQualTypes;
+    core::TableComponent &types = parts_.lists.dmPupilData.taUserQualTypes;
     if (taken(type, types.recno())) {
         ui_.inform(MessageKind::Error, kQualTypeExists, helpContext());
         return false;
     }
     // Every qualification of the type, of every pupil and year, is found and locked first.
     dbf::Cursor quals;
-    openBeside(quals, ctx_.dmPupilData.taAddQuals, false);
+    openBeside(quals, parts_.lists.dmPupilData.taAddQuals, false);
     std::vector<std::uint32_t> rows;
     for (quals.first(); !quals.eof(); quals.next())
         if (sameType(quals, AddQuals::QUAL_TYPE.name, original_)) rows.push_back(quals.recno());

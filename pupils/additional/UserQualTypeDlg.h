@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pupils/PupilRecordParts.h"
 #include "pupils/additional/EditorMode.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -29,7 +27,7 @@ inline constexpr const char *kRecordLocked = "Record is locked by another user."
 class UserQualTypeDlg {
 public:
     // taUserQualTypes is open; in Edit it is on the type to rename.
-    UserQualTypeDlg(core::AppContext &ctx, ui::UserInterface &ui, EditorMode mode);
+    UserQualTypeDlg(PupilRecordParts parts, ui::UserInterface &ui, EditorMode mode);
 
     static int helpContext() { return 5360; }
     // The text box takes at most the field's width in bytes.
@@ -54,7 +52,7 @@ private:
     // A standard type, or a school type other than the record `own`, is called `type`.
     bool taken(const std::string &type, std::uint32_t own) const;
 
-    core::AppContext &ctx_;
+    PupilRecordParts parts_;
     ui::UserInterface &ui_;
     EditorMode mode_;
     std::string original_;

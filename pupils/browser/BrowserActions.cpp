@@ -12,6 +12,7 @@
 #include "core/ui/UserInterface.h"
 #include "export/common/TfmExportDirDlg.h"
 #include "export/returns/PupilTransferExport.h"
+#include "pupils/PupilContext.h"
 #include "pupils/TfmClassDlg.h"
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/Browse.h"
@@ -20,6 +21,7 @@
 #include "pupils/browser/TfmBasicData.h"
 #include "pupils/browser/TfmBrowse.h"
 #include "pupils/evidence/EvidenceActions.h"
+#include "pupils/evidence/EvidenceContext.h"
 #include "reports/dispatch/ContextReportTables.h"
 #include "settings/ClassList.h"
 #include "settings/SettingsContext.h"
@@ -112,7 +114,8 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         logic.start();
         // "New class...": the class dialog in mode "Add" on this school's classes of the year.
         TfmBasicData dialog(
-            logic, ctx, ui, [&ctx, &ui, parent] { return newClassCode(ctx, ui, parent()); }, parent());
+            logic, ctx, ui, [&ctx, &ui, parent] { return newClassCode(pupilRecordParts(ctx), ui, parent()); },
+            parent());
         const bool saved = dialog.exec() == QDialog::Accepted;
         logic.abandon();  // nothing is left in edit after the dialog
         return saved;
@@ -206,7 +209,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         }
         BrowseServices services;
         services.addEvidence = [&ctx, &ui, parent, w] {
-            return evidence::addEvidenceForSelection(ctx, ui, parent(), w->evidenceForm);
+            return evidence::addEvidenceForSelection(evidence::evidenceParts(ctx), ui, parent(), w->evidenceForm);
         };
         showBrowser(BrowseMode::AddEvidence, std::move(services));
     });

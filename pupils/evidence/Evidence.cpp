@@ -1,6 +1,7 @@
 #include "pupils/evidence/Evidence.h"
 
 #include "core/base/CursorReading.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -42,7 +43,7 @@ std::optional<std::string> chooseEvidenceFile(ui::UserInterface &ui, const std::
     return answer->path;
 }
 
-bool appendNewEvidenceRow(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &evidence,
+bool appendNewEvidenceRow(const EvidenceParts &parts, ui::UserInterface &ui, core::TableComponent &evidence,
                           const std::string &year, double pupilId, const std::string &sourcePath) {
     bool appended = false;
     try {
@@ -50,7 +51,7 @@ bool appendNewEvidenceRow(core::AppContext &ctx, ui::UserInterface &ui, core::Ta
         if (!evidence.isOpen()) evidence.open();
         evidence.append();
         appended = true;
-        fillNewEvidenceRow(evidence, ctx.aspects.AspectResultFields, year, pupilId, facts,
+        fillNewEvidenceRow(evidence, parts.aspects.AspectResultFields, year, pupilId, facts,
                            core::dateOfDayNumber(core::localDayNumberNow()));
         return true;
     } catch (const std::exception &e) {
@@ -60,10 +61,10 @@ bool appendNewEvidenceRow(core::AppContext &ctx, ui::UserInterface &ui, core::Ta
     }
 }
 
-Evidence::Evidence(core::AppContext &ctx, ui::UserInterface &ui, EvidenceMode mode, std::string year,
+Evidence::Evidence(EvidenceParts parts, ui::UserInterface &ui, EvidenceMode mode, std::string year,
                    core::TableComponent &evidence, std::string sourceFile)
-    : ctx_(ctx), ui_(ui), mode_(mode), year_(std::move(year)), evidence_(evidence), sourceFile_(std::move(sourceFile)),
-      aspectFields_(ctx.aspects.AspectResultFields) {}
+    : parts_(parts), ui_(ui), mode_(mode), year_(std::move(year)), evidence_(evidence),
+      sourceFile_(std::move(sourceFile)), aspectFields_(parts.aspects.AspectResultFields) {}
 
 std::string Evidence::caption() const {
     if (mode_ == EvidenceMode::AddMultiple) return "Add this item of supporting evidence for each selected pupil";
@@ -72,7 +73,7 @@ std::string Evidence::caption() const {
                                                      : "Display details for an item of supporting evidence for ";
     const int year = core::integerOf(year_);
     std::string name;
-    const core::TableComponent &pupil = ctx_.dmPupilData.taMinus0;
+    const core::TableComponent &pupil = parts_.pupilData.taMinus0;
     if (pupil.isOpen() && !pupil.isEmpty() && !pupil.eof())
         name = core::rightTrimmedText(pupil, "FORENAME") + " " + core::rightTrimmedText(pupil, "SURNAME");
     return lead + std::to_string(year - 1) + "/" + std::to_string(year) + " for " + name;
@@ -80,17 +81,17 @@ std::string Evidence::caption() const {
 
 std::string Evidence::shownFile() const {
     if (adding()) return sourceFile_;
-    return evidenceFilePath(ctx_.folders, evidence_.field("FILENAME").asText());
+    return evidenceFilePath(parts_.folders, evidence_.field("FILENAME").asText());
 }
 
 EvidenceKind Evidence::kind() const {
     const std::string file = adding() ? sourceFile_ : core::rightTrimmedText(evidence_, "FILENAME");
-    return evidenceKindOf(ctx_.lookups, file);
+    return evidenceKindOf(parts_.lookups, file);
 }
 
 std::string Evidence::storedThumbnail() const {
     if (adding()) return {};
-    return thumbnailFilePath(ctx_.folders, evidence_.field("THUMBNAIL").asText());
+    return thumbnailFilePath(parts_.folders, evidence_.field("THUMBNAIL").asText());
 }
 
 std::string Evidence::sourceFileName() const { return core::rightTrimmedText(evidence_, "SRC_FNAME"); }
@@ -106,7 +107,7 @@ int Evidence::summaryWidth() const { return evidence_.fields()[evidence_.fieldIn
 int Evidence::detailsWidth() const { return evidence_.fields()[evidence_.fieldIndex("DETAILS")].width; }
 
 std::string Evidence::aspectName(int aspect) const {
-    const auto &aspects = ctx_.lookups.Subjects.aspects;
+    const auto &aspects = parts_.lookups.Subjects.aspects;
     return aspect >= 0 && aspect < static_cast<int>(aspects.size()) ? aspects[aspect].name : std::string();
 }
 
@@ -125,7 +126,7 @@ const char *Evidence::groupCaption(EvidenceGroup group) {
 
 std::pair<int, int> Evidence::groupRange(EvidenceGroup group) const {
     if (group == EvidenceGroup::Other) return {21, 25};
-    const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(kGroupCodes[static_cast<int>(group)]);
+    const core::SubjectGroupRow *row = parts_.lookups.Subjects.groupByCode(kGroupCodes[static_cast<int>(group)]);
     if (!row) return {0, -1};
     return {std::max(0, row->lowIndex), std::min(aspectCount() - 1, row->highIndex)};
 }
@@ -184,12 +185,12 @@ bool Evidence::saveAndClose() {
 }
 
 bool Evidence::storeNew() {
-    const std::optional<int> id = AllocateEvidenceId(ctx_, ui_);
+    const std::optional<int> id = AllocateEvidenceId(parts_.settingsTables, ui_);
     if (!id) return false;
     const PreparedEvidence prepared = prepared_.value_or(PreparedEvidence{kind(), {}, {}});
     StoredEvidence stored;
     try {
-        stored = storeEvidenceFiles(ctx_.folders, ctx_.installation.SchoolNumber, *id, sourceFile_, prepared);
+        stored = storeEvidenceFiles(parts_.folders, parts_.installation.SchoolNumber, *id, sourceFile_, prepared);
     } catch (const EvidenceStoreError &e) {
         ui_.inform(ui::MessageKind::Error, e.what());
         return false;
@@ -208,10 +209,10 @@ bool Evidence::storeNew() {
         for (const char *field : kKeptFields) kept.emplace_back(field, evidence_.field(field));
         for (const std::string &field : aspectFields_) kept.emplace_back(field, evidence_.field(field));
         evidence_.cancel();
-        core::TableComponent &pupils = ctx_.dmPupilData.taMinus0;
+        core::TableComponent &pupils = parts_.pupilData.taMinus0;
         for (bool on = pupils.first(); on && !pupils.eof(); on = pupils.next()) {
             evidence_.append();
-            row.set(E::YEAR, ctx_.years.yearText());
+            row.set(E::YEAR, parts_.years.yearText());
             row.setValue(E::PUPIL_ID, pupils.field("PUPIL_ID"));
             for (const auto &[field, value] : kept) evidence_.setField(field, value);
             evidence_.post();
@@ -220,7 +221,7 @@ bool Evidence::storeNew() {
         return true;
     } catch (const dbf::DbfError &e) {
         if (evidence_.state() != dbf::CursorState::Browse && mode_ == EvidenceMode::AddMultiple) evidence_.cancel();
-        if (posted == 0) removeStoredEvidence(ctx_.folders, stored);
+        if (posted == 0) removeStoredEvidence(parts_.folders, stored);
         ui_.inform(ui::MessageKind::Error, e.what());
         return posted > 0;
     }

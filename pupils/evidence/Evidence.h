@@ -12,9 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
+#include "pupils/evidence/EvidenceParts.h"
 #include "pupils/evidence/EvidenceStore.h"
 
+namespace tarlo::core {
+class TableComponent;
+}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -39,7 +43,7 @@ std::optional<std::string> chooseEvidenceFile(ui::UserInterface &ui, const std::
 // Appends the row of a new item to `evidence` (TdmPupilData's taEvidence) and fills it from the
 // source file, leaving it in append state for the dialog. An error while filling cancels the row
 // and is shown; false then.
-bool appendNewEvidenceRow(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &evidence,
+bool appendNewEvidenceRow(const EvidenceParts &parts, ui::UserInterface &ui, core::TableComponent &evidence,
                           const std::string &year, double pupilId, const std::string &sourcePath);
 
 class Evidence {
@@ -47,7 +51,7 @@ public:
     // `evidence` is in append state (Add, AddMultiple: filled by appendNewEvidenceRow), in edit
     // state (Edit), or on the row shown (Display). AddMultiple adds a row for every row of the
     // current-year table as it is selected. `media` prepares a new item's files at show().
-    Evidence(core::AppContext &ctx, ui::UserInterface &ui, EvidenceMode mode, std::string year,
+    Evidence(EvidenceParts parts, ui::UserInterface &ui, EvidenceMode mode, std::string year,
              core::TableComponent &evidence, std::string sourceFile = {});
 
     EvidenceMode mode() const { return mode_; }
@@ -55,7 +59,7 @@ public:
     bool readOnly() const { return mode_ == EvidenceMode::Display; }
     core::TableComponent &table() const { return evidence_; }
     ui::UserInterface &userInterface() const { return ui_; }
-    const core::LookupLists &lookups() const { return ctx_.lookups; }
+    const core::LookupLists &lookups() const { return parts_.lookups; }
 
     // "Add an item of supporting evidence for 2010/2011 for Amy Jones" and the like.
     std::string caption() const;
@@ -113,7 +117,7 @@ private:
     void tick(EvidenceGroup group, bool on);
     bool storeNew();
 
-    core::AppContext &ctx_;
+    EvidenceParts parts_;
     ui::UserInterface &ui_;
     EvidenceMode mode_;
     std::string year_;

@@ -6,11 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "pupils/evidence/EvidenceParts.h"
+
 class QWidget;
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -23,7 +22,7 @@ using AddEvidenceForm = std::function<bool(const std::string &mode, const std::s
 // The current-year table holds the chosen pupils as its selection. The dialog opens through
 // `form` in mode "AddMultiple" (without one, plainly). True when the dialog saved the item,
 // false when it did not, nothing when no file was chosen.
-std::optional<bool> addEvidenceForSelection(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
+std::optional<bool> addEvidenceForSelection(const EvidenceParts &parts, ui::UserInterface &ui, QWidget *parent,
                                             const AddEvidenceForm &form = {});
 
 }  // namespace tarlo::pupils::evidence

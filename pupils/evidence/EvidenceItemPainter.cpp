@@ -4,34 +4,36 @@
 #include <QPalette>
 #include <QRect>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "pupils/evidence/EvidenceMedia.h"
 #include "pupils/evidence/EvidenceTypes.h"
 
 namespace tarlo::pupils::evidence {
 
-EvidenceItemPainter::EvidenceItemPainter(core::AppContext &ctx) : ctx_(ctx) {}
+EvidenceItemPainter::EvidenceItemPainter(const core::DataFolders &folders, const core::LookupLists &lookups)
+    : folders_(folders), lookups_(lookups) {}
 
 const EvidenceItemPainter::Look &EvidenceItemPainter::look(const EvidenceItem &item) {
     const std::string key = item.fileName + '\n' + item.thumbnail;
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second;
     Look l;
-    const std::string file = storedFilePath(ctx_.folders.EvidenceFolder, item.fileName);
+    const std::string file = storedFilePath(folders_.EvidenceFolder, item.fileName);
     if (file.empty()) {
         if (!item.fileName.empty()) l.type = QString::fromLatin1(kEvidenceFileMissing);
         l.picture = errorPicture();
         l.source = PictureSource::Error;
     } else {
-        l.type = evidenceTypeText(ctx_.lookups, QString::fromStdString(file));
+        l.type = evidenceTypeText(lookups_, QString::fromStdString(file));
         const std::string thumb =
-            item.thumbnail.empty() ? std::string() : storedFilePath(ctx_.folders.ThumbnailsFolder, item.thumbnail);
+            item.thumbnail.empty() ? std::string() : storedFilePath(folders_.ThumbnailsFolder, item.thumbnail);
         QImage thumbnail;
         if (!thumb.empty()) thumbnail.load(QString::fromStdString(thumb));
         if (!thumbnail.isNull()) {
             l.picture = thumbnail;
             l.source = PictureSource::Thumbnail;
-        } else if (evidenceKindOf(ctx_.lookups, item.fileName) == EvidenceKind::Sound) {
+        } else if (evidenceKindOf(lookups_, item.fileName) == EvidenceKind::Sound) {
             l.picture = audioPicture();
             l.source = PictureSource::Audio;
         } else {

@@ -18,7 +18,8 @@ class QPalette;
 class QRect;
 
 namespace tarlo::core {
-class AppContext;
+struct DataFolders;
+struct LookupLists;
 }
 
 namespace tarlo::pupils::evidence {
@@ -30,7 +31,7 @@ enum class PictureSource { None, Thumbnail, Audio, Icon, Error };
 
 class EvidenceItemPainter {
 public:
-    explicit EvidenceItemPainter(core::AppContext &ctx);
+    EvidenceItemPainter(const core::DataFolders &folders, const core::LookupLists &lookups);
 
     void clearCache() { cache_.clear(); }
 
@@ -57,7 +58,8 @@ private:
     const Look &look(const EvidenceItem &item);
     void paintBox(QPainter &p, const QRect &box, const QImage &picture);
 
-    core::AppContext &ctx_;
+    const core::DataFolders &folders_;
+    const core::LookupLists &lookups_;
     std::map<std::string, Look> cache_;
 };
 

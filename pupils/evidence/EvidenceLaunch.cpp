@@ -1,6 +1,7 @@
 #include "pupils/evidence/EvidenceLaunch.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "core/base/Format.h"
 #include "core/desktop/DesktopOpener.h"
 #include "core/ui/UserInterface.h"
@@ -49,13 +50,13 @@ LaunchOutcome openWithDesktop(LaunchServices &s, const std::string &path, Eviden
 }
 
 LaunchOutcome LaunchEvidence(LaunchServices &s, const EvidenceItem &item) {
-    const std::string folder = s.ctx.folders.EvidenceFolder;
+    const std::string folder = s.folders.EvidenceFolder;
     const std::string path = storedFilePath(folder, item.fileName);
     if (path.empty()) {
         s.ui.inform(ui::MessageKind::Error, missingEvidenceText(evidencePathText(folder, item)));
         return LaunchOutcome::Missing;
     }
-    const EvidenceKind kind = evidenceKindOf(s.ctx.lookups, item.fileName);
+    const EvidenceKind kind = evidenceKindOf(s.lookups, item.fileName);
     if (kind == EvidenceKind::Picture && s.viewers.showPicture(path, viewerCaption(item))) return LaunchOutcome::Viewer;
     const LaunchOutcome outcome = openWithDesktop(s, path, kind);
     if (outcome != LaunchOutcome::Player) return outcome;

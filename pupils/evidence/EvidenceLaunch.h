@@ -12,7 +12,8 @@
 #include "pupils/evidence/EvidenceTypes.h"
 
 namespace tarlo::core {
-class AppContext;
+struct DataFolders;
+struct LookupLists;
 class DesktopOpener;
 }  // namespace tarlo::core
 namespace tarlo::ui {
@@ -39,7 +40,8 @@ public:
 };
 
 struct LaunchServices {
-    core::AppContext &ctx;
+    const core::DataFolders &folders;
+    const core::LookupLists &lookups;
     ui::UserInterface &ui;
     core::DesktopOpener &opener;
     EvidenceFileTypes &types;

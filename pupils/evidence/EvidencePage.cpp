@@ -1,6 +1,8 @@
 #include "pupils/evidence/EvidencePage.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -47,28 +49,28 @@ BrowserPlacement placeByCursor(int cursorX, int browserWidth, int screenRight, i
     return {cursorX + 20, windowTop + 150, false};
 }
 
-EvidencePage::EvidencePage(core::AppContext &ctx, ui::UserInterface &ui, EvidencePageServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
+EvidencePage::EvidencePage(EvidenceParts parts, ui::UserInterface &ui, EvidencePageServices services)
+    : parts_(parts), ui_(ui), services_(std::move(services)) {}
 
 std::vector<EvidenceItem> EvidencePage::pupilItems() {
-    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    core::TableComponent &t = parts_.pupilData.taEvidence;
     if (!t.isOpen() || editing(t)) return {};
-    return readEvidenceItems(t, ctx_.aspects.AspectResultFields);
+    return readEvidenceItems(t, parts_.aspects.AspectResultFields);
 }
 
 core::PerAspect<bool> EvidencePage::aspectsWithEvidence(double pupilId, int year) {
     core::PerAspect<bool> found{};
-    core::TableComponent &t = ctx_.dmPupilData.taEvidence2;
+    core::TableComponent &t = parts_.pupilData.taEvidence2;
     if (!t.isOpen() || editing(t)) return found;
     const std::string y = std::to_string(year);
-    for (const EvidenceItem &item : readEvidenceItems(t, ctx_.aspects.AspectResultFields))
+    for (const EvidenceItem &item : readEvidenceItems(t, parts_.aspects.AspectResultFields))
         if (item.pupilId == pupilId && item.year == y)
             for (std::size_t a = 0; a < found.size(); ++a) found[a] = found[a] || item.aspects[a];
     return found;
 }
 
 std::string EvidencePage::pupilName() const {
-    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
+    const core::TableComponent &t = parts_.pupilData.taMinus0;
     return core::fieldText(t, "FORENAME") + " " + core::fieldText(t, "SURNAME");
 }
 
@@ -78,14 +80,14 @@ std::string EvidencePage::noEvidenceText(int year, const std::string &what) cons
 
 void EvidencePage::showForAspect(int aspect, int buttonLeft, int frameTop) {
     if (aspect < 0 || aspect >= core::kAspectCount) return;
-    const std::string code = entry(ctx_.lookups.AspectCodes, aspect);
+    const std::string code = entry(parts_.lookups.AspectCodes, aspect);
     std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year_), AspectTest{{aspect}});
     if (items.empty()) {
         ui_.inform(ui::MessageKind::Information, noEvidenceText(year_, code));
         return;
     }
-    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
-    const std::string summer = " (Summer " + ctx_.years.yearText() + ")";
+    const core::TableComponent &t = parts_.pupilData.taMinus0;
+    const std::string summer = " (Summer " + parts_.years.yearText() + ")";
     BrowserRequest r;
     r.year = std::to_string(year_);
     r.items = std::move(items);
@@ -98,13 +100,13 @@ void EvidencePage::showForAspect(int aspect, int buttonLeft, int frameTop) {
 
 std::optional<BrowserRequest> EvidencePage::listForAspect(int year, int aspect) {
     if (aspect < 0 || aspect >= core::kAspectCount) return std::nullopt;
-    const std::string code = entry(ctx_.lookups.AspectCodes, aspect);
+    const std::string code = entry(parts_.lookups.AspectCodes, aspect);
     std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year), AspectTest{{aspect}});
     if (items.empty()) {
         ui_.inform(ui::MessageKind::Information, noEvidenceText(year, code));
         return std::nullopt;
     }
-    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
+    const core::TableComponent &t = parts_.pupilData.taMinus0;
     BrowserRequest r;
     r.year = std::to_string(year);
     r.items = std::move(items);
@@ -114,16 +116,16 @@ std::optional<BrowserRequest> EvidencePage::listForAspect(int year, int aspect) 
 }
 
 std::optional<BrowserRequest> EvidencePage::listForGroup(int year, int group) {
-    const std::optional<AspectTest> test = groupTest(group, ctx_.lookups.Subjects);
+    const std::optional<AspectTest> test = groupTest(group, parts_.lookups.Subjects);
     if (!test) return std::nullopt;
-    const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(listingGroupCode(group));
+    const core::SubjectGroupRow *row = parts_.lookups.Subjects.groupByCode(listingGroupCode(group));
     const std::string name = row ? row->abbreviation : std::string(listingGroupCode(group));
     std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year), *test);
     if (items.empty()) {
         ui_.inform(ui::MessageKind::Information, noEvidenceText(year, name));
         return std::nullopt;
     }
-    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
+    const core::TableComponent &t = parts_.pupilData.taMinus0;
     BrowserRequest r;
     r.year = std::to_string(year);
     r.items = std::move(items);
@@ -138,13 +140,13 @@ void EvidencePage::setYear(int year) {
 }
 
 void EvidencePage::setSubject(int node) {
-    if (node == kOtherSubjectsNode || !nodeTest(node, ctx_.aspects.AspectResultFields)) return;
+    if (node == kOtherSubjectsNode || !nodeTest(node, parts_.aspects.AspectResultFields)) return;
     subject_ = node;
     refresh();
 }
 
 void EvidencePage::refresh() {
-    const std::optional<AspectTest> test = nodeTest(subject_, ctx_.aspects.AspectResultFields);
+    const std::optional<AspectTest> test = nodeTest(subject_, parts_.aspects.AspectResultFields);
     items_ = itemsOf(pupilItems(), std::to_string(year_), test ? *test : AspectTest{});
     current_ = items_.empty() ? -1 : std::clamp(current_, 0, static_cast<int>(items_.size()) - 1);
     changed();
@@ -191,7 +193,7 @@ ActionState EvidencePage::action(EvidenceAction a) const {
 }
 
 bool EvidencePage::positionOn(const EvidenceItem &item) {
-    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    core::TableComponent &t = parts_.pupilData.taEvidence;
     if (!t.isOpen() || item.recno == 0) return false;
     t.goTo(item.recno);
     return t.recno() == item.recno;
@@ -202,9 +204,9 @@ bool EvidencePage::acAddEvidenceExecute() {
     ResyncPause pause(host_);
     const std::string year = std::to_string(year_);
     const std::optional<std::string> file = chooseEvidenceFile(ui_, year);
-    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    core::TableComponent &t = parts_.pupilData.taEvidence;
     if (!file ||
-        !appendNewEvidenceRow(ctx_, ui_, t, year, ctx_.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(), *file))
+        !appendNewEvidenceRow(parts_, ui_, t, year, parts_.pupilData.taMinus0.field("PUPIL_ID").asNumber(), *file))
         return false;
     const bool saved = services_.form("Add", year, *file);
     return formClosed(t, saved);
@@ -214,7 +216,7 @@ bool EvidencePage::acEditEvidenceExecute() {
     const EvidenceItem *item = currentItem();
     if (!item || !action(EvidenceAction::Edit).visible || !positionOn(*item)) return false;
     ResyncPause pause(host_);
-    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    core::TableComponent &t = parts_.pupilData.taEvidence;
     try {
         t.edit();
     } catch (const dbf::DbfError &e) {
@@ -235,7 +237,7 @@ bool EvidencePage::acDeleteEvidenceExecute() {
     // The stored file stays: the pack removes files no row names any more.
     try {
         if (!positionOn(*item)) return false;
-        ctx_.dmPupilData.taEvidence.deleteRecord();
+        parts_.pupilData.taEvidence.deleteRecord();
     } catch (const dbf::DbfError &e) {
         ui_.inform(ui::MessageKind::Error, e.what());
         return false;

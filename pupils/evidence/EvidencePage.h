@@ -17,9 +17,9 @@
 #include "pupils/PupilFrame.h"
 #include "pupils/evidence/EvidenceConditions.h"
 #include "pupils/evidence/EvidenceItem.h"
+#include "pupils/evidence/EvidenceParts.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 }
 namespace tarlo::ui {
@@ -76,7 +76,7 @@ struct ActionState {
 
 class EvidencePage {
 public:
-    EvidencePage(core::AppContext &ctx, ui::UserInterface &ui, EvidencePageServices services);
+    EvidencePage(EvidenceParts parts, ui::UserInterface &ui, EvidencePageServices services);
 
     // The window: its modes (View hides the editing actions) and the periodic re-read, which
     // stops while a file dialog or the evidence form is open.
@@ -129,7 +129,7 @@ private:
     void evidenceWritten();
     bool formClosed(core::TableComponent &t, bool saved);
 
-    core::AppContext &ctx_;
+    EvidenceParts parts_;
     ui::UserInterface &ui_;
     EvidencePageServices services_;
     PupilWindowHost *host_ = nullptr;

@@ -21,11 +21,12 @@ void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::
     reports::keepTablePosition(services, ctx.dmPupilData.taEvidence);
     const core::TableComponent &pupil = ctx.dmPupilData.taMinus0;
     const bool onPupil = pupil.isOpen() && !pupil.isEmpty();
-    reports::runPupilOutput(print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
-                            reports::pupilEvidenceOutput(reports::pupilReportParts(ctx), state,
-                                                         [&ctx] { return evidenceReportMedia(ctx); }),
-                            onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
-                            onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
+    reports::runPupilOutput(
+        print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
+        reports::pupilEvidenceOutput(reports::pupilReportParts(ctx), state,
+                                     [&ctx] { return evidenceReportMedia(ctx.folders, ctx.lookups); }),
+        onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
+        onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
 }
 
 }  // namespace tarlo::pupils::evidence

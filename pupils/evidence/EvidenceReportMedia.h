@@ -6,11 +6,12 @@
 #include "reports/defs/TfmPupilEvidenceReport.h"
 
 namespace tarlo::core {
-class AppContext;
+struct DataFolders;
+struct LookupLists;
 }
 
 namespace tarlo::pupils::evidence {
 
-reports::EvidenceReportMedia evidenceReportMedia(const core::AppContext &ctx);
+reports::EvidenceReportMedia evidenceReportMedia(const core::DataFolders &folders, const core::LookupLists &lookups);
 
 }  // namespace tarlo::pupils::evidence

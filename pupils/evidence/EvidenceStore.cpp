@@ -11,7 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmSettings.h"
 #include "core/base/PendingFile.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -94,8 +94,8 @@ std::optional<int> takeNextEvidenceId(dbf::Cursor &counter, int lockWaitMs) {
     return core::takeNextCounterValue(counter, "NEXT_ID", lockWaitMs);
 }
 
-std::optional<int> AllocateEvidenceId(core::AppContext &ctx, ui::UserInterface &ui, int lockWaitMs) {
-    core::TableComponent &counter = ctx.dmSettings.taCounter;
+std::optional<int> AllocateEvidenceId(core::TdmSettings &settingsTables, ui::UserInterface &ui, int lockWaitMs) {
+    core::TableComponent &counter = settingsTables.taCounter;
     std::optional<int> id;
     bool failed = false;
     try {

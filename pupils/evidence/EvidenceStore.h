@@ -21,7 +21,7 @@ namespace tarlo::ui {
 class UserInterface;
 }
 namespace tarlo::core {
-class AppContext;
+class TdmSettings;
 }
 
 namespace tarlo::pupils::evidence {
@@ -40,7 +40,7 @@ std::optional<int> takeNextEvidenceId(dbf::Cursor &counter, int lockWaitMs);
 // Opens Counter.dbf (TdmSettings' taCounter), takes the next identifier and closes it again in
 // every case. Nothing after telling the user: kEvidenceIdLocked when another computer holds the
 // record, kEvidenceIdError when the table cannot be opened or written.
-std::optional<int> AllocateEvidenceId(core::AppContext &ctx, ui::UserInterface &ui,
+std::optional<int> AllocateEvidenceId(core::TdmSettings &settingsTables, ui::UserInterface &ui,
                                       int lockWaitMs = kEvidenceCounterLockWaitMs);
 
 // What is stored for a source file, prepared before the identifier is taken.

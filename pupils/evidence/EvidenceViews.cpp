@@ -9,7 +9,8 @@
 #include <QAction>
 #include <QWidget>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmPupilData.h"
 #include "pupils/evidence/EvidenceItemPainter.h"
 #include "pupils/evidence/EvidenceLaunch.h"
 #include "pupils/evidence/QtEvidenceFileTypes.h"
@@ -20,24 +21,25 @@
 
 namespace tarlo::pupils::evidence {
 
-EvidenceViews::EvidenceViews(core::AppContext &ctx, ui::UserInterface &ui, core::DesktopOpener &opener,
+EvidenceViews::EvidenceViews(EvidenceParts parts, ui::UserInterface &ui, core::DesktopOpener &opener,
                              std::function<QWidget *()> parent)
-    : ctx_(ctx), ui_(ui), opener_(opener), parent_(std::move(parent)),
-      painter_(std::make_unique<EvidenceItemPainter>(ctx)), types_(std::make_unique<QtEvidenceFileTypes>()),
+    : parts_(parts), ui_(ui), opener_(opener), parent_(std::move(parent)),
+      painter_(std::make_unique<EvidenceItemPainter>(parts.folders, parts.lookups)),
+      types_(std::make_unique<QtEvidenceFileTypes>()),
       viewers_(std::make_unique<QtEvidenceViewers>(ui, [this] { return dialogParent(); })) {
     form = [this](const std::string &mode, const std::string &year, const std::string &source) {
         const EvidenceMode m = evidenceModeFromText(mode).value_or(EvidenceMode::Display);
         EvidenceFormServices services;
         services.launch = [this](core::TableComponent &table) {
-            launch(readEvidenceItem(table, ctx_.aspects.AspectResultFields));
+            launch(readEvidenceItem(table, parts_.aspects.AspectResultFields));
         };
         services.showDetails = [this](const std::string &caption, const std::string &typeText) {
-            const EvidenceItem item = readEvidenceItem(ctx_.dmPupilData.taEvidence, ctx_.aspects.AspectResultFields);
+            const EvidenceItem item = readEvidenceItem(parts_.pupilData.taEvidence, parts_.aspects.AspectResultFields);
             TfmSourceFileDetails details(QString::fromStdString(caption),
                                          sourceFileDetailsOf(item, QString::fromStdString(typeText)), dialogParent());
             details.exec();
         };
-        return ShowEvidenceForm(ctx_, ui_, m, year, ctx_.dmPupilData.taEvidence, source, services, dialogParent());
+        return ShowEvidenceForm(parts_, ui_, m, year, parts_.pupilData.taEvidence, source, services, dialogParent());
     };
 }
 
@@ -49,7 +51,7 @@ QWidget *EvidenceViews::dialogParent() const {
 EvidenceViews::~EvidenceViews() = default;
 
 void EvidenceViews::launch(const EvidenceItem &item) {
-    LaunchServices s{ctx_, ui_, opener_, *types_, *viewers_};
+    LaunchServices s{parts_.folders, parts_.lookups, ui_, opener_, *types_, *viewers_};
     LaunchEvidence(s, item);
 }
 
@@ -59,7 +61,7 @@ void EvidenceViews::showBrowser(const BrowserRequest &request) {
     handlers.launch = [this](const EvidenceItem &item) { launch(item); };
     const std::string year = request.year;
     handlers.details = [this, year](const EvidenceItem &item) {
-        core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+        core::TableComponent &t = parts_.pupilData.taEvidence;
         if (!form || !t.isOpen() || item.recno == 0) return;
         t.goTo(item.recno);
         form("Display", year, {});
@@ -90,7 +92,7 @@ void EvidenceViews::placeByCursor(BrowserRequest &request) {
 }
 
 void EvidenceViews::listEvidence(int yearNum, int aspectIndex) {
-    EvidencePage page(ctx_, ui_, {});
+    EvidencePage page(parts_, ui_, {});
     if (std::optional<BrowserRequest> r = page.listForAspect(yearNum, aspectIndex)) {
         placeByCursor(*r);
         showBrowser(*r);
@@ -98,7 +100,7 @@ void EvidenceViews::listEvidence(int yearNum, int aspectIndex) {
 }
 
 void EvidenceViews::listGroupEvidence(int yearNum, int groupIndex) {
-    EvidencePage page(ctx_, ui_, {});
+    EvidencePage page(parts_, ui_, {});
     if (std::optional<BrowserRequest> r = page.listForGroup(yearNum, groupIndex)) {
         placeByCursor(*r);
         showBrowser(*r);

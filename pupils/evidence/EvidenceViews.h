@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pupils/evidence/EvidencePage.h"
+#include "pupils/evidence/EvidenceParts.h"
 
 class QWidget;
 
@@ -24,7 +25,7 @@ class QtEvidenceViewers;
 
 class EvidenceViews {
 public:
-    EvidenceViews(core::AppContext &ctx, ui::UserInterface &ui, core::DesktopOpener &opener,
+    EvidenceViews(EvidenceParts parts, ui::UserInterface &ui, core::DesktopOpener &opener,
                   std::function<QWidget *()> parent);
     ~EvidenceViews();
     EvidenceViews(const EvidenceViews &) = delete;
@@ -51,7 +52,7 @@ private:
     void placeByCursor(BrowserRequest &request);
     QWidget *dialogParent() const;
 
-    core::AppContext &ctx_;
+    EvidenceParts parts_;
     ui::UserInterface &ui_;
     core::DesktopOpener &opener_;
     std::function<QWidget *()> parent_;

@@ -340,10 +340,10 @@ void TfmEvidence::closeEvent(QCloseEvent *event) {
     QDialog::closeEvent(event);
 }
 
-bool ShowEvidenceForm(core::AppContext &ctx, ui::UserInterface &ui, EvidenceMode mode, const std::string &year,
+bool ShowEvidenceForm(EvidenceParts parts, ui::UserInterface &ui, EvidenceMode mode, const std::string &year,
                       core::TableComponent &evidence, const std::string &sourceFile,
                       const EvidenceFormServices &services, QWidget *parent) {
-    Evidence logic(ctx, ui, mode, year, evidence, sourceFile);
+    Evidence logic(parts, ui, mode, year, evidence, sourceFile);
     TfmEvidence dialog(logic, services, parent);
     dialog.showFile();
     const bool saved = dialog.exec() == QDialog::Accepted;

@@ -83,7 +83,7 @@ private:
 
 // `ShowEvidenceForm`: the dialog on `evidence` in a mode, shown modally; true when it closed with
 // OK (the item saved). `sourceFile` is the file being added.
-bool ShowEvidenceForm(core::AppContext &ctx, ui::UserInterface &ui, EvidenceMode mode, const std::string &year,
+bool ShowEvidenceForm(EvidenceParts parts, ui::UserInterface &ui, EvidenceMode mode, const std::string &year,
                       core::TableComponent &evidence, const std::string &sourceFile = {},
                       const EvidenceFormServices &services = {}, QWidget *parent = nullptr);
 

@@ -8,7 +8,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "core/LookupLists.h"
 #include "pupils/GoToMenu.h"
 #include "pupils/evidence/EvidenceItemPainter.h"
 #include "pupils/evidence/EvidencePanelGrid.h"
@@ -41,8 +41,8 @@ const ActionText kActions[] = {
 
 }  // namespace
 
-TfrmEvidencePage::TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui, EvidenceViews &views, QWidget *parent)
-    : QWidget(parent), logic_(ctx, ui, views.pageServices()), views_(views) {
+TfrmEvidencePage::TfrmEvidencePage(EvidenceParts parts, ui::UserInterface &ui, EvidenceViews &views, QWidget *parent)
+    : QWidget(parent), logic_(parts, ui, views.pageServices()), views_(views) {
     setObjectName(QStringLiteral("frmEvidencePage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -72,7 +72,7 @@ TfrmEvidencePage::TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui,
     cbEvidenceSubject_->setMaxVisibleItems(40);
     auto *model = new QStandardItemModel(cbEvidenceSubject_);
     std::vector<std::pair<std::string, int>> nodes;
-    flatten(ctx.lookups.EvidenceTree, 0, nodes);
+    flatten(parts.lookups.EvidenceTree, 0, nodes);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         auto *item =
             new QStandardItem(QString(nodes[i].second * 3, QLatin1Char(' ')) + QString::fromStdString(nodes[i].first));

@@ -23,7 +23,7 @@ class EvidenceViews;
 class TfrmEvidencePage : public QWidget, public FrameEvidence {
     Q_OBJECT
 public:
-    TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui, EvidenceViews &views, QWidget *parent = nullptr);
+    TfrmEvidencePage(EvidenceParts parts, ui::UserInterface &ui, EvidenceViews &views, QWidget *parent = nullptr);
 
     EvidencePage &logic() { return logic_; }
     EvidencePanelGrid *grid() const { return grid_; }

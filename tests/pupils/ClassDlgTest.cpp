@@ -9,6 +9,7 @@
 #include "pupils/ClassDlg.h"
 #include "settings/ClassList.h"
 #include "tests/settings/SettingsFixture.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -95,7 +96,7 @@ TEST(ClassDlg, TextsAndTheSaveButtonFollowTheBox) {
     ScriptedUserInterface ui;
     for (ClassDialogMode mode : {ClassDialogMode::Add, ClassDialogMode::Edit}) {
         ASSERT_TRUE(w.positionOn("4b"));
-        ClassDlg dlg(w.ctx, ui, mode);
+        ClassDlg dlg(pupilRecordParts(w.ctx), ui, mode);
         const bool add = mode == ClassDialogMode::Add;
         EXPECT_EQ(dlg.caption(),
                   std::string(add ? "Add" : "Edit") + " a class for 2010/2011 for DfE 9990009, Oakmere School");
@@ -131,7 +132,7 @@ TEST(ClassDlg, AddRefusesAnEmptyCodeAndOneThatExistsInAnyCase) {
                                      {"7\"b'", kClassCodeExists}};
     for (const Case &c : cases) {
         ScriptedUserInterface ui;
-        ClassDlg dlg(w.ctx, ui, ClassDialogMode::Add);
+        ClassDlg dlg(pupilRecordParts(w.ctx), ui, ClassDialogMode::Add);
         dlg.edClassChange(c.typed);
         EXPECT_FALSE(dlg.bbOKClick()) << c.typed;
         ASSERT_EQ(ui.messages().size(), 1u) << c.typed;
@@ -143,14 +144,14 @@ TEST(ClassDlg, AddRefusesAnEmptyCodeAndOneThatExistsInAnyCase) {
     {
         // Cancel of "Add" after typing leaves no row behind.
         ScriptedUserInterface ui;
-        ClassDlg dlg(w.ctx, ui, ClassDialogMode::Add);
+        ClassDlg dlg(pupilRecordParts(w.ctx), ui, ClassDialogMode::Add);
         dlg.edClassChange("9Z");
         dlg.bbCancelClick();
     }
     EXPECT_EQ(column(w.classes, "CLASS").size(), rows);
 
     ScriptedUserInterface ui;
-    ClassDlg dlg(w.ctx, ui, ClassDialogMode::Add);
+    ClassDlg dlg(pupilRecordParts(w.ctx), ui, ClassDialogMode::Add);
     dlg.edClassChange("5C");
     ASSERT_TRUE(dlg.bbOKClick());
     EXPECT_TRUE(ui.messages().empty());
@@ -166,7 +167,7 @@ TEST(ClassDlg, ARenameMovesEveryPupilOfTheClassAtThisSchoolThisYear) {
     ClassWorld w;
     ASSERT_TRUE(w.positionOn("3a"));
     ScriptedUserInterface ui;
-    ClassDlg dlg(w.ctx, ui, ClassDialogMode::Edit);
+    ClassDlg dlg(pupilRecordParts(w.ctx), ui, ClassDialogMode::Edit);
     dlg.edClassChange("3A");  // the class's own code in another case
     ASSERT_TRUE(dlg.bbOKClick());
     EXPECT_TRUE(ui.messages().empty());
@@ -183,7 +184,7 @@ TEST(ClassDlg, ACodeWithQuotesRenamesItsPupils) {
     ClassWorld w;
     ASSERT_TRUE(w.positionOn("7\"B'"));
     ScriptedUserInterface ui;
-    ClassDlg dlg(w.ctx, ui, ClassDialogMode::Edit);
+    ClassDlg dlg(pupilRecordParts(w.ctx), ui, ClassDialogMode::Edit);
     dlg.edClassChange("8'C\"");
     ASSERT_TRUE(dlg.bbOKClick());
     EXPECT_EQ(w.ownClasses(), (std::vector<std::string>{"3a", "3A", "3a", "3a", "8'C\"", "3a", "4b", "3a"}));
@@ -207,7 +208,7 @@ TEST(ClassDlg, ARenameIsRefusedOntoAnotherClassOrWhenUnchanged) {
     for (const Case &c : cases) {
         ASSERT_TRUE(w.positionOn("3a"));
         ScriptedUserInterface ui;
-        ClassDlg dlg(w.ctx, ui, ClassDialogMode::Edit);
+        ClassDlg dlg(pupilRecordParts(w.ctx), ui, ClassDialogMode::Edit);
         dlg.edClassChange(c.typed + "x");
         dlg.edClassChange(c.typed);
         EXPECT_EQ(dlg.bbOKClick(), c.closes) << c.typed;
@@ -236,7 +237,7 @@ TEST(ClassDlg, ARowLockedByAnotherUserStopsTheRenameBeforeAnythingIsWritten) {
     ASSERT_TRUE(w.positionOn("3a"));
     {
         ScriptedUserInterface ui;
-        ClassDlg dlg(w.ctx, ui, ClassDialogMode::Edit);
+        ClassDlg dlg(pupilRecordParts(w.ctx), ui, ClassDialogMode::Edit);
         dlg.edClassChange("3Z");
         EXPECT_FALSE(dlg.bbOKClick());
         ASSERT_EQ(ui.messages().size(), 1u);
@@ -251,7 +252,7 @@ TEST(ClassDlg, ARowLockedByAnotherUserStopsTheRenameBeforeAnythingIsWritten) {
     other.close();
     ASSERT_TRUE(w.positionOn("3a"));
     ScriptedUserInterface ui;
-    ClassDlg dlg(w.ctx, ui, ClassDialogMode::Edit);
+    ClassDlg dlg(pupilRecordParts(w.ctx), ui, ClassDialogMode::Edit);
     dlg.edClassChange("3Z");
     EXPECT_TRUE(dlg.bbOKClick());
     EXPECT_EQ(w.ownClasses(), (std::vector<std::string>{"3Z", "3A", "3Z", "3Z", "7\"B'", "3Z", "4b", "3Z"}));

@@ -8,6 +8,7 @@
 #include "pupils/EngineMessage.h"
 #include "tests/core/audit/PupilDataWorld.h"
 #include "tests/pupils/PupilWindowStubs.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -37,8 +38,9 @@ struct Window {
         pd.taMinus0.open();
         pd.taMinus0.setOrder("PUPIL_ID");
         core::OpenYearTablesUpTo(w.ctx, std::min(history, 3));
-        window = std::make_unique<Data2>(w.ctx, w.ui, stubParts(w.ctx, log, frames ? frames(log) : stubFrames(log)),
-                                         timer, w.handlers.get());
+        window = std::make_unique<Data2>(pupilWindowData(w.ctx), w.ui,
+                                         stubParts(w.ctx, log, frames ? frames(log) : stubFrames(log)), timer,
+                                         w.handlers.get());
         window->openerModes().PupilDataAccess = "Edit";
     }
     ~Window() {

@@ -16,6 +16,7 @@
 #include "tests/pupils/DataEntryWorld.h"
 #include "TarloTestPaths.h"
 #include "tests/support/QtTestKit.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -33,7 +34,7 @@ TEST(TfrmDataEntry, SchoolDemoWithEveryKindOfEntry) {
     w.addHistory("SPEAKING", "AUD_RollForward", 3);
     w.addHistory("SPEAK_T1", "AUD_RollForward", 4);
 
-    TfrmDataEntry frame(w.t.ctx, w.t.ui, DataEntryServices{w.t.handlers(), w.t.startup->auditTrail()});
+    TfrmDataEntry frame(dataEntryData(w.t.ctx), w.t.ui, DataEntryServices{w.t.handlers(), w.t.startup->auditTrail()});
     frame.initialise(w.host);
     frame.prepare(w.host.m);
     frame.showTab(3, YearPage::Results);

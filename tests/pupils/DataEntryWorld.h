@@ -17,6 +17,7 @@
 #include "pupils/DataEntry.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "tests/support/StubPupilWindowHost.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 
@@ -34,13 +35,14 @@ struct World {
     explicit World(bool editable = true) {
         // The window runs under AUD_ManualEdit, which opens the year tables of the history shown.
         methodScope = std::make_unique<core::AuditMethodScope>(t.ctx.audit, method("AUD_ManualEdit"));
-        openPupilWindowTables(t.ctx, false);
+        openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
         year = t.ctx.years.EffectiveYear;
         pupil = current().field("PUPIL_ID").asNumber();
         clearHistory(0);
         host.m.PupilDataAccess = editable ? "Edit" : "View";
         host.m.PupilDataEditable = editable;
-        entry = std::make_unique<DataEntry>(t.ctx, t.ui, DataEntryServices{t.handlers(), t.startup->auditTrail()});
+        entry = std::make_unique<DataEntry>(dataEntryData(t.ctx), t.ui,
+                                            DataEntryServices{t.handlers(), t.startup->auditTrail()});
         entry->InitialiseDataEntryFrame(host);
         entry->prepare(host.m);
         entry->RefreshDataEntry();

@@ -65,7 +65,7 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
 
     reports::EvidenceReportDialogState answer{thisYear, "Save", false};
     auto form = reports::makePupilEvidenceReport(reports::pupilReportParts(ctx), answer.scope(), answer.year(),
-                                                 evidence::evidenceReportMedia(ctx));
+                                                 evidence::evidenceReportMedia(ctx.folders, ctx.lookups));
     reports::ReportPages pages(form->report(), reports::RenderTarget::Preview);
     reports::Page page;
     ASSERT_TRUE(pages.next(page));
@@ -116,7 +116,7 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
         const auto result = reports::runPupilOutput(
             reports::PupilOutputAction::Save,
             reports::pupilEvidenceOutput(reports::pupilReportParts(ctx), asked,
-                                         [&ctx] { return evidence::evidenceReportMedia(ctx); }),
+                                         [&ctx] { return evidence::evidenceReportMedia(ctx.folders, ctx.lookups); }),
             core::fieldText(w.current(), "FORENAME"), core::fieldText(w.current(), "SURNAME"), services);
         EXPECT_EQ(result.outcome, reports::PupilOutputOutcome::Done);
         EXPECT_EQ(w.t.ui.asked().back().file.fileName, c.fileName);

@@ -28,6 +28,7 @@
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
 #include "tests/support/QtTestKit.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -42,14 +43,14 @@ struct FramesWindow {
     explicit FramesWindow(PupilTree &t, const std::string &access, std::string newClass = "9Z") {
         t.ctx.years.HistoryYearCount = 1;
         t.ctx.audit.CurrentAuditMethod = 1;
-        openPupilWindowTables(t.ctx, false);
+        openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
         PupilWindowParts parts;
         parts.listPanel = [&t] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
         parts.headerPanel = [&t] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
         parts.frames.add(FrameSlot::BasicData, [this, &t, newClass] {
-            auto f = std::make_unique<TfrmBasicData>(t.ctx, t.ui, t.handlers(), [&t, newClass] {
+            auto f = std::make_unique<TfrmBasicData>(pupilRecordParts(t.ctx), t.ui, t.handlers(), [&t, newClass] {
                 settings::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);
-                ClassDlg dialog(t.ctx, t.ui, ClassDialogMode::Add);
+                ClassDlg dialog(pupilRecordParts(t.ctx), t.ui, ClassDialogMode::Add);
                 dialog.edClassChange(newClass);
                 return dialog.bbOKClick() ? dialog.savedCode() : std::string();
             });
@@ -57,11 +58,11 @@ struct FramesWindow {
             return f;
         });
         parts.frames.add(FrameSlot::KeyStage4, [this, &t] {
-            auto f = std::make_unique<TfrmKeyStage4Data>(t.ctx, t.ui);
+            auto f = std::make_unique<TfrmKeyStage4Data>(t.ctx.dmPupilData, t.ctx.lookups, t.ui);
             ks4 = f.get();
             return f;
         });
-        window = std::make_unique<TfmData2>(t.ctx, t.ui, std::move(parts), t.handlers());
+        window = std::make_unique<TfmData2>(pupilWindowData(t.ctx), t.ui, std::move(parts), t.handlers());
         PupilWindowModes modes;
         modes.PupilDataAccess = access;
         window->showWithModes(modes);
@@ -236,10 +237,10 @@ TEST(PupilFramesQt, ClassDialogPictures) {
     ASSERT_TRUE(t.started);
     t.ctx.years.HistoryYearCount = 1;
     t.ctx.audit.CurrentAuditMethod = 1;
-    openPupilWindowTables(t.ctx, false);
+    openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
     settings::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);
     {
-        ClassDlg logic(t.ctx, t.ui, ClassDialogMode::Add);
+        ClassDlg logic(pupilRecordParts(t.ctx), t.ui, ClassDialogMode::Add);
         TfmClassDlg dialog(logic);
         dialog.show();
         EXPECT_EQ(dialog.windowTitle().toStdString(), logic.caption());
@@ -255,7 +256,7 @@ TEST(PupilFramesQt, ClassDialogPictures) {
         dialog.reject();
     }
     ASSERT_FALSE(t.ctx.dmPupilData.taClassList.eof());
-    ClassDlg logic(t.ctx, t.ui, ClassDialogMode::Edit);
+    ClassDlg logic(pupilRecordParts(t.ctx), t.ui, ClassDialogMode::Edit);
     TfmClassDlg dialog(logic);
     dialog.show();
     EXPECT_EQ(dialog.edClass()->text().toStdString(), logic.originalClassCode());

@@ -17,6 +17,7 @@
 #include "tests/core/audit/PupilDataWorld.h"
 #include "tests/pupils/PupilWindowStubs.h"
 #include "tests/support/StubPupilWindowHost.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -33,7 +34,15 @@ using FrameHost = tarlo::test::StubPupilWindowHost;
 template <class Logic>
 class LogicFrame : public PupilFrame {
 public:
-    explicit LogicFrame(Logic *&out, core::AppContext &ctx, ui::UserInterface &ui) : logic_(ctx, ui) { out = &logic_; }
+    explicit LogicFrame(Logic *&out, core::AppContext &ctx, ui::UserInterface &ui) : logic_(made(ctx, ui)) {
+        out = &logic_;
+    }
+    static Logic made(core::AppContext &ctx, ui::UserInterface &ui) {
+        if constexpr (std::is_same_v<Logic, KeyStage4Data>)
+            return Logic(ctx.dmPupilData, ctx.lookups, ui);
+        else
+            return Logic(pupilRecordParts(ctx), ui);
+    }
     void initialise(PupilWindowHost &host) override {
         if constexpr (std::is_same_v<Logic, KeyStage4Data>)
             logic_.initialise(host);
@@ -77,8 +86,8 @@ struct Ks4Window {
         PupilFrames frames = stubFrames(log);
         frames.add(FrameSlot::KeyStage4,
                    [this] { return std::make_unique<LogicFrame<KeyStage4Data>>(ks4, w.ctx, w.ui); });
-        window =
-            std::make_unique<Data2>(w.ctx, w.ui, stubParts(w.ctx, log, std::move(frames)), timer, w.handlers.get());
+        window = std::make_unique<Data2>(pupilWindowData(w.ctx), w.ui, stubParts(w.ctx, log, std::move(frames)), timer,
+                                         w.handlers.get());
         window->openerModes().PupilDataAccess = access;
         window->FormShow();
     }
@@ -239,8 +248,8 @@ struct BasicWorld {
         PupilFrames frames = stubFrames(log);
         frames.add(FrameSlot::BasicData,
                    [this] { return std::make_unique<LogicFrame<BasicDataFrame>>(basic, w.ctx, w.ui); });
-        window =
-            std::make_unique<Data2>(w.ctx, w.ui, stubParts(w.ctx, log, std::move(frames)), timer, w.handlers.get());
+        window = std::make_unique<Data2>(pupilWindowData(w.ctx), w.ui, stubParts(w.ctx, log, std::move(frames)), timer,
+                                         w.handlers.get());
         window->openerModes().PupilDataAccess = access;
         window->FormShow();
         // The filter "All pupils" as the list panel gives it.
@@ -366,7 +375,7 @@ TEST(BasicDataFrame, DatesAndThePupilIdentifier) {
         inst.VornModule = i.vorn;
         inst.VornUser = i.vornUser;
         inst.LaNumber = "999";
-        BasicDataFrame frame(y.w.ctx, y.w.ui);
+        BasicDataFrame frame(pupilRecordParts(y.w.ctx), y.w.ui);
         FrameHost host;
         frame.InitialiseBasicDataFrame(host);
         frame.PrepareBasicDataFrame(host.m);
@@ -383,7 +392,7 @@ TEST(BasicDataFrame, ANewClassIsTheRecordsAtOnceAndTheListGrows) {
     x.moveTo(2);
     EXPECT_EQ(b.classItems(), (std::vector<std::string>{"7B", "8C"}));
     // What "New class..." does: the class dialog in "Add", then the frame takes the class.
-    ClassDlg dialog(x.w.ctx, x.w.ui, ClassDialogMode::Add);
+    ClassDlg dialog(pupilRecordParts(x.w.ctx), x.w.ui, ClassDialogMode::Add);
     dialog.edClassChange("9D");
     ASSERT_TRUE(dialog.bbOKClick());
     ASSERT_TRUE(b.newClassCreated(dialog.savedCode()));

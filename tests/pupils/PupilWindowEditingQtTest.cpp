@@ -23,6 +23,7 @@
 #include "tests/pupils/PupilTreeFixture.h"
 #include "tests/support/QtTestKit.h"
 #include "TarloTestPaths.h"
+#include "pupils/PupilContext.h"
 
 // Failures show texts, not their bytes.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -47,17 +48,17 @@ struct EditingWindow {
         t.ctx.targets.YearAheadTargetsOn = yearAheadTargets;
         method = std::make_unique<core::AuditMethodScope>(t.ctx.audit,
                                                           core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
-        openPupilWindowTables(t.ctx, false);
+        openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
         PupilWindowParts parts;
         parts.listPanel = [this] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
         parts.headerPanel = [this] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
         parts.frames.add(FrameSlot::YearData, [this] {
-            auto f =
-                std::make_unique<TfrmDataEntry>(t.ctx, t.ui, DataEntryServices{t.handlers(), t.startup->auditTrail()});
+            auto f = std::make_unique<TfrmDataEntry>(dataEntryData(t.ctx), t.ui,
+                                                     DataEntryServices{t.handlers(), t.startup->auditTrail()});
             frame = f.get();
             return f;
         });
-        window = std::make_unique<TfmData2>(t.ctx, t.ui, std::move(parts), t.handlers());
+        window = std::make_unique<TfmData2>(pupilWindowData(t.ctx), t.ui, std::move(parts), t.handlers());
         PupilWindowModes modes;
         modes.PupilDataAccess = "Edit";
         window->showWithModes(modes);

@@ -20,6 +20,8 @@
 #include "pupils/evidence/TfrmEvidencePage.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "tests/support/QtTestKit.h"
+#include "pupils/PupilContext.h"
+#include "pupils/evidence/EvidenceContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -63,20 +65,21 @@ TEST(PupilWindowMenus, EveryPageAndGridMenuGoesToItsPlace) {
     t.ctx.years.HistoryYearCount = 1;
     t.ctx.targets.CurrentTargetsOn = true;
     t.ctx.audit.CurrentAuditMethod = 1;
-    openPupilWindowTables(t.ctx, false);
+    openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
     NoOpener opener;
-    evidence::EvidenceViews views(t.ctx, t.ui, opener, [] { return nullptr; });
+    evidence::EvidenceViews views(evidence::evidenceParts(t.ctx), t.ui, opener, [] { return nullptr; });
     PupilWindowParts parts;
     parts.listPanel = [&t] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
     parts.headerPanel = [&t] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
     parts.frames.add(FrameSlot::YearData, [&t, &views] {
-        auto f = std::make_unique<TfrmDataEntry>(t.ctx, t.ui, DataEntryServices{t.handlers(), nullptr});
-        f->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(t.ctx, t.ui, views));
+        auto f = std::make_unique<TfrmDataEntry>(dataEntryData(t.ctx), t.ui, DataEntryServices{t.handlers(), nullptr});
+        f->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(evidence::evidenceParts(t.ctx), t.ui, views));
         return f;
     });
-    parts.frames.add(FrameSlot::AdditionalData, [&t] { return std::make_unique<TfrmAdditionalData>(t.ctx, t.ui); });
+    parts.frames.add(FrameSlot::AdditionalData,
+                     [&t] { return std::make_unique<TfrmAdditionalData>(pupilRecordParts(t.ctx), t.ui); });
     progress::addProgressPanels(parts.frames, progress::progressParts(t.ctx), t.ui);
-    TfmData2 window(t.ctx, t.ui, std::move(parts), t.handlers());
+    TfmData2 window(pupilWindowData(t.ctx), t.ui, std::move(parts), t.handlers());
     PupilWindowModes modes;
     modes.PupilDataAccess = "Edit";
     window.showWithModes(modes);

@@ -25,6 +25,7 @@
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
 #include "tests/support/QtTestKit.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -92,8 +93,8 @@ TEST(PupilWindowQt, SchoolTreeAsAdministrator) {
     ASSERT_TRUE(t.started);
     t.ctx.years.HistoryYearCount = 3;
     t.ctx.audit.CurrentAuditMethod = 1;
-    openPupilWindowTables(t.ctx, false);
-    TfmData2 window(t.ctx, t.ui, labelledParts(t.ctx, t.ui), t.handlers());
+    openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
+    TfmData2 window(pupilWindowData(t.ctx), t.ui, labelledParts(t.ctx, t.ui), t.handlers());
     PupilWindowModes modes;
     modes.PupilDataAccess = "Edit";
     window.showWithModes(modes);
@@ -176,8 +177,8 @@ TEST(PupilWindowQt, LaTreeInVornIdLookUp) {
     ASSERT_TRUE(t.started);
     t.ctx.years.HistoryYearCount = 2;
     t.ctx.audit.CurrentAuditMethod = 1;
-    openPupilWindowTables(t.ctx, true);
-    TfmData2 window(t.ctx, t.ui, labelledParts(t.ctx, t.ui), t.handlers());
+    openPupilWindowTables(pupils::pupilWindowTables(t.ctx), true);
+    TfmData2 window(pupilWindowData(t.ctx), t.ui, labelledParts(t.ctx, t.ui), t.handlers());
     PupilWindowModes modes;
     modes.PupilDataAccess = "View";
     modes.VornIdLookup = true;

@@ -7,6 +7,7 @@
 #include "core/tables/TableUtilities.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "tests/settings/SettingsFixture.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -49,7 +50,7 @@ TEST(ShowPupilDataWindow, SchoolOpensTheWindowOnItsTablesAndClosesThemAfter) {
         EXPECT_EQ(t.ui.waitNotices().back().caption, "Maintain TARLO assessment data");
         EXPECT_EQ(t.ui.waitNotices().back().label, "Configuring form - please wait");
     };
-    ShowPupilDataWindow(t.ctx, t.ui, t.launch(), false, false);
+    ShowPupilDataWindow(pupilWindowTables(t.ctx), t.ui, t.launch(), false, false);
     ASSERT_EQ(t.modes.size(), 1u);
     EXPECT_EQ(t.modes[0].PupilDataAccess, "Edit");
     EXPECT_FALSE(t.modes[0].HistoricEditMode);
@@ -65,7 +66,7 @@ TEST(ShowPupilDataWindow, SchoolOpensTheWindowOnItsTablesAndClosesThemAfter) {
     // A viewer's notice says "Display".
     t.ctx.user.CurrentUserRole = "Guest";
     t.onShow = {};
-    ShowPupilDataWindow(t.ctx, t.ui, t.launch(), false, false);
+    ShowPupilDataWindow(pupilWindowTables(t.ctx), t.ui, t.launch(), false, false);
     EXPECT_EQ(t.modes.back().PupilDataAccess, "View");
     EXPECT_EQ(t.ui.waitNotices().back().caption, "Display TARLO assessment data");
 
@@ -74,7 +75,7 @@ TEST(ShowPupilDataWindow, SchoolOpensTheWindowOnItsTablesAndClosesThemAfter) {
     t.hintPauses.clear();
     t.onShow = [] { throw std::runtime_error("inside the window"); };
     t.ctx.user.CurrentUserRole = "Teacher";
-    EXPECT_THROW(ShowPupilDataWindow(t.ctx, t.ui, t.launch(), true, false), std::runtime_error);
+    EXPECT_THROW(ShowPupilDataWindow(pupilWindowTables(t.ctx), t.ui, t.launch(), true, false), std::runtime_error);
     EXPECT_EQ(t.modes.back().PupilDataAccess, "Teacher");
     EXPECT_TRUE(t.modes.back().HistoricEditMode);
     EXPECT_EQ(t.enabled, (std::vector<bool>{false, true}));
@@ -91,7 +92,7 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst) {
     t.ctx.audit.CurrentAuditMethod = 1;  // AUD_ManualEdit, as the action's frame sets it
 
     // Cancel: nothing shown, every table closed, both actions enabled again.
-    ShowPupilDataWindow(t.ctx, t.ui, t.launch(), false, false);
+    ShowPupilDataWindow(pupilWindowTables(t.ctx), t.ui, t.launch(), false, false);
     EXPECT_TRUE(t.modes.empty());
     EXPECT_EQ(t.enabled, (std::vector<bool>{false, true}));
     EXPECT_FALSE(anyTableOpen(t.ctx));
@@ -103,7 +104,7 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst) {
                                                                     {"TYPE", dbf::Value::text("Special school")}});
     t.chosenSchool = "9990001";
     t.enabled.clear();
-    ShowPupilDataWindow(t.ctx, t.ui, t.launch(), false, false);
+    ShowPupilDataWindow(pupilWindowTables(t.ctx), t.ui, t.launch(), false, false);
     EXPECT_TRUE(t.modes.empty());
     EXPECT_EQ(t.ui.lastMessage().text, "There are no records for DfE 9990001, Orchard Lane School");
     EXPECT_EQ(t.ui.lastMessage().kind, ui::MessageKind::Warning);
@@ -117,7 +118,7 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst) {
         current->first();
         t.chosenSchool = core::fieldText(*current, "SCHOOL_NUM");
     }
-    ShowPupilDataWindow(t.ctx, t.ui, t.launch(), false, false);
+    ShowPupilDataWindow(pupilWindowTables(t.ctx), t.ui, t.launch(), false, false);
     ASSERT_EQ(t.modes.size(), 1u);
     EXPECT_EQ(t.ctx.installation.SchoolNumber, t.chosenSchool);
 
@@ -128,7 +129,7 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst) {
         EXPECT_TRUE(t.ctx.dmLookup.taSchools.isOpen());
         EXPECT_EQ(t.ctx.dmLookup.taSchools.order(), "SCHOOL_NUM");
     };
-    ShowPupilDataWindow(t.ctx, t.ui, t.launch(), false, true);
+    ShowPupilDataWindow(pupilWindowTables(t.ctx), t.ui, t.launch(), false, true);
     ASSERT_EQ(t.modes.size(), 2u);
     EXPECT_TRUE(t.modes[1].VornIdLookup);
     EXPECT_FALSE(anyTableOpen(t.ctx));
@@ -137,7 +138,7 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst) {
 TEST(ShowPupilDataWindow, HistoricEditNeedsEarlierYears) {
     PupilTree t;
     t.ctx.years.HistoryYearCount = 0;
-    EXPECT_FALSE(confirmHistoricEdit(t.ctx, t.ui));
+    EXPECT_FALSE(confirmHistoricEdit(t.ctx.years, t.ui));
     ASSERT_EQ(t.ui.messages().size(), 1u);
     EXPECT_EQ(
         t.ui.lastMessage().text,
@@ -147,7 +148,7 @@ TEST(ShowPupilDataWindow, HistoricEditNeedsEarlierYears) {
         "for the item 'Earliest year for which assessment data is available for use in TARLO'");
     EXPECT_EQ(t.ui.lastMessage().kind, ui::MessageKind::Information);
     t.ctx.years.HistoryYearCount = 2;
-    EXPECT_TRUE(confirmHistoricEdit(t.ctx, t.ui));
+    EXPECT_TRUE(confirmHistoricEdit(t.ctx.years, t.ui));
     EXPECT_EQ(t.ui.lastMessage().kind, ui::MessageKind::Warning);
     EXPECT_EQ(t.ui.lastMessage().text.substr(0, 60), "This menu option allows results and targets to be added, edi");
 }

@@ -33,6 +33,7 @@
 #include "tests/reports/ReportFixtures.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "tests/support/QtTestKit.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::reports {
 namespace {
@@ -48,7 +49,7 @@ struct Sheet {
         // The window runs under AUD_ManualEdit, which opens the year tables of the history shown.
         methodScope =
             std::make_unique<core::AuditMethodScope>(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
-        pupils::openPupilWindowTables(t.ctx, false);
+        pupils::openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
         core::TableComponent &t0 = t.ctx.dmPupilData.taMinus0;
         core::TableComponent &t1 = t.ctx.dmPupilData.taMinus(1);
         // A pupil who was here last year too.

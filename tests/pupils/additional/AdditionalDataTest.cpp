@@ -6,6 +6,7 @@
 #include "pupils/additional/AdditionalData.h"
 #include "tests/pupils/additional/AdditionalWorld.h"
 #include "tests/support/StubPupilWindowHost.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -34,7 +35,7 @@ struct FrameWorld : AdditionalWorld {
     }
     AdditionalData &frame() {
         if (!made) {
-            made = std::make_unique<AdditionalData>(t.ctx, t.ui, services);
+            made = std::make_unique<AdditionalData>(pupilRecordParts(t.ctx), t.ui, services);
             made->InitialiseAdditionalDataFrame(host);
             made->ShowAdditionalDataActions(host.m);
         }

@@ -34,6 +34,7 @@
 #include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/StubPupilWindowHost.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -50,7 +51,7 @@ struct DemoPupil {
     DemoPupil() {
         offscreenApp();
         t.ctx.audit.CurrentAuditMethod = 1;
-        openPupilWindowTables(t.ctx, false);
+        openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
         core::TdmPupilData &pd = t.ctx.dmPupilData;
         for (pd.taMinus0.first(); !pd.taMinus0.eof(); pd.taMinus0.next())
             if (!pd.taNotes.isEmpty() && !pd.taAddQuals.isEmpty()) return;
@@ -64,7 +65,7 @@ TEST(AdditionalDataQt, TheFrameShowsBothGridsAndItsActionsByMode) {
     for (const char *access : {"Edit", "View"}) {
         Host host;
         host.m.PupilDataAccess = access;
-        TfrmAdditionalData frame(d.t.ctx, d.t.ui);
+        TfrmAdditionalData frame(pupilRecordParts(d.t.ctx), d.t.ui);
         frame.resize(1000, 520);
         frame.initialise(host);
         frame.prepare(host.m);
@@ -93,7 +94,7 @@ TEST(AdditionalDataQt, TheFrameShowsBothGridsAndItsActionsByMode) {
 
 TEST(AdditionalDataQt, TheNotesBrowserListsThePupilsNotes) {
     DemoPupil d;
-    TfmNotesBrowser browser(d.t.ctx);
+    TfmNotesBrowser browser(d.t.ctx.dmPupilData, d.t.ctx.years);
     browser.show();
     QApplication::processEvents();
     EXPECT_EQ(browser.windowTitle(), QStringLiteral("Browse notes"));
@@ -128,7 +129,7 @@ TEST(AdditionalDataQt, TheNoteEditorOpensCentredOnTheGridAndTakesAtMost200Bytes)
 
 TEST(AdditionalDataQt, TheQualificationEditorFocusesWhatIsMissing) {
     DemoPupil d;
-    AddQualsEditor logic(d.t.ctx, d.t.ui, EditorMode::Add, {});
+    AddQualsEditor logic(pupilRecordParts(d.t.ctx), d.t.ui, EditorMode::Add, {});
     TfmAddQualsEditor dialog(logic);
     dialog.show();
     QApplication::processEvents();
@@ -145,7 +146,7 @@ TEST(AdditionalDataQt, TheQualificationEditorFocusesWhatIsMissing) {
     saveShot(dialog, "qualification-editor-add");
 
     d.t.ctx.dmPupilData.taAddQuals.first();
-    AddQualsEditor edit(d.t.ctx, d.t.ui, EditorMode::Edit, {});
+    AddQualsEditor edit(pupilRecordParts(d.t.ctx), d.t.ui, EditorMode::Edit, {});
     TfmAddQualsEditor shown(edit);
     shown.show();
     QApplication::processEvents();
@@ -156,7 +157,7 @@ TEST(AdditionalDataQt, TheQualificationEditorFocusesWhatIsMissing) {
 
 TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes) {
     DemoPupil d;
-    UserQualTypeDlg logic(d.t.ctx, d.t.ui, EditorMode::Add);
+    UserQualTypeDlg logic(pupilRecordParts(d.t.ctx), d.t.ui, EditorMode::Add);
     TfmUserQualTypeDlg dialog(logic);
     dialog.show();
     QApplication::processEvents();

@@ -16,6 +16,7 @@
 #include "core/modules/TableComponent.h"
 #include "core/pupildata/AuditMethods.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 
@@ -40,7 +41,7 @@ struct AdditionalWorld {
     AdditionalWorld() {
         methodScope =
             std::make_unique<core::AuditMethodScope>(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
-        openPupilWindowTables(t.ctx, false);
+        openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
         pupil = pupilTable().field("PUPIL_ID").asNumber();
         for (core::TableComponent *table : {&notes(), &quals()})
             for (table->first(); !table->isEmpty(); table->first()) table->deleteRecord();

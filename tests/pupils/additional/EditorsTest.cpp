@@ -10,6 +10,7 @@
 #include "pupils/additional/NoteEditor.h"
 #include "pupils/additional/UserQualTypeDlg.h"
 #include "tests/pupils/additional/AdditionalWorld.h"
+#include "pupils/PupilContext.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -122,7 +123,7 @@ TEST(UserQualTypeDlg, AddRefusesABlankOrTakenNameAndStoresANewOne) {
                                      {"Cycling proficiency", nullptr}};
     for (const Case &c : cases) {
         ScriptedUserInterface ui;
-        UserQualTypeDlg dialog(w.t.ctx, ui, EditorMode::Add);
+        UserQualTypeDlg dialog(pupilRecordParts(w.t.ctx), ui, EditorMode::Add);
         EXPECT_EQ(dialog.caption(), "Add a school-maintained additional qualification type");
         EXPECT_EQ(dialog.OriginalQualType(), "");
         dialog.edQualTypeChange();
@@ -148,14 +149,14 @@ TEST(UserQualTypeDlg, EditClosesSilentlyUntouchedAndSaysWhenTypedBackUnchanged) 
     ASSERT_TRUE(w.onUserType("Kept"));
     {
         ScriptedUserInterface ui;
-        UserQualTypeDlg dialog(w.t.ctx, ui, EditorMode::Edit);
+        UserQualTypeDlg dialog(pupilRecordParts(w.t.ctx), ui, EditorMode::Edit);
         EXPECT_EQ(dialog.caption(), "Edit a school-maintained additional qualification type");
         EXPECT_EQ(dialog.OriginalQualType(), "Kept");
         EXPECT_TRUE(dialog.bbOKClick("Kept"));
         EXPECT_TRUE(ui.messages().empty());
     }
     ScriptedUserInterface ui;
-    UserQualTypeDlg dialog(w.t.ctx, ui, EditorMode::Edit);
+    UserQualTypeDlg dialog(pupilRecordParts(w.t.ctx), ui, EditorMode::Edit);
     dialog.edQualTypeChange();
     EXPECT_TRUE(dialog.bbOKClick("Kept"));
     ASSERT_EQ(ui.messages().size(), 1u);
@@ -172,7 +173,7 @@ TEST(UserQualTypeDlg, ARenameReachesEveryQualificationOfTheTypeInEveryYear) {
         w.addQual(w.pupil + 2, "2010/2011", "Kept");
         ASSERT_TRUE(w.onUserType(from));
         ScriptedUserInterface ui;
-        UserQualTypeDlg dialog(w.t.ctx, ui, EditorMode::Edit);
+        UserQualTypeDlg dialog(pupilRecordParts(w.t.ctx), ui, EditorMode::Edit);
         dialog.edQualTypeChange();
         ASSERT_TRUE(dialog.bbOKClick("Water safety")) << from;
         EXPECT_TRUE(ui.messages().empty());
@@ -213,7 +214,7 @@ TEST(UserQualTypeDlg, ARenameToATakenNameOrOverALockedRowChangesNothing) {
             ASSERT_TRUE(other.lockRecord());
         }
         ScriptedUserInterface ui;
-        UserQualTypeDlg dialog(w.t.ctx, ui, EditorMode::Edit);
+        UserQualTypeDlg dialog(pupilRecordParts(w.t.ctx), ui, EditorMode::Edit);
         dialog.edQualTypeChange();
         EXPECT_FALSE(dialog.bbOKClick(c.to)) << c.to;
         ASSERT_EQ(ui.messages().size(), 1u) << c.to;
@@ -229,7 +230,7 @@ TEST(UserQualTypeDlg, ATypeMayChangeTheCaseOfItsOwnName) {
     TypeWorld w;
     ASSERT_TRUE(w.onUserType("Kept"));
     ScriptedUserInterface ui;
-    UserQualTypeDlg dialog(w.t.ctx, ui, EditorMode::Edit);
+    UserQualTypeDlg dialog(pupilRecordParts(w.t.ctx), ui, EditorMode::Edit);
     dialog.edQualTypeChange();
     EXPECT_TRUE(dialog.bbOKClick("KEPT"));
     EXPECT_TRUE(ui.messages().empty());
@@ -250,7 +251,7 @@ TEST(AddQualsEditor, OffersTheYearsFromThePupilsFirstNurseryYear) {
     for (const Case &c : {Case{-2, 1}, Case{0, 3}, Case{2, 5}, Case{10, 10}}) {
         w.setYearGroup(c.yearGroup);
         ScriptedUserInterface ui;
-        AddQualsEditor editor(w.t.ctx, ui, EditorMode::Add, {});
+        AddQualsEditor editor(pupilRecordParts(w.t.ctx), ui, EditorMode::Add, {});
         EXPECT_EQ(editor.academicYears().size(), c.offered) << c.yearGroup;
         EXPECT_EQ(editor.academicYears().front(), "2010/2011");
     }
@@ -261,7 +262,7 @@ TEST(AddQualsEditor, TheYearChosenGivesTheNcYearWhenAchieved) {
     w.setYearGroup(2);
     w.t.ctx.years.AcademicYearList = {"2010/2011", "2009/2010", "2008/2009", "2007/2008", "2006/2007", "2005/2006"};
     ScriptedUserInterface ui;
-    AddQualsEditor editor(w.t.ctx, ui, EditorMode::Add, {});
+    AddQualsEditor editor(pupilRecordParts(w.t.ctx), ui, EditorMode::Add, {});
     EXPECT_EQ(editor.caption(), "Add additional qualification for " + w.forename() + " " + w.surname());
     struct Case {
         int index;
@@ -280,7 +281,7 @@ TEST(AddQualsEditor, SaveNamesWhatIsMissingInOrderThenWritesTheQualification) {
     AdditionalWorld w;
     w.setYearGroup(5);
     ScriptedUserInterface ui;
-    AddQualsEditor editor(w.t.ctx, ui, EditorMode::Add, {});
+    AddQualsEditor editor(pupilRecordParts(w.t.ctx), ui, EditorMode::Add, {});
     ASSERT_FALSE(editor.qualificationTypes().empty());
     ASSERT_FALSE(editor.nqfLevels().empty());
     using Control = AddQualsEditor::Control;
@@ -318,7 +319,7 @@ TEST(AddQualsEditor, NewTypeSelectsTheTypeMade) {
     AdditionalWorld w;
     ScriptedUserInterface ui;
     int shown = 0;
-    AddQualsEditor editor(w.t.ctx, ui, EditorMode::Add, {}, [&](UserQualTypeDlg &dialog) {
+    AddQualsEditor editor(pupilRecordParts(w.t.ctx), ui, EditorMode::Add, {}, [&](UserQualTypeDlg &dialog) {
         ++shown;
         EXPECT_EQ(dialog.mode(), EditorMode::Add);
         dialog.edQualTypeChange();
@@ -343,7 +344,7 @@ TEST(AddQualsEditor, EditShowsTheQualificationAndKeepsItsNcYearWhenNoYearIsChose
             ASSERT_FALSE(w.quals().eof());
         const std::string ncYear = core::trimmedText(w.quals(), "QUAL_NCYR");
         ScriptedUserInterface ui;
-        AddQualsEditor editor(w.t.ctx, ui, EditorMode::Edit, {});
+        AddQualsEditor editor(pupilRecordParts(w.t.ctx), ui, EditorMode::Edit, {});
         EXPECT_EQ(editor.acadYear(), year);
         EXPECT_EQ(editor.ncYear(), ncYear);
         EXPECT_TRUE(contains(editor.academicYears(), year));

@@ -21,6 +21,8 @@
 #include "tests/pupils/DataEntryWorld.h"
 #include "TarloTestPaths.h"
 #include "tests/support/QtTestKit.h"
+#include "pupils/PupilContext.h"
+#include "pupils/evidence/EvidenceContext.h"
 
 namespace tarlo::pupils::evidence {
 namespace {
@@ -74,10 +76,10 @@ TEST(TfrmEvidencePage, TheYearDataFramesEvidencePage) {
     }
 
     NoOpener opener;
-    EvidenceViews views(ctx, w.t.ui, opener, [] { return nullptr; });
+    EvidenceViews views(evidenceParts(ctx), w.t.ui, opener, [] { return nullptr; });
     views.form = [](const std::string &, const std::string &, const std::string &) { return false; };
-    TfrmDataEntry frame(ctx, w.t.ui, DataEntryServices{w.t.handlers(), w.t.startup->auditTrail()});
-    auto page = std::make_unique<TfrmEvidencePage>(ctx, w.t.ui, views);
+    TfrmDataEntry frame(dataEntryData(ctx), w.t.ui, DataEntryServices{w.t.handlers(), w.t.startup->auditTrail()});
+    auto page = std::make_unique<TfrmEvidencePage>(evidenceParts(ctx), w.t.ui, views);
     TfrmEvidencePage *shown = page.get();
     frame.setEvidence(std::move(page));
     frame.initialise(w.host);

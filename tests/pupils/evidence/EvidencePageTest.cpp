@@ -12,6 +12,7 @@
 #include "pupils/evidence/EvidencePage.h"
 #include "tests/core/dbf/support/TempDir.h"
 #include "tests/pupils/DataEntryWorld.h"
+#include "pupils/evidence/EvidenceContext.h"
 
 namespace tarlo::pupils::evidence {
 namespace {
@@ -32,7 +33,7 @@ struct PageWorld : pupils::test::World {
         services.report = [this](const std::string &y, bool print) {
             reports.push_back(y + (print ? " print" : " save"));
         };
-        page = std::make_unique<EvidencePage>(t.ctx, t.ui, services);
+        page = std::make_unique<EvidencePage>(evidenceParts(t.ctx), t.ui, services);
         page->setHost(&host);
         page->prepare(host.m);
     }

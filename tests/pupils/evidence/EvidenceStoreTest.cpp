@@ -112,7 +112,7 @@ TEST(EvidenceStoreTest, IdentifiersComeFromTheCounterUnderItsLock) {
     EvidenceTree t;
     ASSERT_TRUE(t.started);
     t.setNextId(41);
-    EXPECT_EQ(AllocateEvidenceId(t.ctx, t.ui), 42);
+    EXPECT_EQ(AllocateEvidenceId(t.ctx.dmSettings, t.ui), 42);
     EXPECT_EQ(t.nextId(), 42);
     EXPECT_FALSE(t.ctx.dmSettings.taCounter.isOpen());
 
@@ -134,7 +134,7 @@ TEST(EvidenceStoreTest, IdentifiersComeFromTheCounterUnderItsLock) {
     char locked = 0;
     ASSERT_EQ(::read(ready[0], &locked, 1), 1);
     EXPECT_EQ(locked, '1');
-    EXPECT_EQ(AllocateEvidenceId(t.ctx, t.ui, 200), std::nullopt);
+    EXPECT_EQ(AllocateEvidenceId(t.ctx.dmSettings, t.ui, 200), std::nullopt);
     ASSERT_EQ(t.ui.messages().size(), 1u);
     EXPECT_EQ(t.ui.messages()[0].text,
               "Cannot lock table for generation of new evidence ID value - please try again in a few seconds.");
@@ -143,12 +143,12 @@ TEST(EvidenceStoreTest, IdentifiersComeFromTheCounterUnderItsLock) {
     waitpid(child, &status, 0);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_EQ(AllocateEvidenceId(t.ctx, t.ui, 200), 43);
+    EXPECT_EQ(AllocateEvidenceId(t.ctx.dmSettings, t.ui, 200), 43);
     EXPECT_EQ(t.nextId(), 43);
 
     // A counter that cannot be opened.
     fs::remove(t.tree.data("Data/SET/Counter.dbf"));
-    EXPECT_EQ(AllocateEvidenceId(t.ctx, t.ui, 200), std::nullopt);
+    EXPECT_EQ(AllocateEvidenceId(t.ctx.dmSettings, t.ui, 200), std::nullopt);
     EXPECT_EQ(t.ui.messages().back().text, "Cannot open sequence for generation of new evidence ID");
 }
 
@@ -246,7 +246,7 @@ TEST(EvidenceStoreTest, TwoProcessesAddingAtOnceNeverShareAnIdentifier) {
         quiet.setAutoOk(true);
         int failures = 0;
         for (int i = 0; i < 50; ++i) {
-            const std::optional<int> id = AllocateEvidenceId(t.ctx, quiet, 10000);
+            const std::optional<int> id = AllocateEvidenceId(t.ctx.dmSettings, quiet, 10000);
             if (!id) {
                 ++failures;
                 continue;

@@ -15,6 +15,7 @@
 #include "core/tables/TableUtilities.h"
 #include "pupils/evidence/Evidence.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "pupils/evidence/EvidenceContext.h"
 
 namespace tarlo::pupils::evidence {
 namespace {
@@ -79,7 +80,8 @@ TEST(EvidenceDialogTest, CaptionsByMode) {
         {EvidenceMode::Display,
          "Display details for an item of supporting evidence for 2010/2011 for " + t.pupilName()},
         {EvidenceMode::AddMultiple, "Add this item of supporting evidence for each selected pupil"}};
-    for (const auto &c : cases) EXPECT_EQ(Evidence(t.ctx, t.ui, c.mode, "2011", ev).caption(), c.caption);
+    for (const auto &c : cases)
+        EXPECT_EQ(Evidence(evidenceParts(t.ctx), t.ui, c.mode, "2011", ev).caption(), c.caption);
     EXPECT_EQ(evidenceModeFromText("addmultiple"), EvidenceMode::AddMultiple);
     EXPECT_EQ(evidenceModeFromText("Display"), EvidenceMode::Display);
     EXPECT_EQ(evidenceModeFromText("Show"), std::nullopt);
@@ -89,8 +91,8 @@ TEST(EvidenceDialogTest, SetAndClearButtonsFollowTheGroupRanges) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
-    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, "2011", t.pupilId(), t.source));
-    Evidence e(t.ctx, t.ui, EvidenceMode::Add, "2011", ev, t.source);
+    ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), t.source));
+    Evidence e(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, t.source);
     ASSERT_EQ(e.aspectCount(), 26);
     const struct {
         EvidenceGroup group;
@@ -130,7 +132,7 @@ TEST(EvidenceDialogTest, SetAndClearButtonsFollowTheGroupRanges) {
 
     // Display: nothing can be pressed.
     ev.first();
-    Evidence shown(t.ctx, t.ui, EvidenceMode::Display, "2011", ev);
+    Evidence shown(evidenceParts(t.ctx), t.ui, EvidenceMode::Display, "2011", ev);
     for (const auto &r : ranges) EXPECT_FALSE(shown.setEnabled(r.group) || shown.clearEnabled(r.group));
 }
 
@@ -138,8 +140,8 @@ TEST(EvidenceDialogTest, AddStoresTheFileUnderTheNextIdentifier) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
-    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, "2011", t.pupilId(), t.source));
-    Evidence e(t.ctx, t.ui, EvidenceMode::Add, "2011", ev, t.source);
+    ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), t.source));
+    Evidence e(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, t.source);
     EXPECT_EQ(e.summary(), "Trip photo");
     EXPECT_EQ(e.sourceFileName(), "Trip photo.doc");
     EXPECT_EQ(e.detailsCaption(), "Source file detals for 'Trip photo'");
@@ -171,8 +173,8 @@ TEST(EvidenceDialogTest, ALockedCounterKeepsTheDialogOpenUntilARetrySucceeds) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
-    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, "2011", t.pupilId(), t.source));
-    Evidence e(t.ctx, t.ui, EvidenceMode::Add, "2011", ev, t.source);
+    ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), t.source));
+    Evidence e(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, t.source);
     e.setAspectTicked(0, true);
 
     int toChild[2], fromChild[2];
@@ -225,8 +227,8 @@ TEST(EvidenceDialogTest, AddMultipleWritesARowPerSelectedPupilForOneFile) {
     m.first();
 
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
-    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, t.ctx.years.yearText(), t.pupilId(), t.source));
-    Evidence e(t.ctx, t.ui, EvidenceMode::AddMultiple, t.ctx.years.yearText(), ev, t.source);
+    ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, t.ctx.years.yearText(), t.pupilId(), t.source));
+    Evidence e(evidenceParts(t.ctx), t.ui, EvidenceMode::AddMultiple, t.ctx.years.yearText(), ev, t.source);
     e.setGroup(EvidenceGroup::LL);
     e.setSummary("Farm visit");
     ASSERT_TRUE(e.saveAndClose());
@@ -244,15 +246,15 @@ TEST(EvidenceDialogTest, EditPostsTheChangesAndCancelLeavesTheRow) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
-    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, "2011", t.pupilId(), t.source));
+    ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), t.source));
     {
-        Evidence add(t.ctx, t.ui, EvidenceMode::Add, "2011", ev, t.source);
+        Evidence add(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, t.source);
         add.setAspectTicked(3, true);
         ASSERT_TRUE(add.saveAndClose());
     }
     ev.first();
     ev.edit();
-    Evidence edit(t.ctx, t.ui, EvidenceMode::Edit, "2011", ev);
+    Evidence edit(evidenceParts(t.ctx), t.ui, EvidenceMode::Edit, "2011", ev);
     EXPECT_EQ(edit.shownFile(), t.ctx.folders.EvidenceFolder + "/9991234_42.doc");
     edit.setSummary("Changed");
     edit.cancel();
@@ -270,20 +272,20 @@ TEST(EvidenceDialogTest, EditPostsTheChangesAndCancelLeavesTheRow) {
     ev.edit();
     ev.setField("FILENAME", dbf::Value::text("../Data/SET/Counter.dbf"));
     ev.post();
-    EXPECT_EQ(Evidence(t.ctx, t.ui, EvidenceMode::Display, "2011", ev).shownFile(), "");
+    EXPECT_EQ(Evidence(evidenceParts(t.ctx), t.ui, EvidenceMode::Display, "2011", ev).shownFile(), "");
 }
 
 TEST(EvidenceDialogTest, ASourceThatCannotBeReadAddsNoRow) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
-    EXPECT_FALSE(appendNewEvidenceRow(t.ctx, t.ui, ev, "2011", t.pupilId(), t.tree.box.at("gone.doc")));
+    EXPECT_FALSE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), t.tree.box.at("gone.doc")));
     EXPECT_EQ(t.ui.messages().size(), 1u);
     EXPECT_EQ(ev.state(), dbf::CursorState::Browse);
 
     // The source goes away between choosing and saving: an error, no file, no row.
-    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, "2011", t.pupilId(), t.source));
-    Evidence e(t.ctx, t.ui, EvidenceMode::Add, "2011", ev, t.source);
+    ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), t.source));
+    Evidence e(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, t.source);
     e.setAspectTicked(0, true);
     fs::remove(t.source);
     EXPECT_FALSE(e.saveAndClose());

@@ -94,7 +94,7 @@ struct World {
         i.year = "2011";
         return i;
     }
-    LaunchServices services() { return {ctx, ui, opener, types, viewers}; }
+    LaunchServices services() { return {ctx.folders, ctx.lookups, ui, opener, types, viewers}; }
 
     dbf::test::TempDir dir;
     core::AppContext ctx;
@@ -206,7 +206,7 @@ struct PainterWorld : World {
 
 TEST(EvidenceItemPainter, PicturesAndTypeTextsOfEachKindOfItem) {
     PainterWorld w;
-    EvidenceItemPainter painter(w.ctx);
+    EvidenceItemPainter painter(w.ctx.folders, w.ctx.lookups);
     const std::vector<EvidenceItem> items = w.items();
     EXPECT_EQ(painter.pictureSource(items[0]), PictureSource::Thumbnail);
     EXPECT_EQ(painter.picture(items[0]).size(), QSize(60, 45));
@@ -230,7 +230,7 @@ TEST(EvidenceItemPainter, PicturesAndTypeTextsOfEachKindOfItem) {
     // A page panel: the white, black-framed picture box and the thumbnail centred in it.
     painter.clearCache();
     PainterWorld w2;
-    EvidenceItemPainter p2(w2.ctx);
+    EvidenceItemPainter p2(w2.ctx.folders, w2.ctx.lookups);
     QImage panel(kPagePanelWidth, kPagePanelHeight, QImage::Format_RGB888);
     QPainter qp(&panel);
     p2.paintPagePanel(qp, panel.rect(), w2.items()[0], false, QApplication::palette());
@@ -244,7 +244,7 @@ TEST(EvidenceItemPainter, PicturesAndTypeTextsOfEachKindOfItem) {
 
 TEST(TfmEvidenceBrowser1, PanelsDoubleClickAndPicture) {
     PainterWorld w;
-    EvidenceItemPainter painter(w.ctx);
+    EvidenceItemPainter painter(w.ctx.folders, w.ctx.lookups);
     std::vector<std::string> launched, details;
     TfmEvidenceBrowser1 browser(painter, {[&](const EvidenceItem &i) { launched.push_back(i.fileName); },
                                           [&](const EvidenceItem &i) { details.push_back(i.fileName); }});

@@ -19,6 +19,7 @@
 #include "tests/shell/StartupTestSupport.h"
 #include "TarloTestPaths.h"
 #include "tests/support/Command.h"
+#include "pupils/evidence/EvidenceContext.h"
 
 namespace tarlo::pupils::evidence {
 namespace {
@@ -70,8 +71,8 @@ TEST(TfmEvidenceTest, AddingAPictureStoresItAndItsThumbnail) {
     FormTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
-    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, "2011", t.pupilId(), t.photo));
-    Evidence logic(t.ctx, t.ui, EvidenceMode::Add, "2011", ev, t.photo);
+    ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), t.photo));
+    Evidence logic(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, t.photo);
     std::string details;
     TfmEvidence form(logic, {.launch = {}, .showDetails = [&](const std::string &caption, const std::string &type) {
                                  details = caption + " / " + type;
@@ -106,7 +107,7 @@ TEST(TfmEvidenceTest, AddingAPictureStoresItAndItsThumbnail) {
 
     // Displayed: read only, the stored picture, only Close.
     ev.first();
-    Evidence shown(t.ctx, t.ui, EvidenceMode::Display, "2011", ev);
+    Evidence shown(evidenceParts(t.ctx), t.ui, EvidenceMode::Display, "2011", ev);
     TfmEvidence display(shown);
     display.showFile();
     EXPECT_EQ(display.preview().size(), QSize(800, 600));
@@ -130,7 +131,7 @@ TEST(TfmEvidenceTest, AMissingFileShowsTheErrorPicture) {
     ev.setField("SUMMARY", dbf::Value::text("Lost"));
     ev.setField("READING", dbf::Value::logical(true));
     ev.post();
-    Evidence shown(t.ctx, t.ui, EvidenceMode::Edit, "2011", ev);
+    Evidence shown(evidenceParts(t.ctx), t.ui, EvidenceMode::Edit, "2011", ev);
     ev.edit();
     TfmEvidence form(shown);
     form.showFile();

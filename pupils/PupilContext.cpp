@@ -1,0 +1,25 @@
+#include "pupils/PupilContext.h"
+
+#include "core/AppContext.h"
+
+namespace tarlo::pupils {
+
+PupilWindowTables pupilWindowTables(core::AppContext &ctx) {
+    return {core::DataModuleSet(ctx), ctx.installation, ctx.targets, ctx.user};
+}
+
+PupilWindowData pupilWindowData(core::AppContext &ctx) {
+    return {ctx.dmPupilData, ctx.dmLookup, ctx.years, ctx.targets, ctx.installation, ctx.aspects, ctx.lookups};
+}
+
+DataEntryData dataEntryData(core::AppContext &ctx) {
+    return {ctx.dmPupilData, ctx.dmAudit, ctx.years, ctx.audit,    ctx.aspects,
+            ctx.targets,     ctx.lookups, ctx.user,  ctx.settings, ctx.pupilWindowYears};
+}
+
+PupilRecordParts pupilRecordParts(core::AppContext &ctx) {
+    return {{ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups, ctx.aspects},
+            ctx.years};
+}
+
+}  // namespace tarlo::pupils
