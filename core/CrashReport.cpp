@@ -48,13 +48,15 @@ void setVerboseCrashLogging(bool on) { verboseLogging = on; }
 
 bool verboseCrashLogging() { return verboseLogging; }
 
-CrashReporter::CrashReporter(const AppContext &ctx, std::string fallbackFolder, WallClock clock)
-    : ctx_(ctx), fallbackFolder_(std::move(fallbackFolder)), clock_(std::move(clock)) {}
+CrashReportParts crashReportParts(const AppContext &ctx) { return {ctx.folders, ctx.years, ctx.computer, ctx.user}; }
+
+CrashReporter::CrashReporter(CrashReportParts session, std::string fallbackFolder, WallClock clock)
+    : session_(session), fallbackFolder_(std::move(fallbackFolder)), clock_(std::move(clock)) {}
 
 std::string CrashReporter::folder() const {
     std::error_code ec;
-    if (!ctx_.folders.SupportFolder.empty() && std::filesystem::is_directory(ctx_.folders.SupportFolder, ec))
-        return ctx_.folders.SupportFolder;
+    if (!session_.folders.SupportFolder.empty() && std::filesystem::is_directory(session_.folders.SupportFolder, ec))
+        return session_.folders.SupportFolder;
     return fallbackFolder_;
 }
 
@@ -64,18 +66,20 @@ std::string CrashReporter::writeLog(const CrashDetails &details) const {
     if (dir.empty()) return {};
     std::string text = "TARLO crash report\n";
     text += "Time: " + stamp(now, "%Y-%m-%dT%H:%M:%S%z") + "\n";
-    text += "Program: " + ctx_.years.productYearTitle() + "\n";
-    text += "Computer: " + ctx_.computer.ComputerName + " (COMP_ID " + std::to_string(ctx_.computer.ComputerId) + ")\n";
-    text += "User: " + ctx_.user.CurrentUserName + "\n";
-    text += "Data directory: " + ctx_.folders.DataDirectory + "\n";
+    text += "Program: " + session_.years.productYearTitle() + "\n";
+    text += "Computer: " + session_.computer.ComputerName + " (COMP_ID " +
+            std::to_string(session_.computer.ComputerId) + ")\n";
+    text += "User: " + session_.user.CurrentUserName + "\n";
+    text += "Data directory: " + session_.folders.DataDirectory + "\n";
     text += "Where: " + details.where + "\n";
     if (!details.type.empty()) text += "Error type: " + details.type + "\n";
     text += "Error: " + details.what + "\n";
     if (verboseLogging) {
         text += "Verbose logging: on\n";
-        text += "Role: " + ctx_.user.CurrentUserRole + (ctx_.user.IsSystemManager ? " (System manager)" : "") + "\n";
-        text += "System year: " + ctx_.years.systemYearText() + "\n";
-        text += "Effective year: " + ctx_.years.yearText() + "\n";
+        text += "Role: " + session_.user.CurrentUserRole + (session_.user.IsSystemManager ? " (System manager)" : "") +
+                "\n";
+        text += "System year: " + session_.years.systemYearText() + "\n";
+        text += "Effective year: " + session_.years.yearText() + "\n";
         text += "Backtrace:\n" + backtraceText();
     }
 

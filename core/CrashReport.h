@@ -15,6 +15,10 @@ class UserInterface;
 namespace tarlo::core {
 
 class AppContext;
+struct ComputerGlobals;
+struct CurrentUser;
+struct DataFolders;
+struct YearGlobals;
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
@@ -29,10 +33,22 @@ struct CrashDetails {
 void setVerboseCrashLogging(bool on);
 bool verboseCrashLogging();
 
+// What a log names: the Support folder, the program and its years, the computer and the user. The
+// reporter reads them when it writes, so a log shows the session as it is at the time.
+struct CrashReportParts {
+    const DataFolders &folders;
+    const YearGlobals &years;
+    const ComputerGlobals &computer;
+    const CurrentUser &user;
+};
+// The parts above of a program's context.
+CrashReportParts crashReportParts(const AppContext &ctx);
+
 class CrashReporter {
 public:
-    // `fallbackFolder` takes the logs while the context has no Support folder.
-    CrashReporter(const AppContext &ctx, std::string fallbackFolder, WallClock clock = std::chrono::system_clock::now);
+    // `fallbackFolder` takes the logs while there is no Support folder.
+    CrashReporter(CrashReportParts session, std::string fallbackFolder,
+                  WallClock clock = std::chrono::system_clock::now);
 
     // Writes the log and returns its path; empty when it could not be written.
     std::string writeLog(const CrashDetails &details) const;
@@ -46,7 +62,7 @@ public:
     static std::string messageText(const CrashDetails &details, const std::string &logPath);
 
 private:
-    const AppContext &ctx_;
+    CrashReportParts session_;
     std::string fallbackFolder_;
     WallClock clock_;
 };

@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
     core::AppContext &ctx = *context;
     qt::QtUserInterface ui;
     // Crash logs go to the data tree's Support folder once it is known, nowhere before.
-    core::CrashReporter crashes(ctx, {});
+    core::CrashReporter crashes(core::crashReportParts(ctx), {});
     app.setCrashHandler([&](const core::CrashDetails &d) { crashes.report(d, &ui); });
     app.setCrashLogger([&](const core::CrashDetails &d) { crashes.writeLog(d); });
 

@@ -54,7 +54,7 @@ int main(int argc, char **argv) {
         ctx.folders.AppDirectory);
     helpSystem.installF1();
     ui.setHelpHandler([&helpSystem](int context) { helpSystem.DisplayHelpByContext(context); });
-    core::CrashReporter crashes(ctx, privateFolder);
+    core::CrashReporter crashes(core::crashReportParts(ctx), privateFolder);
     app.setCrashHandler([&](const core::CrashDetails &d) { crashes.report(d, &ui); });
     app.setCrashLogger([&](const core::CrashDetails &d) { crashes.writeLog(d); });
 

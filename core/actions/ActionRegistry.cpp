@@ -4,8 +4,8 @@
 
 namespace tarlo::actions {
 
-ActionRegistry::ActionRegistry(core::AppContext &ctx, ui::UserInterface &ui, FrameServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
+ActionRegistry::ActionRegistry(core::AuditGlobals &audit, ui::UserInterface &ui, FrameServices services)
+    : audit_(audit), ui_(ui), services_(std::move(services)) {}
 
 void ActionRegistry::declare(const std::string &name, ActionGuard guard) {
     if (!entries_.emplace(name, Entry{std::move(guard), {}, {}}).second)
@@ -68,9 +68,9 @@ ActionRegistry::Outcome ActionRegistry::run(std::string_view name) {
     if (precondition && !precondition()) return Outcome::Ended;
     bool ran = true;
     switch (guard.frame) {
-    case Frame::X: ran = runExclusiveFrame(ctx_.audit, ui_, guard, handler, services_); break;
-    case Frame::R: ran = runSharedFrame(ctx_.audit, guard.auditMethod, handler, services_); break;
-    case Frame::D: runDelegatedFrame(ctx_.audit, guard.auditMethod, handler, services_.closeAll); break;
+    case Frame::X: ran = runExclusiveFrame(audit_, ui_, guard, handler, services_); break;
+    case Frame::R: ran = runSharedFrame(audit_, guard.auditMethod, handler, services_); break;
+    case Frame::D: runDelegatedFrame(audit_, guard.auditMethod, handler, services_.closeAll); break;
     case Frame::C: ran = runConfirmedFrame(ui_, handler, services_.closeAll); break;
     case Frame::N:
     case Frame::None: handler(); break;

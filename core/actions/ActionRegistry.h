@@ -33,7 +33,8 @@ public:
     // Runs before the frame (a question some actions ask before any lock); false ends the action.
     using Precondition = std::function<bool()>;
 
-    ActionRegistry(core::AppContext &ctx, ui::UserInterface &ui, FrameServices services);
+    // `audit` holds the current audit method that each frame sets and resets.
+    ActionRegistry(core::AuditGlobals &audit, ui::UserInterface &ui, FrameServices services);
 
     // Declares an action and its guard, once.
     void declare(const std::string &name, ActionGuard guard);
@@ -63,7 +64,7 @@ private:
     };
     Entry &entry(std::string_view name);
 
-    core::AppContext &ctx_;
+    core::AuditGlobals &audit_;
     ui::UserInterface &ui_;
     FrameServices services_;
     std::map<std::string, Entry, std::less<>> entries_;

@@ -9,7 +9,7 @@ void ContextYearView::setYearBanners(bool visible, const std::string &text) {
 }
 
 void ContextYearView::LoadSchoolGroupLists(bool keyStages, bool ncYears, bool classes) {
-    core::LoadSchoolGroupLists(ctx_, keyStages, ncYears, classes);
+    core::LoadSchoolGroupLists(lists_, keyStages, ncYears, classes);
     if (window_) window_->LoadSchoolGroupLists(keyStages, ncYears, classes);
 }
 

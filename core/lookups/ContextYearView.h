@@ -3,15 +3,14 @@
 // refilled, and the main window, once there is one, shows the year.
 
 #include "core/conversions/EffectiveYear.h"
+#include "core/lookups/ListLoaders.h"
 
 namespace tarlo::core {
-
-class AppContext;
 
 class ContextYearView : public YearView {
 public:
     // `window` may be null (no main window yet, or a program without one).
-    ContextYearView(AppContext &ctx, YearView *window) : ctx_(ctx), window_(window) {}
+    ContextYearView(ListLoaderParts lists, YearView *window) : lists_(lists), window_(window) {}
 
     void setYearBanners(bool visible, const std::string &text) override;
     void LoadSchoolGroupLists(bool keyStages, bool ncYears, bool classes) override;
@@ -19,7 +18,7 @@ public:
     void recreateProgressGraphOptions() override;
 
 private:
-    AppContext &ctx_;
+    ListLoaderParts lists_;
     YearView *window_;
 };
 

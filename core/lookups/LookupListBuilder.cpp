@@ -183,12 +183,12 @@ void buildProgressionGuidance(const TdmLookup &dmLookup, LookupLists &lookups) {
     });
 }
 
-void buildQualifications(core::AppContext &ctx) {
-    ctx.lookups.ClassCodeList.clear();
-    LoadQualificationTypes(ctx);
-    ctx.lookups.NqfLevels.clear();
-    OpenedTable t(ctx.dmLookup.taNQFLevels);
-    forEachRow(*t, [&] { ctx.lookups.NqfLevels.push_back(fieldText(*t, "NQF_LEVEL")); });
+void buildQualifications(ListLoaderParts parts) {
+    parts.lookups.ClassCodeList.clear();
+    LoadQualificationTypes(parts);
+    parts.lookups.NqfLevels.clear();
+    OpenedTable t(parts.dmLookup.taNQFLevels);
+    forEachRow(*t, [&] { parts.lookups.NqfLevels.push_back(fieldText(*t, "NQF_LEVEL")); });
 }
 
 // ---- Fixed vocabularies ---------------------------------------------------------------------------
@@ -347,23 +347,23 @@ void buildSubjects(const TdmLookup &dmLookup, LookupLists &lookups) {
 
 }  // namespace
 
-void LoadExternalSourceFields(core::AppContext &ctx) {
-    for (StringList *l : {&ctx.lookups.Pivats4SourceFields, &ctx.lookups.Pivats5SourceFields,
-                          &ctx.lookups.BSquaredSourceFields, &ctx.lookups.BareOnlineSourceFields})
+void LoadExternalSourceFields(ListLoaderParts parts) {
+    for (StringList *l : {&parts.lookups.Pivats4SourceFields, &parts.lookups.Pivats5SourceFields,
+                          &parts.lookups.BSquaredSourceFields, &parts.lookups.BareOnlineSourceFields})
         l->clear();
-    OpenedTable t(ctx.dmSettings.taExternalData);
+    OpenedTable t(parts.dmSettings.taExternalData);
     forEachRow(*t, [&] {
         const std::string source = fieldText(*t, "SOURCE");
-        StringList *list = source == "PIVATS4"      ? &ctx.lookups.Pivats4SourceFields
-                           : source == "PIVATS5"    ? &ctx.lookups.Pivats5SourceFields
-                           : source == "BSQUARED"   ? &ctx.lookups.BSquaredSourceFields
-                           : source == "BAREONLINE" ? &ctx.lookups.BareOnlineSourceFields
+        StringList *list = source == "PIVATS4"      ? &parts.lookups.Pivats4SourceFields
+                           : source == "PIVATS5"    ? &parts.lookups.Pivats5SourceFields
+                           : source == "BSQUARED"   ? &parts.lookups.BSquaredSourceFields
+                           : source == "BAREONLINE" ? &parts.lookups.BareOnlineSourceFields
                                                     : nullptr;
         if (!list) return;
-        for (const std::string &field : ctx.aspects.AspectResultFields)
+        for (const std::string &field : parts.aspects.AspectResultFields)
             if (t->fieldIndex(field) >= 0 && logicalField(*t, field)) list->push_back(field);
     });
-    LoadExternalSourceAspectFlags(ctx);
+    LoadExternalSourceAspectFlags(parts);
 }
 
 namespace {
@@ -473,10 +473,10 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
     FillEvidenceExtensions(ctx.lookups);
 }
 
-void LoadMflLanguageCodes(core::AppContext &ctx) {
-    ctx.lookups.MflLanguageCodes = {"MFL", "ARA", "BEN", "BUL", "CHI", "CZE", "DAN", "DUT", "EST", "FIN", "FRE", "GAE",
-                                    "GER", "GRE", "GUJ", "HEB", "HGR", "HIN", "ITA", "JAP", "LIT", "LTV", "MLT", "PAN",
-                                    "POL", "POR", "RMN", "RUS", "SLO", "SLV", "SPA", "SWE", "TUR", "URD", "WEL"};
+void LoadMflLanguageCodes(LookupLists &lookups) {
+    lookups.MflLanguageCodes = {"MFL", "ARA", "BEN", "BUL", "CHI", "CZE", "DAN", "DUT", "EST", "FIN", "FRE", "GAE",
+                                "GER", "GRE", "GUJ", "HEB", "HGR", "HIN", "ITA", "JAP", "LIT", "LTV", "MLT", "PAN",
+                                "POL", "POR", "RMN", "RUS", "SLO", "SLV", "SPA", "SWE", "TUR", "URD", "WEL"};
 }
 
 }  // namespace tarlo::core

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/LookupLists.h"
+#include "core/lookups/ListLoaders.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -32,9 +33,9 @@ void FillEvidenceExtensions(core::LookupLists &lists);
 // The result fields each external source feeds (Pivats4SourceFields ... BareOnlineSourceFields)
 // from ExternalData.dbf, then the read-only aspect flags of data entry; again after the source
 // settings are saved.
-void LoadExternalSourceFields(core::AppContext &ctx);
+void LoadExternalSourceFields(ListLoaderParts parts);
 // The modern foreign languages, "MFL" first.
-void LoadMflLanguageCodes(core::AppContext &ctx);
+void LoadMflLanguageCodes(LookupLists &lookups);
 
 // A colour as PAspects.dbf names it ("clNavy") or as a number (decimal or "$00BBGGRR"), as
 // 0xRRGGBB; black when unknown.

@@ -38,16 +38,27 @@ bool seekPupil(TableComponent &pupils, double pupilId) {
     return pupils.seek(pupilKey(pupilId));
 }
 
+// What rolling the pupils forward reads and writes: the year tables and their History, the audit
+// method, and what a new record is filled with.
+struct RollParts {
+    TdmPupilData &dmPupilData;
+    TdmAudit &dmAudit;
+    AuditGlobals &audit;
+    const YearGlobals &years;
+    const InstallationFlags &installation;
+    const AspectVocabulary &aspects;
+};
+
 // Fills the new year's record of one pupil from last year's.
-void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, TableComponent &history) {
+void fillNewYear(const RollParts &parts, TableComponent &record, TableComponent &last, TableComponent &history) {
     namespace Y = fields::Year;
-    const YearGlobals &y = ctx.years;
+    const YearGlobals &y = parts.years;
     CursorRecord row(record);
     row.set(Y::ON_ROLL, true);
     for (const char *f : {"SELECTED", "TO_PRINT"}) record.setField(f, last.field(f));
     row.set(Y::YEAR_GRP, integerField(last, "YEAR_GRP") + 1);
-    row.set(Y::LEA_NUM, ctx.installation.LaNumber);
-    row.set(Y::SCHOOL_NUM, ctx.installation.SchoolNumber);
+    row.set(Y::LEA_NUM, parts.installation.LaNumber);
+    row.set(Y::SCHOOL_NUM, parts.installation.SchoolNumber);
     row.setValue(Y::PUPIL_ID, last.field("PUPIL_ID"));
     row.set(Y::CLASS, "");
     for (const char *f : {"SURNAME", "FORENAME", "SEN_STATUS", "FSM", "IN_CARE"}) record.setField(f, last.field(f));
@@ -58,11 +69,11 @@ void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, 
     row.set(Y::TGT2_VERFD, true);
 
     const double pupilId = last.field("PUPIL_ID").asNumber();
-    const auto &results = ctx.aspects.AspectResultFields;
-    const auto &stems = ctx.aspects.AspectTargetPrefixes;
+    const auto &results = parts.aspects.AspectResultFields;
+    const auto &stems = parts.aspects.AspectTargetPrefixes;
     for (std::size_t a = 0; a < results.size() && a < stems.size(); ++a) {
         record.setField(results[a], last.field(results[a]));
-        if (carriesYearAheadTarget(ctx.audit, history, last, pupilId, stems[a]))
+        if (carriesYearAheadTarget(parts.audit, history, last, pupilId, stems[a]))
             record.setField(stems[a] + "_T1", last.field(stems[a] + "_T2"));
     }
 }
@@ -109,19 +120,19 @@ std::string introText(const YearGlobals &y) {
 
 // Steps 9-10: a record in the new year for every pupil of last year still on
 // roll.
-void rollPupilsForward(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSteps &steps) {
-    TdmPupilData &pd = ctx.dmPupilData;
+void rollPupilsForward(const RollParts &parts, ui::UserInterface &ui, const BulkWriteSteps &steps) {
+    TdmPupilData &pd = parts.dmPupilData;
     TableComponent &last = pd.taMinus(1);
     TableComponent &pupils = pd.taPupils;
     TableComponent &record = pd.taMinus0Edit;
-    TableComponent &history = ctx.dmAudit.taHistoryMinus(1);
+    TableComponent &history = parts.dmAudit.taHistoryMinus(1);
     last.clearFilter();
     last.clearScope();
     last.first();
     const std::uint32_t count = last.count();
     ui::Progress &progress = ui.progress();
-    const int method = auditMethodId(ctx.audit, "AUD_RollForward");
-    AuditMethodScope scope(ctx.audit, method < 0 ? ctx.audit.CurrentAuditMethod : method);
+    const int method = auditMethodId(parts.audit, "AUD_RollForward");
+    AuditMethodScope scope(parts.audit, method < 0 ? parts.audit.CurrentAuditMethod : method);
     std::uint32_t done = 0;
     for (bool on = last.first(); on; on = last.next()) {
         if (steps.beforeRecord) steps.beforeRecord(static_cast<int>(done) + 1);
@@ -136,7 +147,7 @@ void rollPupilsForward(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSt
             }
             record.edit();
             EditGuard unfinished(record);
-            fillNewYear(ctx, record, last, history);
+            fillNewYear(parts, record, last, history);
             record.post();
         }
         ++done;
@@ -237,7 +248,8 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
 
         {
             ui::ProgressScope shown(progress, show);
-            rollPupilsForward(ctx, ui, steps);
+            rollPupilsForward({ctx.dmPupilData, ctx.dmAudit, ctx.audit, ctx.years, ctx.installation, ctx.aspects}, ui,
+                              steps);
         }
         CloseAllDataModules(ctx);
         std::string report;

@@ -60,11 +60,19 @@ struct Change {
     int newCode = 0;
 };
 
+// What a year's conversion reads: the aspects' fields, the old and new levels, and who converts.
+struct ConversionParts {
+    const AspectVocabulary &aspects;
+    const LookupLists &lookups;
+    const CurrentUser &user;
+    const ComputerGlobals &computer;
+};
+
 // One year: each record's codes above 0 in one post, then their History rows.
-void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history, int methodId,
+void convertYear(const ConversionParts &parts, TableComponent &year, TableComponent &history, int methodId,
                  const BulkWriteSteps &steps, int &recordNumber) {
-    const auto &results = ctx.aspects.AspectResultFields;
-    const auto &stems = ctx.aspects.AspectTargetPrefixes;
+    const auto &results = parts.aspects.AspectResultFields;
+    const auto &stems = parts.aspects.AspectTargetPrefixes;
     OpenedTable table(year);
     OpenedTable audit(history);
     table->setOrder("");
@@ -76,7 +84,7 @@ void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history,
             for (const std::string &field : fields) {
                 const int code = integerField(*table, field);
                 if (code <= 0) continue;
-                const int converted = convertedLevelCode(ctx.lookups, static_cast<int>(a), code);
+                const int converted = convertedLevelCode(parts.lookups, static_cast<int>(a), code);
                 // Every code is stored and audited, changed or not: the History shows that each
                 // value was read under the new scheme.
                 changes.push_back({field, code, converted});
@@ -101,9 +109,9 @@ void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history,
             row.set(H::OLD_VALUE, c.oldCode);
             row.set(H::NEW_VALUE, c.newCode);
             row.set(H::TIMESTAMP, stamp);
-            row.set(H::USER_ID, ctx.user.CurrentUserId);
+            row.set(H::USER_ID, parts.user.CurrentUserId);
             row.set(H::METHOD_ID, methodId);
-            row.set(H::COMP_ID, ctx.computer.ComputerId);
+            row.set(H::COMP_ID, parts.computer.ComputerId);
             audit->post();
         }
     }
@@ -193,13 +201,14 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
                                            .status = "Converting data - please wait",
                                            .barVisible = true});
         AuditMethodScope method(ctx.audit, methodId);
+        const ConversionParts conversion{ctx.aspects, ctx.lookups, ctx.user, ctx.computer};
         int recordNumber = 0;
         for (int n = 1; n <= years; ++n) {
             progress.setStatus("Converting data for " + std::to_string(ctx.years.EffectiveYear - n));
             progress.SetProgressPosition(n * 100 / 16);
             TableComponent &table = pd.taMinus(n);
             if (!tableExists(table)) continue;
-            convertYear(ctx, table, ctx.dmAudit.taHistoryMinus(n), methodId, steps, recordNumber);
+            convertYear(conversion, table, ctx.dmAudit.taHistoryMinus(n), methodId, steps, recordNumber);
         }
         recordSchemeConverted(ctx.dmSettings, ctx.installation, ctx.settings);
     } catch (const std::exception &e) {

@@ -90,37 +90,37 @@ void readSystemSettings(const TdmSettings &dmSettings, InstallationFlags &instal
         settings.SupportHelpLine = kBuiltInSupportText;
 }
 
-void readSiteSettings(core::AppContext &ctx) {
-    OpenedTable t(ctx.dmSettings.taSiteSettings);
+void readSiteSettings(SettingsTableParts parts) {
+    OpenedTable t(parts.dmSettings.taSiteSettings);
     t->first();
-    ctx.settings.RemindedDate = t->field("REMINDED").asDate();
-    ctx.settings.RemindedText = ukDateText(ctx.settings.RemindedDate);
-    if (!ctx.installation.LaModule) {
-        ctx.installation.SchoolNumber = trimmedText(*t, "SCHOOL_NUM");
-        readSchoolType(ctx.installation, ctx.settings, fieldText(*t, "SCHL_TYPE"));
-        ctx.settings.MisSims = logicalField(*t, "MIS_SIMS");
-        ctx.settings.MisCtf = logicalField(*t, "MIS_CTF");
-        ctx.settings.MisNone = logicalField(*t, "MIS_NONE");
-        ctx.settings.NewUserSite = logicalField(*t, "NEW_USER");
-        ctx.settings.OtherSchoolsFilter = "SCHOOL_NUM <> " + dbf::expr::quoteLiteral(ctx.installation.SchoolNumber);
-        ctx.settings.NcYearXUsed = logicalField(*t, "NCYRX_USED");
+    parts.settings.RemindedDate = t->field("REMINDED").asDate();
+    parts.settings.RemindedText = ukDateText(parts.settings.RemindedDate);
+    if (!parts.installation.LaModule) {
+        parts.installation.SchoolNumber = trimmedText(*t, "SCHOOL_NUM");
+        readSchoolType(parts.installation, parts.settings, fieldText(*t, "SCHL_TYPE"));
+        parts.settings.MisSims = logicalField(*t, "MIS_SIMS");
+        parts.settings.MisCtf = logicalField(*t, "MIS_CTF");
+        parts.settings.MisNone = logicalField(*t, "MIS_NONE");
+        parts.settings.NewUserSite = logicalField(*t, "NEW_USER");
+        parts.settings.OtherSchoolsFilter = "SCHOOL_NUM <> " + dbf::expr::quoteLiteral(parts.installation.SchoolNumber);
+        parts.settings.NcYearXUsed = logicalField(*t, "NCYRX_USED");
     }
-    ctx.settings.SiteTargets1 = logicalField(*t, "TARGETS1");
-    ctx.settings.SiteTargets2 = logicalField(*t, "TARGETS2");
-    ctx.settings.LowHistoryYear = trimmedText(*t, "LOWHISTYR");
-    ctx.folders.LaExportFolder = laExportFolderOf(ctx.folders, fieldText(*t, "LA_EXP_DIR"));
-    ctx.folders.ImportFolder = fieldText(*t, "IMP_DIR");
-    ctx.folders.ExportFolder = fieldText(*t, "EXP_DIR");
-    ctx.settings.YearOfFirstUse = integerOf(trimmedText(*t, "YROF1STUSE"));
-    ctx.settings.DefinitiveSourceName = logicalField(*t, "PIVATS")       ? "PIVATS"
-                                        : logicalField(*t, "BSQUARED")   ? "B Squared"
-                                        : logicalField(*t, "BAREONLINE") ? "BAREonline"
-                                                                         : "";
-    ctx.settings.SiteAutoTargets1 = logicalField(*t, "AUTOTGT1");
-    ctx.targets.AutoTargets1Stamp = fieldText(*t, "ATGT1_STMP");
-    ctx.settings.SiteAutoTargets2 = logicalField(*t, "AUTOTGT2");
-    ctx.targets.AutoTargets2Stamp = fieldText(*t, "ATGT2_STMP");
-    ctx.settings.DataEntryUnlocked = logicalField(*t, "UNLOCKED");
+    parts.settings.SiteTargets1 = logicalField(*t, "TARGETS1");
+    parts.settings.SiteTargets2 = logicalField(*t, "TARGETS2");
+    parts.settings.LowHistoryYear = trimmedText(*t, "LOWHISTYR");
+    parts.folders.LaExportFolder = laExportFolderOf(parts.folders, fieldText(*t, "LA_EXP_DIR"));
+    parts.folders.ImportFolder = fieldText(*t, "IMP_DIR");
+    parts.folders.ExportFolder = fieldText(*t, "EXP_DIR");
+    parts.settings.YearOfFirstUse = integerOf(trimmedText(*t, "YROF1STUSE"));
+    parts.settings.DefinitiveSourceName = logicalField(*t, "PIVATS")       ? "PIVATS"
+                                          : logicalField(*t, "BSQUARED")   ? "B Squared"
+                                          : logicalField(*t, "BAREONLINE") ? "BAREonline"
+                                                                           : "";
+    parts.settings.SiteAutoTargets1 = logicalField(*t, "AUTOTGT1");
+    parts.targets.AutoTargets1Stamp = fieldText(*t, "ATGT1_STMP");
+    parts.settings.SiteAutoTargets2 = logicalField(*t, "AUTOTGT2");
+    parts.targets.AutoTargets2Stamp = fieldText(*t, "ATGT2_STMP");
+    parts.settings.DataEntryUnlocked = logicalField(*t, "UNLOCKED");
 }
 
 void readLocalSettings(const TdmSettings &dmSettings, InstallationFlags &installation, SettingsGlobals &settings) {
@@ -137,19 +137,23 @@ void readLocalSettings(const TdmSettings &dmSettings, InstallationFlags &install
 
 }  // namespace
 
-void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui) {
-    readGlobalSettings(ctx.dmSettings, ctx.settings);
-    readSystemSettings(ctx.dmSettings, ctx.installation, ctx.years, ctx.settings);
-    readSiteSettings(ctx);
-    readLocalSettings(ctx.dmSettings, ctx.installation, ctx.settings);
+SettingsTableParts settingsTableParts(AppContext &ctx) {
+    return {ctx.dmSettings, ctx.dmLookup, ctx.installation, ctx.years, ctx.settings, ctx.folders, ctx.targets};
+}
 
-    DeriveTargetSwitches(ctx.targets, ctx.settings);
+void ReadSettingsTables(SettingsTableParts parts, ui::UserInterface &ui) {
+    readGlobalSettings(parts.dmSettings, parts.settings);
+    readSystemSettings(parts.dmSettings, parts.installation, parts.years, parts.settings);
+    readSiteSettings(parts);
+    readLocalSettings(parts.dmSettings, parts.installation, parts.settings);
 
-    if (!ctx.installation.LaModule) {
-        OpenedTable schools(ctx.dmLookup.taSchools);
+    DeriveTargetSwitches(parts.targets, parts.settings);
+
+    if (!parts.installation.LaModule) {
+        OpenedTable schools(parts.dmLookup.taSchools);
         schools->setOrder("SCHOOL_NUM");
-        if (schools->seek(dbf::Value::text(ctx.installation.SchoolNumber)))
-            ctx.installation.SchoolName = fieldText(*schools, "NAME");
+        if (schools->seek(dbf::Value::text(parts.installation.SchoolNumber)))
+            parts.installation.SchoolName = fieldText(*schools, "NAME");
         else
             ui.inform(MessageKind::Error, "Invalid DfE Number");
     }

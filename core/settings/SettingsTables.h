@@ -15,6 +15,8 @@ struct DataFolders;
 struct InstallationFlags;
 struct SettingsGlobals;
 struct TargetFlags;
+struct YearGlobals;
+class TdmSettings;
 }
 
 namespace tarlo::ui {
@@ -26,10 +28,23 @@ namespace tarlo::core {
 // Shown in the report headers when the installation names no support lines of its own.
 extern const char *const kBuiltInSupportText;
 
-// GlobalSettings, SystemSettings, SiteSettings and LocalSettings into the context, then the
+// What the settings tables are read from (the settings module, Schools.dbf) and into.
+struct SettingsTableParts {
+    TdmSettings &dmSettings;
+    TdmLookup &dmLookup;
+    InstallationFlags &installation;
+    YearGlobals &years;
+    SettingsGlobals &settings;
+    DataFolders &folders;
+    TargetFlags &targets;
+};
+// The parts above, taken from the context by start-up, which holds it whole.
+SettingsTableParts settingsTableParts(AppContext &ctx);
+
+// GlobalSettings, SystemSettings, SiteSettings and LocalSettings into the parts, then the
 // derived target switches and, at a school, the school's name from Schools.dbf ("Invalid DfE
 // Number" when it is not there; start-up goes on).
-void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui);
+void ReadSettingsTables(SettingsTableParts parts, ui::UserInterface &ui);
 
 // CurrentTargetsOn, YearAheadTargetsOn, the export and automatic-target switches from the
 // installation's and the school's target settings.

@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     qt::QtUserInterface ui;
     // The tree is being removed: errors are shown, and no crash log is left in it.
     core::AppContext ctx(core::AppContext::programDirectory());
-    core::CrashReporter crashes(ctx, {});
+    core::CrashReporter crashes(core::crashReportParts(ctx), {});
     app.setCrashHandler([&](const core::CrashDetails &d) { crashes.report(d, &ui); });
 
     setup::UninstallRun run;

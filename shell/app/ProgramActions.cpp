@@ -62,7 +62,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
                                                             LoginSession &session, LoginHost &host,
                                                             std::function<QWidget *()> parent,
                                                             FeatureServices features) {
-    auto actions = std::make_unique<actions::ActionRegistry>(ctx, ui, actions::standardFrameServices(ctx, ui));
+    auto actions = std::make_unique<actions::ActionRegistry>(ctx.audit, ui, actions::standardFrameServices(ctx, ui));
     actions::declareStandardActions(*actions);
     registerTableActions(*actions, ctx, ui);
     // Actions that do nothing by design; the menu rules keep them hidden.

@@ -85,13 +85,13 @@ void MainFormStartup::FormCreateCode() {
     FindTempFolder(ctx_, ui_, options_.privateFolders);
     CopyWorkingTables(ctx_, ui_);
     RefreshHelpFile(ctx_, ui_);
-    core::ReadSettingsTables(ctx_, ui_);
+    core::ReadSettingsTables(core::settingsTableParts(ctx_), ui_);
     core::BuildLookupLists(ctx_, yearView_.get());
 
     // "Take account of category of need" is the default basis of analysis.
     ctx_.analysis.BasisNeedSetting = 1;
     FormCreateAuditCode(ctx_, ui_, options_.computer);
-    core::LoadMflLanguageCodes(ctx_);
+    core::LoadMflLanguageCodes(ctx_.lookups);
 
     // The year tables are bound now: from here on every edit is checked and audited.
     pupilData_.reset();

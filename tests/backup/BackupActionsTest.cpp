@@ -29,7 +29,7 @@ struct Program {
         EXPECT_TRUE(startup.FormCreate());
         actions::FrameServices services = actions::standardFrameServices(ctx, ui);
         if (!lockWorks) services.lock = [](core::TDataAreas, const std::string &) { return false; };
-        actions = std::make_unique<ActionRegistry>(ctx, ui, services);
+        actions = std::make_unique<ActionRegistry>(ctx.audit, ui, services);
         actions::declareStandardActions(*actions);
         BackupWindows w;
         w.homeFolder = tree.box.at("home");

@@ -19,7 +19,7 @@ using ui::Button;
 
 struct Program {
     explicit Program(double now) : clockNow(now) {
-        actions = std::make_unique<ActionRegistry>(t.ctx, t.ui, actions::standardFrameServices(t.ctx, t.ui));
+        actions = std::make_unique<ActionRegistry>(t.ctx.audit, t.ui, actions::standardFrameServices(t.ctx, t.ui));
         actions::declareStandardActions(*actions);
         ExportWindows w;
         w.clock = [this] { return clockNow; };
@@ -117,7 +117,7 @@ TEST(ExportActions, SubmitExportForLeaPointsAtTheArchiveOrSaysItHasGone) {
 // The results-file actions with the program's frames; the report preview counted.
 struct ResultsProgram {
     explicit ResultsProgram(double now) : clockNow(now) {
-        actions = std::make_unique<ActionRegistry>(t.ctx, t.ui, actions::standardFrameServices(t.ctx, t.ui));
+        actions = std::make_unique<ActionRegistry>(t.ctx.audit, t.ui, actions::standardFrameServices(t.ctx, t.ui));
         actions::declareStandardActions(*actions);
         XmlExportWindows w;
         w.clock = [this] { return clockNow; };

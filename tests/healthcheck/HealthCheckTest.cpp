@@ -204,7 +204,8 @@ TEST(HealthCheck, AnLaTreeShowsTheThreeChecksOnly) {
 // The action: asked, locked, the integrity checked, the selected pupils validated, the dialog.
 struct Program {
     Program() {
-        actions = std::make_unique<actions::ActionRegistry>(t.ctx, t.ui, actions::standardFrameServices(t.ctx, t.ui));
+        actions =
+            std::make_unique<actions::ActionRegistry>(t.ctx.audit, t.ui, actions::standardFrameServices(t.ctx, t.ui));
         actions::declareStandardActions(*actions);
         HealthCheckWindows w;
         w.clock = [] { return kNow; };

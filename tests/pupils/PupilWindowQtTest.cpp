@@ -205,7 +205,7 @@ TEST(PupilWindowQt, ActionsRunInTheirFrame) {
         return false;
     };
     services.closeAll = [&] { core::CloseAllDataModules(t.ctx); };
-    actions::ActionRegistry actions(t.ctx, t.ui, services);
+    actions::ActionRegistry actions(t.ctx.audit, t.ui, services);
     actions::declareStandardActions(actions);
     PupilWindowServices pupil;
     pupil.handlers = [&t] { return t.handlers(); };

@@ -53,7 +53,7 @@ protected:
     core::AppContext ctx{box.at("app")};
     ScriptedUserInterface ui;
     // A fixed moment: two crashes in it must still give two logs.
-    CrashReporter reporter{ctx, box.at("fallback"),
+    CrashReporter reporter{core::crashReportParts(ctx), box.at("fallback"),
                            [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1304164800)); }};
 };
 

@@ -38,7 +38,7 @@ TEST_P(ReturnDeadline, ADeadlineBeforeMayOfTheSystemYearBecomesFirstOfJuly) {
     setFields(tree.data("Data/SET/SystemSettings.dbf"),
               {{"DEADLINE", dbf::Value::date(stored.empty() ? dbf::Date{} : dbf::Date::fromDtos(stored))}});
     Paths p(tree);
-    core::ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(core::settingsTableParts(p.ctx), p.ui);
     EXPECT_EQ(p.ctx.settings.ReturnDeadlineText, GetParam().expected);
     EXPECT_EQ(p.ctx.settings.ReturnDeadline, dbf::Date::fromDtos(std::string(GetParam().expected).substr(6, 4) +
                                                                  std::string(GetParam().expected).substr(3, 2) +
@@ -63,7 +63,7 @@ TEST_P(LaExportFolder, TheShippedOutboxEntryMeansTheDataTreesOutbox) {
     StartupTree tree;
     setFields(tree.data("Data/SET/SiteSettings.dbf"), {{"LA_EXP_DIR", text(GetParam().stored)}});
     Paths p(tree);
-    core::ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(core::settingsTableParts(p.ctx), p.ui);
     std::string expected = GetParam().expected;
     if (expected.starts_with("<root>")) expected = tree.root() + expected.substr(6);
     EXPECT_EQ(p.ctx.folders.LaExportFolder, expected);
@@ -80,7 +80,7 @@ TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults) {
               {{"SCHL_TYPE", text("Virtual PRU")}, {"TARGETS2", logical(false)}, {"BSQUARED", logical(true)}});
     setFields(tree.data("Data/SET/SystemSettings.dbf"), {{"S2S_DEST", text("")}});
     Paths p(tree);
-    core::ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(core::settingsTableParts(p.ctx), p.ui);
     const core::AppContext &ctx = p.ctx;
     EXPECT_TRUE(p.ui.messages().empty());
     EXPECT_EQ(ctx.installation.SchoolType, "Pupil referral unit");
@@ -104,7 +104,7 @@ TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults) {
 TEST(StartupSettings, AnLaModuleKeepsNoSchoolValues) {
     StartupTree tree(InstallType::La);
     Paths p(tree);
-    core::ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(core::settingsTableParts(p.ctx), p.ui);
     EXPECT_TRUE(p.ctx.installation.LaModule);
     EXPECT_TRUE(p.ctx.installation.SchoolNumber.empty());
     EXPECT_TRUE(p.ctx.installation.SchoolName.empty());
@@ -117,7 +117,7 @@ TEST(StartupSettings, AnUnknownSchoolIsReportedAndStartUpGoesOn) {
     StartupTree tree;
     setFields(tree.data("Data/SET/SiteSettings.dbf"), {{"SCHOOL_NUM", text("9990000")}});
     Paths p(tree);
-    core::ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(core::settingsTableParts(p.ctx), p.ui);
     ASSERT_EQ(p.ui.messages().size(), 1u);
     EXPECT_EQ(p.ui.lastMessage().text, "Invalid DfE Number");
     EXPECT_TRUE(p.ctx.installation.SchoolName.empty());
@@ -128,7 +128,7 @@ TEST(StartupSettings, RestorePointKindsOfTheInstallation) {
     // A guest-data kind never comes from the table.
     setFields(tree.data("Data/LKP/BackupTypes.dbf"), {{"BACKUPTYPE", text("BCK_GUEST_DATA")}}, 2);
     Paths p(tree);
-    core::ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(core::settingsTableParts(p.ctx), p.ui);
     core::LoadBackupTypes(p.ctx.backupTypes, p.ctx.dmLookup, p.ctx.installation);
     const core::AppContext &ctx = p.ctx;
     ASSERT_GE(ctx.backupTypes.BackupTypeTags.size(), 3u);
@@ -146,7 +146,7 @@ TEST(StartupSettings, RestorePointKindsOfTheInstallation) {
 TEST(StartupSettings, AnLaModuleKeepsTheLaKinds) {
     StartupTree tree(InstallType::La);
     Paths p(tree);
-    core::ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(core::settingsTableParts(p.ctx), p.ui);
     core::LoadBackupTypes(p.ctx.backupTypes, p.ctx.dmLookup, p.ctx.installation);
     EXPECT_NE(
         std::count(p.ctx.backupTypes.BackupTypeTags.begin(), p.ctx.backupTypes.BackupTypeTags.end(), "BCK_SCHL_RETURN"),

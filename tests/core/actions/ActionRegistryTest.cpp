@@ -49,7 +49,7 @@ struct FrameLog {
 
 // The window's actions declared as the program declares them, over watched services.
 struct StandardRegistry {
-    StandardRegistry(core::AppContext &ctx, ui::UserInterface &ui) : actions(ctx, ui, log.services()) {
+    StandardRegistry(core::AppContext &ctx, ui::UserInterface &ui) : actions(ctx.audit, ui, log.services()) {
         declareStandardActions(actions);
     }
     FrameLog log;

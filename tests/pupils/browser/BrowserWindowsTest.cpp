@@ -337,7 +337,7 @@ TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything
         frames.checkIntegrity = [](core::TDataAreas, const std::string &, std::string &) { return true; };
         frames.unlock = [&] { ++unlocks; };
         frames.closeAll = [this] { core::CloseAllDataModules(w.ctx); };
-        actions::ActionRegistry actions(w.ctx, w.ui, frames);
+        actions::ActionRegistry actions(w.ctx.audit, w.ui, frames);
         actions::declareStandardActions(actions);
         BrowserWindows windows;
         windows.verifyUser = [&] {
@@ -362,7 +362,7 @@ TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything
         EXPECT_EQ(locks, unlocks);
     }
     actions::FrameServices none;
-    actions::ActionRegistry actions(w.ctx, w.ui, none);
+    actions::ActionRegistry actions(w.ctx.audit, w.ui, none);
     actions::declareStandardActions(actions);
     registerBrowserActions(actions, w.ctx, w.ui, {});
     EXPECT_TRUE(actions.hasHandler("acSelect"));

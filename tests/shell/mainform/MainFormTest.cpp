@@ -444,7 +444,7 @@ TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs) {
     ctx.years.EffectiveYear = 2011;
     // A fixed clock a second apart per log, so the two logs never share a name.
     int second = 0;
-    CrashReporter reporter(ctx, folder.string(), [&] {
+    CrashReporter reporter(core::crashReportParts(ctx), folder.string(), [&] {
         return std::chrono::system_clock::time_point{} + std::chrono::seconds(1300000000 + second++);
     });
     const CrashDetails details{"Table is locked: PUPILS.DBF", "tarlo::dbf::DbfError", "click on acReindex"};
