@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/AppContext.h"
 #include "core/DataPaths.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
+#include "core/actions/ActionFrames.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
-#include "core/pupildata/ContextBinding.h"
-#include "core/lookups/ContextYearView.h"
-#include "core/lookups/ListLoaders.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmSettings.h"
 #include "core/settings/SettingsTables.h"
-#include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
-#include "core/actions/ActionFrames.h"
 
 namespace tarlo::settings {
 
@@ -61,29 +59,29 @@ std::string sourceName(OptionsDialog::Source s) {
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh)
-    : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), site_(ctx.dmSettings.taSiteSettings),
-      local_(ctx.dmSettings.taLocalSettings) {}
+OptionsDialog::OptionsDialog(OptionsParts parts, ui::UserInterface &ui, SettingsRefresh refresh)
+    : parts_(std::move(parts)), ui_(ui), refresh_(std::move(refresh)), site_(parts_.dmSettings.taSiteSettings),
+      local_(parts_.dmSettings.taLocalSettings) {}
 
 void OptionsDialog::FormCreate() {
-    externalPage_ = !ctx_.installation.LaModule;
+    externalPage_ = !parts_.installation.LaModule;
     site_.first();
     local_.first();
 
     earliestYears_.clear();
-    for (int year = ctx_.years.EffectiveYear; year >= kEarliestHistoricYear; --year)
+    for (int year = parts_.years.EffectiveYear; year >= kEarliestHistoricYear; --year)
         earliestYears_.push_back(std::to_string(year));
 
-    const core::SettingsGlobals &s = ctx_.settings;
+    const core::SettingsGlobals &s = parts_.settings;
     boxes_[Targets1].visible = s.SystemTargets1;
     boxes_[AutoTargets1].visible = s.SystemTargets1 && s.SystemAutoTargets;
     boxes_[Targets2].visible = s.SystemTargets2;
     boxes_[AutoTargets2].visible = s.SystemTargets2 && s.SystemAutoTargets;
     layoutTargetBoxes();
-    boxes_[Targets1].caption = "Maintain and display targets for " + ctx_.years.yearText();
-    boxes_[Targets2].caption = "Maintain and display targets for " + ctx_.years.yearText(1);
-    boxes_[AutoTargets1].caption = "Enable generation of expected outcome levels for " + ctx_.years.yearText();
-    boxes_[AutoTargets2].caption = "Enable generation of expected outcome levels for " + ctx_.years.yearText(1);
+    boxes_[Targets1].caption = "Maintain and display targets for " + parts_.years.yearText();
+    boxes_[Targets2].caption = "Maintain and display targets for " + parts_.years.yearText(1);
+    boxes_[AutoTargets1].caption = "Enable generation of expected outcome levels for " + parts_.years.yearText();
+    boxes_[AutoTargets2].caption = "Enable generation of expected outcome levels for " + parts_.years.yearText(1);
 
     selectSource(core::logicalField(site_, Site::PIVATS.name)       ? Source::Pivats
                  : core::logicalField(site_, Site::BSQUARED.name)   ? Source::BSquared
@@ -136,7 +134,7 @@ void OptionsDialog::setChecked(TargetBox b, bool checked) {
 std::string OptionsDialog::folder(Folder f) const { return core::fieldText(site_, folderDef(f).field); }
 
 std::string OptionsDialog::dataReturnsAddress() const {
-    const std::string address = core::dataReturnsAddress(ctx_.folders.IniDirectory);
+    const std::string address = core::dataReturnsAddress(parts_.folders.IniDirectory);
     return address.empty() ? "(not set - please contact your support provider)" : address;
 }
 
@@ -146,9 +144,9 @@ void OptionsDialog::browse(Folder f) {
     choice.title = std::string(def.caption);
     choice.folder = folder(f);
     if (choice.folder.empty())
-        choice.folder = f == Folder::LaExport ? ctx_.folders.OutboxFolder
-                        : f == Folder::Inbox  ? ctx_.folders.InboxFolder
-                                              : ctx_.folders.SavedReportsFolder;
+        choice.folder = f == Folder::LaExport ? parts_.folders.OutboxFolder
+                        : f == Folder::Inbox  ? parts_.folders.InboxFolder
+                                              : parts_.folders.SavedReportsFolder;
     choice.allowNewFolders = true;
     const std::string chosen = ui_.chooseFolder(choice);
     if (chosen.empty()) return;
@@ -190,7 +188,7 @@ bool OptionsDialog::bbOKClick() {
         local_.setField(Local::DE_TABPREF.name, dbf::Value::text(tabOrder_ == 1 ? "Horizontal" : "Vertical"));
         local_.post();
     }
-    ctx_.settings.DataEntryTabPreference = core::fieldText(local_, Local::DE_TABPREF.name);
+    parts_.settings.DataEntryTabPreference = core::fieldText(local_, Local::DE_TABPREF.name);
 
     {
         core::EditGuard guard(site_);
@@ -206,22 +204,18 @@ bool OptionsDialog::bbOKClick() {
         site_.post();
     }
 
-    ctx_.folders.ImportFolder = folder(Folder::Inbox);
-    ctx_.folders.ExportFolder = folder(Folder::Outbox);
-    ctx_.folders.LaExportFolder = core::laExportFolderOf(ctx_.folders, folder(Folder::LaExport));
-    ctx_.settings.SiteTargets1 = boxes_[Targets1].checked;
-    ctx_.settings.SiteTargets2 = boxes_[Targets2].checked;
-    ctx_.settings.SiteAutoTargets1 = boxes_[AutoTargets1].checked;
-    ctx_.settings.SiteAutoTargets2 = boxes_[AutoTargets2].checked;
-    core::DeriveTargetSwitches(ctx_.targets, ctx_.settings);
-    ctx_.settings.DefinitiveSourceName = sourceName(source_);
-    core::LoadExternalSourceAspectFlags(ctx_);
-    ctx_.settings.LowHistoryYear = earliestYear();
-
-    // The history depth may have changed: bind the year tables again (they are closed here).
-    core::CloseDataModules(ctx_, core::daPupilData | core::daSchoolDataReturns | core::daAudit);
-    core::ContextYearView view(ctx_, refresh_.yearView);
-    core::SetEffectiveYear(ctx_, ctx_.lookups, ctx_.settings.LowHistoryYear, &view);
+    parts_.folders.ImportFolder = folder(Folder::Inbox);
+    parts_.folders.ExportFolder = folder(Folder::Outbox);
+    parts_.folders.LaExportFolder = core::laExportFolderOf(parts_.folders, folder(Folder::LaExport));
+    parts_.settings.SiteTargets1 = boxes_[Targets1].checked;
+    parts_.settings.SiteTargets2 = boxes_[Targets2].checked;
+    parts_.settings.SiteAutoTargets1 = boxes_[AutoTargets1].checked;
+    parts_.settings.SiteAutoTargets2 = boxes_[AutoTargets2].checked;
+    core::DeriveTargetSwitches(parts_.targets, parts_.settings);
+    parts_.settings.DefinitiveSourceName = sourceName(source_);
+    parts_.settings.LowHistoryYear = earliestYear();
+    // The source and the history depth may have changed.
+    parts_.applyToYears(refresh_.yearView);
     if (refresh_.configureMainMenus) refresh_.configureMainMenus();
     return true;
 }
@@ -230,11 +224,11 @@ void OptionsDialog::bbCancelClick() {
     if (site_.state() != dbf::CursorState::Browse) site_.cancel();
 }
 
-bool runOptions(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh, const RunOptionsDialog &run) {
-    const std::array<core::TableComponent *, 4> tables = {
-        &ctx.dmSettings.taSystemSettings, &ctx.dmSettings.taSiteSettings, &ctx.dmSettings.taLocalSettings,
-        &ctx.dmSettings.taExternalData};
-    core::TableComponent &external = ctx.dmSettings.taExternalData;
+bool runOptions(OptionsParts parts, ui::UserInterface &ui, SettingsRefresh refresh, const RunOptionsDialog &run) {
+    core::TdmSettings &dmSettings = parts.dmSettings;
+    const std::array<core::TableComponent *, 4> tables = {&dmSettings.taSystemSettings, &dmSettings.taSiteSettings,
+                                                          &dmSettings.taLocalSettings, &dmSettings.taExternalData};
+    core::TableComponent &external = dmSettings.taExternalData;
     // Whatever happens, the tables end closed and open shared again next time.
     struct Restore {
         std::array<core::TableComponent *, 4> tables;
@@ -256,7 +250,7 @@ bool runOptions(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh re
         for (core::TableComponent *t : tables) t->open();
     });
     if (!opened) return false;
-    OptionsDialog dialog(ctx, ui, std::move(refresh));
+    OptionsDialog dialog(std::move(parts), ui, std::move(refresh));
     dialog.FormCreate();
     dialog.FormShow();
     const bool ok = run && run(dialog);

@@ -12,14 +12,34 @@
 #include "settings/SettingsRefresh.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
+class TdmSettings;
+class YearView;
+struct DataFolders;
+struct InstallationFlags;
+struct SettingsGlobals;
+struct TargetFlags;
+struct YearGlobals;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
 
 namespace tarlo::settings {
+
+// What the dialog reads and changes: the settings tables and what the program holds of them; and
+// how the program takes a change of source or history depth.
+struct OptionsParts {
+    core::TdmSettings &dmSettings;
+    const core::InstallationFlags &installation;
+    const core::YearGlobals &years;
+    core::SettingsGlobals &settings;
+    core::DataFolders &folders;
+    core::TargetFlags &targets;
+    // Reads the aspects' external-source flags again and binds the year tables anew to the
+    // history depth the settings now name; `view` (may be null) is shown the year.
+    std::function<void(core::YearView *view)> applyToYears;
+};
 
 class OptionsDialog {
 public:
@@ -42,7 +62,7 @@ public:
     static constexpr int kClientHeight = 541;
     static constexpr int kMinimumClientHeight = 469;
 
-    OptionsDialog(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh);
+    OptionsDialog(OptionsParts parts, ui::UserInterface &ui, SettingsRefresh refresh);
 
     static std::string caption() { return "System configuration options "; }
     static int helpContext() { return 5150; }
@@ -92,7 +112,7 @@ private:
     void editSite();
     void layoutTargetBoxes();
 
-    core::AppContext &ctx_;
+    OptionsParts parts_;
     ui::UserInterface &ui_;
     SettingsRefresh refresh_;
     core::TableComponent &site_;
@@ -116,7 +136,7 @@ using RunOptionsDialog = std::function<bool(OptionsDialog &)>;
 // ExternalData (in its SOURCE order) opened exclusively, the dialog, and the tables closed again
 // and back to shared opens. False, after the message, when another user has any of them, or
 // when the dialog was cancelled.
-bool runOptions(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh, const RunOptionsDialog &run);
+bool runOptions(OptionsParts parts, ui::UserInterface &ui, SettingsRefresh refresh, const RunOptionsDialog &run);
 
 inline constexpr const char *kOptionsTablesInUseText =
     "Cannot open required tables in exclusive mode - process aborted. Please ensure no other users are running "

@@ -33,7 +33,7 @@ void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext 
         dialog.exec();
     });
     actions.setHandler("acOptions", [&ctx, &ui, windows] {
-        runOptions(ctx, ui, refreshOf(windows), [&](OptionsDialog &logic) {
+        runOptions(optionsParts(ctx), ui, refreshOf(windows), [&](OptionsDialog &logic) {
             TfmOptionsDialog dialog(logic, parentOf(windows));
             return dialog.exec() == QDialog::Accepted;
         });

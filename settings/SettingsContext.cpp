@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/lookups/ContextYearView.h"
+#include "core/lookups/ListLoaders.h"
 #include "core/pupildata/ContextBinding.h"
 #include "core/tables/TableUtilities.h"
 
@@ -23,6 +24,21 @@ SetTarloYrParts setTarloYrParts(core::AppContext &ctx) {
 
 ClassListParts classListParts(core::AppContext &ctx) {
     return {ctx.dmPupilData, ctx.installation, ctx.years, ctx.lookups.ClassCodeList};
+}
+
+OptionsParts optionsParts(core::AppContext &ctx) {
+    return {.dmSettings = ctx.dmSettings,
+            .installation = ctx.installation,
+            .years = ctx.years,
+            .settings = ctx.settings,
+            .folders = ctx.folders,
+            .targets = ctx.targets,
+            .applyToYears = [&ctx](core::YearView *yearView) {
+                core::LoadExternalSourceAspectFlags(ctx);
+                core::CloseDataModules(ctx, core::daPupilData | core::daSchoolDataReturns | core::daAudit);
+                core::ContextYearView view(ctx, yearView);
+                core::SetEffectiveYear(ctx, ctx.lookups, ctx.settings.LowHistoryYear, &view);
+            }};
 }
 
 }  // namespace tarlo::settings

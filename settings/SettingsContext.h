@@ -3,6 +3,7 @@
 // registration and the tests hand the dialogs' logic what these return.
 
 #include "settings/ClassList.h"
+#include "settings/OptionsDialog.h"
 #include "settings/SetTarloYr.h"
 
 namespace tarlo::core {
@@ -16,5 +17,9 @@ namespace tarlo::settings {
 SetTarloYrParts setTarloYrParts(core::AppContext &ctx);
 
 ClassListParts classListParts(core::AppContext &ctx);
+
+// The settings tables and what the program holds of them; a change of external source or of history
+// depth reloads the aspects' source flags and binds the year tables anew (their modules closed).
+OptionsParts optionsParts(core::AppContext &ctx);
 
 }  // namespace tarlo::settings

@@ -5,6 +5,7 @@
 
 #include "core/modules/TableComponent.h"
 #include "settings/OptionsDialog.h"
+#include "settings/SettingsContext.h"
 #include "tests/settings/SettingsFixture.h"
 
 namespace tarlo::settings::test {
@@ -75,7 +76,7 @@ TEST(Options, TheSourceChoiceIsWrittenAsOneFlagAndNamedInTheContext) {
         if (!c.stored.empty()) setFields(tree.data("Data/SET/SiteSettings.dbf"), c.stored);
         ScriptedUserInterface ui;
         bool pageShown = true;
-        const bool ok = runOptions(tree.ctx, ui, {}, [&](OptionsDialog &d) {
+        const bool ok = runOptions(optionsParts(tree.ctx), ui, {}, [&](OptionsDialog &d) {
             pageShown = d.externalPageVisible();
             EXPECT_EQ(d.source(), c.shown) << c.what;
             if (c.choose) d.selectSource(*c.choose);
@@ -95,7 +96,7 @@ TEST(Options, TheSourceChoiceIsWrittenAsOneFlagAndNamedInTheContext) {
 TEST(Options, TheAspectButtonFollowsTheSource) {
     StartedTree school(mkdemo::InstallType::School, 0);
     ScriptedUserInterface ui;
-    runOptions(school.ctx, ui, {}, [&](OptionsDialog &d) {
+    runOptions(optionsParts(school.ctx), ui, {}, [&](OptionsDialog &d) {
         const std::vector<std::pair<Source, std::string>> cases = {{Source::NoExternal, ""},
                                                                    {Source::BSquared, " from B Squared"},
                                                                    {Source::Pivats, " from PIVATS"},
@@ -120,7 +121,7 @@ TEST(Options, TheAspectButtonFollowsTheSource) {
         opened.push_back(source);
         return true;
     };
-    runOptions(school.ctx, ui, refresh, [&](OptionsDialog &d) {
+    runOptions(optionsParts(school.ctx), ui, refresh, [&](OptionsDialog &d) {
         for (const Source source : {Source::BSquared, Source::NoExternal, Source::Pivats}) {
             d.selectSource(source);
             d.btSelectAspectsClick();
@@ -141,7 +142,7 @@ TEST(Options, OkWritesTheYearFoldersAndTabOrderAndCancelWritesNothing) {
         int menus = 0;
         ScriptedUserInterface ui;
         ui.answerFolder(chosen + "/../inbox/").answerFolder("");
-        const bool closed = runOptions(ctx, ui, {nullptr, [&] { ++menus; }}, [&](OptionsDialog &d) {
+        const bool closed = runOptions(optionsParts(ctx), ui, {nullptr, [&] { ++menus; }}, [&](OptionsDialog &d) {
             EXPECT_EQ(d.earliestYears().front(), "2011");
             EXPECT_EQ(d.earliestYears().back(), "2000");
             d.setEarliestYear("2009");
@@ -208,7 +209,7 @@ TEST(Options, TargetBoxesShowByTheInstallationSwitches) {
         ctx.settings.SystemTargets2 = c.targets2;
         ctx.settings.SystemAutoTargets = c.autoTarget;
         ScriptedUserInterface ui;
-        runOptions(ctx, ui, {}, [&](OptionsDialog &d) {
+        runOptions(optionsParts(ctx), ui, {}, [&](OptionsDialog &d) {
             for (int b = 0; b < 4; ++b) {
                 const OptionsDialog::Box &box = d.box(static_cast<OptionsDialog::TargetBox>(b));
                 EXPECT_EQ(box.visible, c.visible[b]) << b;
@@ -235,7 +236,7 @@ TEST(Options, AnUntickedTargetsBoxDisablesItsLevelsBoxWhoseValueIsStillWritten) 
                                                          {"TARGETS2", logical(false)},
                                                          {"AUTOTGT2", logical(false)}});
     ScriptedUserInterface ui;
-    runOptions(ctx, ui, {}, [&](OptionsDialog &d) {
+    runOptions(optionsParts(ctx), ui, {}, [&](OptionsDialog &d) {
         EXPECT_TRUE(d.box(OptionsDialog::AutoTargets1).enabled);
         EXPECT_FALSE(d.box(OptionsDialog::AutoTargets2).enabled);
         d.setChecked(OptionsDialog::Targets1, false);
@@ -264,7 +265,7 @@ TEST(Options, SettingsTablesHeldByAnotherUserGiveTheMessageAndNoDialog) {
         other.open(school.data(held), o);
         ScriptedUserInterface ui;
         int shown = 0;
-        EXPECT_FALSE(runOptions(ctx, ui, {}, [&](OptionsDialog &) { return ++shown, false; })) << held;
+        EXPECT_FALSE(runOptions(optionsParts(ctx), ui, {}, [&](OptionsDialog &) { return ++shown, false; })) << held;
         EXPECT_EQ(shown, 0) << held;
         ASSERT_EQ(ui.messages().size(), 1u) << held;
         EXPECT_EQ(ui.messages()[0].text, "Cannot open required tables in exclusive mode - process aborted. Please "

@@ -132,7 +132,7 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
                                        {"Data Returns Address", "tarlo.returns@example.org"}},
                                       error))
         << error;
-    runOptions(ctx, ui, {}, [&](OptionsDialog &logic) {
+    runOptions(optionsParts(ctx), ui, {}, [&](OptionsDialog &logic) {
         TfmOptionsDialog dialog(logic);
         dialog.show();
         EXPECT_EQ(dialog.height(), logic.clientHeight());
@@ -163,7 +163,7 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
     // Without target switches the window is shorter and the directories move up.
     ctx.settings.SystemTargets1 = ctx.settings.SystemTargets2 = false;
     ctx.installation.LaModule = true;
-    runOptions(ctx, ui, {}, [&](OptionsDialog &logic) {
+    runOptions(optionsParts(ctx), ui, {}, [&](OptionsDialog &logic) {
         TfmOptionsDialog dialog(logic);
         dialog.show();
         EXPECT_EQ(dialog.height(), 469);
