@@ -61,7 +61,7 @@ void registerBackupActions(actions::ActionRegistry &actions, core::AppContext &c
             windows.runRestore(*logic);
         },
         [&ctx, &ui, windows, pending] {
-            *pending = std::make_unique<RestoreBackup>(ctx, ui, windows.configureMainMenus);
+            *pending = std::make_unique<RestoreBackup>(restoreParts(ctx, ui), ui, windows.configureMainMenus);
             if ((*pending)->FormCreate()) return true;
             pending->reset();
             if (windows.terminate) windows.terminate();
@@ -69,14 +69,16 @@ void registerBackupActions(actions::ActionRegistry &actions, core::AppContext &c
         });
 
     actions.setHandler("acExportSystem", [&ctx, &ui, windows] {
-        ImpExpGuestData logic(ctx, ui, GuestDataMode::Export, windows.homeFolder, windows.configureMainMenus);
+        ImpExpGuestData logic(restoreParts(ctx, ui), ui, GuestDataMode::Export, windows.homeFolder,
+                              windows.configureMainMenus);
         logic.FormCreate();
         logic.FormShow();
         windows.runGuestData(logic);
     });
 
     actions.setHandler("acImportSystem", [&ctx, &ui, windows] {
-        ImpExpGuestData logic(ctx, ui, GuestDataMode::Import, windows.homeFolder, windows.configureMainMenus);
+        ImpExpGuestData logic(restoreParts(ctx, ui), ui, GuestDataMode::Import, windows.homeFolder,
+                              windows.configureMainMenus);
         logic.FormCreate();
         logic.FormShow();
         if (!windows.runGuestData(logic)) return;

@@ -1,6 +1,7 @@
 #include "backup/BackupContext.h"
 
 #include "core/AppContext.h"
+#include "core/archive/RestorePoint.h"
 
 namespace tarlo::backup {
 
@@ -13,6 +14,24 @@ BackupParts backupParts(core::AppContext &ctx, ui::UserInterface &ui) {
                                               std::string *archivePath, const core::RestorePointOptions &options) {
                 return core::CreateRestorePointOfType(ctx, ui, code, scope, archivePath, options);
             }};
+}
+
+RestoreParts restoreParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    return {.years = ctx.years,
+            .installation = ctx.installation,
+            .backupTypes = ctx.backupTypes,
+            .folders = ctx.folders,
+            .flags = ctx.flags,
+            .archivePassword = ctx.archivePassword,
+            .replaceLiveFiles =
+                [&ctx, &ui](const core::ReplaceRequest &request, const core::ReplaceOptions &options) {
+                    return core::ReplaceLiveFiles(ctx, ui, request, options);
+                },
+            .createRestorePoint =
+                [&ctx, &ui](std::string_view name, core::TTarloBackupType scope, std::string *archivePath,
+                            const core::RestorePointOptions &options) {
+                    return core::CreateRestorePoint(ctx, ui, name, scope, archivePath, options);
+                }};
 }
 
 }  // namespace tarlo::backup

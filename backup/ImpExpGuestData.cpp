@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/archive/Archiver.h"
 #include "core/ui/BrowseForFolder.h"
 #include "core/ui/UserInterface.h"
@@ -23,13 +23,12 @@ std::string withSlash(std::string folder) {
 
 }  // namespace
 
-ImpExpGuestData::ImpExpGuestData(core::AppContext &ctx, ui::UserInterface &ui, GuestDataMode mode,
-                                 std::string homeFolder, std::function<void()> configureMainMenus,
-                                 core::ReplaceOptions options)
-    : ctx_(ctx), ui_(ui), mode_(mode), home_(withSlash(std::move(homeFolder))),
+ImpExpGuestData::ImpExpGuestData(RestoreParts parts, ui::UserInterface &ui, GuestDataMode mode, std::string homeFolder,
+                                 std::function<void()> configureMainMenus, core::ReplaceOptions options)
+    : parts_(std::move(parts)), ui_(ui), mode_(mode), home_(withSlash(std::move(homeFolder))),
       configureMainMenus_(std::move(configureMainMenus)), options_(std::move(options)) {}
 
-std::string ImpExpGuestData::caption() const { return "Copy " + ctx_.years.productYearTitle() + " data files"; }
+std::string ImpExpGuestData::caption() const { return "Copy " + parts_.years.productYearTitle() + " data files"; }
 
 std::string ImpExpGuestData::folderLabel() const {
     return mode_ == GuestDataMode::Import ? "Select guest data file from:" : "Create guest data file in:";
@@ -44,8 +43,8 @@ void ImpExpGuestData::FormCreate() {
     if (mode_ == GuestDataMode::Import)
         listFolder_ = home_;
     else
-        listFolder_ = !ctx_.folders.ExportFolder.empty() && fs::is_directory(ctx_.folders.ExportFolder, ec)
-                          ? withSlash(ctx_.folders.ExportFolder)
+        listFolder_ = !parts_.folders.ExportFolder.empty() && fs::is_directory(parts_.folders.ExportFolder, ec)
+                          ? withSlash(parts_.folders.ExportFolder)
                           : home_;
     directoryLabel_ = listFolder_;
 }
@@ -124,11 +123,11 @@ bool ImpExpGuestData::importFile() {
         core::ZipReader reader;
         std::string error;
         if (!reader.open(path, error)) {
-            ctx_.flags.ZipFailureFlag = true;
+            parts_.flags.ZipFailureFlag = true;
             ui_.inform(MessageKind::Error, "Error processing file: " + path + "\r\r" + error);
             return false;
         }
-        if (reader.comment() != core::backupComment(ctx_.installation) &&
+        if (reader.comment() != core::backupComment(parts_.installation) &&
             ui_.ask(MessageKind::Warning,
                     "This archive file was NOT created by TARLO backup utilities .\r\rIf you restore this backup you "
                     "may cause damage to your TARLO installation.\r\rAre you sure you wish to continue with this "
@@ -138,13 +137,13 @@ bool ImpExpGuestData::importFile() {
     }
     core::ReplaceRequest request;
     request.archivePath = path;
-    request.password = ctx_.archivePassword;
+    request.password = parts_.archivePassword;
     request.kind = core::TTarloBackupType::BCK_GUEST_DATA;
     request.verifyCaption = "Verifying " + path;
     request.verifyStatus = "Please wait while archive is verified ...";
     request.extractCaption = "Installing data from " + selected_;
     request.extractStatus = "Please wait while data is imported ...";
-    const core::ReplaceOutcome outcome = core::ReplaceLiveFiles(ctx_, ui_, request, options_);
+    const core::ReplaceOutcome outcome = parts_.replaceLiveFiles(request, options_);
     if (outcome != core::ReplaceOutcome::Replaced) {
         if (outcome == core::ReplaceOutcome::Failed)
             ui_.inform(MessageKind::Error, "A problem has occured while importing TARLO data, please ensure that no "
@@ -158,17 +157,17 @@ bool ImpExpGuestData::importFile() {
 
 bool ImpExpGuestData::exportFile() {
     if (folderBox_.empty()) return false;
-    ctx_.folders.UserBackupFolder = withSlash(folderBox_);
+    parts_.folders.UserBackupFolder = withSlash(folderBox_);
     bool ok = false;
     {
         ui::ProgressScope progress(ui_.progress(),
                                    {.caption = "Exporting data for transfer to CLASSROOM or GUEST installation",
                                     .status = "Backup starting - please wait",
                                     .barVisible = true});
-        ok = core::CreateRestorePoint(ctx_, ui_, core::kGuestDataName, core::TTarloBackupType::BCK_GUEST_DATA,
-                                      &archive_, options_.restorePoint);
+        ok = parts_.createRestorePoint(core::kGuestDataName, core::TTarloBackupType::BCK_GUEST_DATA, &archive_,
+                                       options_.restorePoint);
     }
-    ctx_.folders.UserBackupFolder.clear();
+    parts_.folders.UserBackupFolder.clear();
     if (ok)
         ui_.inform(MessageKind::Information,
                    "TARLO data for transfer to a CLASSROOM or GUEST installation has been successfully exported to "

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "backup/RestoreParts.h"
 #include "core/archive/ReplaceLiveFiles.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -26,7 +24,7 @@ inline constexpr const char *kGuestFolderTitle = "Select directory for TARLO gue
 class ImpExpGuestData {
 public:
     // `homeFolder` is the folder the dialog starts in (the user's home).
-    ImpExpGuestData(core::AppContext &ctx, ui::UserInterface &ui, GuestDataMode mode, std::string homeFolder,
+    ImpExpGuestData(RestoreParts parts, ui::UserInterface &ui, GuestDataMode mode, std::string homeFolder,
                     std::function<void()> configureMainMenus = {}, core::ReplaceOptions options = {});
 
     GuestDataMode mode() const { return mode_; }
@@ -61,7 +59,7 @@ private:
     bool importFile();
     bool exportFile();
 
-    core::AppContext &ctx_;
+    RestoreParts parts_;
     ui::UserInterface &ui_;
     GuestDataMode mode_;
     std::string home_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/archive/Archiver.h"
 #include "core/ui/BrowseForFolder.h"
 #include "core/ui/UserInterface.h"
@@ -33,16 +33,17 @@ const char *kindText(TTarloBackupType kind) {
 
 }  // namespace
 
-RestoreBackup::RestoreBackup(core::AppContext &ctx, ui::UserInterface &ui, std::function<void()> configureMainMenus,
+RestoreBackup::RestoreBackup(RestoreParts parts, ui::UserInterface &ui, std::function<void()> configureMainMenus,
                              core::ReplaceOptions options)
-    : ctx_(ctx), ui_(ui), configureMainMenus_(std::move(configureMainMenus)), options_(std::move(options)) {}
+    : parts_(std::move(parts)), ui_(ui), configureMainMenus_(std::move(configureMainMenus)),
+      options_(std::move(options)) {}
 
 bool RestoreBackup::FormCreate() {
     manual_ = false;
     std::error_code ec;
-    if (fs::is_directory(ctx_.folders.BackupsFolder + "/", ec)) listFolder_ = ctx_.folders.BackupsFolder + "/";
+    if (fs::is_directory(parts_.folders.BackupsFolder + "/", ec)) listFolder_ = parts_.folders.BackupsFolder + "/";
     ClearBackupSelection();
-    const core::BackupTypeGlobals &b = ctx_.backupTypes;
+    const core::BackupTypeGlobals &b = parts_.backupTypes;
     const std::size_t n = b.BackupTypeTags.size();
     const bool consistent = b.BackupTypeFileNames.size() == n && b.BackupTypeDetails.size() == n &&
                             b.BackupTypeLabels.size() == n && b.BackupTypeKinds.size() == n &&
@@ -51,7 +52,7 @@ bool RestoreBackup::FormCreate() {
     bool named = true;
     categories_.clear();
     for (std::size_t i = 0; consistent && i < n; ++i) {
-        if (!(ctx_.installation.LaModule ? b.BackupTypeForLa[i] : b.BackupTypeForSchool[i])) continue;
+        if (!(parts_.installation.LaModule ? b.BackupTypeForLa[i] : b.BackupTypeForSchool[i])) continue;
         named = named && !b.BackupTypeFileNames[i].empty();
         categories_.push_back({b.BackupTypeLabels[i], b.BackupTypeFileNames[i], b.BackupTypeDetails[i],
                                b.BackupTypeKinds[i], b.BackupTypeForSystem[i]});
@@ -108,7 +109,7 @@ void RestoreBackup::ClearBackupSelection() {
 
 void RestoreBackup::RefreshBackupFileList() {
     restoreEnabled_ = false;
-    const std::string folder = manual_ ? folderBox_ : ctx_.folders.DataDirectory + "/Backups" + "/";
+    const std::string folder = manual_ ? folderBox_ : parts_.folders.DataDirectory + "/Backups" + "/";
     directoryLabel_ = folder;
     listPatterns_.clear();
     std::error_code ec;
@@ -223,12 +224,12 @@ bool RestoreBackup::btnRestoreClick() {
         core::ZipReader reader;
         std::string error;
         if (!reader.open(path, error)) {
-            ctx_.flags.ZipFailureFlag = true;
+            parts_.flags.ZipFailureFlag = true;
             ui_.inform(MessageKind::Error, "Error processing: " + file + "\r\r" + error);
             return false;
         }
         const std::string comment = reader.comment();
-        if (comment != core::backupComment(ctx_.installation)) {
+        if (comment != core::backupComment(parts_.installation)) {
             if (comment == core::kCorruptArchiveComment) {
                 ui_.inform(MessageKind::Error, "This archive file has been marked corrupted by TARLO backup "
                                                "utilities.\r\rTARLO will not allow this file to be used for "
@@ -252,7 +253,7 @@ bool RestoreBackup::btnRestoreClick() {
     request.extractCaption = "Restoring from " + file;
     request.extractStatus = "Please wait while the backup is restored ...";
     request.failurePrefix = "Error processing: ";
-    const core::ReplaceOutcome outcome = core::ReplaceLiveFiles(ctx_, ui_, request, options_);
+    const core::ReplaceOutcome outcome = parts_.replaceLiveFiles(request, options_);
     if (outcome == core::ReplaceOutcome::Replaced)
         ui_.inform(MessageKind::Information, "The backup has been successfully restored. ");
     else if (outcome == core::ReplaceOutcome::Failed)

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "backup/RestoreParts.h"
 #include "core/archive/ReplaceLiveFiles.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -36,7 +34,7 @@ inline constexpr int kRestoreHelpContext = 4810;
 
 class RestoreBackup {
 public:
-    RestoreBackup(core::AppContext &ctx, ui::UserInterface &ui, std::function<void()> configureMainMenus = {},
+    RestoreBackup(RestoreParts parts, ui::UserInterface &ui, std::function<void()> configureMainMenus = {},
                   core::ReplaceOptions options = {});
 
     static std::string caption() { return "Restore from backup"; }
@@ -82,7 +80,7 @@ private:
     void refreshForFilter();
     bool categoryOfType(int i) const;
 
-    core::AppContext &ctx_;
+    RestoreParts parts_;
     ui::UserInterface &ui_;
     std::function<void()> configureMainMenus_;
     core::ReplaceOptions options_;

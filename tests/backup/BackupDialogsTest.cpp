@@ -71,7 +71,7 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne) {
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, kinds[i], core::TTarloBackupType::BCK_PUPILDATA,
                                                    nullptr, fixedClock({2011, 3, 7, 9, 5, i})));
-    RestoreBackup logic(t.ctx, t.ui);
+    RestoreBackup logic(restoreParts(t.ctx, t.ui), t.ui);
     ASSERT_TRUE(logic.FormCreate());
     logic.FormShow();
     TfmRestorebackup dialog(logic);
@@ -101,7 +101,7 @@ TEST(TfmRestorebackup, ListsFilesOnlyNeverTheFoldersOnTheWayToAnEarlierList) {
     ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_MANUAL", core::TTarloBackupType::BCK_FULL, nullptr,
                                                fixedClock({2011, 3, 8, 9, 5, 1})));
     t.ctx.folders.UserBackupFolder.clear();
-    RestoreBackup logic(t.ctx, t.ui);
+    RestoreBackup logic(restoreParts(t.ctx, t.ui), t.ui);
     ASSERT_TRUE(logic.FormCreate());
     logic.FormShow();
     TfmRestorebackup dialog(logic);
@@ -131,7 +131,7 @@ TEST(TfmImpExpGuestData, ImportListsGuestFilesAndExportAsksForAFolderOnly) {
     shell::test::writeBytes(home + "/TARLO_Backup_2011-03-07 090503_GUEST_DATA.zip", "x");
     shell::test::writeBytes(home + "/holiday.zip", "x");
     {
-        ImpExpGuestData logic(t.ctx, t.ui, GuestDataMode::Import, home);
+        ImpExpGuestData logic(restoreParts(t.ctx, t.ui), t.ui, GuestDataMode::Import, home);
         logic.FormCreate();
         logic.FormShow();
         TfmImpExpGuestData dialog(logic);
@@ -153,7 +153,7 @@ TEST(TfmImpExpGuestData, ImportListsGuestFilesAndExportAsksForAFolderOnly) {
                   std::vector<std::string>{"TARLO_Backup_2011-03-09 090503_GUEST_DATA.zip"});
     }
     {
-        ImpExpGuestData logic(t.ctx, t.ui, GuestDataMode::Export, home);
+        ImpExpGuestData logic(restoreParts(t.ctx, t.ui), t.ui, GuestDataMode::Export, home);
         logic.FormCreate();
         logic.FormShow();
         TfmImpExpGuestData dialog(logic);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "backup/BackupContext.h"
 #include "backup/ImpExpGuestData.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
 
@@ -24,7 +25,8 @@ std::string exportGuestData(const std::string &folder) {
     EXPECT_TRUE(main.locked);
     core::ReplaceOptions options;
     options.restorePoint = fixedClock();
-    ImpExpGuestData g(main.ctx, main.ui, GuestDataMode::Export, main.tree.box.at("home"), {}, options);
+    ImpExpGuestData g(restoreParts(main.ctx, main.ui), main.ui, GuestDataMode::Export, main.tree.box.at("home"), {},
+                      options);
     g.FormCreate();
     g.FormShow();
     EXPECT_EQ(g.folderLabel(), "Create guest data file in:");
@@ -49,8 +51,8 @@ struct Classroom {
 
     explicit Classroom(const std::string &guestFolder) : folder(guestFolder) {
         EXPECT_TRUE(t.locked);
-        g = std::make_unique<ImpExpGuestData>(t.ctx, t.ui, GuestDataMode::Import, t.tree.box.at("home"),
-                                              [this] { ++menus; });
+        g = std::make_unique<ImpExpGuestData>(restoreParts(t.ctx, t.ui), t.ui, GuestDataMode::Import,
+                                              t.tree.box.at("home"), [this] { ++menus; });
         g->FormCreate();
         g->FormShow();
         EXPECT_FALSE(g->okEnabled());

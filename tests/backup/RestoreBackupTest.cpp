@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "backup/BackupContext.h"
 #include "backup/RestoreBackup.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
 
@@ -25,7 +26,7 @@ TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter) {
     for (auto type : {mkdemo::InstallType::School, mkdemo::InstallType::La}) {
         LockedTree t(type);
         ASSERT_TRUE(t.started);
-        RestoreBackup r(t.ctx, t.ui);
+        RestoreBackup r(restoreParts(t.ctx, t.ui), t.ui);
         ASSERT_TRUE(r.FormCreate());
         r.FormShow();
         EXPECT_EQ(hasLabel(r, "Manual backups (including evidence)"), type == mkdemo::InstallType::School);
@@ -51,7 +52,7 @@ TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter) {
 TEST(RestoreBackup, SelectionShowsDateAndDescriptionAndKnowsTheKind) {
     LockedTree t;
     ASSERT_TRUE(t.started);
-    RestoreBackup r(t.ctx, t.ui);
+    RestoreBackup r(restoreParts(t.ctx, t.ui), t.ui);
     ASSERT_TRUE(r.FormCreate());
     r.FormShow();
     const struct {
@@ -93,7 +94,7 @@ struct RestoreCase {
 
     // The dialog with the restore point selected; `answers` answer its questions in order.
     bool restore(std::initializer_list<Button> answers, int *menus = nullptr) {
-        RestoreBackup r(t.ctx, t.ui, [menus] {
+        RestoreBackup r(restoreParts(t.ctx, t.ui), t.ui, [menus] {
             if (menus) ++*menus;
         });
         EXPECT_TRUE(r.FormCreate());
