@@ -162,6 +162,13 @@ void Cursor::closeImpl(bool hooks) {
         state_ = CursorState::Browse;
     }
     std::exception_ptr error;
+    if (appending_) {
+        try {
+            endAppends(true);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
     it_.reset();
     const bool flushAtClose = options_.commit == CommitLevel::AtClose && !options_.readOnly;
     for (auto &f : files_) {

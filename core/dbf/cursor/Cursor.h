@@ -301,6 +301,19 @@ public:
     // table and its index files to disk when it closes.
     void beginBulk();
     void commitBulk();
+    // Several appends as one update of each index file, for a writer that adds a few records
+    // together on a shared open (an audit trail's rows of one change): the index files stay
+    // locked from beginAppends() and the keys of the records posted meanwhile reach them
+    // together at commitAppends(), instead of one update per post. Keep it short: other users'
+    // index reads and writes wait for it. Only appends may be posted inside it (edit(),
+    // deleteRecord() and recall() are refused). Ended any other way (abandonAppends(), a post
+    // that failed, close()), the records it had added to the table are marked deleted, so a
+    // reader finds all of its records or none.
+    // AppendBatch below is the scoped form.
+    void beginAppends();
+    void commitAppends();
+    void abandonAppends();
+    bool inAppends() const { return appending_; }
     // Exclusive opens only. Pack and zap rebuild every maintained tag and empty custom ones.
     void zap();
     void pack(const Progress &progress = {});
@@ -473,12 +486,48 @@ private:
 
     int bulkDepth_ = 0;
 
+    // appends as one update (beginAppends): each index file's outer update, and the records
+    // added so far with whether this cursor holds their lock until the keys are in
+    std::vector<index::NsxFile::WriteGuard> appendGuards_;
+    struct BatchAppend {
+        std::uint32_t recno = 0;
+        bool locked = false;
+    };
+    std::vector<BatchAppend> batchAppends_;
+    bool appending_ = false;
+    void endAppends(bool abandoned);
+    void refuseInAppends(const char *what) const;
+
     // master/detail
     Cursor *master_ = nullptr;
     std::string masterField_, detailTag_, linkKey_;
     std::optional<expr::Expression> linkExpr_;  // linkKey_ compiled for linkSchema_
     std::shared_ptr<const store::Schema> linkSchema_;
     std::vector<Cursor *> details_;
+};
+
+// Appends as one update of the index files: commit() writes their keys; leaving the scope
+// without it abandons them (see Cursor::beginAppends).
+class AppendBatch {
+public:
+    explicit AppendBatch(Cursor &cursor) : cursor_(&cursor) { cursor.beginAppends(); }
+    ~AppendBatch() {
+        if (cursor_) {
+            try {
+                cursor_->abandonAppends();
+            } catch (...) {}
+        }
+    }
+    AppendBatch(const AppendBatch &) = delete;
+    AppendBatch &operator=(const AppendBatch &) = delete;
+    void commit() {
+        Cursor *c = cursor_;
+        cursor_ = nullptr;
+        if (c) c->commitAppends();
+    }
+
+private:
+    Cursor *cursor_;
 };
 
 // The posts of one piece of bulk work, written when it commits (or when it ends otherwise).

@@ -32,6 +32,7 @@ void Cursor::releaseWriteLock() {
 
 void Cursor::edit() {
     requireWritable("edit");
+    refuseInAppends("edit");
     if (state_ == CursorState::Edit) return;
     if (state_ == CursorState::Insert)
         fail(ErrorCode::State, "Cannot edit table " + name_ + ": a new record is being added");
@@ -136,19 +137,22 @@ void Cursor::writeRecord(bool append) {
     if (sameMark && changes.empty() && std::memcmp(old_->data(), rec_->data(), rec_->size()) == 0) return;
     // A shared append keeps its new record locked until its keys are in place: another user
     // editing it sooner would remove keys that are not there yet.
-    const bool lockNew = append && !table_->isExclusive() && !tableLocked_ && !changes.empty();
+    // Inside appends made one update the keys come in only when it commits: every new record
+    // stays locked until then.
+    const bool lockNew = append && !table_->isExclusive() && !tableLocked_ && (!changes.empty() || appending_);
     if (append)
         table_->append(*rec_, lockNew);
     else
         table_->write(*rec_);
     const std::uint32_t recno = rec_->recno();
+    if (append && appending_) batchAppends_.push_back({recno, lockNew});
     struct NewRecordLock {
         store::Table *table = nullptr;
         std::uint32_t recno = 0;
         ~NewRecordLock() {
             if (table) table->unlockRecord(recno);
         }
-    } newLock{lockNew ? &*table_ : nullptr, recno};
+    } newLock{lockNew && !appending_ ? &*table_ : nullptr, recno};
     // The cursor's copies of the record: the block read in sequence is read again, the cached
     // block takes the record as written.
     if (recno >= blockFirst_ && recno < blockFirst_ + blockCount_) invalidateBlock();
@@ -170,6 +174,93 @@ void Cursor::writeRecord(bool append) {
     }
 }
 
+// ---- appends as one update
+
+void Cursor::refuseInAppends(const char *what) const {
+    if (appending_)
+        fail(ErrorCode::State, std::string("Cannot ") + what + " table " + name_ +
+                                   " while records are being added to it as one update");
+}
+
+void Cursor::beginAppends() {
+    requireWritable("add records to");
+    refuseInAppends("begin another update of");
+    appendGuards_.reserve(files_.size());
+    try {
+        for (const auto &f : files_) appendGuards_.push_back(f->nsx->writeGuard());
+    } catch (...) {
+        appendGuards_.clear();
+        throw;
+    }
+    batchAppends_.clear();
+    appending_ = true;
+}
+
+void Cursor::commitAppends() {
+    if (!appending_) return;
+    try {
+        for (index::NsxFile::WriteGuard &g : appendGuards_) g.commit();
+    } catch (...) {
+        // A post inside it failed, or an index file could not be written: none of its records
+        // stays visible.
+        try {
+            endAppends(true);
+        } catch (...) {}
+        throw;
+    }
+    endAppends(false);
+}
+
+void Cursor::abandonAppends() {
+    if (appending_) endAppends(true);
+}
+
+// Abandoned, the records added are marked deleted and the keys already made for them still go
+// in (a deleted record keeps its keys, as a rebuild would give them); only an update that can
+// no longer be written is undone.
+void Cursor::endAppends(bool abandoned) {
+    std::vector<BatchAppend> added = std::move(batchAppends_);
+    batchAppends_.clear();
+    appending_ = false;
+    std::exception_ptr error;
+    if (abandoned && table_ && !added.empty()) {
+        store::Record r = *rec_;
+        for (const BatchAppend &a : added) {
+            try {
+                table_->read(a.recno, r);
+                r.setDeleted(true);
+                table_->write(r);
+            } catch (...) {
+                if (!error) error = std::current_exception();
+            }
+        }
+        for (CachedBlock &b : cache_) b.count = 0;
+        invalidateBlock();
+        if (state_ == CursorState::Browse && recno_ != 0 &&
+            std::any_of(added.begin(), added.end(), [&](const BatchAppend &a) { return a.recno == recno_; }))
+            table_->read(recno_, *rec_);
+    }
+    if (abandoned) {
+        for (index::NsxFile::WriteGuard &g : appendGuards_) {
+            try {
+                g.commit();
+            } catch (...) {
+            }
+        }
+    }
+    appendGuards_.clear();  // what was not committed is undone
+    if (table_) {
+        for (const BatchAppend &a : added) {
+            if (!a.locked) continue;
+            try {
+                table_->unlockRecord(a.recno);
+            } catch (...) {
+            }
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
 void Cursor::cancel() {
     requireOpen("cancel an edit of");
     if (state_ == CursorState::Browse) return;
@@ -188,6 +279,7 @@ void Cursor::cancel() {
 }
 
 void Cursor::markDeleted(bool deleted) {
+    refuseInAppends(deleted ? "delete from" : "recall in");
     if (recno_ == 0)
         fail(ErrorCode::State, std::string("Cannot ") + (deleted ? "delete from" : "recall in") + " table " + name_ +
                                    ": there is no current record");

@@ -359,6 +359,7 @@ void Cursor::create(const std::string &path, const std::vector<FieldDef> &fields
 
 void Cursor::zap() {
     requireExclusive("zap");
+    refuseInAppends("zap");
     checkBrowseMode();
     const std::string orderName = order();
     const bool scoped = scoped_, emptyScope = emptyScope_;
@@ -395,6 +396,7 @@ void Cursor::zap() {
 
 void Cursor::pack(const Progress &progress) {
     requireExclusive("pack");
+    refuseInAppends("pack");
     checkBrowseMode();
     table_->pack(progress);
     forgetReads();
@@ -407,6 +409,7 @@ void Cursor::pack(const Progress &progress) {
 
 void Cursor::reindex(const Progress &progress) {
     requireExclusive("reindex");
+    refuseInAppends("reindex");
     checkBrowseMode();
     const std::string orderName = order();
     const std::uint32_t keep = recno_;
@@ -599,6 +602,7 @@ std::vector<std::string> Cursor::check() {
 
 void Cursor::createIndexFile(const std::string &path, const std::vector<TagDef> &tags) {
     requireOpen("index");
+    refuseInAppends("index");
     for (const TagDef &d : tags)
         if (findTag(d.name)) fail(ErrorCode::InvalidArgument, "Table " + name_ + " already has a tag " + d.name);
     std::vector<index::TagSpec> specs;
@@ -613,11 +617,13 @@ void Cursor::createIndexFile(const std::string &path, const std::vector<TagDef> 
 
 void Cursor::openIndexFile(const std::string &path) {
     requireOpen("index");
+    refuseInAppends("index");
     addFile(index::NsxFile::open(path, indexOptions()), false);
 }
 
 void Cursor::closeIndexFile(const std::string &path) {
     requireOpen("index");
+    refuseInAppends("index");
     const std::string resolved = os::resolveExisting(path).value_or(path);
     for (const auto &f : files_) {
         if (f->path != resolved && f->path != path) continue;

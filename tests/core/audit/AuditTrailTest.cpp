@@ -238,6 +238,36 @@ TEST_F(AuditTrailTest, APostThatFailsAfterItsRowsWerePreparedLeavesNoRows) {
     EXPECT_EQ(w.history(0).size(), 1u);
 }
 
+// The rows of one change go in together: a row that cannot be written (the disk fills after
+// the first) leaves none of them, so that no later lookup finds half of the change.
+TEST_F(AuditTrailTest, AHistoryRowThatFailsLeavesNoneOfItsChangesRows) {
+    w.addYearRecord(0, 1, {{"READING", num(5)}, {"WRITING", num(4)}});
+    w.useMethod("AUD_ManualEdit");
+    TableComponent &history = w.ctx.dmAudit.taHistoryMinus(0);
+    openHistory(history, "PUPSUBDATM");
+    int posts = 0;
+    history.events().beforePost = [&posts](dbf::Cursor &) {
+        if (++posts == 2) throw dbf::DbfError(dbf::ErrorCode::Io, "Writing History_2011.dbf failed: no space left on device");
+    };
+    TableComponent &year = w.openPupil(0, 1);
+    ASSERT_TRUE(w.handlers->BeginEdit(year));
+    year.setField("READING", num(7));
+    year.setField("WRITING", num(6));
+    EXPECT_THROW(year.post(), dbf::DbfError);
+    EXPECT_EQ(posts, 2);
+    EXPECT_TRUE(w.history(0).empty());
+    for (const char *field : {"READING", "WRITING"})
+        EXPECT_EQ(latestHistoryMethod(history, 1, field), std::nullopt) << field;
+
+    EXPECT_EQ(history.state(), dbf::CursorState::Browse) << "the failed row is not left in the component";
+
+    // Once the disk has room again, the next change's rows are all written.
+    history.events().beforePost = dbf::Event::Handler();
+    editAndPost(0, {{"READING", num(8)}, {"WRITING", num(2)}});
+    ASSERT_EQ(w.history(0).size(), 2u);
+    EXPECT_EQ(latestHistoryMethod(history, 1, "WRITING"), w.method("AUD_ManualEdit"));
+}
+
 TEST_F(AuditTrailTest, AMissingHistoryFileFailsThePostBeforeAnythingIsWritten) {
     w.addYearRecord(0, 1, {{"READING", num(5)}});
     w.useMethod("AUD_ManualEdit");

@@ -1,11 +1,13 @@
 // When posts reach the files: at once for every post, together at the end of a bulk scope, or
-// (a table opened to be flushed at close) when the table closes.
+// (a table opened to be flushed at close) when the table closes; and appends made one update of
+// the index files: all of their records or none.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/dbf/index/NsxFile.h"
+#include "core/dbf/os/File.h"
 #include "tests/core/dbf/cursor/CursorSupport.h"
 
 namespace tarlo::dbf {
@@ -96,6 +98,123 @@ TEST_F(Bulk, AnOpenFlushedAtCloseGathersItsPostsOnlyWhenExclusive) {
         c.open(path);
         EXPECT_EQ(c.check(), std::vector<std::string>{});
     }
+}
+
+
+// Appends made one update, as an audit trail adds the rows of one change to a shared table.
+class Appends : public Bulk {
+protected:
+    void reopen(OpenMode mode) {
+        c.close();
+        c.open(path, {.mode = mode});
+    }
+    void addFrom(int from, int n) {
+        for (int i = from; i < from + n; ++i) {
+            c.append();
+            c.setField("SEQ", Value::number(i));
+            c.post();
+        }
+    }
+    // Whether another user's reads of the index must wait now.
+    bool indexLockedForOthers() const {
+        const os::File probe = os::File::open(dir.file("Rows.nsx"), os::Access::ReadOnly);
+        return os::isLockedByOther(probe, 0, std::uint64_t{1} << 40, os::LockKind::Shared);
+    }
+    // The SEQ values a fresh reader sees in SEQ order, and what check() says.
+    std::vector<int> seenInOrder() {
+        Cursor r;
+        r.open(path, {.mode = OpenMode::Shared});
+        r.setOrder("SEQ");
+        std::vector<int> out;
+        for (bool on = r.first(); on && !r.eof(); on = r.next()) out.push_back(static_cast<int>(r.field("SEQ").asNumber()));
+        EXPECT_EQ(r.check(), std::vector<std::string>{});
+        return out;
+    }
+};
+
+TEST_F(Appends, TheirKeysGoInTogetherWhenTheUpdateCommits) {
+    for (const OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+        SCOPED_TRACE(mode == OpenMode::Shared ? "shared" : "exclusive");
+        c.zap();
+        reopen(mode);
+        addFrom(1, 2);
+        if (mode == OpenMode::Shared) EXPECT_FALSE(indexLockedForOthers()) << "a single post keeps no lock";
+        {
+            AppendBatch batch(c);
+            EXPECT_TRUE(c.inAppends());
+            addFrom(11, 3);
+            if (mode == OpenMode::Shared) EXPECT_TRUE(indexLockedForOthers()) << "others wait for the whole update";
+            c.setOrder("SEQ");
+            EXPECT_TRUE(c.seek(store::formatNumber(12, 8, 0))) << "the cursor finds its own appends";
+            batch.commit();
+        }
+        EXPECT_FALSE(c.inAppends());
+        if (mode == OpenMode::Shared) EXPECT_FALSE(indexLockedForOthers());
+        addFrom(21, 1);  // single posts again
+        EXPECT_EQ(keysInFile(), 6u);
+        c.close();
+        EXPECT_EQ(seenInOrder(), (std::vector<int>{1, 2, 11, 12, 13, 21}));
+        c.open(path, {.mode = OpenMode::Exclusive});
+    }
+}
+
+TEST_F(Appends, AnUpdateEndedWithoutItsCommitLeavesNoneOfItsRecords) {
+    enum class End { LeftUncommitted, APostRefused, CursorClosed };
+    for (const End end : {End::LeftUncommitted, End::APostRefused, End::CursorClosed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        c.zap();
+        reopen(OpenMode::Shared);
+        addFrom(1, 2);
+        c.events().beforePost = [&](Cursor &x) {
+            if (end == End::APostRefused && x.field("SEQ").asNumber() == 13)
+                throw DbfError(ErrorCode::InvalidValue, "refused");
+        };
+        try {
+            AppendBatch batch(c);
+            addFrom(11, 3);
+            if (end == End::CursorClosed) c.close();
+        } catch (const DbfError &) {
+            EXPECT_EQ(end, End::APostRefused);
+        }
+        c.events().beforePost = Event::Handler();
+        if (!c.isOpen()) c.open(path, {.mode = OpenMode::Shared});
+        if (c.state() == CursorState::Insert) c.cancel();
+        EXPECT_FALSE(c.inAppends());
+        EXPECT_FALSE(indexLockedForOthers());
+        EXPECT_EQ(seenInOrder(), (std::vector<int>{1, 2}));
+        addFrom(31, 1);  // the table takes appends as before
+        EXPECT_EQ(seenInOrder(), (std::vector<int>{1, 2, 31}));
+        c.setShowDeleted(true);
+        c.setOrder("");
+        int deleted = 0;
+        for (bool on = c.first(); on && !c.eof(); on = c.next()) deleted += c.isDeleted() ? 1 : 0;
+        EXPECT_EQ(deleted, end == End::APostRefused ? 2 : 3) << "the update's records are in the file, deleted";
+        c.setShowDeleted(false);
+        reopen(OpenMode::Exclusive);
+    }
+}
+
+TEST_F(Appends, InsideAnUpdateOnlyAppendsArePosted) {
+    reopen(OpenMode::Shared);
+    addFrom(1, 1);
+    AppendBatch batch(c);
+    for (const auto &[what, step] : std::vector<std::pair<const char *, std::function<void()>>>{
+             {"edit", [&] { c.edit(); }},
+             {"delete", [&] { c.deleteRecord(); }},
+             {"another update", [&] { c.beginAppends(); }}}) {
+        SCOPED_TRACE(what);
+        try {
+            step();
+            ADD_FAILURE() << "not refused";
+        } catch (const DbfError &e) {
+            EXPECT_EQ(e.code(), ErrorCode::State);
+        }
+    }
+    addFrom(2, 1);
+    batch.commit();
+    c.edit();  // allowed again
+    c.cancel();
+    EXPECT_EQ(seenInOrder(), (std::vector<int>{1, 2}));
 }
 
 }  // namespace
