@@ -130,12 +130,15 @@ void TfmPupilEvidenceReport::FormCreate() {
     Control &tt = title.addText("lblNewGroupReportTitle", {0, 18, w, 24}, title_);
     tt.font.pointSize = 14;
     tt.font.bold = true;
+    // A pupil's names may fill their fields: the title is then set smaller rather than run off the page.
+    tt.fit = TextFit::Fit;
     title.addText("meIntro", {0, 46, w, 18}, "This is a report of evidence available.").font.pointSize = 9;
     Band &cont = r.pageHeader("ContinuationPageHeader", 44);
     cont.addText("lblContinuationSysName", {0, 0, w, 16}, input_.fullSystemTitle).font.pointSize = 8;
     Control &ct = cont.addText("lblContinuationReportTitle", {0, 18, w, 22}, title_);
     ct.font.pointSize = 12;
     ct.font.bold = true;
+    ct.fit = TextFit::Fit;
 
     Band &head = r.columnHeader("ColumnHeaderBand1", 84);
     auto heading = [&head](const char *n, QRectF rect, const char *text) {

@@ -928,6 +928,10 @@ def evidence_report_years(screen, args, work):
     if ("Individual Pupil Evidence Report for all years for " not in all_flat
             or not re.search(r"Year 2010 .*Pancake day.* Year 2011 .*Harvest festival", all_flat)):
         raise Failure(f"the report of all years reads: {all_flat[:2500]}")
+    # The title names the pupil whole, however long the names (set smaller, never cut at the page's edge).
+    for what, flat in (("2010", year_flat), ("all years", all_flat)):
+        if f"for {forename} {surname}" not in flat:
+            raise Failure(f"the report of {what} does not name {forename} {surname} whole: {flat[:600]}")
     print(f"  {forename} {surname}: the report of 2010 holds its item only; the report of all years holds "
           "both under 2010 and 2011")
 

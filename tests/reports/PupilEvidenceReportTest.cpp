@@ -13,9 +13,13 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "reports/defs/TfmPupilEvidenceReport.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
 #include "reports/qt/TfmEvidenceReportDialog.h"
 #include "tests/core/conversions/ReferenceData.h"
 #include "tests/core/dbf/support/TempDir.h"
+#include "tests/reports/PageTextFaults.h"
+#include "tests/reports/ReportFixtures.h"
+#include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
 
 namespace tarlo::reports {
@@ -175,6 +179,49 @@ TEST(PupilEvidenceReport, AllYearsPrintAYearLinePerYearAndPagesAreNumberedOneToN
             if (r.text == "Year") ++yearLines;
     }
     EXPECT_EQ(yearLines, 2);
+}
+
+// A pupil whose forename and surname fill their 35 characters each: the title on the first page and
+// the continuation title on the next pages name the pupil whole, neither cut nor wider than its box.
+TEST(PupilEvidenceReport, FullWidthNamesPrintWholeInTheTitles) {
+    std::vector<core::test::CsvRow> rows;
+    for (int i = 0; i < 30; ++i) rows.push_back(item("2011", "", "", "Item " + std::to_string(i)));
+    Evidence e(rows);
+    const std::pair<std::string, std::string> names[] = {
+        {"Małgorzata-Żaneta-Łucja-Jadwiga-Eża", "ŻÓŁKIEWSKA-WIŚNIEWSKA-BRZĘCZYSZCZYK"},
+        {"Ιάσων-Αθανάσιος-Κωνσταντίνος-Μάρκος", "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ"},
+    };
+    const std::string dir = reports::test::outputFolder("evidence-report-full-width-names");
+    int saved = 0;
+    for (const auto &[forename, surname] : names) {
+        SCOPED_TRACE(surname);
+        EvidenceReportInput in = e.input("All");
+        in.forename = forename;
+        in.surname = surname;
+        TfmPupilEvidenceReport form(e.table, kFields, in, e.media());
+        const auto pages = pagesOf(form.report());
+        ASSERT_GE(pages.size(), 2u);
+        for (std::size_t n = 0; n < pages.size(); ++n) {
+            std::string title;
+            for (const TextRun &r : pages[n].texts)
+                if (r.control.find("ReportTitle") != std::string::npos) title += r.text + " ";
+            EXPECT_NE(title.find(surname), std::string::npos) << n << ": " << title;
+            EXPECT_NE(title.find(forename), std::string::npos) << n << ": " << title;
+            const std::vector<std::string> faults = reports::test::textFaults(pages[n]);
+            EXPECT_TRUE(faults.empty()) << n << ": " << ::testing::PrintToString(faults);
+        }
+        // As saved: the PDF's first page, to look at.
+        const std::string pdf = dir + "/" + std::to_string(++saved) + ".pdf";
+        {
+            ReportLayout layout(form.report(), RenderTarget::File);
+            ASSERT_TRUE(layout.start());
+            PdfExporter().write(layout, pdf, {form.report().title, {}});
+        }
+        std::string text = tarlo::test::pdfText(pdf);
+        std::erase(text, '\n');
+        EXPECT_NE(text.find(forename + " " + surname), std::string::npos) << text.substr(0, 600);
+        tarlo::test::runCommand("pdftoppm -png -r 60 -f 1 -l 2 '" + pdf + "' '" + pdf + "'");
+    }
 }
 
 // The table holds every item of the pupil; one year's report prints that year's items only, and
