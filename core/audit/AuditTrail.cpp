@@ -69,6 +69,26 @@ void openHistory(TableComponent &history, std::string_view order) {
     if (history.order() != order) history.setOrder(order);
 }
 
+// Appends one history row per item as one update of the table's indexes: all of them or, when one
+// fails, none (those already added are marked deleted), and the row that failed is not left
+// half-made in the component for the next write.
+template <class Row, class Fill>
+void appendAsOneUpdate(TableComponent &history, const std::vector<Row> &rows, Fill fill) {
+    dbf::AppendBatch batch(history);
+    try {
+        for (const Row &row : rows) {
+            history.append();
+            CursorRecord record(history);
+            fill(record, row);
+            history.post();
+        }
+        batch.commit();
+    } catch (...) {
+        if (history.state() == dbf::CursorState::Insert) history.cancel();
+        throw;
+    }
+}
+
 std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std::string_view field) {
     const auto width = static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
     if (!history.seek(core::pupilKey(pupilId) + padRight(field, width), dbf::SeekMode::Partial)) return std::nullopt;
@@ -342,59 +362,37 @@ const std::vector<NeedsHistoryRow> &AuditTrail::preparedNeedsHistory(const Table
     return found == prepared_.end() ? kNoNeedsHistory : found->second.needs;
 }
 
-// The rows of one change go in as one update of the History index: all of them or, when one
-// fails, none (those already added are marked deleted).
+// The rows of one change go in as one update of the History index.
 void AuditTrail::writeHistory(TableComponent &history, const std::vector<HistoryRow> &rows, double stamp) {
     openHistory(history, "PUPSUBDATM");
-    dbf::AppendBatch batch(history);
-    try {
-        for (const HistoryRow &row : rows) {
-            namespace H = fields::History;
-            history.append();
-            CursorRecord record(history);
-            record.set(H::PUPIL_ID, row.pupilId);
-            record.set(H::SUBJECT, row.subject);
-            record.set(H::OLD_VALUE, row.oldValue);
-            record.set(H::NEW_VALUE, row.newValue);
-            record.set(H::TIMESTAMP, stamp);
-            record.set(H::USER_ID, parts_.user.CurrentUserId);
-            record.set(H::METHOD_ID, row.methodId);
-            record.set(H::COMP_ID, parts_.computer.ComputerId);
-            history.post();
-        }
-        batch.commit();
-    } catch (...) {
-        // The row that failed is not left half-made in the component for the next write.
-        if (history.state() == dbf::CursorState::Insert) history.cancel();
-        throw;
-    }
+    appendAsOneUpdate(history, rows, [&](CursorRecord &record, const HistoryRow &row) {
+        namespace H = fields::History;
+        record.set(H::PUPIL_ID, row.pupilId);
+        record.set(H::SUBJECT, row.subject);
+        record.set(H::OLD_VALUE, row.oldValue);
+        record.set(H::NEW_VALUE, row.newValue);
+        record.set(H::TIMESTAMP, stamp);
+        record.set(H::USER_ID, parts_.user.CurrentUserId);
+        record.set(H::METHOD_ID, row.methodId);
+        record.set(H::COMP_ID, parts_.computer.ComputerId);
+    });
 }
 
 void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, double stamp) {
     if (rows.empty()) return;
     TableComponent &history = parts_.dmAudit.taTarloNeedsHistoryMinus(0);
     openHistory(history, "PUPNEEDDAT");
-    dbf::AppendBatch batch(history);
-    try {
-        for (const NeedsHistoryRow &row : rows) {
-            namespace N = fields::TarloNeedsHistory;
-            history.append();
-            CursorRecord record(history);
-            record.set(N::PUPIL_ID, row.pupilId);
-            record.set(N::NEED, row.need);
-            record.set(N::OLD_VALUE, row.oldValue);
-            record.set(N::NEW_VALUE, row.newValue);
-            record.set(N::TIMESTAMP, stamp);
-            record.set(N::USER_ID, parts_.user.CurrentUserId);
-            record.set(N::METHOD_ID, row.methodId);
-            record.set(N::COMP_ID, parts_.computer.ComputerId);
-            history.post();
-        }
-        batch.commit();
-    } catch (...) {
-        if (history.state() == dbf::CursorState::Insert) history.cancel();
-        throw;
-    }
+    appendAsOneUpdate(history, rows, [&](CursorRecord &record, const NeedsHistoryRow &row) {
+        namespace N = fields::TarloNeedsHistory;
+        record.set(N::PUPIL_ID, row.pupilId);
+        record.set(N::NEED, row.need);
+        record.set(N::OLD_VALUE, row.oldValue);
+        record.set(N::NEW_VALUE, row.newValue);
+        record.set(N::TIMESTAMP, stamp);
+        record.set(N::USER_ID, parts_.user.CurrentUserId);
+        record.set(N::METHOD_ID, row.methodId);
+        record.set(N::COMP_ID, parts_.computer.ComputerId);
+    });
 }
 
 void AuditTrail::currentYearPosted(TableComponent &taMinus0) {
