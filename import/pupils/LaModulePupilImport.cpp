@@ -14,6 +14,7 @@
 #include "import/pupils/InterimPupils.h"
 #include "import/pupils/LaModuleRecordUpdate.h"
 #include "import/pupils/LaModuleUpnMatching.h"
+#include "import/pupils/PupilReadingFill.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::imports::pupils {
@@ -26,24 +27,15 @@ const std::string kSourceName = "CSV";
 std::unique_ptr<Importer> makeLaReader(const PupilImportParts &parts, ui::UserInterface &ui, dbf::Date today,
                                        const ValidatePupils &validate) {
     CsvPupilReading r;
+    fillPupilReading(r, parts, csvPupilSource().auditMethod, today);
     r.laModule = true;
     r.helpContext = kLaImportHelpContext;
     r.interimCsv = &parts.dmImport.taInterimCSVLaModule;
-    r.interim = &parts.dmImport.taInterim;
-    r.currentYear = parts.years.yearText();
-    r.auditMethodId = core::auditMethodId(parts.audit, csvPupilSource().auditMethod);
-    r.ncYears = &parts.lookups.NcYears;
-    r.ncYearComboItems = &parts.lookups.NcYearComboItems;
-    r.findPrevious = [&parts](const core::TLogImportRecord &record) {
-        return core::FindPreviousImport(parts.auditLog, record);
-    };
-    r.userName = [&parts](int userId) { return core::listedName(parts.audit.UserNameList, userId); };
     r.validateCsv = [&parts, validate] {
         if (!validate) return true;
         validation::TableDataSet data(parts.dmImport.taInterimCSVLaModule);
         return validate(data, "PreInterimData", nullptr);
     };
-    r.today = today;
     return std::make_unique<CsvPupilImporter>(ui, std::move(r), PupilImportMode::Refresh);
 }
 

@@ -19,6 +19,7 @@
 #include "core/modules/CursorRecord.h"
 #include "core/tables/TableUtilities.h"
 #include "import/common/ImportRunner.h"
+#include "import/pupils/PupilReadingFill.h"
 #include "import/pupils/PupilRecordUpdate.h"
 #include "import/pupils/PupilUpnMatching.h"
 #include "validation/ValidationDataSet.h"
@@ -38,41 +39,24 @@ std::unique_ptr<Importer> makePupilReader(const PupilImportParts &parts, ui::Use
                                           const std::string &mappingFolder, const std::string &simsFolder) {
     if (run.source && run.source->kind == "SimsData") {
         SimsPupilReading r;
-        r.interim = &parts.dmImport.taInterim;
+        fillPupilReading(r, parts, run.source->auditMethod, run.today);
         r.mappingFolder = mappingFolder.empty() ? parts.folders.AppDirectory : mappingFolder;
         r.simsFolder = simsFolder;
         r.schoolNumber = parts.installation.SchoolNumber;
-        r.currentYear = parts.years.yearText();
-        r.auditMethodId = core::auditMethodId(parts.audit, run.source->auditMethod);
-        r.ncYears = &parts.lookups.NcYears;
-        r.ncYearComboItems = &parts.lookups.NcYearComboItems;
         r.needCodes = &parts.lookups.NeedCodes;
         r.legacyNeedCodeMap = &parts.lookups.LegacyNeedCodeMap;
-        r.findPrevious = [&parts](const core::TLogImportRecord &record) {
-            return core::FindPreviousImport(parts.auditLog, record);
-        };
-        r.userName = [&parts](int userId) { return core::listedName(parts.audit.UserNameList, userId); };
         r.validateRows = [validate](validation::ValidationDataSet &data) {
             return !validate || validate(data, "PreInterimData", nullptr);
         };
-        r.today = run.today;
         return std::make_unique<SimsPupilImporter>(ui, std::move(r), run.mode);
     }
     if (run.source && run.source->kind == "XmlData") {
         CtfPupilReading r;
-        r.interim = &parts.dmImport.taInterim;
+        fillPupilReading(r, parts, run.source->auditMethod, run.today);
         r.mappingFolder = mappingFolder.empty() ? parts.folders.AppDirectory : mappingFolder;
         r.schoolNumber = parts.installation.SchoolNumber;
-        r.currentYear = parts.years.yearText();
-        r.auditMethodId = core::auditMethodId(parts.audit, run.source->auditMethod);
-        r.ncYears = &parts.lookups.NcYears;
-        r.ncYearComboItems = &parts.lookups.NcYearComboItems;
         r.needCodes = &parts.lookups.NeedCodes;
         r.legacyNeedCodeMap = &parts.lookups.LegacyNeedCodeMap;
-        r.findPrevious = [&parts](const core::TLogImportRecord &record) {
-            return core::FindPreviousImport(parts.auditLog, record);
-        };
-        r.userName = [&parts](int userId) { return core::listedName(parts.audit.UserNameList, userId); };
         r.currentYearRecords = [&parts] {
             core::OpenedTable year(parts.dmPupilData.taMinus0);
             return static_cast<std::size_t>(year->recordCount());
@@ -80,30 +64,20 @@ std::unique_ptr<Importer> makePupilReader(const PupilImportParts &parts, ui::Use
         r.validatePupils = [validate](validation::ValidationDataSet &data) {
             return !validate || validate(data, "PreInterimData", nullptr);
         };
-        r.today = run.today;
         return std::make_unique<CtfPupilImporter>(ui, std::move(r), run.mode);
     }
     if (!run.source || run.source->kind != csvPupilSource().kind) return nullptr;
     CsvPupilReading r;
+    fillPupilReading(r, parts, run.source->auditMethod, run.today);
     r.interimCsv = &parts.dmImport.taInterimCSV;
-    r.interim = &parts.dmImport.taInterim;
     r.schoolNumber = parts.installation.SchoolNumber;
     r.schoolType = parts.installation.SchoolType;
-    r.currentYear = parts.years.yearText();
     r.virtualSchool = parts.settings.IsVirtualSchool;
-    r.auditMethodId = core::auditMethodId(parts.audit, run.source->auditMethod);
-    r.ncYears = &parts.lookups.NcYears;
-    r.ncYearComboItems = &parts.lookups.NcYearComboItems;
-    r.findPrevious = [&parts](const core::TLogImportRecord &record) {
-        return core::FindPreviousImport(parts.auditLog, record);
-    };
-    r.userName = [&parts](int userId) { return core::listedName(parts.audit.UserNameList, userId); };
     r.validateCsv = [&parts, validate] {
         if (!validate) return true;
         validation::TableDataSet data(parts.dmImport.taInterimCSV);
         return validate(data, "PreInterimData", nullptr);
     };
-    r.today = run.today;
     return std::make_unique<CsvPupilImporter>(ui, std::move(r), run.mode);
 }
 
