@@ -94,14 +94,7 @@ private:
         r.set(Y::OTHERNEED1, needs.otherNeed1);
         r.set(Y::OTHERNEED2, needs.otherNeed2);
         // A row the file leaves as it is is not edited: nothing to lock, audit or write.
-        if (found && !r.changes(year)) return;
-        if (found)
-            year.edit();
-        else
-            year.append();
-        core::EditGuard unfinished(year);
-        r.writeTo(year);
-        year.post();
+        r.post(year, found);
     }
 
     const PupilImportParts &parts_;

@@ -4,6 +4,7 @@
 
 #include "core/dbf/DbfError.h"
 #include "core/modules/CursorRecord.h"
+#include "core/modules/TableAccess.h"
 
 namespace tarlo::imports::pupils {
 
@@ -23,9 +24,18 @@ bool PendingRow::changes(const core::TableComponent &table) const {
     return !std::equal(written.begin(), written.end(), current.data());
 }
 
-void PendingRow::writeTo(core::TableComponent &table) const {
-    core::CursorRecord row(table);
-    for (const auto &[name, value] : values_) row.setByName(name, value);
+void PendingRow::post(core::TableComponent &table, bool found) const {
+    if (found && !changes(table)) return;
+    if (found)
+        table.edit();
+    else
+        table.append();
+    core::EditGuard unfinished(table);
+    {
+        core::CursorRecord row(table);
+        for (const auto &[name, value] : values_) row.setByName(name, value);
+    }
+    table.post();
 }
 
 }  // namespace tarlo::imports::pupils

@@ -5,10 +5,7 @@
 //
 //     PendingRow row(year);
 //     row.set(fields::Year::SURNAME, surname);
-//     if (found && !row.changes(year)) return;
-//     found ? year.edit() : year.append();
-//     row.writeTo(year);
-//     year.post();
+//     row.post(year, found);
 
 #include <string>
 #include <utility>
@@ -27,8 +24,10 @@ public:
     // Whether writing the values into the table's current record would change any of its bytes.
     // A value the field cannot hold counts as a change, so that the edit refuses it as before.
     bool changes(const core::TableComponent &table) const;
-    // The values into the record the table is editing or appending, in the order they were set.
-    void writeTo(core::TableComponent &table) const;
+    // Writes the values, in the order they were set, into the table's current record when `found`
+    // (only if they change it: else the record is not touched) or into a new record; an edit that
+    // fails is cancelled.
+    void post(core::TableComponent &table, bool found) const;
 
 private:
     void store(std::string_view name, int, const dbf::Value &v) override { values_.emplace_back(std::string(name), v); }

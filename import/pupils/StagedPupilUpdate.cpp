@@ -118,14 +118,7 @@ void writePupilRow(const PupilImportParts &parts, const PupilToWrite &s, const s
     r.set(SP::LEA_NUM, parts.installation.LaNumber);
     r.set(SP::ETHNICITY, core::listValue(parts.lookups.EthnicityCodeMap, text(interim, SI::ETHNICITY.name)));
     r.set(SP::FIRST_LANG, core::listValue(parts.lookups.LanguageCodeMap, text(interim, SI::FIRST_LANG.name)));
-    if (found && !r.changes(pupils)) return;
-    if (found)
-        pupils.edit();
-    else
-        pupils.append();
-    core::EditGuard unfinished(pupils);
-    r.writeTo(pupils);
-    pupils.post();
+    r.post(pupils, found);
 }
 
 void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &s, int earlier) {
