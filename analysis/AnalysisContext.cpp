@@ -1,36 +1,54 @@
-// The one place the analyses take their parts out of the application context: callers that hold
-// the whole context (the windows, their registration and the tests) hand it over as it stands.
+#include "analysis/AnalysisContext.h"
 
-#include "analysis/CompResults.h"
-#include "analysis/CurrentYearSummaries.h"
-#include "analysis/ThresholdDlg.h"
-#include "analysis/ValueAdded.h"
 #include "core/AppContext.h"
 
 namespace tarlo::analysis {
 
-CompResultsParts::CompResultsParts(core::AppContext &ctx)
-    : compData(ctx.dmTemporary.taCompData),
-      compResults(ctx.dmTemporary.taCompResults),
-      subjectAbbreviations(ctx.lookups.SubjectAbbreviations),
-      laModule(ctx.installation.LaModule),
-      names{&ctx.dmPupilData.taMinus0, ctx.installation.VornModule} {}
+CompDataParts compDataParts(core::AppContext &ctx) {
+    return {.pupilData = ctx.dmPupilData,
+            .temporary = ctx.dmTemporary,
+            .fittedPercentiles = ctx.dmComparative.taPercentilesFitted,
+            .lookupTables = ctx.dmLookup,
+            .localSettings = ctx.dmSettings.taLocalSettings,
+            .years = ctx.years,
+            .audit = ctx.audit,
+            .targets = ctx.targets,
+            .aspects = ctx.aspects,
+            .lookups = ctx.lookups,
+            .analysis = ctx.analysis,
+            .selection = ctx.pupilSelection,
+            .settings = ctx.settings,
+            .installation = ctx.installation,
+            .folders = ctx.folders,
+            .user = ctx.user};
+}
 
-SummaryParts::SummaryParts(core::AppContext &ctx)
-    : lookups(ctx.lookups),
-      installation(ctx.installation),
-      pAxis(ctx.dmLookup.taPAxis),
-      averages(ctx.dmComparative.taAverages),
-      analysis(ctx.analysis),
-      selection(ctx.pupilSelection) {}
+SummaryParts summaryParts(core::AppContext &ctx) {
+    return {.lookups = ctx.lookups,
+            .installation = ctx.installation,
+            .pAxis = ctx.dmLookup.taPAxis,
+            .averages = ctx.dmComparative.taAverages,
+            .analysis = ctx.analysis,
+            .selection = ctx.pupilSelection};
+}
 
-ThresholdParts::ThresholdParts(core::AppContext &ctx)
-    : localSettings(ctx.dmSettings.taLocalSettings), settings(ctx.settings), user(ctx.user) {}
+CompResultsParts compResultsParts(const CompDataParts &parts) {
+    return {.compData = parts.temporary.taCompData,
+            .compResults = parts.temporary.taCompResults,
+            .subjectAbbreviations = parts.lookups.SubjectAbbreviations,
+            .laModule = parts.installation.LaModule,
+            .names = {&parts.pupilData.taMinus0, parts.installation.VornModule}};
+}
 
-ValueAddedParts::ValueAddedParts(core::AppContext &ctx)
-    : fittedPercentiles(ctx.dmComparative.taPercentilesFitted),
-      pupilData(ctx.dmPupilData),
-      valueAddedData(ctx.dmTemporary.taValueAddedData),
-      lookups(ctx.lookups) {}
+ThresholdParts thresholdParts(const CompDataParts &parts) {
+    return {.localSettings = parts.localSettings, .settings = parts.settings, .user = parts.user};
+}
+
+ValueAddedParts valueAddedParts(const CompDataParts &parts) {
+    return {.fittedPercentiles = parts.fittedPercentiles,
+            .pupilData = parts.pupilData,
+            .valueAddedData = parts.temporary.taValueAddedData,
+            .lookups = parts.lookups};
+}
 
 }  // namespace tarlo::analysis

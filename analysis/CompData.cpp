@@ -9,7 +9,13 @@
 #include <set>
 #include <unordered_map>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
@@ -335,21 +341,21 @@ private:
 
 class Builder {
 public:
-    Builder(core::AppContext &ctx, const ComparisonPoints &points, const CompDataRequest &request,
+    Builder(const CompDataParts &parts, const ComparisonPoints &points, const CompDataRequest &request,
             CompDataIssues &issues, core::TableWriter &out)
-        : ctx_(ctx),
+        : parts_(parts),
           out_(out),
-          lists_(ctx.lookups),
+          lists_(parts.lookups),
           request_(request),
-          xref_(ctx.lookups, issues),
-          fitted_(ctx.dmComparative.taPercentilesFitted, issues),
-          quartiles_(ctx.dmLookup.taPgQuartiles),
-          subjects_(subjectRange(ctx.lookups, request)) {
+          xref_(parts.lookups, issues),
+          fitted_(parts.fittedPercentiles, issues),
+          quartiles_(parts.lookupTables.taPgQuartiles),
+          subjects_(subjectRange(parts.lookups, request)) {
         start_.point = &points.start;
         end_.point = &points.end;
         const std::string &g = request.groupField;
         premiumGroup_ = !lists_.PupilPremiumFilterText.empty() && g == lists_.PupilPremiumFilterText;
-        if (premiumGroup_) premiumFilter_ = ctx.dmPupilData.taMinus0.compile(lists_.PupilPremiumFilter);
+        if (premiumGroup_) premiumFilter_ = parts.pupilData.taMinus0.compile(lists_.PupilPremiumFilter);
     }
 
     bool readsRegister() const {
@@ -358,10 +364,10 @@ public:
     }
 
     void pupil(TableComponent &current, TableComponent *pupils) {
-        core::SetBasisNeed(ctx_.analysis, ctx_.pupilSelection.BasisNeedChoice, current);
+        core::SetBasisNeed(parts_.analysis, parts_.selection.BasisNeedChoice, current);
         const int yearGroup = core::integerField(current, "YEAR_GRP");
         for (PointState *p : {&start_, &end_}) {
-            p->table = &p->point->table(ctx_.dmPupilData);
+            p->table = &p->point->table(parts_.pupilData);
             p->kind = kindOf(p->point->offset);
             p->yearGroup = p->point->yearGroup(yearGroup);
             const std::string yg = std::to_string(p->yearGroup);
@@ -434,7 +440,7 @@ private:
         // Key Stage 4 English and mathematics may end on a GCSE grade.
         bool usesGcse = false;
         if (request_.useGcse && end_.keyStage == "KS4" && end_.lastOfKeyStage && (s.code == "LL" || s.code == "MA")) {
-            TableComponent &gcse = ctx_.dmPupilData.taGcse;
+            TableComponent &gcse = parts_.pupilData.taGcse;
             const bool english = s.code == "LL";
             const char *field = end_.point->offset < 1 ? (english ? "ENG_RES" : "MATHS_RES")
                                                        : (english ? "ENG_PRED" : "MATHS_PRED");
@@ -453,7 +459,7 @@ private:
         // Percentiles and the expected score.
         double expected = 0;
         int startPctl = -1, endPctl = -1;
-        const std::string &need = ctx_.analysis.BasisNeedKey;
+        const std::string &need = parts_.analysis.BasisNeedKey;
         if (startLevel.score > 0.1) {
             if (const FittedPercentiles *startRow = fitted_.find(need + s.key + start_.yearGroupText)) {
                 const core::PercentileBand band = core::LocatePercentileBand(*startRow, startLevel.score);
@@ -493,8 +499,8 @@ private:
                 pctlStatus = resStatus = "X";
             } else {
                 const double change = endPctl - startPctl;
-                pctlStatus = change >= ctx_.settings.HighPercentile ? "A"
-                             : change >= ctx_.settings.LowPercentile ? "B"
+                pctlStatus = change >= parts_.settings.HighPercentile ? "A"
+                             : change >= parts_.settings.LowPercentile ? "B"
                                                                       : "C";
                 resStatus = atLeast(endLevel.score, expected) ? "A" : "B";
             }
@@ -566,7 +572,7 @@ private:
     // Surname alone on a Vorn module, else "Surname, Forename".
     std::string fullName(const TableComponent &current) const {
         const std::string surname = core::trimmedText(current, "SURNAME");
-        if (ctx_.installation.VornModule) return surname;
+        if (parts_.installation.VornModule) return surname;
         return surname + ", " + core::trimmedText(current, "FORENAME");
     }
 
@@ -613,7 +619,7 @@ private:
         key = value;
     }
 
-    core::AppContext &ctx_;
+    const CompDataParts &parts_;
     core::TableWriter &out_;
     const core::LookupLists &lists_;
     const CompDataRequest &request_;
@@ -690,38 +696,38 @@ private:
 
 }  // namespace
 
-CompDataIssues BuildCompData(core::AppContext &ctx, ui::UserInterface &ui, const ComparisonPoints &points,
+CompDataIssues BuildCompData(const CompDataParts &parts, ui::UserInterface &ui, const ComparisonPoints &points,
                              const CompDataRequest &request) {
     CompDataIssues issues;
-    TableComponent &current = ctx.dmPupilData.taMinus0;
-    CompDataFile out(ctx.dmTemporary.taCompData);
+    TableComponent &current = parts.pupilData.taMinus0;
+    CompDataFile out(parts.temporary.taCompData);
     {
         // The tables the build moves itself: the earlier year tables of both points and the GCSE
         // table, scoped to each pupil; the register, sought per pupil when the grouping needs it.
         std::vector<std::unique_ptr<PositionedTable>> scoped;
         std::vector<TableComponent *> fast{&current};
         for (const ComparisonPoint *p : {&points.start, &points.end}) {
-            TableComponent &t = p->table(ctx.dmPupilData);
+            TableComponent &t = p->table(parts.pupilData);
             if (&t == &current) continue;
             if (std::none_of(scoped.begin(), scoped.end(), [&](const auto &s) { return &s->table() == &t; })) {
                 scoped.push_back(std::make_unique<PositionedTable>(t));
                 fast.push_back(&t);
             }
         }
-        TableComponent &gcse = ctx.dmPupilData.taGcse;
+        TableComponent &gcse = parts.pupilData.taGcse;
         if (gcse.isOpen()) {
             scoped.push_back(std::make_unique<PositionedTable>(gcse));
             fast.push_back(&gcse);
         }
-        Builder builder(ctx, points, request, issues, out.writer());
-        TableComponent &pupils = ctx.dmPupilData.taPupils;
+        Builder builder(parts, points, request, issues, out.writer());
+        TableComponent &pupils = parts.pupilData.taPupils;
         std::optional<PositionedTable> register_;
         if (builder.readsRegister()) {
             register_.emplace(pupils);
             fast.push_back(&pupils);
         }
-        KeptOrder fittedOrder(ctx.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
-        KeptOrder quartileOrder(ctx.dmLookup.taPgQuartiles, "KSSUBJRES");
+        KeptOrder fittedOrder(parts.fittedPercentiles, "NEEDSUBJYR");
+        KeptOrder quartileOrder(parts.lookupTables.taPgQuartiles, "KSSUBJRES");
 
         // Unwinds in reverse: the progress form closes first, then the tables leave the fast mode
         // and the current-year table goes back to its first record.

@@ -17,15 +17,58 @@
 #include <vector>
 
 #include "analysis/ComparisonPoints.h"
+#include "core/pupildata/YearTables.h"
 
 namespace tarlo::core {
-class AppContext;
-}
+class TableComponent;
+class TdmLookup;
+class TdmPupilData;
+class TdmTemporary;
+struct AnalysisSettings;
+struct AspectVocabulary;
+struct AuditGlobals;
+struct CurrentUser;
+struct DataFolders;
+struct InstallationFlags;
+struct LookupLists;
+struct PupilSelection;
+struct SettingsGlobals;
+struct TargetFlags;
+struct YearGlobals;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
 
 namespace tarlo::analysis {
+
+// What a comparison of progress reads and writes, taken from the program once (AnalysisContext.h):
+// the engine below, the group summaries, the thresholds, the value-added analysis and the windows
+// and reports over them all read these.
+struct CompDataParts {
+    // The year tables, Pupils.dbf and Gcse.dbf; the current-year table is the pupils compared.
+    core::TdmPupilData &pupilData;
+    // CompData.dbf, CompResults.dbf and the value-added and spread working tables.
+    core::TdmTemporary &temporary;
+    core::TableComponent &fittedPercentiles;
+    // PGQUARTILES.DBF, and the authorities and schools that groups are named from.
+    core::TdmLookup &lookupTables;
+    // Where an Administrator's thresholds are stored.
+    core::TableComponent &localSettings;
+    const core::YearGlobals &years;
+    const core::AuditGlobals &audit;
+    const core::TargetFlags &targets;
+    const core::AspectVocabulary &aspects;
+    const core::LookupLists &lookups;
+    core::AnalysisSettings &analysis;
+    core::PupilSelection &selection;
+    core::SettingsGlobals &settings;
+    const core::InstallationFlags &installation;
+    const core::DataFolders &folders;
+    const core::CurrentUser &user;
+
+    core::YearTableSet yearTables() const { return {pupilData, years, audit}; }
+};
 
 struct CompDataRequest {
     // A subject-group code ("LL") or an aspect's result field ("NUMBER"); read with byGroup only.
@@ -60,7 +103,7 @@ struct CompDataIssues {
 
 // Zaps and refills CompData.dbf. An error of the data engine stops the build with the rows
 // written so far kept; the progress form closes and the tables are put back on every way out.
-CompDataIssues BuildCompData(core::AppContext &ctx, ui::UserInterface &ui, const ComparisonPoints &points,
+CompDataIssues BuildCompData(const CompDataParts &parts, ui::UserInterface &ui, const ComparisonPoints &points,
                              const CompDataRequest &request);
 
 // The message a build with issues shows.

@@ -19,7 +19,6 @@
 #include "analysis/PupilList.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 }
 
@@ -70,7 +69,6 @@ struct CompResults {
 // Key Stage 4 basis splits English and mathematics), whether the rows come from several schools,
 // and where the pupils' whole names are read.
 struct CompResultsParts {
-    CompResultsParts(core::AppContext &ctx);  // AnalysisContext.cpp
     core::TableComponent &compData;
     core::TableComponent &compResults;
     const std::vector<std::string> &subjectAbbreviations;

@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 struct AnalysisSettings;
 struct InstallationFlags;
@@ -28,7 +27,6 @@ namespace tarlo::analysis {
 // What the summaries read: the levels and subjects, the authority's number (its level steps),
 // PAxis.dbf's levels, the average attainment values (Averages.dbf) and the basis need chosen.
 struct SummaryParts {
-    SummaryParts(core::AppContext &ctx);  // AnalysisContext.cpp
     const core::LookupLists &lookups;
     const core::InstallationFlags &installation;
     core::TableComponent &pAxis;

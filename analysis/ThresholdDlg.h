@@ -8,7 +8,6 @@
 #include <string>
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 struct CurrentUser;
 struct SettingsGlobals;
@@ -22,7 +21,6 @@ namespace tarlo::analysis {
 // What the thresholds are read from and stored in: LocalSettings.dbf, the thresholds in force,
 // and the user whose role decides whether a change is stored.
 struct ThresholdParts {
-    ThresholdParts(core::AppContext &ctx);  // AnalysisContext.cpp
     core::TableComponent &localSettings;
     core::SettingsGlobals &settings;
     const core::CurrentUser &user;

@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 class TdmPupilData;
 struct LookupLists;
@@ -24,7 +23,6 @@ namespace tarlo::analysis {
 // What the analysis reads and writes: the fitted percentile table, the pupil year tables,
 // ValueAddedData.dbf and the levels and subjects.
 struct ValueAddedParts {
-    ValueAddedParts(core::AppContext &ctx);  // AnalysisContext.cpp
     core::TableComponent &fittedPercentiles;
     core::TdmPupilData &pupilData;
     core::TableComponent &valueAddedData;

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "BenchSupport.h"
+#include "analysis/AnalysisContext.h"
 #include "BenchTree.h"
 #include "SilentUserInterface.h"
 #include "WorkMeter.h"
@@ -91,11 +92,12 @@ void runBuilds(benchmark::State &state, AnalysisTree &tree, const analysis::Comp
         tree.reopenResults();
         state.ResumeTiming();
         meter.start();
-        analysis::BuildCompData(*tree.ctx, tree.ui, points, data);
+        analysis::BuildCompData(analysis::compDataParts(*tree.ctx), tree.ui, points, data);
         meter.stop();
         const auto middle = Clock::now();
         resultsMeter.start();
-        const analysis::CompResults results = analysis::BuildCompResults(*tree.ctx, points.end, summary);
+        const analysis::CompResults results = analysis::BuildCompResults(
+            analysis::compResultsParts(analysis::compDataParts(*tree.ctx)), points.end, summary);
         resultsMeter.stop();
         resultsSeconds += std::chrono::duration<double>(Clock::now() - middle).count();
         rows = tree.ctx->dmTemporary.taCompData.recordCount();

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "BenchTree.h"
+#include "analysis/AnalysisContext.h"
 #include "QtBenchApp.h"
 #include "SilentUserInterface.h"
 #include "WorkMeter.h"
@@ -60,8 +61,8 @@ void byAspect(graphs::CompGrphNew1 &w, core::AppContext &ctx) {
 void ComparisonRefreshByAspect(benchmark::State &state) {
     bench::ensureQtApplication();
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::CompGrphNew1 w(analysis::compDataParts(*tree.ctx), tree.ui);
     byAspect(w, *tree.ctx);
     QImage image(1366, 768, QImage::Format_ARGB32);
     double drawSeconds = 0;
@@ -86,8 +87,8 @@ BENCHMARK(ComparisonRefreshByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMil
 
 void SpreadOfTheLargestBar(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::CompGrphNew1 w(analysis::compDataParts(*tree.ctx), tree.ui);
     byAspect(w, *tree.ctx);
     w.acPlotBySubjectExecute();
     int largest = 0;
@@ -98,7 +99,7 @@ void SpreadOfTheLargestBar(benchmark::State &state) {
     for (auto _ : state) {
         meter.start();
         w.BarSeriesDblClick(largest, [&](const graphs::SpreadParams &params) {
-            graphs::CompGrphNew2 spread(*tree.ctx, params);
+            graphs::CompGrphNew2 spread(graphs::spreadParts(analysis::compDataParts(*tree.ctx)), params);
             spread.FormCreate();
             bands = spread.SpreadBandCount();
             return false;
@@ -113,8 +114,8 @@ BENCHMARK(SpreadOfTheLargestBar)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillise
 
 void CompDataToWorkbook(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::CompGrphNew1 w(analysis::compDataParts(*tree.ctx), tree.ui);
     byAspect(w, *tree.ctx);
     w.acPlotBySubjectExecute();
     const std::string path = tree.dir.file("comparison.xlsx");
@@ -132,9 +133,9 @@ BENCHMARK(CompDataToWorkbook)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecon
 
 void ValueAddedLargestCohort(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::ValueAddedTables valueAdded(*tree.ctx);
-    graphs::CompGrphNew3 w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::ValueAddedTables valueAdded(analysis::compDataParts(*tree.ctx));
+    graphs::CompGrphNew3 w(analysis::compDataParts(*tree.ctx), tree.ui);
     w.FormCreate();
     // Every pupil of the cohort, whatever the need.
     const auto &needs = w.basisNeedItems();

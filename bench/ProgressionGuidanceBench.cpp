@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "BenchTree.h"
+#include "analysis/AnalysisContext.h"
 #include "QtBenchApp.h"
 #include "SilentUserInterface.h"
 #include "WorkMeter.h"
@@ -62,8 +63,8 @@ void prepare(graphs::ProgressionGuidance &w, core::AppContext &ctx, bool subject
 
 void GuidanceRefreshByGroup(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
     prepare(w, *tree.ctx, true);
     bench::WorkMeter meter;
     for (auto _ : state) {
@@ -79,8 +80,8 @@ BENCHMARK(GuidanceRefreshByGroup)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillis
 
 void GuidanceRefreshByAspect(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
     prepare(w, *tree.ctx, true);
     w.cbSubjectGraphTypeChange("Aspect", false);
     bench::WorkMeter meter;
@@ -98,8 +99,8 @@ BENCHMARK(GuidanceRefreshByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMilli
 
 void GuidanceFilterChange(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
     prepare(w, *tree.ctx, false);
     int item = 0;
     bench::WorkMeter meter;
@@ -117,8 +118,8 @@ BENCHMARK(GuidanceFilterChange)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisec
 void GuidanceReportFirstPage(benchmark::State &state) {
     bench::ensureQtApplication();
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
     prepare(w, *tree.ctx, true);
     w.acShowTarloExecute();
     bench::WorkMeter meter;
@@ -155,8 +156,8 @@ Matrix matrixOf(core::AppContext &ctx, const analysis::TransitionParams &p) {
 // The matrix of the refreshed cohort (one bar): counted, coloured and every grid text read.
 void TransitionMatrixOfTheCohort(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
     prepare(w, *tree.ctx, true);
     w.RefreshGuidanceGraphs();
     if (w.bars.empty()) {
@@ -187,8 +188,8 @@ BENCHMARK(TransitionMatrixOfTheCohort)->Arg(1250)->Arg(5000)->Unit(benchmark::kM
 void TransitionMatrixCellHint(benchmark::State &state) {
     bench::ensureQtApplication();
     GuidanceTree &tree = guidanceTree();
-    graphs::ComparisonTables tables(*tree.ctx);
-    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
+    graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
     prepare(w, *tree.ctx, true);
     w.RefreshGuidanceGraphs();
     if (w.bars.empty()) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "analysis/AnalysisContext.h"
 #include "BenchTree.h"
 #include "QtBenchApp.h"
 #include "SilentUserInterface.h"
@@ -68,7 +69,7 @@ void buildCompData(LaTree &t) {
     analysis::CompDataRequest request;
     request.byGroup = false;
     request.byAspect = true;
-    analysis::BuildCompData(ctx, t.ui, points, request);
+    analysis::BuildCompData(analysis::compDataParts(ctx), t.ui, points, request);
     compData.setOrder("GROUP_NAME");
 }
 

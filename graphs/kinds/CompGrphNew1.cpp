@@ -4,7 +4,14 @@
 
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
-#include "core/AppContext.h"
+#include "analysis/AnalysisContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/NcYears.h"
@@ -138,15 +145,15 @@ ChartSpec comparisonChart(const std::vector<analysis::CompResultsRow> &bars, con
 
 // ---------------------------------------------------------------- the window
 
-CompGrphNew1::CompGrphNew1(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {
+CompGrphNew1::CompGrphNew1(const analysis::CompDataParts &parts, ui::UserInterface &ui) : parts_(parts), ui_(ui) {
     chart_ = emptyComparisonChart(true);
 }
 
-bool CompGrphNew1::basisNeedReadOnly() const { return ctx_.analysis.BasisNeedSetting == 0; }
+bool CompGrphNew1::basisNeedReadOnly() const { return parts_.analysis.BasisNeedSetting == 0; }
 
 void CompGrphNew1::FormCreate() {
-    ctx_.pupilSelection.CustomSelection.reset();
-    const core::InstallationFlags &inst = ctx_.installation;
+    parts_.selection.CustomSelection.reset();
+    const core::InstallationFlags &inst = parts_.installation;
     const bool allSchools = (inst.VornModule && inst.LaNumber.empty() && inst.SchoolNumber.empty()) ||
                             (inst.LaModule && !inst.VornModule && inst.SchoolNumber.empty());
     if (inst.VornModule) {
@@ -164,12 +171,12 @@ void CompGrphNew1::FormCreate() {
     }
 
     // The selection kinds; a scope of many schools has neither classes nor a browser selection.
-    const std::vector<std::string> &captions = ctx_.lookups.PupilFilterCaptions;
+    const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptions;
     filterItems_.clear();
     filterKinds_.clear();
     const bool manySchools = (inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty();
     for (int kind = 0; kind < static_cast<int>(captions.size()); ++kind) {
-        if (kind == 9 && ctx_.lookups.PupilPremiumTypes.empty()) continue;
+        if (kind == 9 && parts_.lookups.PupilPremiumTypes.empty()) continue;
         if (manySchools && (kind == 1 || kind == 6)) continue;
         filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
         filterKinds_.push_back(kind);
@@ -186,15 +193,15 @@ void CompGrphNew1::FormCreate() {
         ScopeFilter.clear();
 
     subjectItems_.clear();
-    collectSubjects(ctx_.lookups.SubjectTree, subjectItems_);
+    collectSubjects(parts_.lookups.SubjectTree, subjectItems_);
     subjectIndex_ = -1;
 
-    ComparisonYearChoices = analysis::YearChoiceList(ctx_.years, ctx_.targets);
+    ComparisonYearChoices = analysis::YearChoiceList(parts_.years, parts_.targets);
     startIndex_ = endIndex_ = -1;
 
     cbFilterDescriptionChange(0, false);
     // Every opening starts from "Default" (or "Ignore"), whatever another window left.
-    ctx_.pupilSelection.BasisNeedChoice.clear();
+    parts_.selection.BasisNeedChoice.clear();
     FillBasisNeedChoices();
     cbBasisNeedChange(0, false);
     subjectGraphType_ = "Subject";
@@ -204,12 +211,12 @@ void CompGrphNew1::FormCreate() {
 }
 
 void CompGrphNew1::FormClose() {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
         m.clearSelection();
         m.clearFilter();
     }
-    ctx_.pupilSelection.CustomSelection.reset();
+    parts_.selection.CustomSelection.reset();
 }
 
 // ---------------------------------------------------------------- the selection
@@ -219,7 +226,7 @@ void CompGrphNew1::PrepareSelectionConditions() {
                       ? filterKinds_[static_cast<std::size_t>(filterIndex_)]
                       : 0;
     if (!groupingEnabled()) groupIndex_ = 0;
-    const core::LookupLists &l = ctx_.lookups;
+    const core::LookupLists &l = parts_.lookups;
     switch (filterKind_) {
     case 2:
     case 3: condition1Items_ = l.SchoolKeyStages; break;
@@ -227,7 +234,7 @@ void CompGrphNew1::PrepareSelectionConditions() {
     case 5: condition1Items_ = l.SchoolNcYears; break;
     case 6: condition1Items_ = l.SchoolClasses; break;
     case 7: condition1Items_ = l.LearningDifficultyCodes; break;
-    case 8: condition1Items_ = ctx_.aspects.OtherNeedCodes; break;
+    case 8: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
     case 9: condition1Items_ = l.PupilPremiumTypes; break;
     default: condition1Items_.clear(); break;
     }
@@ -255,18 +262,18 @@ std::string CompGrphNew1::condition2Text() const {
 }
 
 void CompGrphNew1::FillBasisNeedChoices() {
-    std::string kept = ctx_.pupilSelection.BasisNeedChoice;
+    std::string kept = parts_.selection.BasisNeedChoice;
     if (kept.empty() && basisNeedIndex_ >= 0 && basisNeedIndex_ < static_cast<int>(basisNeedItems_.size()))
         kept = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
     BasisNeedChoices choices =
-        basisNeedChoices(ctx_.analysis.BasisNeedSetting, filterKind_ == 7, filterKind_ == 8, condition1Text(), kept);
+        basisNeedChoices(parts_.analysis.BasisNeedSetting, filterKind_ == 7, filterKind_ == 8, condition1Text(), kept);
     basisNeedItems_ = std::move(choices.items);
     basisNeedIndex_ = choices.index;
-    ctx_.pupilSelection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
+    parts_.selection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
 }
 
 void CompGrphNew1::BuildSelectionFilter() {
-    const core::NcYearTable &years = ctx_.lookups.NcYears;
+    const core::NcYearTable &years = parts_.lookups.NcYears;
     const std::string c1 = condition1Text(), c2 = condition2Text();
     auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
     auto range = [](const std::string &low, const std::string &high) {
@@ -282,7 +289,7 @@ void CompGrphNew1::BuildSelectionFilter() {
     case 7: part = "( QKeyVal(\"LEARN_DIFF\")=" + quoted(c1) + " )"; break;
     case 8: part = "( ( OTHERNEED1=" + quoted(c1) + " ).or.( OTHERNEED2=" + quoted(c1) + " ) )"; break;
     case 9:
-        part = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(ctx_.installation.SchoolNumber) + ".and.PUPPREM" +
+        part = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(parts_.installation.SchoolNumber) + ".and.PUPPREM" +
                std::to_string(condition1_ + 1) + " )";
         break;
     default: break;
@@ -300,9 +307,9 @@ void CompGrphNew1::ApplyPupilFilter() {
     ComparisonPupilFilter = ScopeFilter;
     if (!ComparisonPupilFilter.empty() && !SelectionFilter.empty()) ComparisonPupilFilter += ".and.";
     ComparisonPupilFilter += SelectionFilter;
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
-    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    const auto &custom = parts_.selection.CustomSelection;
     if (filterKind_ == 1 && custom && !custom->empty()) {
         m.clearFilter();
         m.setSelection(*custom);
@@ -321,7 +328,7 @@ void CompGrphNew1::ApplyPupilFilter() {
 }
 
 void CompGrphNew1::PopulateSelectedNames() {
-    SelectedPupilsList = selectedPupilLines(ctx_.dmPupilData.taMinus0, ctx_.installation);
+    SelectedPupilsList = selectedPupilLines(parts_.pupilData.taMinus0, parts_.installation);
 }
 
 void CompGrphNew1::FillGroupChoices() {
@@ -334,7 +341,7 @@ void CompGrphNew1::FillGroupChoices() {
     rules.learnDiff = k != 7;
     rules.pupilPremium = k != 9;
     rules.priorAttainment = {"Prior attainment (whole levels only)", "PRIOR_ATTAINMENT_WHOLE"};
-    groupItems_ = cohortGroupChoices(ctx_.installation, ctx_.lookups.PupilPremiumFilterText, rules);
+    groupItems_ = cohortGroupChoices(parts_.installation, parts_.lookups.PupilPremiumFilterText, rules);
     groupIndex_ = 0;
 }
 
@@ -385,7 +392,7 @@ void CompGrphNew1::cbGroupConditionChange(int index, bool byUser) {
 void CompGrphNew1::cbBasisNeedChange(int index, bool byUser) {
     if (index >= 0 && index < static_cast<int>(basisNeedItems_.size())) basisNeedIndex_ = index;
     if (basisNeedIndex_ >= 0)
-        ctx_.pupilSelection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
+        parts_.selection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
     if (byUser) RefreshComparisonGraph();
 }
 
@@ -420,12 +427,12 @@ void CompGrphNew1::acResultsExecute() {
 }
 
 void CompGrphNew1::sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
-    analysis::ChangePercentileThresholds(ctx_, ui_, showModal);
+    analysis::ChangePercentileThresholds(analysis::thresholdParts(parts_), ui_, showModal);
     RefreshComparisonGraph();
 }
 
 void CompGrphNew1::customSelectionMade() {
-    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    const auto &custom = parts_.selection.CustomSelection;
     if (!custom || custom->empty()) {
         cbFilterDescriptionChange(0, false);
         return;
@@ -434,8 +441,8 @@ void CompGrphNew1::customSelectionMade() {
     RefreshComparisonGraph();
 }
 
-std::string CompGrphNew1::lowThresholdText() const { return std::to_string(ctx_.settings.LowPercentile); }
-std::string CompGrphNew1::highThresholdText() const { return std::to_string(ctx_.settings.HighPercentile); }
+std::string CompGrphNew1::lowThresholdText() const { return std::to_string(parts_.settings.LowPercentile); }
+std::string CompGrphNew1::highThresholdText() const { return std::to_string(parts_.settings.HighPercentile); }
 
 // ---------------------------------------------------------------- the points and the refresh
 
@@ -450,8 +457,8 @@ void CompGrphNew1::YearComboChange(bool startBox, int index, bool byUser) {
         focus_ = startBox ? "cbStartYear" : "cbEndYear";
         return;
     }
-    const int current = ctx_.years.HistoryYearCount;
-    if (byUser && index == current && ctx_.years.EffectiveYear == ctx_.years.SystemYear)
+    const int current = parts_.years.HistoryYearCount;
+    if (byUser && index == current && parts_.years.EffectiveYear == parts_.years.SystemYear)
         warn(startBox ? "When using the current result as the start point for a comparison of progress versus "
                         "expectations, be aware that the target progress you are comparing from now until the end of "
                         "your target year may be the progess the child is targeted to make over a period "
@@ -504,7 +511,7 @@ void CompGrphNew1::RefreshComparisonGraph() {
         focus_ = "cbStartYear";
         return;
     }
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen() && m.count() == 0) {
         warn(kNoPupilsMessage);
         focus_ = condition2Visible() ? "cbCondition2" : condition1Visible() ? "cbCondition1" : "cbFilterDescription";
@@ -519,7 +526,7 @@ void CompGrphNew1::RefreshComparisonGraph() {
     request.grouped = plotByGroup_ && groupIndex_ > 0;
     if (groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groupItems_.size()))
         request.groupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": ";
-    results = analysis::BuildCompResults(ctx_, ComparisonPoints.end, request);
+    results = analysis::BuildCompResults(analysis::compResultsParts(parts_), ComparisonPoints.end, request);
     bars = results.bars;
     drawn_ = true;
     DrawGraph();
@@ -528,13 +535,14 @@ void CompGrphNew1::RefreshComparisonGraph() {
 void CompGrphNew1::LoadCompData() {
     analysis::CompDataRequest r;
     if (subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size()))
-        r.subject = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectItems_[static_cast<std::size_t>(subjectIndex_)]);
+        r.subject =
+            core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[static_cast<std::size_t>(subjectIndex_)]);
     r.byGroup = plotByGroup_;
     r.bySubject = !plotByGroup_ && subjectGraphType_ == "Subject";
     r.byAspect = !plotByGroup_ && subjectGraphType_ == "Aspect";
     r.groupField = plotByGroup_ ? groupField_ : std::string();
     // The engine itself tells the user of reference data it could not use.
-    analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
+    analysis::BuildCompData(parts_, ui_, ComparisonPoints, r);
 }
 
 void CompGrphNew1::ClearGraph() {
@@ -725,7 +733,7 @@ std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
 void CompGrphNew1::drillDownClosed(bool pupilDataChanged) {
     FillBasisNeedChoices();
     ApplyPupilFilter();
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
         m.setOrder("SCHNAMEPUP");
         m.first();
@@ -743,19 +751,19 @@ std::string workingTableInUseText(std::string_view fileName) {
            "and try again.";
 }
 
-ComparisonTables::ComparisonTables(core::AppContext &ctx) : ctx_(ctx) {
+ComparisonTables::ComparisonTables(const analysis::CompDataParts &parts) : parts_(parts) {
     try {
-        core::OpenYearTablesUpTo(ctx, ctx.years.HistoryYearCount);
-        core::UnlinkYearTables(ctx);
-        for (core::TableComponent *t : {&ctx.dmPupilData.taMinus0, &ctx.dmPupilData.taPupils,
-                                        &ctx.dmComparative.taPercentilesFitted, &ctx.dmLookup.taPgQuartiles})
+        core::OpenYearTablesUpTo(parts.yearTables(), parts.years.HistoryYearCount);
+        core::UnlinkYearTables(parts.yearTables());
+        for (core::TableComponent *t : {&parts.pupilData.taMinus0, &parts.pupilData.taPupils, &parts.fittedPercentiles,
+                                        &parts.lookupTables.taPgQuartiles})
             if (!t->isOpen()) {
                 t->open();
                 opened_.push_back(t);
             }
-        ctx.dmPupilData.taMinus0.setOrder("SCHNAMEPUP");
-        ctx.dmPupilData.taMinus0.first();
-        for (core::TableComponent *t : {&ctx.dmTemporary.taCompData, &ctx.dmTemporary.taCompResults}) {
+        parts.pupilData.taMinus0.setOrder("SCHNAMEPUP");
+        parts.pupilData.taMinus0.first();
+        for (core::TableComponent *t : {&parts.temporary.taCompData, &parts.temporary.taCompResults}) {
             t->close();
             t->setExclusive(true);
             try {
@@ -807,18 +815,18 @@ void CompDataSharedForReport::restore() noexcept {
 
 void ComparisonTables::restore() {
     try {
-        for (core::TableComponent *t : {&ctx_.dmTemporary.taCompData, &ctx_.dmTemporary.taCompResults}) {
+        for (core::TableComponent *t : {&parts_.temporary.taCompData, &parts_.temporary.taCompResults}) {
             t->close();
             t->setExclusive(false);
         }
-        core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+        core::TableComponent &m = parts_.pupilData.taMinus0;
         if (m.isOpen()) {
             m.clearSelection();
             m.clearFilter();
         }
         for (core::TableComponent *t : opened_) t->close();
         opened_.clear();
-        core::LinkYearTablesToCurrentYear(ctx_);
+        core::LinkYearTablesToCurrentYear(parts_.yearTables());
     } catch (...) {
         // Closing never throws out of a window's end; the next opening reopens what it needs.
     }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/CompData.h"
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
 #include "graphs/kinds/ChartMarksPopup.h"
@@ -27,9 +28,8 @@
 #include "graphs/model/ChartSpec.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
-}  // namespace tarlo::core
+}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -91,7 +91,7 @@ struct MovementReportInputs {
 
 // CompData.dbf to an Excel workbook the user names, proposed as `fileName` in the saved-reports
 // folder; an existing file is replaced only after Yes, and only once the new one is whole.
-void exportCompDataWorkbook(core::AppContext &ctx, ui::UserInterface &ui, const std::string &fileName);
+void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterface &ui, const std::string &fileName);
 
 // The four report choices of the tool bar's and the chart's menus.
 enum class MovementReportChoice { AllByBand, AllByName, GroupByBand, GroupByName };
@@ -109,7 +109,7 @@ struct GroupMenuItems {
 
 class CompGrphNew1 {
 public:
-    CompGrphNew1(core::AppContext &ctx, ui::UserInterface &ui);
+    CompGrphNew1(const analysis::CompDataParts &parts, ui::UserInterface &ui);
 
     static std::string caption() { return "Comparison of progress vs expectations"; }
     static int helpContext() { return 3610; }
@@ -251,7 +251,7 @@ private:
     std::string yearText(int index) const;
     void fillPopupFields(MarkDrillDown &d, int mark) const;
 
-    core::AppContext &ctx_;
+    analysis::CompDataParts parts_;
     ui::UserInterface &ui_;
     std::vector<std::string> filterItems_;
     std::vector<int> filterKinds_;
@@ -298,14 +298,14 @@ std::string workingTableInUseText(std::string_view fileName);
 // when CompData.dbf or CompResults.dbf cannot be had exclusively, with everything put back.
 class ComparisonTables {
 public:
-    explicit ComparisonTables(core::AppContext &ctx);
+    explicit ComparisonTables(const analysis::CompDataParts &parts);
     ~ComparisonTables();
     ComparisonTables(const ComparisonTables &) = delete;
     ComparisonTables &operator=(const ComparisonTables &) = delete;
 
 private:
     void restore();
-    core::AppContext &ctx_;
+    analysis::CompDataParts parts_;
     std::vector<core::TableComponent *> opened_;
 };
 

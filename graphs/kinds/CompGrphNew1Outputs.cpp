@@ -3,7 +3,14 @@
 
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "analysis/AnalysisContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
 #include "core/dbf/expr/Expression.h"
@@ -73,7 +80,7 @@ GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
     GroupReportFilter.clear();
     if (!outputsEnabled_ || !groupedBars() || bar < 0 || bar >= static_cast<int>(bars.size())) return items;
     const std::string &value = bars[static_cast<std::size_t>(bar)].groupValue;
-    ctx_.dmTemporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
+    parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
     const std::string base = barCaption(bar);
     items.shown = true;
     items.byBand = "Report for '" + base + "' only, by comparison band";
@@ -109,16 +116,16 @@ MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice cho
 void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const MovementReportPreview &preview) {
     const MovementReportInputs in = movementReportInputs(choice);
     const CompDataSharedForReport shared(
-        ctx_.dmTemporary.taCompData,
+        parts_.temporary.taCompData,
         in.GroupByPercentileBand ? "GRPPCTLNAM" : in.GroupByResultBand ? "GRPRESNAM" : "GROUP_NAME",
         in.MovementReportFilter);
     preview(in);
 }
 
-void exportCompDataWorkbook(core::AppContext &ctx, ui::UserInterface &ui, const std::string &fileName) {
+void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterface &ui, const std::string &fileName) {
     ui::FileChoice choice;
     choice.mode = ui::FileChoice::Mode::Save;
-    choice.folder = ctx.folders.SavedReportsFolder;
+    choice.folder = parts.folders.SavedReportsFolder;
     choice.fileName = fileName;
     choice.filter = "Excel Files (*.xlsx)|*.xlsx|";
     choice.defaultExtension = "xlsx";
@@ -143,8 +150,8 @@ void exportCompDataWorkbook(core::AppContext &ctx, ui::UserInterface &ui, const 
                                            .barVisible = true});
         try {
             // The pupils' names whole, not cut to the table's field.
-            analysis::CompDataNames names({&ctx.dmPupilData.taMinus0, ctx.installation.VornModule});
-            reports::writeTableWorkbook(ctx.dmTemporary.taCompData, target, "Sheet1",
+            analysis::CompDataNames names({&parts.pupilData.taMinus0, parts.installation.VornModule});
+            reports::writeTableWorkbook(parts.temporary.taCompData, target, "Sheet1",
                                         [&progress](std::uint32_t done, std::uint32_t total) {
                                             if (total > 0 && (done % 256 == 0 || done == total))
                                                 progress.SetProgressPosition(static_cast<int>(100.0 * done / total));
@@ -163,7 +170,7 @@ void exportCompDataWorkbook(core::AppContext &ctx, ui::UserInterface &ui, const 
                                                "\" directory.  Please try again.");
 }
 
-void CompGrphNew1::acExportExecute() { exportCompDataWorkbook(ctx_, ui_, kExportFileName); }
+void CompGrphNew1::acExportExecute() { exportCompDataWorkbook(parts_, ui_, kExportFileName); }
 
 ChartPageRequest CompGrphNew1::comp1Page() const {
     ChartPageRequest page;
@@ -195,10 +202,10 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
     const std::string total = totalResultText();
     add("imgBracketComp1", "", !plotByGroup_);
     add("lblTotalResultCountComp1", total, !plotByGroup_);
-    add("lblComp1Note",
-        core::AnalysisNoteText(ctx_.analysis,
-                               percentiles_ ? core::AnalysisNote::PercentileDifferences : core::AnalysisNote::LevelDifferences,
-                               !ignoring));
+    add("lblComp1Note", core::AnalysisNoteText(parts_.analysis,
+                                               percentiles_ ? core::AnalysisNote::PercentileDifferences
+                                                            : core::AnalysisNote::LevelDifferences,
+                                               !ignoring));
     page.chart = chart_;
     page.chart.title = {percentiles_ ? "Change in TARLO percentile ranking"
                                      : "Difference between actual and expected TARLO point scores",
@@ -212,7 +219,7 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     const analysis::CompResultsRow &b = bars.at(static_cast<std::size_t>(bar));
     p.SpreadMode = percentiles_ ? "Percentiles" : "Results";
     p.SpreadSubjectName =
-        plotByGroup_ ? subjectText() : barSubjectName(ctx_.lookups, subjectGraphType_, b.groupKey, b.groupValue);
+        plotByGroup_ ? subjectText() : barSubjectName(parts_.lookups, subjectGraphType_, b.groupKey, b.groupValue);
     p.SpreadReportTitle = "Comparison of progress vs expectations for '" + p.SpreadSubjectName + "'";
     const std::string start = yearText(startIndex_), end = yearText(endIndex_);
     p.SpreadReportYears = start + " to " + end;
@@ -223,10 +230,11 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
         const GroupChoice &g = groupItems_[static_cast<std::size_t>(groupIndex_)];
         description = g.caption + ": " + (b.groupValue.empty() ? std::string("Null") : b.groupValue);
         if (g.caption == "Local Authority")
-            description += ", " + groupLookupName(ctx_.dmLookup.taAuths, "LEA_NUM", b.groupValue, "LEA", "Unknown authority");
+            description += ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", b.groupValue, "LEA",
+                                                  "Unknown authority");
         else if (g.caption == "School")
-            description +=
-                ", " + groupLookupName(ctx_.dmLookup.taSchools, "SCHOOL_NUM", b.groupValue, "NAME", "Unknown school");
+            description += ", " + groupLookupName(parts_.lookupTables.taSchools, "SCHOOL_NUM", b.groupValue, "NAME",
+                                                  "Unknown school");
     }
     const std::string basis = basisNeedText();
     const std::string years = p.SpreadSubjectName + ", " + start + " to " + end + ", " + "Basis need: " + basis;
@@ -239,7 +247,7 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
         p.SpreadPopupDescription = years;
         p.SpreadReportScope = FilterCaption;
     }
-    p.CallerBasisNeed = ctx_.pupilSelection.BasisNeedChoice;
+    p.CallerBasisNeed = parts_.selection.BasisNeedChoice;
     p.PupilFilter = ComparisonPupilFilter;
     p.endsAtTarget = ComparisonPoints.end.offset > 0;
     p.title = {"Comparison of progress vs expectations, " + start + " to " + end,
@@ -254,8 +262,8 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
 
 void CompGrphNew1::BarSeriesDblClick(int bar, const std::function<bool(const SpreadParams &)> &show) {
     if (!outputsEnabled_ || bar < 0 || bar >= static_cast<int>(bars.size()) || !show) return;
-    ctx_.dmTemporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
-    core::TableComponent &data = ctx_.dmTemporary.taCompData;
+    parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
+    core::TableComponent &data = parts_.temporary.taCompData;
     const std::string value = bars[static_cast<std::size_t>(bar)].groupValue;
     bool changed = false;
     {
@@ -270,7 +278,7 @@ void CompGrphNew1::BarSeriesDblClick(int bar, const std::function<bool(const Spr
         } unfilter{data};
         data.setFilter("GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)));
         data.first();
-        SpreadTables tables(ctx_);
+        SpreadTables tables(spreadParts(parts_));
         changed = show(spreadParams(bar));
     }
     drillDownClosed(changed);

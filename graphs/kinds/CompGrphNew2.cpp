@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/CompData.h"
 #include "core/GlobalVariables.h"
 #include "core/PupilSelection.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
@@ -22,6 +25,17 @@ constexpr Rgb kBelow = 0xD52F2B, kMeets = 0xF7C109, kAbove = 0x48BA45;
 constexpr const char *kPointsSubtitle = "Spread of differences between actual and expected TARLO point scores";
 constexpr const char *kPercentileSubtitle = "Spread of changes in TARLO percentile ranking";
 }  // namespace
+
+SpreadParts spreadParts(const analysis::CompDataParts &parts) {
+    return {.compData = parts.temporary.taCompData,
+            .spreadData = parts.temporary.taSpreadData,
+            .spreadBands = parts.temporary.taSpreadBands,
+            .names = {&parts.pupilData.taMinus0, parts.installation.VornModule},
+            .settings = parts.settings,
+            .installation = parts.installation,
+            .selection = parts.selection,
+            .analysis = parts.analysis};
+}
 
 CompGrphNew2::CompGrphNew2(SpreadParts parts, SpreadParams params) : parts_(parts), params_(std::move(params)) {}
 

@@ -14,8 +14,10 @@
 #include "analysis/SpreadOfDifferences.h"
 #include "graphs/model/ChartSpec.h"
 
+namespace tarlo::analysis {
+struct CompDataParts;
+}
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 struct AnalysisSettings;
 struct InstallationFlags;
@@ -25,11 +27,9 @@ struct SettingsGlobals;
 
 namespace tarlo::graphs {
 
-// What the opener sets before the window is made.
 // What the spread reads and writes: the working tables, the thresholds in force, the basis need
 // chosen (the window puts its caller's back), the note texts and the installation.
 struct SpreadParts {
-    SpreadParts(core::AppContext &ctx);  // GraphsContext.cpp
     core::TableComponent &compData;
     core::TableComponent &spreadData;
     core::TableComponent &spreadBands;
@@ -40,6 +40,10 @@ struct SpreadParts {
     const core::AnalysisSettings &analysis;
 };
 
+// The spread's parts of a comparison's.
+SpreadParts spreadParts(const analysis::CompDataParts &parts);
+
+// What the opener sets before the window is made.
 struct SpreadParams {
     std::string SpreadMode = "Percentiles";  // or "Results" (points)
     std::string SpreadSubjectName;

@@ -6,7 +6,14 @@
 #include <map>
 #include <set>
 
-#include "core/AppContext.h"
+#include "analysis/AnalysisContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmTemporary.h"
 #include "analysis/ValueAdded.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
@@ -34,9 +41,9 @@ int positionOf(const std::vector<std::string> &list, const std::string &value) {
 
 }  // namespace
 
-CompGrphNew3::CompGrphNew3(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+CompGrphNew3::CompGrphNew3(const analysis::CompDataParts &parts, ui::UserInterface &ui) : parts_(parts), ui_(ui) {}
 
-bool CompGrphNew3::basisNeedReadOnly() const { return ctx_.analysis.BasisNeedSetting == 0; }
+bool CompGrphNew3::basisNeedReadOnly() const { return parts_.analysis.BasisNeedSetting == 0; }
 
 std::string CompGrphNew3::subjectText() const {
     return subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size())
@@ -55,7 +62,7 @@ std::string CompGrphNew3::ncYearText() const {
 }
 
 void CompGrphNew3::FormCreate() {
-    const core::InstallationFlags &inst = ctx_.installation;
+    const core::InstallationFlags &inst = parts_.installation;
     // Every value enters the filter as one quoted literal.
     if (inst.VornModule) {
         if (inst.LaNumber.empty() && inst.SchoolNumber.empty()) {
@@ -79,22 +86,22 @@ void CompGrphNew3::FormCreate() {
     }
 
     subjectItems_.clear();
-    collectSubjects(ctx_.lookups.SubjectTree, subjectItems_);
+    collectSubjects(parts_.lookups.SubjectTree, subjectItems_);
     subjectIndex_ = subjectItems_.empty() ? -1 : 0;
-    subjectCode_ = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    subjectCode_ = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
 
-    if (ctx_.analysis.BasisNeedSetting != 0 && !ctx_.lookups.BasisNeedChoices.empty()) {
-        basisNeedItems_ = ctx_.lookups.BasisNeedChoices;
+    if (parts_.analysis.BasisNeedSetting != 0 && !parts_.lookups.BasisNeedChoices.empty()) {
+        basisNeedItems_ = parts_.lookups.BasisNeedChoices;
         basisNeedIndex_ = basisNeedItems_.size() > 1 ? 1 : 0;
     } else {
         basisNeedItems_ = {"Ignore"};
         basisNeedIndex_ = 0;
     }
-    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+    parts_.selection.BasisNeedChoice = basisNeedText();
 
     keptStart_.clear();
     keptEnd_.clear();
-    ncYearItems_ = ctx_.lookups.SchoolNcYears;
+    ncYearItems_ = parts_.lookups.SchoolNcYears;
     ncYearIndex_ = ncYearItems_.empty() ? -1 : 0;
 
     filterItems_ = {"No additional filter"};
@@ -114,8 +121,8 @@ void CompGrphNew3::cbNcYearChange(int index) {
     yearItems_.clear();
     startIndex_ = endIndex_ = -1;
     if (ncYearIndex_ < 0) return;
-    const core::YearGlobals &y = ctx_.years;
-    const std::vector<std::string> &list = ctx_.lookups.NcYearList;
+    const core::YearGlobals &y = parts_.years;
+    const std::vector<std::string> &list = parts_.lookups.NcYearList;
     const int a = positionOf(list, ncYearText());
     const int b = ncYearItems_.empty() ? -1 : positionOf(list, ncYearItems_.back());
     auto nc = [&list](int i) { return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)] : std::string(); };
@@ -125,9 +132,9 @@ void CompGrphNew3::cbNcYearChange(int index) {
         yearItems_.push_back({"Summer " + year + " (" + nc(a - i - 1) + ") - Result", year});
     }
     if (a >= 0) yearItems_.push_back({"Current " + y.yearText() + " (" + nc(a) + ") - Result", y.yearText()});
-    if (ctx_.targets.CurrentTargetsOn && a < b)
+    if (parts_.targets.CurrentTargetsOn && a < b)
         yearItems_.push_back({"Summer " + y.yearText() + " (" + nc(a) + ") - Target", y.yearText()});
-    if (ctx_.targets.YearAheadTargetsOn && a < b - 1)
+    if (parts_.targets.YearAheadTargetsOn && a < b - 1)
         yearItems_.push_back({"Summer " + y.yearText(1) + " (" + nc(a + 1) + ") - Target", y.yearText(1)});
     auto again = [this](const std::string &kept) {
         for (std::size_t i = 0; i < yearItems_.size(); ++i)
@@ -147,12 +154,12 @@ void CompGrphNew3::cbNcYearChange(int index) {
 
 void CompGrphNew3::rebuildClassList() {
     classItems_.clear();
-    core::TableComponent &lists = ctx_.dmPupilData.taLookupLists;
-    const std::string yearGroup = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYearText());
+    core::TableComponent &lists = parts_.pupilData.taLookupLists;
+    const std::string yearGroup = core::NcYearToYearGroup(parts_.lookups.NcYears, ncYearText());
     const bool opened = !lists.isOpen();
     if (opened) lists.open();
     std::set<std::string> classes;
-    lists.setFilter("SCHOOL_NUM=" + dbf::expr::quoteLiteral(ctx_.installation.SchoolNumber) +
+    lists.setFilter("SCHOOL_NUM=" + dbf::expr::quoteLiteral(parts_.installation.SchoolNumber) +
                     ".and.(YEAR_GRP=" + (yearGroup.empty() ? std::string("-1") : yearGroup) + ")");
     for (bool on = lists.first(); on && !lists.eof(); on = lists.next())
         classes.insert(core::trimmed(lists.field("CLASS").asText()));
@@ -163,14 +170,14 @@ void CompGrphNew3::rebuildClassList() {
 
 void CompGrphNew3::cbSubjectSelectionChange(int index) {
     subjectIndex_ = index;
-    subjectCode_ = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    subjectCode_ = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
     ApplyChanges();
 }
 
 void CompGrphNew3::cbBasisNeedChange(int index, bool byUser) {
     basisNeedIndex_ = index;
     if (!byUser) return;
-    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+    parts_.selection.BasisNeedChoice = basisNeedText();
     ApplyPupilFilter();
     ApplyChanges();
 }
@@ -213,19 +220,19 @@ void CompGrphNew3::ApplyPupilFilter() {
     const std::string need = basisNeedText();
     std::string needFilter;
     if (!need.empty() && need != "Ignore") {
-        const auto &codes = ctx_.lookups.LearningDifficultyCodes;
+        const auto &codes = parts_.lookups.LearningDifficultyCodes;
         const std::string literal = dbf::expr::quoteLiteral(need);
         needFilter = std::find(codes.begin(), codes.end(), need) != codes.end()
                          ? "QKeyVal(\"LEARN_DIFF\")=" + literal
                          : "((OTHERNEED1=" + literal + ").or.(OTHERNEED2=" + literal + "))";
     }
-    const std::string yearGroup = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYearText());
+    const std::string yearGroup = core::NcYearToYearGroup(parts_.lookups.NcYears, ncYearText());
     char yg[16];
     std::snprintf(yg, sizeof yg, "%3s", yearGroup.empty() ? "-1" : yearGroup.c_str());
     pupilFilter_ = scopeFilter_.empty() ? classFilter_ : scopeFilter_ + ".and." + classFilter_;
     if (!needFilter.empty()) pupilFilter_ += ".and." + needFilter;
     pupilFilter_ += ".and.(YEAR_GRP=" + std::string(yg) + ")";
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
     m.clearSelection();
     m.setFilter(pupilFilter_);
@@ -242,8 +249,8 @@ bool CompGrphNew3::checkYears(bool fromCombo, bool startBox) {
         refusal = "Start and end year for progress comparison cannot be the same";
     else if (startIndex_ > endIndex_)
         refusal = "Start year for progress comparison cannot be after end year";
-    else if (yearItems_[std::size_t(startIndex_)].value == ctx_.years.yearText() &&
-             yearItems_[std::size_t(endIndex_)].value == ctx_.years.yearText())
+    else if (yearItems_[std::size_t(startIndex_)].value == parts_.years.yearText() &&
+             yearItems_[std::size_t(endIndex_)].value == parts_.years.yearText())
         refusal = "Start and end points for comparison cannot be the in the same academic year";
     if (!refusal) return true;
     ui_.inform(ui::MessageKind::Warning, refusal, fromCombo ? 0 : helpContext());
@@ -259,7 +266,7 @@ void CompGrphNew3::TestYearComboChange(bool startBox, int index, bool byUser) {
     if (!byUser) return;
     focus_.clear();
     if (!checkYears(true, startBox)) return;
-    const core::YearGlobals &y = ctx_.years;
+    const core::YearGlobals &y = parts_.years;
     if (index >= 0 && yearItems_[std::size_t(index)].value == y.yearText() && y.EffectiveYear == y.SystemYear)
         ui_.inform(ui::MessageKind::Warning,
                    startBox
@@ -338,13 +345,13 @@ void CompGrphNew3::ClearGraph() {
 
 int CompGrphNew3::offsetOf(int item) const {
     const int first = core::integerOf(yearItems_.front().value);
-    int offset = item - (ctx_.years.EffectiveYear - first);
-    if (offset > 0 && ctx_.targets.YearAheadTargetsOn && !ctx_.targets.CurrentTargetsOn) ++offset;
+    int offset = item - (parts_.years.EffectiveYear - first);
+    if (offset > 0 && parts_.targets.YearAheadTargetsOn && !parts_.targets.CurrentTargetsOn) ++offset;
     return offset;
 }
 
 std::string CompGrphNew3::ncYearKey(int offset) const {
-    const int o = positionOf(ctx_.lookups.NcYearList, ncYearText());
+    const int o = positionOf(parts_.lookups.NcYearList, ncYearText());
     const int year = offset <= 0 ? o + offset - 2 : o + offset - 3;
     char text[16];
     std::snprintf(text, sizeof text, "%3d", year);
@@ -358,12 +365,12 @@ void CompGrphNew3::DrawGraph() {
     endOffset_ = offsetOf(endIndex_);
     keptStart_ = yearItems_[std::size_t(startIndex_)].value;
     keptEnd_ = yearItems_[std::size_t(endIndex_)].value;
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
-    core::SetBasisNeed(ctx_.analysis, basisNeedText(), m);
-    subjectCode_ = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    core::TableComponent &m = parts_.pupilData.taMinus0;
+    core::SetBasisNeed(parts_.analysis, basisNeedText(), m);
+    subjectCode_ = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
     LoadValueAdded();
 
-    const core::SubjectTable &subjects = ctx_.lookups.Subjects;
+    const core::SubjectTable &subjects = parts_.lookups.Subjects;
     std::string subjectName = subjectText();
     if (const core::SubjectGroupRow *g = subjects.groupByCode(subjectCode_))
         subjectName = g->name;
@@ -371,7 +378,7 @@ void CompGrphNew3::DrawGraph() {
         for (const core::AspectRow &a : subjects.aspects)
             if (core::equalsAsciiNoCase(a.resultField, subjectCode_)) subjectName = a.abbreviation;
     const std::string start = yearItems_[std::size_t(startIndex_)].text, end = yearItems_[std::size_t(endIndex_)].text;
-    cohortText_ = "Cohort: NC Year " + ncYearText() + " [" + ctx_.years.academicYearText() + "]";
+    cohortText_ = "Cohort: NC Year " + ncYearText() + " [" + parts_.years.academicYearText() + "]";
     if (filterIndex_ > 0 && classIndex_ >= 0) cohortText_ += ", Class equals " + classItems_[std::size_t(classIndex_)];
     cohortText_ += scopeText_;
     chart_.title = {"Comparison of progress vs value added median",
@@ -418,20 +425,20 @@ void CompGrphNew3::setAxes() {
         set(AxisSide::Bottom, xLow, xHigh);
         set(AxisSide::Top, xLow, xHigh);
     }
-    auto label = [this](double v, double inc) { return levelAxisLabel(ctx_.lookups.Levels, "NC Levels", v, inc); };
+    auto label = [this](double v, double inc) { return levelAxisLabel(parts_.lookups.Levels, "NC Levels", v, inc); };
     for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Bottom}) nameTicks(chart_, side, label);
 }
 
 void CompGrphNew3::LoadValueAdded() {
     analysis::ValueAddedRequest r;
     r.subjectCode = subjectCode_;
-    r.basisNeedKey = ctx_.analysis.BasisNeedKey;
+    r.basisNeedKey = parts_.analysis.BasisNeedKey;
     r.startOffset = startOffset_;
     r.endOffset = endOffset_;
     r.startYearKey = ncYearKey(startOffset_);
     r.endYearKey = ncYearKey(endOffset_);
-    r.schoolNumbers = ctx_.installation.LaModule;
-    const analysis::ValueAdded va = analysis::BuildValueAdded(ctx_, r);
+    r.schoolNumbers = parts_.installation.LaModule;
+    const analysis::ValueAdded va = analysis::BuildValueAdded(analysis::valueAddedParts(parts_), r);
     percentilesFound_ = va.percentilesFound;
     dataCount_ = va.dataCount;
     Series &points = chart_.at(SeriesValueAddedPoints);
@@ -463,19 +470,19 @@ ChartPageRequest CompGrphNew3::comp3Page() const {
     ChartPageRequest page;
     page.kind = "Comp3";
     page.fileName = "TARLO comparison of progress vs value added median";
-    const std::string basis = ctx_.pupilSelection.BasisNeedChoice;
+    const std::string basis = parts_.selection.BasisNeedChoice;
     const bool ignoring = basis == "Ignore" || basis.empty();
     const std::string start = startIndex_ >= 0 ? yearItems_[std::size_t(startIndex_)].text : "";
     const std::string end = endIndex_ >= 0 ? yearItems_[std::size_t(endIndex_)].text : "";
     page.labels = {
         {"lblComp3Title", "Comparison of progress vs value added median from " + start + " to " + end + " for '" +
-                              core::SubjectNameToAbbreviation(ctx_.lookups.Subjects, subjectText()) + "'"},
+                              core::SubjectNameToAbbreviation(parts_.lookups.Subjects, subjectText()) + "'"},
         {"lblComp3BasisNeed", ignoring ? "Comparison against expectations ignores category of need"
                                        : "Basis need for comparison against expectations: " + basis},
         {"lblComp3Scope", cohortText_},
         {"lblComp3TotalCount", pupilCountText()},
         {"lblComp3DataCount", dataCountText()},
-        {"lblComp3Note", core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ValueAddedMedians, !ignoring)},
+        {"lblComp3Note", core::AnalysisNoteText(parts_.analysis, core::AnalysisNote::ValueAddedMedians, !ignoring)},
     };
     const std::string note = medianNote();
     page.labels.push_back({"lblQuartileWarning", note, !note.empty()});
@@ -484,8 +491,9 @@ ChartPageRequest CompGrphNew3::comp3Page() const {
     return page;
 }
 
-ValueAddedTables::ValueAddedTables(core::AppContext &ctx) : ctx_(ctx) {
-    core::TableComponent &t = ctx.dmTemporary.taValueAddedData;
+ValueAddedTables::ValueAddedTables(const analysis::CompDataParts &parts)
+    : valueAddedData_(parts.temporary.taValueAddedData) {
+    core::TableComponent &t = valueAddedData_;
     t.close();
     t.setExclusive(true);
     try {
@@ -498,7 +506,7 @@ ValueAddedTables::ValueAddedTables(core::AppContext &ctx) : ctx_(ctx) {
 
 ValueAddedTables::~ValueAddedTables() {
     try {
-        core::TableComponent &t = ctx_.dmTemporary.taValueAddedData;
+        core::TableComponent &t = valueAddedData_;
         t.close();
         t.setExclusive(false);
     } catch (...) {

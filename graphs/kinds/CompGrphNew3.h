@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CompData.h"
 #include "graphs/kinds/ChartPageRequest.h"
 #include "graphs/model/ChartSpec.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
-}  // namespace tarlo::core
+}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -35,7 +35,7 @@ struct CohortYearItem {
 
 class CompGrphNew3 {
 public:
-    CompGrphNew3(core::AppContext &ctx, ui::UserInterface &ui);
+    CompGrphNew3(const analysis::CompDataParts &parts, ui::UserInterface &ui);
 
     static std::string caption() { return "Comparison of progress vs value added median"; }
     static int helpContext() { return 3630; }
@@ -106,7 +106,7 @@ private:
     std::string ncYearKey(int offset) const;
     void setAxes();
 
-    core::AppContext &ctx_;
+    analysis::CompDataParts parts_;
     ui::UserInterface &ui_;
     std::string scopeText_, scopeFilter_, classFilter_, pupilFilter_;
     std::vector<std::string> basisNeedItems_, ncYearItems_, subjectItems_, filterItems_, classItems_;
@@ -130,13 +130,13 @@ private:
 // the engine's error when another user holds it.
 class ValueAddedTables {
 public:
-    explicit ValueAddedTables(core::AppContext &ctx);
+    explicit ValueAddedTables(const analysis::CompDataParts &parts);
     ~ValueAddedTables();
     ValueAddedTables(const ValueAddedTables &) = delete;
     ValueAddedTables &operator=(const ValueAddedTables &) = delete;
 
 private:
-    core::AppContext &ctx_;
+    core::TableComponent &valueAddedData_;
 };
 
 // The working folder is this user's own: only another window or program of the same user can

@@ -1,16 +1,16 @@
 // The one place the charts take their parts out of the application context: callers that hold
 // the whole context (the windows, their registration and the tests) hand it over as it stands.
 
+#include "analysis/AnalysisContext.h"
 #include "core/AppContext.h"
 #include "graphs/kinds/ChartMarksPopup.h"
 #include "graphs/kinds/ChartPageRequest.h"
-#include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/kinds/GroupChartTitles.h"
 #include "graphs/kinds/PLevelGraph6.h"
 
 namespace tarlo::graphs {
 
-GroupGraphParts::GroupGraphParts(core::AppContext &ctx) : summary(ctx), headings(ctx) {}
+GroupGraphParts::GroupGraphParts(core::AppContext &ctx) : summary(analysis::summaryParts(ctx)), headings(ctx) {}
 
 P6Parts::P6Parts(core::AppContext &ctx) : lookups(ctx.lookups), analysis(ctx.analysis) {}
 
@@ -20,16 +20,6 @@ ChartMarksParts::ChartMarksParts(core::AppContext &ctx)
       installation(ctx.installation),
       settings(ctx.settings),
       user(ctx.user) {}
-
-SpreadParts::SpreadParts(core::AppContext &ctx)
-    : compData(ctx.dmTemporary.taCompData),
-      spreadData(ctx.dmTemporary.taSpreadData),
-      spreadBands(ctx.dmTemporary.taSpreadBands),
-      names{&ctx.dmPupilData.taMinus0, ctx.installation.VornModule},
-      settings(ctx.settings),
-      installation(ctx.installation),
-      selection(ctx.pupilSelection),
-      analysis(ctx.analysis) {}
 
 ChartPageParts::ChartPageParts(core::AppContext &ctx)
     : years(ctx.years),

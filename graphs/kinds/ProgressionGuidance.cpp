@@ -4,7 +4,14 @@
 
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
-#include "core/AppContext.h"
+#include "analysis/AnalysisContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
@@ -300,11 +307,12 @@ ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<analysis::Co
 
 // ---------------------------------------------------------------- the window
 
-ProgressionGuidance::ProgressionGuidance(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {
+ProgressionGuidance::ProgressionGuidance(const analysis::CompDataParts &parts, ui::UserInterface &ui)
+    : parts_(parts), ui_(ui) {
     for (int i = 0; i < kGuidanceChartCount; ++i) charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, false);
 }
 
-bool ProgressionGuidance::basisNeedReadOnly() const { return ctx_.analysis.BasisNeedSetting == 0; }
+bool ProgressionGuidance::basisNeedReadOnly() const { return parts_.analysis.BasisNeedSetting == 0; }
 
 std::vector<std::string> ProgressionGuidance::transitionItems() const {
     std::vector<std::string> out;
@@ -313,9 +321,9 @@ std::vector<std::string> ProgressionGuidance::transitionItems() const {
 }
 
 void ProgressionGuidance::FormCreate() {
-    ctx_.pupilSelection.BasisNeedChoice = "Ignore";
-    ctx_.pupilSelection.CustomSelection.reset();
-    const core::InstallationFlags &inst = ctx_.installation;
+    parts_.selection.BasisNeedChoice = "Ignore";
+    parts_.selection.CustomSelection.reset();
+    const core::InstallationFlags &inst = parts_.installation;
     auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
     const std::string everyone = "( QKeyVal(\"SCHOOL_NUM\")=\"\" )";
     if (inst.VornModule) {
@@ -340,19 +348,19 @@ void ProgressionGuidance::FormCreate() {
     }
 
     // The filter kinds; a scope of many schools has neither classes nor a browser selection.
-    const std::vector<std::string> &captions = ctx_.lookups.PupilFilterCaptionsShort;
+    const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptionsShort;
     const bool manySchools = (inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty();
     filterItems_.clear();
     filterKinds_.clear();
     for (int kind = 0; kind < static_cast<int>(captions.size()) && kind < 6; ++kind) {
-        if (kind == 5 && ctx_.lookups.PupilPremiumTypes.empty()) continue;
+        if (kind == 5 && parts_.lookups.PupilPremiumTypes.empty()) continue;
         if (manySchools && (kind == 1 || kind == 2)) continue;
         filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
         filterKinds_.push_back(kind);
     }
 
     subjectItems_.clear();
-    collectSubjects(ctx_.lookups.SubjectTree, subjectItems_);
+    collectSubjects(parts_.lookups.SubjectTree, subjectItems_);
     subjectIndex_ = -1;
 
     transition_ = ncYear_ = period_ = -1;
@@ -378,17 +386,17 @@ void ProgressionGuidance::FormCreate() {
 
 void ProgressionGuidance::FormClose() {
     // A selection is discarded only when the browser left one.
-    if (ctx_.pupilSelection.CustomSelection) {
-        core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (parts_.selection.CustomSelection) {
+        core::TableComponent &m = parts_.pupilData.taMinus0;
         if (m.isOpen()) m.clearSelection();
-        ctx_.pupilSelection.CustomSelection.reset();
+        parts_.selection.CustomSelection.reset();
     }
 }
 
 // ---------------------------------------------------------------- the option chain
 
 std::string ProgressionGuidance::yearGroupTest(const std::string &ncYear) const {
-    const std::string yg = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYear);
+    const std::string yg = core::NcYearToYearGroup(parts_.lookups.NcYears, ncYear);
     return "(QKeyVal(\"YEAR_GRP\")=" + dbf::expr::quoteLiteral(yg.size() >= 2 ? yg.substr(yg.size() - 2) : yg) + ")";
 }
 
@@ -413,21 +421,21 @@ void ProgressionGuidance::cbKeyStageChange(int index) {
     for (int i = 0; i < kGuidanceChartCount; ++i)
         charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, transition_ == kKs2ToKs4);
 
-    const bool ahead = ctx_.targets.YearAheadTargetsOn;
+    const bool ahead = parts_.targets.YearAheadTargetsOn;
     const int needed = TransitionSpan - (ahead ? 1 : 0);
-    if (ctx_.years.HistoryYearCount < needed) {
+    if (parts_.years.HistoryYearCount < needed) {
         ui_.inform(ui::MessageKind::Error,
-                   insufficientHistoryText(t.caption, ctx_.settings.LowHistoryYear, ctx_.years.yearText(1), ahead),
+                   insufficientHistoryText(t.caption, parts_.settings.LowHistoryYear, parts_.years.yearText(1), ahead),
                    helpContext());
         return;
     }
     const GuidanceNcYears years =
-        guidanceNcYears(t, ctx_.years.HistoryYearCount, ahead, ctx_.lookups.SchoolNcYears, ctx_.lookups.NcYears);
+        guidanceNcYears(t, parts_.years.HistoryYearCount, ahead, parts_.lookups.SchoolNcYears, parts_.lookups.NcYears);
     CandidateNcYears = years.candidates;
     AvailableNcYears = years.available;
     if (AvailableNcYears.empty()) {
         ui_.inform(ui::MessageKind::Warning,
-                   noNcYearOfferedText(t.caption, ctx_.settings.LowHistoryYear, ctx_.years.yearText(1), ahead),
+                   noNcYearOfferedText(t.caption, parts_.settings.LowHistoryYear, parts_.years.yearText(1), ahead),
                    helpContext());
         return;
     }
@@ -443,7 +451,7 @@ void ProgressionGuidance::cbNcYearChange(int index) {
     if (index < 0 || index >= static_cast<int>(AvailableNcYears.size())) return;
     ncYear_ = index;
     const std::string nc = AvailableNcYears[static_cast<std::size_t>(index)];
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     period_ = -1;
     periods_.clear();
     periodEnabled_ = false;
@@ -482,7 +490,7 @@ void ProgressionGuidance::cbNcYearChange(int index) {
     if (filterIndex_ < 0 || ((filterIndex_ == 1 || filterIndex_ == 2) && nc != LastNcYear &&
                              filterKinds_.size() > 2 && (filterKinds_[1] == 1 || filterKinds_[2] == 2))) {
         filterIndex_ = 0;
-        ctx_.pupilSelection.CustomSelection.reset();
+        parts_.selection.CustomSelection.reset();
         PrepareSelectionConditions();
         BuildSelectionFilter();
         FillGroupChoices();
@@ -498,8 +506,8 @@ void ProgressionGuidance::cbNcYearChange(int index) {
 
     const auto pos = std::find(CandidateNcYears.begin(), CandidateNcYears.end(), nc);
     const int a = static_cast<int>(pos - CandidateNcYears.begin());
-    periods_ = guidancePeriods(a, guidanceTransitions()[static_cast<std::size_t>(transition_)], ctx_.years,
-                               ctx_.targets.CurrentTargetsOn);
+    periods_ = guidancePeriods(a, guidanceTransitions()[static_cast<std::size_t>(transition_)], parts_.years,
+                               parts_.targets.CurrentTargetsOn);
     if (periods_.empty()) {
         ui_.inform(ui::MessageKind::Error, kNoPeriodItemsText, 0);
         return;
@@ -536,9 +544,9 @@ void ProgressionGuidance::PrepareSelectionConditions() {
     if (filterKind_ == 1) groupIndex_ = 0;
     switch (filterKind_) {
     case 2: condition1Items_ = ClassChoices; break;
-    case 3: condition1Items_ = ctx_.lookups.LearningDifficultyCodes; break;
-    case 4: condition1Items_ = ctx_.aspects.OtherNeedCodes; break;
-    case 5: condition1Items_ = ctx_.lookups.PupilPremiumTypes; break;
+    case 3: condition1Items_ = parts_.lookups.LearningDifficultyCodes; break;
+    case 4: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
+    case 5: condition1Items_ = parts_.lookups.PupilPremiumTypes; break;
     default: condition1Items_.clear(); break;
     }
     condition1_ = condition1Items_.empty() ? -1 : 0;
@@ -554,7 +562,7 @@ void ProgressionGuidance::BuildSelectionFilter() {
     case 3: part = "( QKeyVal(\"LEARN_DIFF\")=" + quoted(c1) + " )"; break;
     case 4: part = "( ( OTHERNEED1=" + quoted(c1) + " ).or.( OTHERNEED2=" + quoted(c1) + " ) )"; break;
     case 5:
-        part = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(ctx_.installation.SchoolNumber) + ".and.PUPPREM" +
+        part = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(parts_.installation.SchoolNumber) + ".and.PUPPREM" +
                std::to_string(condition1_ + 1) + " )";
         break;
     default: break;
@@ -569,9 +577,9 @@ void ProgressionGuidance::ApplyPupilFilter() {
     GuidancePupilFilter = ScopeFilter;
     if (ncYear_ >= 0) GuidancePupilFilter += ".and." + yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]);
     GuidancePupilFilter += ".and." + SelectionFilter;
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
-    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    const auto &custom = parts_.selection.CustomSelection;
     if (filterKind_ == 1 && custom && !custom->empty()) {
         m.clearFilter();
         m.setSelection(*custom);
@@ -591,7 +599,7 @@ void ProgressionGuidance::ApplyPupilFilter() {
 }
 
 void ProgressionGuidance::PopulateSelectedNames() {
-    SelectedPupilsList = selectedPupilLines(ctx_.dmPupilData.taMinus0, ctx_.installation);
+    SelectedPupilsList = selectedPupilLines(parts_.pupilData.taMinus0, parts_.installation);
 }
 
 void ProgressionGuidance::FillGroupChoices() {
@@ -601,17 +609,17 @@ void ProgressionGuidance::FillGroupChoices() {
     rules.learnDiff = k != 3;
     rules.pupilPremium = k != 5;
     rules.priorAttainment = {"Prior attainment", "PRIOR_ATTAINMENT_FINE"};
-    groupItems_ = cohortGroupChoices(ctx_.installation, ctx_.lookups.PupilPremiumFilterText, rules);
+    groupItems_ = cohortGroupChoices(parts_.installation, parts_.lookups.PupilPremiumFilterText, rules);
     groupIndex_ = 0;
 }
 
 void ProgressionGuidance::FillBasisNeedChoices() {
-    if (!ctx_.pupilSelection.BasisNeedChoice.empty()) keptBasisNeed_ = ctx_.pupilSelection.BasisNeedChoice;
-    BasisNeedChoices choices =
-        basisNeedChoices(ctx_.analysis.BasisNeedSetting, filterKind_ == 3, filterKind_ == 4, condition1Text(), keptBasisNeed_);
+    if (!parts_.selection.BasisNeedChoice.empty()) keptBasisNeed_ = parts_.selection.BasisNeedChoice;
+    BasisNeedChoices choices = basisNeedChoices(parts_.analysis.BasisNeedSetting, filterKind_ == 3, filterKind_ == 4,
+                                                condition1Text(), keptBasisNeed_);
     basisNeedItems_ = std::move(choices.items);
     basisNeedIndex_ = choices.index;
-    ctx_.pupilSelection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
+    parts_.selection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
 }
 
 void ProgressionGuidance::cbFilterDescriptionChange(int index, bool byUser) {
@@ -643,13 +651,13 @@ void ProgressionGuidance::cbGroupConditionChange(int index, bool byUser) {
 void ProgressionGuidance::cbSubjectSelectionChange(int index, bool byUser) {
     subjectIndex_ = index;
     if (!byUser) return;
-    TransitionSubject = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    TransitionSubject = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
     RefreshGuidanceGraphs();
 }
 
 void ProgressionGuidance::cbBasisNeedChange(int index, bool byUser) {
     if (index >= 0 && index < static_cast<int>(basisNeedItems_.size())) basisNeedIndex_ = index;
-    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+    parts_.selection.BasisNeedChoice = basisNeedText();
     if (byUser) RefreshGuidanceGraphs();
 }
 
@@ -679,24 +687,24 @@ void ProgressionGuidance::acOfstedFilterExecute(bool on) {
 void ProgressionGuidance::acShowTarloExecute() { showTarlo_ = !showTarlo_; }
 
 void ProgressionGuidance::sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
-    analysis::ChangePercentileThresholds(ctx_, ui_, showModal);
+    analysis::ChangePercentileThresholds(analysis::thresholdParts(parts_), ui_, showModal);
     RefreshGuidanceGraphs();
 }
 
 void ProgressionGuidance::sbSelectClick(const std::function<void(const std::string &)> &select) {
     if (ncYear_ < 0) return;
-    ctx_.pupilSelection.CustomSelection.reset();
+    parts_.selection.CustomSelection.reset();
     if (select) select(yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) +
                        ".and.(QKeyVal(\"SELECTED\")=\"A\")");
-    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
-    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    parts_.selection.BasisNeedChoice = basisNeedText();
+    const auto &custom = parts_.selection.CustomSelection;
     if (!custom || custom->empty()) {
-        ctx_.pupilSelection.CustomSelection.reset();
+        parts_.selection.CustomSelection.reset();
         cbFilterDescriptionChange(0, false);
         ApplyPupilFilter();
         return;
     }
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     m.clearFilter();
     m.setSelection(*custom);
     m.first();
@@ -706,8 +714,8 @@ void ProgressionGuidance::sbSelectClick(const std::function<void(const std::stri
     RefreshGuidanceGraphs();
 }
 
-std::string ProgressionGuidance::lowThresholdText() const { return std::to_string(ctx_.settings.LowPercentile); }
-std::string ProgressionGuidance::highThresholdText() const { return std::to_string(ctx_.settings.HighPercentile); }
+std::string ProgressionGuidance::lowThresholdText() const { return std::to_string(parts_.settings.LowPercentile); }
+std::string ProgressionGuidance::highThresholdText() const { return std::to_string(parts_.settings.HighPercentile); }
 
 // ---------------------------------------------------------------- texts
 
@@ -741,7 +749,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
         ClearGuidanceCharts();
         return;
     }
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen() && m.count() == 0) {
         ui_.inform(ui::MessageKind::Information, kNoPupilsMessage, helpContext());
         focus_ = filterIndex_ != 0 ? (condition1Visible() ? "cbCondition1" : "cbFilterDescription") : "cbNcYear";
@@ -752,7 +760,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     ++refreshCount_;
     const bool bySubject = !plotByGroup_;
     analysis::CompDataRequest r;
-    r.subject = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    r.subject = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
     r.byGroup = plotByGroup_;
     r.bySubject = bySubject && subjectGraphType_ == "Subject";
     r.byAspect = bySubject && subjectGraphType_ == "Aspect";
@@ -761,7 +769,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     r.ofstedFilter = ofsted_;
     r.groupField = plotByGroup_ ? groupField_ : std::string();
     // The engine itself tells the user of reference data it could not use.
-    analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
+    analysis::BuildCompData(parts_, ui_, ComparisonPoints, r);
 
     analysis::CompResultsRequest s;
     s.byGroup = plotByGroup_;
@@ -771,7 +779,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
                       (bySubject || subject == "Language and Literacy" || subject == "Mathematics");
     s.grouped = groupIndex_ > 0;
     s.groupCaption = groupText() + ": ";
-    results = analysis::BuildCompResults(ctx_, ComparisonPoints.end, s);
+    results = analysis::BuildCompResults(analysis::compResultsParts(parts_), ComparisonPoints.end, s);
     bars = results.bars;
 
     CheckQuartilePublication(r.subject);
@@ -878,7 +886,7 @@ std::string ProgressionGuidance::DescribeQuartileCoverage(int bar) const {
 }
 
 void ProgressionGuidance::CheckQuartilePublication(const std::string &code) {
-    const core::LookupLists &l = ctx_.lookups;
+    const core::LookupLists &l = parts_.lookups;
     analysis::QuartileRequest r;
     r.startKs = StartKeyStage;
     r.endKs = EndKeyStage;
@@ -888,10 +896,10 @@ void ProgressionGuidance::CheckQuartilePublication(const std::string &code) {
         r.subjects = {code};
     } else {
         const std::vector<std::string> &codes =
-            subjectGraphType_ == "Aspect" ? ctx_.aspects.AspectResultFields : l.SubjectNames;
+            subjectGraphType_ == "Aspect" ? parts_.aspects.AspectResultFields : l.SubjectNames;
         for (const analysis::CompResultsRow &bar : bars) r.subjects.push_back(textAt(codes, bar.groupKey));
     }
-    coverage_ = analysis::CheckQuartilePublication(ctx_.dmLookup.taPgQuartiles, r);
+    coverage_ = analysis::CheckQuartilePublication(parts_.lookupTables.taPgQuartiles, r);
     // Every unknown start result of the refresh in one message.
     if (!coverage_.unknownStarts.empty()) {
         std::string text;
@@ -941,7 +949,7 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
         add("lblComparisonCount", std::to_string(c.CountComparableTotal));
         add("imgBracketComp1", "", bySubject);
         add("lblTotalResultCountComp1", totalResultText(), bySubject);
-        add("lblComp1Note", core::AnalysisNoteText(ctx_.analysis,
+        add("lblComp1Note", core::AnalysisNoteText(parts_.analysis,
                                                    percentiles ? core::AnalysisNote::PercentileDifferences
                                                                : core::AnalysisNote::LevelDifferences,
                                                    !ignoring));
@@ -951,7 +959,7 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
         add("lblPGYears", periodText());
         add("lblPGScope", FilterCaption);
         // The progression-materials note: its first text counts levels, its second compares quartiles.
-        add("lblPGNote", core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ProgressionMaterials, !levels));
+        add("lblPGNote", core::AnalysisNoteText(parts_.analysis, core::AnalysisNote::ProgressionMaterials, !levels));
         add("lblPgTotalCount", std::to_string(queryRecCount_));
         add("lblPgMissingData", captions[0]);
         add("lblPgMissingDataCount", std::to_string(c.CountMissingData));
@@ -969,7 +977,7 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
 }
 
 void ProgressionGuidance::acExportExecute() {
-    if (drawn_) exportCompDataWorkbook(ctx_, ui_, caption());
+    if (drawn_) exportCompDataWorkbook(parts_, ui_, caption());
 }
 
 std::string ProgressionGuidance::DBChartMouseUp(int bar) {
@@ -1006,7 +1014,7 @@ reports::GuidanceReportInputs ProgressionGuidance::reportInputs(int order) const
             if (bars[i].groupValue == value) return coverage.describe(static_cast<int>(i), s, e);
         return std::string("Availability of PM quartiles unchecked - no results to display");
     };
-    in.subjectNames = in.byAspect ? ctx_.lookups.AspectNames : ctx_.lookups.SubjectCodes;
+    in.subjectNames = in.byAspect ? parts_.lookups.AspectNames : parts_.lookups.SubjectCodes;
     in.groupCaption = plotByGroup_ ? (groupIndex_ > 0 ? groupText() : std::string()) : subjectGraphType_;
     in.reportGroupField = (plotByGroup_ && groupIndex_ > 0) || !plotByGroup_ ? "GROUP_VAL" : "";
     // The start and end texts come from the period item itself.
@@ -1017,7 +1025,7 @@ reports::GuidanceReportInputs ProgressionGuidance::reportInputs(int order) const
         in.endText = std::string(p->endIsTarget ? "target" : "result") + " for Key Stage " + endDigit + " (" +
                      p->endText + ")";
     }
-    reports::fillCompDataReportInputs(in, ctx_, basisNeedText());
+    reports::fillCompDataReportInputs(in, parts_, basisNeedText());
     return in;
 }
 
@@ -1025,7 +1033,7 @@ void ProgressionGuidance::DisplayProgressionGuidanceReport(
     int order, bool oneGroup, const std::function<void(const reports::GuidanceReportInputs &)> &preview) {
     const reports::GuidanceReportInputs in = reportInputs(order);
     static const char *const orders[] = {"GROUP_NAME", "GRPPROGNAM", "GRPQTLNAM", "GRPPCTLNAM", "GRPRESNAM"};
-    const CompDataSharedForReport shared(ctx_.dmTemporary.taCompData, orders[static_cast<int>(in.band)],
+    const CompDataSharedForReport shared(parts_.temporary.taCompData, orders[static_cast<int>(in.band)],
                                          oneGroup ? GroupReportFilter : std::string());
     preview(in);
 }

@@ -27,9 +27,8 @@
 #include "reports/defs/GuidanceReportInputs.h"
 
 namespace tarlo::core {
-class AppContext;
 struct YearGlobals;
-}  // namespace tarlo::core
+}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -105,7 +104,7 @@ ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<analysis::Co
 
 class ProgressionGuidance {
 public:
-    ProgressionGuidance(core::AppContext &ctx, ui::UserInterface &ui);
+    ProgressionGuidance(const analysis::CompDataParts &parts, ui::UserInterface &ui);
 
     static std::string caption() { return "Key Stage transitions using Progression Materials"; }
     static int helpContext() { return 3640; }
@@ -166,7 +165,7 @@ public:
     void acShowTarloExecute();
     void sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
     // `select` runs the pupil browser over the cohort's base condition; what it leaves in
-    // ctx.pupilSelection.CustomSelection is the selection (none: back to "All pupils").
+    // parts.selection.CustomSelection is the selection (none: back to "All pupils").
     void sbSelectClick(const std::function<void(const std::string &baseCondition)> &select);
 
     // ---- the charts and the counts
@@ -281,7 +280,7 @@ private:
     bool groupedBars() const;
     void fillPopupFields(MarkDrillDown &d, int mark) const;
 
-    core::AppContext &ctx_;
+    analysis::CompDataParts parts_;
     ui::UserInterface &ui_;
     int transition_ = -1;
     int ncYear_ = -1;

@@ -3,7 +3,14 @@
 
 #include <algorithm>
 
-#include "core/AppContext.h"
+#include "analysis/AnalysisContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
 #include "core/conversions/Subjects.h"
@@ -191,9 +198,9 @@ std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {
 }
 
 void ProgressionGuidance::drillDownClosed(bool pupilDataChanged) {
-    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+    parts_.selection.BasisNeedChoice = basisNeedText();
     ApplyPupilFilter();
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
         m.setOrder("SCHNAMEPUP");
         m.first();
@@ -222,9 +229,11 @@ std::string ProgressionGuidance::barGroupDescription(int tab, int bar) {
     const std::string by = groupText();
     GroupDescription = by + ": " + nullIfBlank(value);
     if (by == "Local Authority")
-        GroupDescription += ", " + groupLookupName(ctx_.dmLookup.taAuths, "LEA_NUM", value, "LEA", "Unknown authority");
+        GroupDescription +=
+            ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", value, "LEA", "Unknown authority");
     else if (by == "School")
-        GroupDescription += ", " + groupLookupName(ctx_.dmLookup.taSchools, "SCHOOL_NUM", value, "NAME", "Unknown school");
+        GroupDescription +=
+            ", " + groupLookupName(parts_.lookupTables.taSchools, "SCHOOL_NUM", value, "NAME", "Unknown school");
     return GroupDescription;
 }
 
@@ -237,12 +246,12 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
     p.OfstedFilter = ofsted_;
     if (plotByGroup_) {
         p.SubjectName = subjectText();
-        p.Subject = core::SubjectNameToCode(ctx_.lookups.Subjects, p.SubjectName);
+        p.Subject = core::SubjectNameToCode(parts_.lookups.Subjects, p.SubjectName);
     } else if (b) {
         // The bar's subject or aspect by its GROUP_KEY.
         const bool aspects = subjectGraphType_ == "Aspect";
-        const auto &codes = aspects ? ctx_.aspects.AspectResultFields : ctx_.lookups.SubjectNames;
-        const auto &names = aspects ? ctx_.lookups.AspectNames : ctx_.lookups.SubjectCodes;
+        const auto &codes = aspects ? parts_.aspects.AspectResultFields : parts_.lookups.SubjectNames;
+        const auto &names = aspects ? parts_.lookups.AspectNames : parts_.lookups.SubjectCodes;
         const std::size_t k = static_cast<std::size_t>(std::max(0, b->groupKey));
         p.Subject = k < codes.size() ? codes[k] : std::string();
         p.SubjectName = k < names.size() ? names[k] : b->groupValue;
@@ -297,15 +306,15 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
                         lastCharacter(EndKeyStage) + " (" + period->endText + ")";
     }
     p.endsAtTarget = ComparisonPoints.end.offset > 0;
-    p.laModule = ctx_.installation.LaModule;
-    p.names = {&ctx_.dmPupilData.taMinus0, ctx_.installation.VornModule};
+    p.laModule = parts_.installation.LaModule;
+    p.names = {&parts_.pupilData.taMinus0, parts_.installation.VornModule};
     p.pupilFilter = GuidancePupilFilter;
     p.basisNeed = basisNeedText();
     p.transitionText = transition;
     p.ncYearText = ncYearText();
     p.periodText = periodText();
-    p.progressNote = core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ProgressionMaterials, false);
-    p.quartileNote = core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ProgressionMaterials, true);
+    p.progressNote = core::AnalysisNoteText(parts_.analysis, core::AnalysisNote::ProgressionMaterials, false);
+    p.quartileNote = core::AnalysisNoteText(parts_.analysis, core::AnalysisNote::ProgressionMaterials, true);
     return p;
 }
 
@@ -316,7 +325,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     if (plotByGroup_) {
         p.SpreadSubjectName = subjectText();
     } else {
-        p.SpreadSubjectName = barSubjectName(ctx_.lookups, subjectGraphType_, std::max(0, b.groupKey), b.groupValue);
+        p.SpreadSubjectName = barSubjectName(parts_.lookups, subjectGraphType_, std::max(0, b.groupKey), b.groupValue);
     }
     p.SpreadSplitByGcse = EndKeyStage == "KS4" &&
                           (p.SpreadSubjectName == "Language and Literacy" || p.SpreadSubjectName == "Mathematics");
@@ -335,7 +344,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
         p.SpreadPopupDescription = p.SpreadSubjectName + ", " + t;
         p.SpreadReportScope = FilterCaption;
     }
-    p.CallerBasisNeed = ctx_.pupilSelection.BasisNeedChoice;
+    p.CallerBasisNeed = parts_.selection.BasisNeedChoice;
     p.PupilFilter = GuidancePupilFilter;
     p.endsAtTarget = ComparisonPoints.end.offset > 0;
     p.title = {transition + " for current NC Year " + ncYearText() + " - " + periodText(),
@@ -354,8 +363,8 @@ void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
     if (!drawn_ || bar < 0 || bar >= static_cast<int>(bars.size())) return;
     const bool tarlo = tab >= ChartTarloPercentiles;
     if ((tarlo && !showSpread) || (!tarlo && !showMatrix)) return;
-    ctx_.dmTemporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
-    core::TableComponent &data = ctx_.dmTemporary.taCompData;
+    parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
+    core::TableComponent &data = parts_.temporary.taCompData;
     bool changed = false;
     try {
         struct Unfilter {
@@ -376,7 +385,7 @@ void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
         data.first();
         barGroupDescription(tab, bar);
         if (tarlo) {
-            SpreadTables tables(ctx_);
+            SpreadTables tables(spreadParts(parts_));
             changed = showSpread(spreadParams(tab, bar));
         } else {
             changed = showMatrix(transitionParams(tab, bar));

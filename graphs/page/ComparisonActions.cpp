@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <string>
 
+#include "analysis/AnalysisContext.h"
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 
@@ -151,8 +152,9 @@ void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::
 namespace {
 
 std::function<bool(const SpreadParams &)> spreadOpener(core::AppContext &ctx, ui::UserInterface &ui,
-                                                      const std::shared_ptr<ComparisonActionWindows> &w) {
-    return [&ctx, &ui, w](const SpreadParams &params) {
+                                                       const std::shared_ptr<ComparisonActionWindows> &w,
+                                                       const SpreadParts &parts) {
+    return [&ctx, &ui, w, parts](const SpreadParams &params) {
         qt::SpreadWindowServices spread;
         if (w->openPupil)
             spread.showPupilList = [&ctx, &ui, w](const SpreadDrillDown &d) {
@@ -169,7 +171,7 @@ std::function<bool(const SpreadParams &)> spreadOpener(core::AppContext &ctx, ui
         spread.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
             outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
         };
-        return qt::showSpreadWindow(ctx, params, std::move(spread), QApplication::activeModalWidget());
+        return qt::showSpreadWindow(parts, params, std::move(spread), QApplication::activeModalWidget());
     };
 }
 
@@ -188,7 +190,8 @@ std::function<bool(const MarkDrillDown &)> pupilListOpener(core::AppContext &ctx
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                ComparisonActionWindows windows) {
     auto w = std::make_shared<ComparisonActionWindows>(std::move(windows));
-    actions.setHandler("acCompGraphNew1", [&ctx, &ui, w] {
+    const analysis::CompDataParts parts = analysis::compDataParts(ctx);
+    actions.setHandler("acCompGraphNew1", [&ctx, &ui, w, parts] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
         if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
                                                        reports::groupreport::kComparisonScopeCaption,
@@ -214,11 +217,11 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
                 ->preview();
         };
         services.showPupilList = pupilListOpener(ctx, ui, w);
-        services.showSpread = spreadOpener(ctx, ui, w);
+        services.showSpread = spreadOpener(ctx, ui, w, spreadParts(parts));
         if (w->selectPupils) services.selectPupils = [w] { w->selectPupils("SELECTED"); };
-        qt::showComparisonWindow(ctx, ui, std::move(services), parent());
+        qt::showComparisonWindow(parts, ui, std::move(services), parent());
     });
-    actions.setHandler("acProgressionGuidance", [&ctx, &ui, w] {
+    actions.setHandler("acProgressionGuidance", [&ctx, &ui, w, parts] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
         if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
                                                        reports::groupreport::kComparisonScopeCaption,
@@ -230,9 +233,9 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
         };
         services.showPupilList = pupilListOpener(ctx, ui, w);
-        services.showSpread = spreadOpener(ctx, ui, w);
+        services.showSpread = spreadOpener(ctx, ui, w, spreadParts(parts));
         // The transition matrix of a bar, its cells' pupil lists and its printed form.
-        services.showMatrix = [&ctx, &ui, w](const analysis::TransitionParams &params, const QRect &geometry) {
+        services.showMatrix = [&ctx, &ui, w, parts](const analysis::TransitionParams &params, const QRect &geometry) {
             qt::MatrixWindowServices matrix;
             if (w->openPupil)
                 matrix.showPupilList = [&ctx, &ui, w](const ChartMarksFields &fields, const std::string &caption) {
@@ -245,7 +248,8 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             matrix.output = [&ctx, &ui](const analysis::TransitionMatrix &m, PageOutput how) {
                 outputTransitionMatrix(ctx, ui, m, how, QApplication::activeModalWidget());
             };
-            return qt::showTransitionMatrix(ctx, params, std::move(matrix), geometry, QApplication::activeModalWidget());
+            return qt::showTransitionMatrix(parts, params, std::move(matrix), geometry,
+                                            QApplication::activeModalWidget());
         };
         services.report = [&ctx, &ui](ProgressionGuidance &logic, int order, bool oneGroup) {
             logic.DisplayProgressionGuidanceReport(order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {
@@ -254,7 +258,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
         };
         // Edits made from the window's drill-downs are manual edits.
         core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
-        qt::showProgressionGuidanceWindow(ctx, ui, std::move(services), parent());
+        qt::showProgressionGuidanceWindow(parts, ui, std::move(services), parent());
     });
     actions.setHandler("acPercentileGraph", [&ctx, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
@@ -264,7 +268,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             return;
         showPercentileGraph(ctx, ui, "Standard", w->openPupil, parent());
     });
-    actions.setHandler("acCompGraphNew3", [&ctx, &ui, w] {
+    actions.setHandler("acCompGraphNew3", [&ctx, &ui, w, parts] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
         if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
                                                        reports::groupreport::kValueAddedScopeCaption,
@@ -274,7 +278,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
         services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
             outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
         };
-        qt::showValueAddedWindow(ctx, ui, std::move(services), parent());
+        qt::showValueAddedWindow(parts, ui, std::move(services), parent());
     });
 }
 

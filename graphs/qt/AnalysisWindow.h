@@ -14,15 +14,16 @@ class QWidget;
 namespace tarlo::graphs::qt {
 
 template <class Logic, class Window, class Services>
-void runAnalysisWindow(core::AppContext &ctx, ui::UserInterface &ui, Services services, QWidget *parent) {
+void runAnalysisWindow(const analysis::CompDataParts &parts, ui::UserInterface &ui, Services services,
+                       QWidget *parent) {
     std::unique_ptr<ComparisonTables> opened;
     try {
-        opened = std::make_unique<ComparisonTables>(ctx);
+        opened = std::make_unique<ComparisonTables>(parts);
     } catch (const WorkingTableInUse &e) {
         ui.inform(ui::MessageKind::Error, e.what());
         return;
     }
-    Logic logic(ctx, ui);
+    Logic logic(parts, ui);
     logic.FormCreate();
     struct Closes {
         Logic &logic;
@@ -32,7 +33,7 @@ void runAnalysisWindow(core::AppContext &ctx, ui::UserInterface &ui, Services se
             } catch (...) {}
         }
     } closes{logic};
-    Window window(logic, ctx, ui, std::move(services), parent);
+    Window window(logic, ui, std::move(services), parent);
     window.exec();
 }
 

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "analysis/TfmThresholdDlg.h"
-#include "core/AppContext.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/qt/AnalysisWindow.h"
@@ -28,9 +27,9 @@
 
 namespace tarlo::graphs::qt {
 
-TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui::UserInterface &ui,
-                                 ComparisonWindowServices services, QWidget *parent)
-    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui), services_(std::move(services)) {
+TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, ComparisonWindowServices services,
+                                 QWidget *parent)
+    : QDialog(parent), logic_(logic), ui_(ui), services_(std::move(services)) {
     setObjectName("TfmCompGrphNew1");
     setWindowTitle(q(logic_.windowCaption()));
     setMinimumSize(840, 638);
@@ -443,9 +442,9 @@ void TfmCompGrphNew1::rightClicked(int series, int index, const QPoint &globalPo
     menu.exec(globalPos);
 }
 
-void showComparisonWindow(core::AppContext &ctx, ui::UserInterface &ui, ComparisonWindowServices services,
-                          QWidget *parent) {
-    runAnalysisWindow<CompGrphNew1, TfmCompGrphNew1>(ctx, ui, std::move(services), parent);
+void showComparisonWindow(const analysis::CompDataParts &parts, ui::UserInterface &ui,
+                          ComparisonWindowServices services, QWidget *parent) {
+    runAnalysisWindow<CompGrphNew1, TfmCompGrphNew1>(parts, ui, std::move(services), parent);
 }
 
 }  // namespace tarlo::graphs::qt

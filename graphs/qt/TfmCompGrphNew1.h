@@ -17,9 +17,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::components {
 class TvtkTeeChartMark;
 }
@@ -46,8 +43,8 @@ struct ComparisonWindowServices {
 class TfmCompGrphNew1 : public QDialog {
     Q_OBJECT
 public:
-    TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui::UserInterface &ui,
-                    ComparisonWindowServices services, QWidget *parent = nullptr);
+    TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, ComparisonWindowServices services,
+                    QWidget *parent = nullptr);
     ~TfmCompGrphNew1() override;
 
     QComboBox *cbFilterDescription() const { return cbFilterDescription_; }
@@ -79,7 +76,6 @@ private:
     void addPopupReports(MarkDrillDown &d);
 
     CompGrphNew1 &logic_;
-    core::AppContext &ctx_;
     ui::UserInterface &ui_;
     ComparisonWindowServices services_;
     bool filling_ = false;
@@ -111,7 +107,7 @@ private:
 
 // DisplayAnalysisForm for the comparison: the tables opened, the window shown modally, the tables
 // put back afterwards.
-void showComparisonWindow(core::AppContext &ctx, ui::UserInterface &ui, ComparisonWindowServices services,
-                          QWidget *parent);
+void showComparisonWindow(const analysis::CompDataParts &parts, ui::UserInterface &ui,
+                          ComparisonWindowServices services, QWidget *parent);
 
 }  // namespace tarlo::graphs::qt

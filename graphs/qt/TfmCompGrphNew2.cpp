@@ -116,9 +116,9 @@ bool TfmCompGrphNew2::DBChart1DblClick(int band) {
     return true;
 }
 
-bool showSpreadWindow(core::AppContext &ctx, const SpreadParams &params, SpreadWindowServices services,
+bool showSpreadWindow(const SpreadParts &parts, const SpreadParams &params, SpreadWindowServices services,
                       QWidget *over) {
-    CompGrphNew2 logic(ctx, params);
+    CompGrphNew2 logic(parts, params);
     logic.FormCreate();
     bool changed = false;
     auto list = services.showPupilList;

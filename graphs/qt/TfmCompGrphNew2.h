@@ -47,7 +47,7 @@ private:
 
 // The spread window over the bar's rows as the opener left CompData.dbf; true when it closed
 // because pupil data changed.
-bool showSpreadWindow(core::AppContext &ctx, const SpreadParams &params, SpreadWindowServices services,
+bool showSpreadWindow(const SpreadParts &parts, const SpreadParams &params, SpreadWindowServices services,
                       QWidget *over);
 
 }  // namespace tarlo::graphs::qt

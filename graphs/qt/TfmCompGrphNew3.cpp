@@ -12,7 +12,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/kinds/CompGrphNew1.h"
@@ -186,13 +185,13 @@ void TfmCompGrphNew3::syncFromLogic() {
     if (logic_.focus() == "cbEndTestYear") cbEndTestYear_->setFocus();
 }
 
-void showValueAddedWindow(core::AppContext &ctx, ui::UserInterface &ui, ValueAddedWindowServices services,
-                          QWidget *parent) {
+void showValueAddedWindow(const analysis::CompDataParts &parts, ui::UserInterface &ui,
+                          ValueAddedWindowServices services, QWidget *parent) {
     std::unique_ptr<ComparisonTables> tables;
     std::unique_ptr<ValueAddedTables> valueAdded;
     try {
-        tables = std::make_unique<ComparisonTables>(ctx);
-        valueAdded = std::make_unique<ValueAddedTables>(ctx);
+        tables = std::make_unique<ComparisonTables>(parts);
+        valueAdded = std::make_unique<ValueAddedTables>(parts);
     } catch (const WorkingTableInUse &e) {
         ui.inform(ui::MessageKind::Error, e.what());
         return;
@@ -200,7 +199,7 @@ void showValueAddedWindow(core::AppContext &ctx, ui::UserInterface &ui, ValueAdd
         ui.inform(ui::MessageKind::Error, kValueAddedInUseMessage);
         return;
     }
-    CompGrphNew3 logic(ctx, ui);
+    CompGrphNew3 logic(parts, ui);
     logic.FormCreate();
     TfmCompGrphNew3 window(logic, std::move(services), parent);
     window.exec();

@@ -61,7 +61,7 @@ private:
 
 // The window with its tables: ValueAddedData.dbf exclusively (or the message that another user
 // holds it), the year tables, the fitted percentiles; all put back afterwards.
-void showValueAddedWindow(core::AppContext &ctx, ui::UserInterface &ui, ValueAddedWindowServices services,
-                          QWidget *parent);
+void showValueAddedWindow(const analysis::CompDataParts &parts, ui::UserInterface &ui,
+                          ValueAddedWindowServices services, QWidget *parent);
 
 }  // namespace tarlo::graphs::qt

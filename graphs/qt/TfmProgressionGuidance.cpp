@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include "analysis/TfmThresholdDlg.h"
-#include "core/AppContext.h"
 #include "core/components/TvtkLabel.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "core/ui/UserInterface.h"
@@ -61,10 +60,9 @@ QPoint guidanceWindowPosition(const QRect &available, int screenHeight, const QS
     return {std::max(available.left(), x), std::max(available.top(), y)};
 }
 
-TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core::AppContext &ctx,
-                                               ui::UserInterface &ui, GuidanceWindowServices services,
-                                               QWidget *parent)
-    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui), services_(std::move(services)) {
+TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::UserInterface &ui,
+                                               GuidanceWindowServices services, QWidget *parent)
+    : QDialog(parent), logic_(logic), ui_(ui), services_(std::move(services)) {
     setObjectName("TfmProgressionGuidance");
     setProperty("helpContext", ProgressionGuidance::helpContext());
     setWindowTitle(q(logic_.windowCaption()));
@@ -565,9 +563,9 @@ void TfmProgressionGuidance::rightClicked(int, int series, int index, const QPoi
     menu.exec(globalPos);
 }
 
-void showProgressionGuidanceWindow(core::AppContext &ctx, ui::UserInterface &ui, GuidanceWindowServices services,
-                                   QWidget *parent) {
-    runAnalysisWindow<ProgressionGuidance, TfmProgressionGuidance>(ctx, ui, std::move(services), parent);
+void showProgressionGuidanceWindow(const analysis::CompDataParts &parts, ui::UserInterface &ui,
+                                   GuidanceWindowServices services, QWidget *parent) {
+    runAnalysisWindow<ProgressionGuidance, TfmProgressionGuidance>(parts, ui, std::move(services), parent);
 }
 
 }  // namespace tarlo::graphs::qt

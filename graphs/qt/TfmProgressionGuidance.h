@@ -48,8 +48,8 @@ struct GuidanceWindowServices {
 class TfmProgressionGuidance : public QDialog {
     Q_OBJECT
 public:
-    TfmProgressionGuidance(ProgressionGuidance &logic, core::AppContext &ctx, ui::UserInterface &ui,
-                           GuidanceWindowServices services, QWidget *parent = nullptr);
+    TfmProgressionGuidance(ProgressionGuidance &logic, ui::UserInterface &ui, GuidanceWindowServices services,
+                           QWidget *parent = nullptr);
     ~TfmProgressionGuidance() override;
 
     QComboBox *cbKeyStage() const { return cbKeyStage_; }
@@ -80,7 +80,6 @@ private:
     void runReport(int order, bool oneGroup);
 
     ProgressionGuidance &logic_;
-    core::AppContext &ctx_;
     ui::UserInterface &ui_;
     GuidanceWindowServices services_;
     bool filling_ = false;
@@ -123,7 +122,7 @@ QPoint guidanceWindowPosition(const QRect &available, int screenHeight, const QS
 
 // DisplayAnalysisForm for the progression guidance: the tables opened (CompData.dbf and
 // CompResults.dbf exclusively), the window shown modally, everything put back afterwards.
-void showProgressionGuidanceWindow(core::AppContext &ctx, ui::UserInterface &ui, GuidanceWindowServices services,
-                                   QWidget *parent);
+void showProgressionGuidanceWindow(const analysis::CompDataParts &parts, ui::UserInterface &ui,
+                                   GuidanceWindowServices services, QWidget *parent);
 
 }  // namespace tarlo::graphs::qt

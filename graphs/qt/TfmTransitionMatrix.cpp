@@ -14,7 +14,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "analysis/CompData.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmTemporary.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ViewText.h"
 
@@ -383,14 +387,14 @@ bool TfmTransitionMatrix::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool showTransitionMatrix(core::AppContext &ctx, const analysis::TransitionParams &params, MatrixWindowServices services,
-                          const QRect &geometry, QWidget *parent) {
+bool showTransitionMatrix(const analysis::CompDataParts &parts, const analysis::TransitionParams &params,
+                          MatrixWindowServices services, const QRect &geometry, QWidget *parent) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Matrix matrix(ctx.lookups, params);
+    Matrix matrix(parts.lookups, params);
     try {
-        matrix.LoadData(ctx.dmTemporary.taCompData);
-        matrix.CalculateGridCellColors(Matrix::P, ctx.dmLookup.taPgQuartiles);
-        matrix.CalculateGridCellColors(Matrix::Nc, ctx.dmLookup.taPgQuartiles);
+        matrix.LoadData(parts.temporary.taCompData);
+        matrix.CalculateGridCellColors(Matrix::P, parts.lookupTables.taPgQuartiles);
+        matrix.CalculateGridCellColors(Matrix::Nc, parts.lookupTables.taPgQuartiles);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -398,10 +402,11 @@ bool showTransitionMatrix(core::AppContext &ctx, const analysis::TransitionParam
     QApplication::restoreOverrideCursor();
     // After a pupil list the basis need is the guidance window's again.
     if (services.showPupilList)
-        services.showPupilList = [&ctx, basis = params.basisNeed, show = services.showPupilList](
-                                     const ChartMarksFields &f, const std::string &caption) {
+        services.showPupilList = [&selection = parts.selection, basis = params.basisNeed,
+                                  show = services.showPupilList](const ChartMarksFields &f,
+                                                                 const std::string &caption) {
             const bool changed = show(f, caption);
-            ctx.pupilSelection.BasisNeedChoice = basis;
+            selection.BasisNeedChoice = basis;
             return changed;
         };
     TfmTransitionMatrix window(matrix, std::move(services), parent);

@@ -14,6 +14,10 @@
 #include "graphs/kinds/ChartMarksPopup.h"
 #include "graphs/kinds/ChartPageRequest.h"
 
+namespace tarlo::analysis {
+struct CompDataParts;
+}
+
 class QAction;
 class QLabel;
 
@@ -137,7 +141,7 @@ private:
 
 // Makes the matrix of CompData.dbf as the caller left it and shows the window modally at
 // `geometry`; true when pupil data were changed from it.
-bool showTransitionMatrix(core::AppContext &ctx, const analysis::TransitionParams &params, MatrixWindowServices services,
-                          const QRect &geometry, QWidget *parent);
+bool showTransitionMatrix(const analysis::CompDataParts &parts, const analysis::TransitionParams &params,
+                          MatrixWindowServices services, const QRect &geometry, QWidget *parent);
 
 }  // namespace tarlo::graphs::qt

@@ -9,8 +9,8 @@
 #include "reports/common/ReportFooter.h"
 #include "analysis/CompDataNames.h"
 
-namespace tarlo::core {
-class AppContext;
+namespace tarlo::analysis {
+struct CompDataParts;
 }
 
 namespace tarlo::reports {
@@ -34,6 +34,7 @@ struct CompDataReportInputs {
 // The inputs as the program stands: the basis need chosen (empty: "Ignore") with its note, the
 // settings' thresholds, the LA module's school numbers, the current-year table, the titles and
 // the footer. The grouping is the caller's.
-void fillCompDataReportInputs(CompDataReportInputs &in, core::AppContext &ctx, const std::string &basisNeedChoice);
+void fillCompDataReportInputs(CompDataReportInputs &in, const analysis::CompDataParts &parts,
+                              const std::string &basisNeedChoice);
 
 }  // namespace tarlo::reports

@@ -1,5 +1,6 @@
 #include "reports/defs/TfmMovementReport.h"
 
+#include "analysis/AnalysisContext.h"
 #include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "reports/common/TableReport.h"
@@ -89,7 +90,7 @@ MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementR
     in.groupByPercentileBand = request.groupByPercentileBand;
     in.groupByResultBand = request.groupByResultBand;
     in.reportGroupField = request.groupField;
-    fillCompDataReportInputs(in, ctx, ctx.pupilSelection.BasisNeedChoice);
+    fillCompDataReportInputs(in, analysis::compDataParts(ctx), ctx.pupilSelection.BasisNeedChoice);
     return in;
 }
 

@@ -1,6 +1,6 @@
 #include "reports/groupreport/GroupReportContext.h"
 
-#include "analysis/CompData.h"
+#include "analysis/AnalysisContext.h"
 #include "core/AppContext.h"
 
 namespace tarlo::reports::groupreport {
@@ -27,7 +27,7 @@ MovementReportParts movementReportParts(core::AppContext &ctx) {
             .installation = ctx.installation,
             .buildCompData = [&ctx](ui::UserInterface &ui, const analysis::ComparisonPoints &points,
                                     const analysis::CompDataRequest &request) {
-                analysis::BuildCompData(ctx, ui, points, request);
+                analysis::BuildCompData(analysis::compDataParts(ctx), ui, points, request);
             }};
 }
 

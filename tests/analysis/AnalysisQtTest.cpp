@@ -22,7 +22,7 @@ TEST(TfmThresholdDlg, ShowsTheStoredThresholdsAndStaysOpenOnARefusal) {
     SynTree t(SynTree::f5());
     t.ctx.user.CurrentUserRole = "Teacher";
     core::OpenedTable settings(t.ctx.dmSettings.taLocalSettings);
-    ThresholdDlg logic(t.ctx, t.ui);
+    ThresholdDlg logic(thresholdParts(t.parts()), t.ui);
     TfmThresholdDlg dialog(logic);
     EXPECT_EQ(dialog.windowTitle(), "Percentile movement thresholds...");
     EXPECT_EQ(dialog.property("helpContext").toInt(), 5390);
@@ -61,7 +61,7 @@ public:
         request.beforeRow = [](std::uint32_t row) {
             if (row == 3) throw dbf::DbfError(dbf::ErrorCode::Io, "CompData.dbf: write failed");
         };
-        BuildCompData(t_.ctx, t_.ui, SynTree::points(-4, 0), request);
+        BuildCompData(t_.parts(), t_.ui, SynTree::points(-4, 0), request);
         return true;
     }
 

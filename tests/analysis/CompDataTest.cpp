@@ -23,7 +23,7 @@ CompDataRequest byGroup(std::string subject, std::string groupField = {}) {
 
 std::vector<Row> build(SynTree &t, const ComparisonPoints &points, const CompDataRequest &request) {
     t.openForAnalysis();
-    BuildCompData(t.ctx, t.ui, points, request);
+    BuildCompData(t.parts(), t.ui, points, request);
     return t.readCompData();
 }
 
@@ -108,7 +108,7 @@ TEST(CompData, TheBuildLeavesTheTablesAsTheCallerHadThem) {
     m4.setOrder("SCHOOL_NUM");
     t.ctx.dmComparative.taPercentilesFitted.setOrder("NEEDSUBJ");
     t.ctx.dmPupilData.taMinus0.last();
-    BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), byGroup("NUMBER"));
+    BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), byGroup("NUMBER"));
     EXPECT_EQ(m4.order(), "SCHOOL_NUM");
     EXPECT_FALSE(m4.hasScope());
     EXPECT_EQ(t.ctx.dmPupilData.taMinus0.recno(), 1u) << "the current-year table goes back to its first record";
@@ -121,7 +121,7 @@ TEST(CompData, TheBuildLeavesTheTablesAsTheCallerHadThem) {
 
     // Year tables that follow the current pupil follow it again afterwards.
     core::LinkYearTablesToCurrentYear(t.ctx);
-    BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), byGroup("NUMBER"));
+    BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), byGroup("NUMBER"));
     EXPECT_EQ(m4.master(), &t.ctx.dmPupilData.taMinus0);
     EXPECT_EQ(t.ctx.dmPupilData.taGcse.master(), &t.ctx.dmPupilData.taMinus0);
 }
@@ -155,7 +155,7 @@ TEST(CompData, PercentilesOfThreeAndNinetySevenAreInsideTheRange) {
     for (const Case &c : cases) pupils.push_back(pupil(c.name, 6, {{1, c.start}, {0, c.end}}));
     SynTree t(pupils, extras);
     t.openForAnalysis("PUPIL_ID");
-    BuildCompData(t.ctx, t.ui, SynTree::points(-1, 0), byGroup("LL"));
+    BuildCompData(t.parts(), t.ui, SynTree::points(-1, 0), byGroup("LL"));
     const std::vector<Row> rows = t.readCompData();
     ASSERT_EQ(rows.size(), std::size(cases));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -186,7 +186,7 @@ TEST(CompData, StatusBoundaries) {
         CompDataRequest request = byGroup("NUMBER");
         request.ks2ToKs4 = ks2ToKs4;
         t.openForAnalysis("PUPIL_ID");
-        BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), request);
+        BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), request);
         const std::vector<Row> rows = t.readCompData();
         ASSERT_EQ(rows.size(), 5u);
         EXPECT_EQ(rows[0].at("START_PCTL") + ">" + rows[0].at("END_PCTL") + " " + rows[0].at("PCTLSTATUS"), "84>89 A");
@@ -217,7 +217,7 @@ TEST(CompData, ExpectedScoreAboveTheTopOfTheScale) {
                                {{1, {{"WRITING", c.start}}}, {0, {{"WRITING", c.end}}}}));
     SynTree t(pupils, extras);
     t.openForAnalysis("PUPIL_ID");
-    BuildCompData(t.ctx, t.ui, SynTree::points(-1, 0), byGroup("WRITING"));
+    BuildCompData(t.parts(), t.ui, SynTree::points(-1, 0), byGroup("WRITING"));
     const std::vector<Row> rows = t.readCompData();
     ASSERT_EQ(rows.size(), std::size(cases));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -257,7 +257,7 @@ TEST(CompData, EnglishAtKeyStage4EndsOnAGcseGradeWhenThereIsOne) {
         CompDataRequest request = byGroup("LL");
         request.useGcse = true;
         t.openForAnalysis("PUPIL_ID");
-        BuildCompData(t.ctx, t.ui, SynTree::points(-2, endOffset), request);
+        BuildCompData(t.parts(), t.ui, SynTree::points(-2, endOffset), request);
         const std::vector<Row> rows = t.readCompData();
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             if (cases[i].endOffset != endOffset) continue;
@@ -274,7 +274,7 @@ TEST(CompData, EnglishAtKeyStage4EndsOnAGcseGradeWhenThereIsOne) {
     }
     // Without the GCSE option the grade is not read.
     t.openForAnalysis("PUPIL_ID");
-    BuildCompData(t.ctx, t.ui, SynTree::points(-2, 0), byGroup("LL"));
+    BuildCompData(t.parts(), t.ui, SynTree::points(-2, 0), byGroup("LL"));
     EXPECT_EQ(t.readCompData().at(0).at("USES_GCSE"), "B");
 }
 
@@ -301,7 +301,7 @@ TEST(CompData, GroupValuesAndKeys) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field);
         t.openForAnalysis();
-        BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), byGroup("NUMBER", c.field));
+        BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), byGroup("NUMBER", c.field));
         const std::vector<Row> rows = t.readCompData();
         ASSERT_EQ(rows.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
@@ -314,7 +314,7 @@ TEST(CompData, GroupValuesAndKeys) {
     request.byGroup = false;
     request.byAspect = true;
     t.openForAnalysis();
-    BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), request);
+    BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), request);
     const std::vector<Row> rows = t.readCompData();
     ASSERT_EQ(rows.size(), 3u * 26);
     EXPECT_EQ(rows[4].at("GROUP_KEY"), std::string(19, ' ') + "4");
@@ -398,7 +398,7 @@ TEST(CompData, AnEngineErrorKeepsTheRowsWrittenAndPutsTheTablesBack) {
     request.beforeRow = [](std::uint32_t row) {
         if (row == 3) throw dbf::DbfError(dbf::ErrorCode::Io, "CompData.dbf: write failed");
     };
-    EXPECT_THROW(BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), request), dbf::DbfError);
+    EXPECT_THROW(BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), request), dbf::DbfError);
     EXPECT_FALSE(t.ui.progress().isShown());
     EXPECT_EQ(t.ctx.dmPupilData.taMinus0.recno(), 1u);
     EXPECT_FALSE(t.ctx.dmPupilData.taMinus(4).hasScope());

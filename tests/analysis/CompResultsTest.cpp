@@ -20,8 +20,8 @@ struct Built {
 Built build(SynTree &t, const CompDataRequest &data, const CompResultsRequest &summary, int endOffset = 0) {
     t.openForAnalysis();
     const ComparisonPoints points = SynTree::points(-4, endOffset);
-    BuildCompData(t.ctx, t.ui, points, data);
-    Built b{BuildCompResults(t.ctx, points.end, summary), {}};
+    BuildCompData(t.parts(), t.ui, points, data);
+    Built b{BuildCompResults(compResultsParts(t.parts()), points.end, summary), {}};
     b.rows = t.readCompResults();
     return b;
 }

@@ -53,7 +53,7 @@ TEST(CurrentYearSummaries, OutcomeLevelRowsOfAGroup) {
     // SYN code n scores n: 1, 4, 4 and 22 fall at the levels of index 0, 6, 6 and 23.
     SynTree t(readingCodes({{5, 1}, {5, 4}, {5, 4}, {5, 22}, {5, 0}}));
     t.openForAnalysis();
-    OutcomeLevelSummary s(t.ctx, "READING");
+    OutcomeLevelSummary s(summaryParts(t.ctx), "READING");
     EXPECT_EQ(s.displayName(), "'Reading'");
     EXPECT_EQ(s.scale(), "NC");
     countAll(t, [&](const dbf::Cursor &m) { s.countPupil(m); });
@@ -72,7 +72,7 @@ TEST(CurrentYearSummaries, OutcomeLevelRowsOfAGroup) {
     EXPECT_EQ(s.total(), 0);
     for (const OutcomeLevelRow &r : s.rows()) EXPECT_EQ(r.percent, 0);
 
-    OutcomeLevelSummary interact(t.ctx, "INTERACT");
+    OutcomeLevelSummary interact(summaryParts(t.ctx), "INTERACT");
     EXPECT_EQ(interact.scale(), "PS");
     EXPECT_EQ(interact.rows().size(), 18u);
 }
@@ -99,7 +99,7 @@ TEST(CurrentYearSummaries, CohortAspectRows) {
     while (reading < aspects.size() && aspects[reading].resultField != "READING") ++reading;
     ASSERT_LT(reading, 26u);
 
-    CohortAspectSummary results(t.ctx, false);
+    CohortAspectSummary results(summaryParts(t.ctx), false);
     countAll(t, [&](const dbf::Cursor &m) { results.countPupil(m); });
     ASSERT_EQ(results.rows().size(), 26u);
     const CohortAspectRow &r = results.rows()[reading];
@@ -110,7 +110,7 @@ TEST(CurrentYearSummaries, CohortAspectRows) {
     EXPECT_EQ(results.rows()[reading == 0 ? 1 : 0].count, 0);
 
     // Differences: (4 - 4.5) + (6 - 4.5) over two pupils; year 6 has no average row.
-    CohortAspectSummary cmp(t.ctx, true);
+    CohortAspectSummary cmp(summaryParts(t.ctx), true);
     countAll(t, [&](const dbf::Cursor &m) { cmp.countPupil(m); });
     const CohortAspectRow &c = cmp.rows()[reading];
     EXPECT_EQ(c.count, 2);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/AnalysisContext.h"
 #include "analysis/ComparisonPoints.h"
 #include "core/AppContext.h"
 #include "shell/startup/MainFormStartup.h"
@@ -115,6 +116,9 @@ public:
     ::tarlo::test::ScriptedUserInterface startupUi;
     ::tarlo::test::ScriptedUserInterface ui;
     std::unique_ptr<shell::MainFormStartup> startup;
+
+    // What the comparisons are handed, taken from ctx.
+    CompDataParts parts() { return compDataParts(ctx); }
 };
 
 // One row of a table read back: field name -> text as stored, without trailing blanks (and

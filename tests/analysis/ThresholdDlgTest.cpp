@@ -36,7 +36,7 @@ TEST(ThresholdDlg, WhichPairsAreAccepted) {
         t.ctx.settings.LowPercentile = -5;
         t.ctx.settings.HighPercentile = 5;
         bool closed = false;
-        ChangePercentileThresholds(t.ctx, t.ui, [&](ThresholdDlg &d) {
+        ChangePercentileThresholds(thresholdParts(t.parts()), t.ui, [&](ThresholdDlg &d) {
             d.low = c.low;
             d.high = c.high;
             closed = d.bbOKClick();
@@ -64,7 +64,7 @@ TEST(ThresholdDlg, WhichPairsAreAccepted) {
 TEST(ThresholdDlg, OnlyAnAdministratorsChangeIsStored) {
     SynTree t(SynTree::f5());
     auto change = [&](int low, int high, bool ok) {
-        return ChangePercentileThresholds(t.ctx, t.ui, [&](ThresholdDlg &d) {
+        return ChangePercentileThresholds(thresholdParts(t.parts()), t.ui, [&](ThresholdDlg &d) {
             EXPECT_EQ(d.low, std::stoi(stored(t).low)) << "the dialog starts from the stored values";
             d.low = low;
             d.high = high;

@@ -25,8 +25,8 @@ struct F5Matrix {
         t.openForAnalysis();
         CompDataRequest r;
         r.subject = "NUMBER";
-        BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), r);
-        BuildCompResults(t.ctx, SynTree::points(-4, 0).end, {});
+        BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), r);
+        BuildCompResults(compResultsParts(t.parts()), SynTree::points(-4, 0).end, {});
         data().setOrder("GRPGCSENAM");
     }
     core::TableComponent &data() { return t.ctx.dmTemporary.taCompData; }

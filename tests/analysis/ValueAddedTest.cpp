@@ -61,7 +61,7 @@ struct World {
         r.endOffset = endOffset;
         r.startYearKey = "  4";
         r.endYearKey = "  5";
-        return BuildValueAdded(tree.ctx, r);
+        return BuildValueAdded(valueAddedParts(tree.parts()), r);
     }
 };
 

@@ -67,8 +67,8 @@ TEST(CompGrphNew1, YearPointsAndTheirChecks) {
     t.ctx.years.EffectiveYear = t.ctx.years.SystemYear;
     t.ctx.targets.CurrentTargetsOn = true;
     t.ctx.targets.YearAheadTargetsOn = true;
-    ComparisonTables tables(t.ctx);
-    CompGrphNew1 w(t.ctx, t.ui);
+    ComparisonTables tables(t.parts());
+    CompGrphNew1 w(t.parts(), t.ui);
     w.FormCreate();
     const int e = t.ctx.years.EffectiveYear;
     ASSERT_EQ(texts(w.yearItems()),
@@ -108,7 +108,7 @@ TEST(CompGrphNew1, YearPointsAndTheirChecks) {
 
     // With year-ahead targets only, the one target item is the year ahead.
     t.ctx.targets.CurrentTargetsOn = false;
-    CompGrphNew1 ahead(t.ctx, t.ui);
+    CompGrphNew1 ahead(t.parts(), t.ui);
     ahead.FormCreate();
     ASSERT_EQ(ahead.yearItems().size(), 4u);
     EXPECT_EQ(ahead.yearItems().back().offset, 2);
@@ -122,8 +122,8 @@ TEST(CompGrphNew1, SelectionKindsOfAllSchools) {
     t.ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD"};
     t.ctx.aspects.OtherNeedCodes = {"ASD", "HI"};
     t.ctx.lookups.SchoolNcYears = {"Y05", "Y06"};
-    ComparisonTables tables(t.ctx);
-    CompGrphNew1 w(t.ctx, t.ui);
+    ComparisonTables tables(t.parts());
+    CompGrphNew1 w(t.parts(), t.ui);
     w.FormCreate();
     EXPECT_EQ(indexOf(w.filterItems(), "Custom filter..."), -1);
     EXPECT_EQ(indexOf(w.filterItems(), "Class equals"), -1);
@@ -144,7 +144,7 @@ TEST(CompGrphNew1, SelectionKindsOfAllSchools) {
     EXPECT_EQ(w.changeCount(), 0);
 
     t.ctx.analysis.BasisNeedSetting = 0;
-    CompGrphNew1 ignoring(t.ctx, t.ui);
+    CompGrphNew1 ignoring(t.parts(), t.ui);
     ignoring.FormCreate();
     EXPECT_EQ(ignoring.basisNeedItems(), (std::vector<std::string>{"Ignore"}));
     EXPECT_TRUE(ignoring.basisNeedReadOnly());
@@ -154,8 +154,8 @@ TEST(CompGrphNew1, SelectionKindsOfAllSchools) {
 TEST(CompGrphNew1, ClassValuesAreQuoted) {
     SynTree t(SynTree::f5());
     t.ctx.lookups.SchoolClasses = {"4\"B"};
-    ComparisonTables tables(t.ctx);
-    CompGrphNew1 w(t.ctx, t.ui);
+    ComparisonTables tables(t.parts());
+    CompGrphNew1 w(t.parts(), t.ui);
     w.FormCreate();
     w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Class equals"), true);
     EXPECT_EQ(w.FilterKind(), 6);
@@ -179,8 +179,8 @@ Built byClass(std::vector<SynPupil> pupils, const analysis::test::SynExtras &ext
     b.tree = std::make_unique<SynTree>(std::move(pupils), extras);
     SynTree &t = *b.tree;
     t.ui.setAutoOk(true);
-    b.tables = std::make_unique<ComparisonTables>(t.ctx);
-    b.window = std::make_unique<CompGrphNew1>(t.ctx, t.ui);
+    b.tables = std::make_unique<ComparisonTables>(t.parts());
+    b.window = std::make_unique<CompGrphNew1>(t.parts(), t.ui);
     CompGrphNew1 &w = *b.window;
     w.FormCreate();
     const int history = t.ctx.years.HistoryYearCount;
@@ -574,8 +574,8 @@ TEST(CompGrphNew1, SpreadOfABarGroupedBySchool) {
     t.ui.setAutoOk(true);
     t.ctx.installation.LaModule = true;
     t.ctx.installation.SchoolNumber.clear();
-    ComparisonTables tables(t.ctx);
-    CompGrphNew1 w(t.ctx, t.ui);
+    ComparisonTables tables(t.parts());
+    CompGrphNew1 w(t.parts(), t.ui);
     w.FormCreate();
     const int history = t.ctx.years.HistoryYearCount;
     w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), false);
@@ -622,7 +622,7 @@ TEST(CompGrphNew1, WorkingTableHeldElsewhere) {
         exclusive.mode = dbf::OpenMode::Exclusive;
         other.open(t.compDataPath(), exclusive);
         try {
-            ComparisonTables tables(t.ctx);
+            ComparisonTables tables(t.parts());
             ADD_FAILURE() << "the tables opened while CompData.dbf was held";
         } catch (const WorkingTableInUse &e) {
             EXPECT_STREQ(e.what(), "Cannot open COMPDATA.DBF in exclusive mode. It is in use by another TARLO window or "
@@ -631,7 +631,7 @@ TEST(CompGrphNew1, WorkingTableHeldElsewhere) {
         EXPECT_FALSE(t.ctx.dmTemporary.taCompData.exclusive());
         EXPECT_FALSE(t.ctx.dmTemporary.taCompData.isOpen());
     }
-    ComparisonTables tables(t.ctx);
+    ComparisonTables tables(t.parts());
     EXPECT_TRUE(t.ctx.dmTemporary.taCompData.isOpen());
 }
 
@@ -641,7 +641,7 @@ TEST(TfmCompGrphNew1, DrawsOffscreen) {
     const char *classes[] = {"4B", "4B", "5A", "5A", "", "6C"};
     for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
     Built b = byClass(pupils);
-    qt::TfmCompGrphNew1 window(*b.window, b.tree->ctx, b.tree->ui, {});
+    qt::TfmCompGrphNew1 window(*b.window, b.tree->ui, {});
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();
@@ -737,7 +737,7 @@ TEST(TfmCompGrphNew1, TitleLabelAndMarksReadWhole) {
     // The pupil list behind a mark, which the double-click below opens, changes nothing here.
     qt::ComparisonWindowServices services;
     services.showPupilList = [](const MarkDrillDown &) { return false; };
-    qt::TfmCompGrphNew1 window(w, b.tree->ctx, b.tree->ui, std::move(services));
+    qt::TfmCompGrphNew1 window(w, b.tree->ui, std::move(services));
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();

@@ -76,11 +76,11 @@ struct Spread {
     std::unique_ptr<ComparisonTables> tables;
     std::unique_ptr<SpreadTables> spread;
     explicit Spread(const std::vector<Row> &rows) {
-        tables = std::make_unique<ComparisonTables>(tree.ctx);
+        tables = std::make_unique<ComparisonTables>(tree.parts());
         core::TableComponent &data = tree.ctx.dmTemporary.taCompData;
         writeCompData(data, rows);
         data.setFilter("GROUP_VAL=\"4B\"");
-        spread = std::make_unique<SpreadTables>(tree.ctx);
+        spread = std::make_unique<SpreadTables>(spreadParts(tree.parts()));
     }
 };
 
@@ -92,7 +92,7 @@ std::vector<std::string> texts(const std::vector<ChartPoint> &points, bool marks
 
 TEST(CompGrphNew2, PointsSpreadOfABar) {
     Spread s(kBar);
-    CompGrphNew2 w(s.tree.ctx, pointsOfFive());
+    CompGrphNew2 w(spreadParts(s.tree.parts()), pointsOfFive());
     w.FormCreate();
     // Differences -0.50, +0.25, +0.25, +1.00; the pupil at percentile 2 is left out.
     EXPECT_EQ(w.SpreadBandCount(), 8);
@@ -139,12 +139,12 @@ TEST(CompGrphNew2, PointsSpreadOfABar) {
     std::vector<Row> gcse = kBar;
     gcse[0].usesGcse = "A";
     Spread s2(gcse);
-    CompGrphNew2 w2(s2.tree.ctx, pointsOfFive());
+    CompGrphNew2 w2(spreadParts(s2.tree.parts()), pointsOfFive());
     w2.FormCreate();
     EXPECT_EQ(w2.markDrillDown(3).lines.size(), 1u);
     SpreadParams split = pointsOfFive();
     split.SpreadSplitByGcse = true;
-    CompGrphNew2 w3(s2.tree.ctx, split);
+    CompGrphNew2 w3(spreadParts(s2.tree.parts()), split);
     w3.FormCreate();
     EXPECT_EQ(w3.markDrillDown(3).lines,
               (std::vector<std::string>{"ResultType=Pupils for whom KS4 result based on GCSE result",
@@ -155,7 +155,7 @@ TEST(CompGrphNew2, PercentileSpreadAndItsPage) {
     Spread s(kBar);
     SpreadParams p = pointsOfFive();
     p.SpreadMode = "Percentiles";
-    CompGrphNew2 w(s.tree.ctx, p);
+    CompGrphNew2 w(spreadParts(s.tree.parts()), p);
     w.FormCreate();
     // Changes +10, +20, +5, +40 against thresholds -5 and 5: r = 40, w = 10, m = 4, N = 9.
     EXPECT_EQ(w.SpreadBandCount(), 9);
@@ -190,7 +190,7 @@ TEST(CompGrphNew2, PercentileSpreadAndItsPage) {
 // leaves it open. The window at 1366x768 for a person to look at.
 TEST(TfmCompGrphNew2, DrillDownAndDrawing) {
     Spread s(kBar);
-    CompGrphNew2 logic(s.tree.ctx, pointsOfFive());
+    CompGrphNew2 logic(spreadParts(s.tree.parts()), pointsOfFive());
     logic.FormCreate();
     bool changes = false;
     std::vector<std::string> captions;

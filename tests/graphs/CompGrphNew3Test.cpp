@@ -77,9 +77,9 @@ struct ValueAdded {
         tree.ui.setAutoOk(true);
         tree.ctx.lookups.SchoolNcYears = {"R", "Y05", "Y06"};
         tree.ctx.analysis.BasisNeedSetting = 0;
-        tables = std::make_unique<ComparisonTables>(tree.ctx);
-        valueAdded = std::make_unique<ValueAddedTables>(tree.ctx);
-        window = std::make_unique<CompGrphNew3>(tree.ctx, tree.ui);
+        tables = std::make_unique<ComparisonTables>(tree.parts());
+        valueAdded = std::make_unique<ValueAddedTables>(tree.parts());
+        window = std::make_unique<CompGrphNew3>(tree.parts(), tree.ui);
         window->FormCreate();
     }
     // Y05, WRITING, "Summer 2010 (Y04) - Result" to "Current 2011 (Y05) - Result".

@@ -133,8 +133,8 @@ struct Guidance {
         tree->ctx.targets.YearAheadTargetsOn = true;
     }
     ProgressionGuidance &open() {
-        tables = std::make_unique<ComparisonTables>(tree->ctx);
-        window = std::make_unique<ProgressionGuidance>(tree->ctx, tree->ui);
+        tables = std::make_unique<ComparisonTables>(tree->parts());
+        window = std::make_unique<ProgressionGuidance>(tree->parts(), tree->ui);
         window->FormCreate();
         return *window;
     }
@@ -398,7 +398,7 @@ TEST(ProgressionGuidance, BasisNeedChoices) {
     EXPECT_EQ(w.basisNeedText(), "Default");
 
     t.ctx.analysis.BasisNeedSetting = 0;
-    ProgressionGuidance ignoring(t.ctx, t.ui);
+    ProgressionGuidance ignoring(t.parts(), t.ui);
     ignoring.FormCreate();
     EXPECT_EQ(ignoring.basisNeedItems(), std::vector<std::string>{"Ignore"});
     EXPECT_TRUE(ignoring.basisNeedReadOnly());
@@ -645,12 +645,12 @@ TEST(TfmProgressionGuidance, DrawsItsFourTabs) {
     {
         // Ungrouped: one unlabelled bar under the filter's text.
         auto ungrouped = f5Window();
-        qt::TfmProgressionGuidance one(*ungrouped->window, ungrouped->tree->ctx, ungrouped->tree->ui, {});
+        qt::TfmProgressionGuidance one(*ungrouped->window, ungrouped->tree->ui, {});
         one.resize(1366, 768);
         one.show();
         ::tarlo::test::saveShot(one, "graphs", "progression-guidance-ungrouped");
     }
-    qt::TfmProgressionGuidance window(w, g->tree->ctx, g->tree->ui, {});
+    qt::TfmProgressionGuidance window(w, g->tree->ui, {});
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();

@@ -60,8 +60,8 @@ struct Window {
             t.ctx.installation.SchoolNumber.clear();
             t.ctx.installation.LaNumber.clear();
         }
-        tables = std::make_unique<ComparisonTables>(t.ctx);
-        window = std::make_unique<ProgressionGuidance>(t.ctx, t.ui);
+        tables = std::make_unique<ComparisonTables>(t.parts());
+        window = std::make_unique<ProgressionGuidance>(t.parts(), t.ui);
         window->FormCreate();
         window->cbKeyStageChange(0);
         const auto &items = window->subjectItems();
@@ -320,7 +320,7 @@ TEST(TfmProgressionGuidance, CountsDrillDownThroughTheWindow) {
         captions.push_back(d.caption + "|" + std::to_string(d.reports.size()));
         return changeNext;
     };
-    qt::TfmProgressionGuidance window(w, g.tree->ctx, g.tree->ui, services);
+    qt::TfmProgressionGuidance window(w, g.tree->ui, services);
     window.show();
     QApplication::processEvents();
     auto doubleClick = [&window](const char *name) {
@@ -380,7 +380,6 @@ TEST(GuidanceDrillDowns, ListsNameLongNamedPupilsWhole) {
     }
     Window g(pupils);
     ProgressionGuidance &w = *g.window;
-    core::AppContext &ctx = g.tree->ctx;
     // How many lines name a long-named pupil; each must name them whole.
     auto named = [&](const std::vector<std::string> &lines, const char *what) {
         int n = 0;
@@ -433,7 +432,7 @@ TEST(GuidanceDrillDowns, ListsNameLongNamedPupilsWhole) {
     w.BarSeriesDblClick(
         ChartTarloLevels, 0, [](const analysis::TransitionParams &) { return false; },
         [&](const SpreadParams &p) {
-            CompGrphNew2 spread(ctx, p);
+            CompGrphNew2 spread(spreadParts(g.tree->parts()), p);
             spread.FormCreate();
             for (const analysis::SpreadBand &b : spread.bands()) inBands += named(b.lines, "spread band");
             return false;
