@@ -94,8 +94,8 @@ void PageDownInThePupilWindowLa5000(benchmark::State &state) {
     pupils::openPupilWindowTables(pupils::pupilWindowTables(ctx), false);
 
     pupils::PupilWindowParts parts;
-    parts.listPanel = [&] { return std::make_unique<pupils::QtPupilListPanel>(ctx, ui); };
-    parts.headerPanel = [&] { return std::make_unique<pupils::QtPupilHeaderPanel>(ctx); };
+    parts.listPanel = [&] { return std::make_unique<pupils::QtPupilListPanel>(pupils::pupilPanelsData(ctx), ui); };
+    parts.headerPanel = [&] { return std::make_unique<pupils::QtPupilHeaderPanel>(pupils::pupilPanelsData(ctx)); };
     for (int s = 0; s < pupils::kFrameSlotCount; ++s)
         parts.frames.add(static_cast<pupils::FrameSlot>(s), [] { return std::make_unique<LabelFrame>(); });
     pupils::TfmData2 window(pupils::pupilWindowData(ctx), ui, std::move(parts), startup.pupilDataHandlers());

@@ -18,6 +18,7 @@
 #include "core/actions/ActionFrames.h"
 #include "core/actions/ActionRegistry.h"
 #include "core/pupildata/YearTables.h"
+#include "reports/defs/ReportsContext.h"
 
 namespace tarlo::pupils {
 
@@ -123,17 +124,18 @@ struct PupilWindowHolder {
 graphs::PupilDataOpener registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ctx,
                                              ui::UserInterface &ui, PupilWindowServices services) {
     if (!services.parts.listPanel)
-        services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };
+        services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(pupilPanelsData(ctx), ui); };
     if (!services.parts.headerPanel)
         services.parts.headerPanel = [&ctx, history = services.history] {
-            auto panel = std::make_unique<QtPupilHeaderPanel>(ctx);
+            auto panel = std::make_unique<QtPupilHeaderPanel>(pupilPanelsData(ctx));
             panel->setNotesBrowser([&ctx](QWidget *parent) { showNotesBrowser(ctx.dmPupilData, ctx.years, parent); });
             panel->setHistoryViewer(history);
             return panel;
         };
     if (!services.parts.frames.has(FrameSlot::AdditionalData))
         services.parts.frames.add(FrameSlot::AdditionalData, [&ctx, &ui] {
-            return std::make_unique<TfrmAdditionalData>(pupilRecordParts(ctx), ui, pupilListReports(ctx, ui));
+            return std::make_unique<TfrmAdditionalData>(pupilRecordParts(ctx), ui,
+                                                        pupilListReports(reports::pupilReportParts(ctx), ui));
         });
     auto holder = std::make_shared<PupilWindowHolder>(PupilWindowHolder{ctx, ui, std::move(services), {}, {}, 0});
     auto show = [holder, &ctx, &ui](bool historic, bool vornIdLookup) {

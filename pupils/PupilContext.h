@@ -19,6 +19,9 @@ PupilWindowTables pupilWindowTables(core::AppContext &ctx);
 // What the window itself reads.
 PupilWindowData pupilWindowData(core::AppContext &ctx);
 
+// What the list and header panels read.
+PupilPanelsData pupilPanelsData(core::AppContext &ctx);
+
 // What the year-data frame reads.
 DataEntryData dataEntryData(core::AppContext &ctx);
 

@@ -16,6 +16,7 @@
 #include "pupils/evidence/EvidenceViews.h"
 #include "pupils/evidence/TfrmEvidencePage.h"
 #include "pupils/graphpages/GraphPages.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/qt/ReportActions.h"
 #include "settings/SettingsActions.h"
 
@@ -28,8 +29,8 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     if (services.opener) {
         views = std::make_shared<evidence::EvidenceViews>(evidence::evidenceParts(ctx), ui, *services.opener,
                                                           services.parent);
-        views->report = [&ctx, &ui](const std::string &year, bool print) {
-            evidence::runEvidenceReport(ctx, ui, year, print, reports::evidenceReportDialog());
+        views->report = [parts = reports::pupilReportParts(ctx), &ui](const std::string &year, bool print) {
+            evidence::runEvidenceReport(parts, ui, year, print, reports::evidenceReportDialog());
         };
     }
 

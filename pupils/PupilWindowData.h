@@ -6,6 +6,7 @@ namespace tarlo::core {
 class TdmAudit;
 class TdmLookup;
 class TdmPupilData;
+struct AnalysisSettings;
 struct AspectVocabulary;
 struct AuditGlobals;
 struct CurrentUser;
@@ -29,6 +30,23 @@ struct PupilWindowData {
     const core::InstallationFlags &installation;
     const core::AspectVocabulary &aspects;
     const core::LookupLists &lookups;
+};
+
+// What the window's two panels read: the pupil list and its notes, the schools (a drill-down
+// over several schools names the pupil's), the current year's needs history, the lists the filter
+// and the needs offer, the school, the years, the basis-need setting, the settings (MIS, NC year
+// X) and the user (the detailed history is a system manager's).
+struct PupilPanelsData {
+    core::TdmPupilData &pupilData;
+    core::TdmLookup &lookupTables;
+    core::TdmAudit &dmAudit;
+    const core::LookupLists &lookups;
+    const core::AspectVocabulary &aspects;
+    const core::InstallationFlags &installation;
+    const core::YearGlobals &years;
+    const core::AnalysisSettings &analysis;
+    const core::SettingsGlobals &settings;
+    const core::CurrentUser &user;
 };
 
 // What the year-data frame reads: the year tables and their history, the years, aspects, lists and target

@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "audithistory/AuditHistoryLogic.h"
-#include "core/AppContext.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/components/TvtkDBComboBox.h"
 #include "core/components/binding/FieldBinding.h"
 #include "platform/qt/QtText.h"
@@ -40,11 +42,11 @@ QLabel *captionFor(const QString &text, QWidget *buddy, QWidget *parent) {
 
 }  // namespace
 
-QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
-    : QWidget(parent), ctx_(ctx),
-      logic_(ctx.dmPupilData.taMinus0, ctx.dmLookup.taSchools, ctx.dmAudit.taTarloNeedsHistoryMinus(0),
-             {ctx.lookups, ctx.aspects.OtherNeedCodes, ctx.installation, ctx.years, ctx.analysis, ctx.settings,
-              ctx.user}) {
+QtPupilHeaderPanel::QtPupilHeaderPanel(const PupilPanelsData &data, QWidget *parent)
+    : QWidget(parent), pupilData_(data.pupilData),
+      logic_(data.pupilData.taMinus0, data.lookupTables.taSchools, data.dmAudit.taTarloNeedsHistoryMinus(0),
+             {data.lookups, data.aspects.OtherNeedCodes, data.installation, data.years, data.analysis, data.settings,
+              data.user}) {
     auto *paPupilInfo = new QWidget(this);
     paPupilInfo->setObjectName(QStringLiteral("paPupilInfo"));
     lblPupilSummary_ = new QLabel(paPupilInfo);
@@ -160,7 +162,7 @@ void QtPupilHeaderPanel::initialise(PupilHeaderHost &host) {
 
 void QtPupilHeaderPanel::prepare(const PupilWindowModes &modes) {
     logic_.prepare(modes);
-    dsPupilData_.setDataSet(&ctx_.dmPupilData.taMinus0);
+    dsPupilData_.setDataSet(&pupilData_.taMinus0);
     applyLook();
 }
 
@@ -185,7 +187,7 @@ void QtPupilHeaderPanel::refresh(bool resync) {
     dsPupilData_.enableControls();
     lblPupilSummary_->setText(toQString(logic_.headerText()));
     alignSummary();
-    const core::TableComponent &notes = ctx_.dmPupilData.taNotes;
+    const core::TableComponent &notes = pupilData_.taNotes;
     sbNotes_->setEnabled(notes.isOpen() && !notes.isEmpty());
 }
 

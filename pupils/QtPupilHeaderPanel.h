@@ -11,16 +11,13 @@
 #include "audithistory/AuditHistoryActions.h"
 #include "core/components/binding/DataSource.h"
 #include "pupils/PupilHeaderLogic.h"
+#include "pupils/PupilWindowData.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
-
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::components {
 class TvtkDBComboBox;
@@ -31,7 +28,7 @@ namespace tarlo::pupils {
 class QtPupilHeaderPanel : public QWidget, public PupilHeaderPanel {
     Q_OBJECT
 public:
-    explicit QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent = nullptr);
+    explicit QtPupilHeaderPanel(const PupilPanelsData &data, QWidget *parent = nullptr);
     ~QtPupilHeaderPanel() override;
 
     void initialise(PupilHeaderHost &host) override;
@@ -72,7 +69,7 @@ private:
     void edited();
     void applyLook();
 
-    core::AppContext &ctx_;
+    core::TdmPupilData &pupilData_;
     PupilHeaderHost *host_ = nullptr;
     PupilHeaderLogic logic_;
     components::DataSource dsPupilData_;

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/components/TvtkIncrementalSearch.h"
 #include "core/components/binding/CursorTableModel.h"
 #include "platform/qt/QtText.h"
@@ -21,10 +21,10 @@ namespace tarlo::pupils {
 
 using qt::toQString;
 
-QtPupilListPanel::QtPupilListPanel(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
-    : QWidget(parent), taMinus0_(ctx.dmPupilData.taMinus0), ui_(ui),
-      logic_(ctx.dmPupilData.taMinus0, ui,
-             {ctx.lookups, ctx.aspects.OtherNeedCodes, ctx.installation, ctx.years, ctx.settings}) {
+QtPupilListPanel::QtPupilListPanel(const PupilPanelsData &data, ui::UserInterface &ui, QWidget *parent)
+    : QWidget(parent), taMinus0_(data.pupilData.taMinus0), ui_(ui),
+      logic_(data.pupilData.taMinus0, ui,
+             {data.lookups, data.aspects.OtherNeedCodes, data.installation, data.years, data.settings}) {
     setObjectName(QStringLiteral("paPanelLeft"));
     setMinimumWidth(150);
     setMaximumWidth(235);

@@ -9,15 +9,12 @@
 
 #include "core/components/binding/DataSource.h"
 #include "pupils/PupilListLogic.h"
+#include "pupils/PupilWindowData.h"
 
 class QComboBox;
 class QLabel;
 class QListView;
 class QToolButton;
-
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::components {
 class CursorTableModel;
@@ -29,7 +26,7 @@ namespace tarlo::pupils {
 class QtPupilListPanel : public QWidget, public PupilListPanel {
     Q_OBJECT
 public:
-    QtPupilListPanel(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent = nullptr);
+    QtPupilListPanel(const PupilPanelsData &data, ui::UserInterface &ui, QWidget *parent = nullptr);
     ~QtPupilListPanel() override;
 
     void initialise(PupilListHost &host) override;

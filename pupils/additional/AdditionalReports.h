@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "pupils/additional/AdditionalData.h"
+#include "reports/defs/PupilReportParts.h"
 
 class QWidget;
 
@@ -15,10 +16,11 @@ class ReportPrinting;
 
 namespace tarlo::pupils {
 
-void outputPupilList(core::AppContext &ctx, ui::UserInterface &ui, reports::ReportPrinting &printing,
+void outputPupilList(const reports::PupilReportParts &parts, ui::UserInterface &ui, reports::ReportPrinting &printing,
                      AdditionalList list, ReportOutput kind);
 
 // The frame's output: the print dialog over the active window for Print.
-std::function<void(AdditionalList, ReportOutput)> pupilListReports(core::AppContext &ctx, ui::UserInterface &ui);
+std::function<void(AdditionalList, ReportOutput)> pupilListReports(const reports::PupilReportParts &parts,
+                                                                   ui::UserInterface &ui);
 
 }  // namespace tarlo::pupils

@@ -2,31 +2,29 @@
 
 #include <QApplication>
 
-#include "core/AppContext.h"
 #include "core/base/CursorReading.h"
+#include "core/modules/TdmPupilData.h"
 #include "pupils/evidence/EvidenceReportMedia.h"
 #include "reports/defs/PupilReports.h"
-#include "reports/defs/ReportsContext.h"
 #include "reports/qt/ReportPrinter.h"
 
 namespace tarlo::pupils::evidence {
 
-void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print,
-                       const EvidenceReportChoice &choose) {
+void runEvidenceReport(const reports::PupilReportParts &parts, ui::UserInterface &ui, const std::string &year,
+                       bool print, const EvidenceReportChoice &choose) {
     QWidget *window = QApplication::activeModalWidget();
     reports::EvidenceReportDialogState state{year, print ? "Print" : "Save"};
     if (!choose || !choose(state, window)) return;
     reports::DialogReportPrinting printing(window, ui);
-    reports::PupilOutputServices services{ui, printing, ctx.folders.SavedReportsFolder, {}, {}};
-    reports::keepTablePosition(services, ctx.dmPupilData.taEvidence);
-    const core::TableComponent &pupil = ctx.dmPupilData.taMinus0;
+    reports::PupilOutputServices services{ui, printing, parts.folders.SavedReportsFolder, {}, {}};
+    reports::keepTablePosition(services, parts.pupilData.taEvidence);
+    const core::TableComponent &pupil = parts.pupilData.taMinus0;
     const bool onPupil = pupil.isOpen() && !pupil.isEmpty();
-    reports::runPupilOutput(
-        print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
-        reports::pupilEvidenceOutput(reports::pupilReportParts(ctx), state,
-                                     [&ctx] { return evidenceReportMedia(ctx.folders, ctx.lookups); }),
-        onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
-        onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
+    reports::runPupilOutput(print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
+                            reports::pupilEvidenceOutput(
+                                parts, state, [&parts] { return evidenceReportMedia(parts.folders, parts.lookups); }),
+                            onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
+                            onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
 }
 
 }  // namespace tarlo::pupils::evidence

@@ -7,15 +7,13 @@
 
 class QWidget;
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
 namespace tarlo::reports {
 struct EvidenceReportDialogState;
-}
+struct PupilReportParts;
+}  // namespace tarlo::reports
 
 namespace tarlo::pupils::evidence {
 
@@ -25,7 +23,7 @@ using EvidenceReportChoice = std::function<bool(reports::EvidenceReportDialogSta
 
 // `print`: print the report, else save it. The choice opens over the active modal window (the
 // per-pupil window); without one there is no report.
-void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print,
-                       const EvidenceReportChoice &choose);
+void runEvidenceReport(const reports::PupilReportParts &parts, ui::UserInterface &ui, const std::string &year,
+                       bool print, const EvidenceReportChoice &choose);
 
 }  // namespace tarlo::pupils::evidence

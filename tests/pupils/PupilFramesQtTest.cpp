@@ -45,8 +45,8 @@ struct FramesWindow {
         t.ctx.audit.CurrentAuditMethod = 1;
         openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
         PupilWindowParts parts;
-        parts.listPanel = [&t] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
-        parts.headerPanel = [&t] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
+        parts.listPanel = [&t] { return std::make_unique<QtPupilListPanel>(pupilPanelsData(t.ctx), t.ui); };
+        parts.headerPanel = [&t] { return std::make_unique<QtPupilHeaderPanel>(pupilPanelsData(t.ctx)); };
         parts.frames.add(FrameSlot::BasicData, [this, &t, newClass] {
             auto f = std::make_unique<TfrmBasicData>(pupilRecordParts(t.ctx), t.ui, t.handlers(), [&t, newClass] {
                 settings::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);

@@ -21,6 +21,7 @@
 #include "audithistory/TfmAuditHistory.h"
 #include "core/components/TvtkDBComboBox.h"
 #include "core/components/TvtkIncrementalSearch.h"
+#include "pupils/PupilContext.h"
 #include "pupils/QtPupilHeaderPanel.h"
 #include "pupils/QtPupilListPanel.h"
 #include "tests/pupils/PupilListWorld.h"
@@ -83,8 +84,8 @@ protected:
     PupilListWorld world;
     RecordingHost host;
     QWidget window;
-    QtPupilListPanel list{world.ctx, world.ui};
-    QtPupilHeaderPanel header{world.ctx};
+    QtPupilListPanel list{pupilPanelsData(world.ctx), world.ui};
+    QtPupilHeaderPanel header{pupilPanelsData(world.ctx)};
 };
 
 TEST_F(PupilPanels, ListShowsTheSchoolsPupilsAndMovesTheTable) {

@@ -50,8 +50,8 @@ struct EditingWindow {
                                                           core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
         openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
         PupilWindowParts parts;
-        parts.listPanel = [this] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
-        parts.headerPanel = [this] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
+        parts.listPanel = [this] { return std::make_unique<QtPupilListPanel>(pupilPanelsData(t.ctx), t.ui); };
+        parts.headerPanel = [this] { return std::make_unique<QtPupilHeaderPanel>(pupilPanelsData(t.ctx)); };
         parts.frames.add(FrameSlot::YearData, [this] {
             auto f = std::make_unique<TfrmDataEntry>(dataEntryData(t.ctx), t.ui,
                                                      DataEntryServices{t.handlers(), t.startup->auditTrail()});

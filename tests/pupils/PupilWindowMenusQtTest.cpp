@@ -69,8 +69,8 @@ TEST(PupilWindowMenus, EveryPageAndGridMenuGoesToItsPlace) {
     NoOpener opener;
     evidence::EvidenceViews views(evidence::evidenceParts(t.ctx), t.ui, opener, [] { return nullptr; });
     PupilWindowParts parts;
-    parts.listPanel = [&t] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
-    parts.headerPanel = [&t] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
+    parts.listPanel = [&t] { return std::make_unique<QtPupilListPanel>(pupilPanelsData(t.ctx), t.ui); };
+    parts.headerPanel = [&t] { return std::make_unique<QtPupilHeaderPanel>(pupilPanelsData(t.ctx)); };
     parts.frames.add(FrameSlot::YearData, [&t, &views] {
         auto f = std::make_unique<TfrmDataEntry>(dataEntryData(t.ctx), t.ui, DataEntryServices{t.handlers(), nullptr});
         f->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(evidence::evidenceParts(t.ctx), t.ui, views));

@@ -65,8 +65,8 @@ private:
 
 PupilWindowParts labelledParts(core::AppContext &ctx, ui::UserInterface &ui) {
     PupilWindowParts parts;
-    parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };
-    parts.headerPanel = [&ctx] { return std::make_unique<QtPupilHeaderPanel>(ctx); };
+    parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(pupilPanelsData(ctx), ui); };
+    parts.headerPanel = [&ctx] { return std::make_unique<QtPupilHeaderPanel>(pupilPanelsData(ctx)); };
     static const char *const names[kFrameSlotCount] = {"Basic pupil data frame",
                                                        "Additional data frame",
                                                        "Key Stage 4 frame",

@@ -28,6 +28,7 @@
 #include "pupils/additional/TfmUserQualTypeDlg.h"
 #include "pupils/additional/TfrmAdditionalData.h"
 #include "reports/common/PupilReportOutput.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/document/Report.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
@@ -197,13 +198,13 @@ TEST(AdditionalDataQt, TheListsPrintAndSaveThePupilsNotesAndQualifications) {
          {Case{AdditionalList::Notes, "notes.pdf", note}, Case{AdditionalList::Qualifications, "quals.pdf", type}}) {
         d.t.ui.answerFile(ui::FileAnswer{folder + "/" + c.file, 1});
         RecordingPrinting printing;
-        outputPupilList(d.t.ctx, d.t.ui, printing, c.list, ReportOutput::Save);
+        outputPupilList(reports::pupilReportParts(d.t.ctx), d.t.ui, printing, c.list, ReportOutput::Save);
         ASSERT_TRUE(std::filesystem::exists(folder + "/" + c.file)) << c.file;
         // pdftotext breaks long lines: compare the words alone.
         const std::string text = tarlo::test::pdfWords(folder + "/" + c.file);
         EXPECT_NE(text.find(c.expected.substr(0, 12)), std::string::npos) << text;
         EXPECT_NE(text.find(core::trimmedText(pd.taMinus0, "SURNAME")), std::string::npos) << text;
-        outputPupilList(d.t.ctx, d.t.ui, printing, c.list, ReportOutput::Print);
+        outputPupilList(reports::pupilReportParts(d.t.ctx), d.t.ui, printing, c.list, ReportOutput::Print);
         EXPECT_EQ(printing.printed.size(), 1u);
     }
     const ui::FileChoice &asked = d.t.ui.asked().at(0).file;
@@ -223,7 +224,7 @@ public:
 TEST(AdditionalDataQt, TheNotesButtonOpensTheBrowserWhileThePupilHasNotes) {
     DemoPupil d;
     HeaderHost host;
-    QtPupilHeaderPanel panel(d.t.ctx);
+    QtPupilHeaderPanel panel(pupilPanelsData(d.t.ctx));
     panel.initialise(host);
     panel.prepare(host.m);
     panel.refresh(false);
