@@ -6,7 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AuditTrail.h"
 #include "core/base/Text.h"
@@ -19,6 +22,10 @@
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmComparative.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSettings.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
 #include "core/table/ReportTable.h"
@@ -81,41 +88,40 @@ std::string isoStampNow() {
     return buf;
 }
 
-ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui,
-                                           const ExpectedLevelOptions &options,
-                                           const ExpectedLevelServices &services) {
+ExpectedLevelResult GenerateExpectedLevels(const ExpectedLevelParts &parts, ui::UserInterface &ui,
+                                           const ExpectedLevelOptions &options, const ExpectedLevelServices &services) {
     ExpectedLevelResult out;
     // The main window offers the action to administrators only; the run asks again before it
     // writes, whoever called it.
-    if (ctx.user.CurrentUserRole != kExpectedLevelsRole) {
+    if (parts.user.CurrentUserRole != kExpectedLevelsRole) {
         ui.inform(ui::MessageKind::Error, kNotAllowed);
         out.refused = true;
         return out;
     }
     const bool gen1 = options.GenerateCurrentTargets, gen2 = options.GenerateYearAheadTargets;
-    out.currentYear = ctx.years.yearText();
-    out.nextYear = ctx.years.yearText(1);
+    out.currentYear = parts.years.yearText();
+    out.nextYear = parts.years.yearText(1);
     out.currentGenerated = gen1;
     out.yearAheadGenerated = gen2;
     const bool overwrite = options.OverwriteAllTargets;
-    const std::string currentYear = ctx.years.yearText();
-    const std::string nextYear = ctx.years.yearText(1);
-    const std::string previousYear = ctx.years.yearText(-1);
-    const core::LevelTable &levels = ctx.lookups.Levels;
+    const std::string currentYear = parts.years.yearText();
+    const std::string nextYear = parts.years.yearText(1);
+    const std::string previousYear = parts.years.yearText(-1);
+    const core::LevelTable &levels = parts.lookups.Levels;
 
-    TableComponent &m = ctx.dmPupilData.taMinus0;
-    TableComponent &last = ctx.dmPupilData.taMinus(1);
-    TableComponent &history = ctx.dmAudit.taHistoryMinus(0);
-    TableComponent &fitted = ctx.dmComparative.taPercentilesFitted;
+    TableComponent &m = parts.pupilData.taMinus0;
+    TableComponent &last = parts.pupilData.taMinus(1);
+    TableComponent &history = parts.dmAudit.taHistoryMinus(0);
+    TableComponent &fitted = parts.comparative.taPercentilesFitted;
     // Last year's record is sought by pupil, not followed as a detail of the current pupil.
-    core::UnlinkYearTables(ctx);
+    core::UnlinkYearTables(core::YearTableSet(parts.pupilData, parts.years, parts.audit));
     if (!last.isOpen()) last.open();
     last.setOrder("PUPIL_ID");
     core::openHistory(history, "PUPSUBDATM");
     if (!fitted.isOpen()) fitted.open();
     fitted.setOrder("NEEDSUBJYR");
-    const int autoTargets = core::auditMethodId(ctx.audit, "AUD_AutoTargets");
-    const bool stamped1 = !ctx.targets.AutoTargets1Stamp.empty(), stamped2 = !ctx.targets.AutoTargets2Stamp.empty();
+    const int autoTargets = core::auditMethodId(parts.audit, "AUD_AutoTargets");
+    const bool stamped1 = !parts.targets.AutoTargets1Stamp.empty(), stamped2 = !parts.targets.AutoTargets2Stamp.empty();
 
     std::optional<ui::ProgressScope> progress;
     progress.emplace(ui.progress(), ui::ProgressShow{.caption = "Setting targets ..",
@@ -132,17 +138,18 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
     try {
         for (bool on = m.first(); on && !m.eof(); on = m.next()) {
             ++out.pupils;
-            pupilName = core::pupilFullName(m, ctx.installation.VornModule);
+            pupilName = core::pupilFullName(m, parts.installation.VornModule);
             ui.progress().UpdateProgress("Setting targets for pupils", "Generating targets for " + pupilName);
             ui.progress().SetProgressPosition(total ? static_cast<int>(out.pupils * 100 / total) : 0);
             if (services.beforePupil) services.beforePupil(out.pupils);
 
             const int yearGroup = codeOf(m, "YEAR_GRP");
-            const std::string &needKey = core::SetBasisNeed(ctx.analysis, ctx.pupilSelection.BasisNeedChoice, m);
+            const std::string &needKey = core::SetBasisNeed(parts.analysis, parts.pupilSelection.BasisNeedChoice, m);
             const std::string k = core::trimmed(needKey);
-            out.pupilLogs.push_back({pupilName + "  (Basis need: " + k + ", NC Year: " +
-                                         core::YearGroupToNcYear(ctx.lookups.NcYears, std::to_string(yearGroup)) + ")",
-                                     {}});
+            out.pupilLogs.push_back(
+                {pupilName + "  (Basis need: " + k +
+                     ", NC Year: " + core::YearGroupToNcYear(parts.lookups.NcYears, std::to_string(yearGroup)) + ")",
+                 {}});
             out.pupilLogs.back().aspects.reserve(core::kAspectCount);
             out.ExpectedLevelLog.push_back("\"" + out.pupilLogs.back().heading);
             const double pupilId = m.field("PUPIL_ID").asNumber();
@@ -152,9 +159,10 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
             bool set1 = false, set2 = false;
 
             for (int i = 0; i < core::kAspectCount; ++i) {
-                const std::string &r = ctx.aspects.AspectResultFields[static_cast<std::size_t>(i)];
-                const std::string &p = ctx.aspects.AspectTargetPrefixes[static_cast<std::size_t>(i)];
-                const auto type = static_cast<core::LevelType>(ctx.lookups.AspectLevelTypes[static_cast<std::size_t>(i)]);
+                const std::string &r = parts.aspects.AspectResultFields[static_cast<std::size_t>(i)];
+                const std::string &p = parts.aspects.AspectTargetPrefixes[static_cast<std::size_t>(i)];
+                const auto type =
+                    static_cast<core::LevelType>(parts.lookups.AspectLevelTypes[static_cast<std::size_t>(i)]);
                 const std::string f1 = p + "_T1", f2 = p + "_T2";
                 const int t1 = codeOf(m, f1), t2 = codeOf(m, f2);
 
@@ -261,17 +269,17 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
 
     if (out.currentLevels > 0 || out.yearAheadLevels > 0) {
         const std::string stamp = services.now ? services.now() : isoStampNow();
-        TableComponent &site = ctx.dmSettings.taSiteSettings;
+        TableComponent &site = parts.settingsTables.taSiteSettings;
         if (!site.isOpen()) site.open();
         site.first();
         site.edit();
         if (out.currentLevels > 0) {
             core::CursorRecord(site).set(fields::SiteSettings::ATGT1_STMP, stamp);
-            ctx.targets.AutoTargets1Stamp = stamp;
+            parts.targets.AutoTargets1Stamp = stamp;
         }
         if (out.yearAheadLevels > 0) {
             core::CursorRecord(site).set(fields::SiteSettings::ATGT2_STMP, stamp);
-            ctx.targets.AutoTargets2Stamp = stamp;
+            parts.targets.AutoTargets2Stamp = stamp;
         }
         site.post();
     }

@@ -17,10 +17,22 @@
 #include <vector>
 
 namespace tarlo::core {
-class AppContext;
 class LevelTable;
 class RestorePoint;
+class TdmAudit;
+class TdmComparative;
+class TdmPupilData;
+class TdmSettings;
 enum class LevelType;
+struct AnalysisSettings;
+struct AspectVocabulary;
+struct AuditGlobals;
+struct CurrentUser;
+struct InstallationFlags;
+struct LookupLists;
+struct PupilSelection;
+struct TargetFlags;
+struct YearGlobals;
 }  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
@@ -80,11 +92,30 @@ struct ExpectedLevelServices {
     std::function<std::string()> now;
 };
 
+// What a generation reads and writes: the current and last year, the current year's History,
+// the fitted percentiles, SiteSettings.dbf and the target flags (the run's stamps), the basis
+// need (chosen in the browser, set per pupil), and the years, audit methods, user, school, levels
+// and aspects. Taken from the context in one place (analysis/ExpectedLevelsContext.h).
+struct ExpectedLevelParts {
+    core::TdmPupilData &pupilData;
+    core::TdmAudit &dmAudit;
+    core::TdmComparative &comparative;
+    core::TdmSettings &settingsTables;
+    core::TargetFlags &targets;
+    core::AnalysisSettings &analysis;
+    const core::PupilSelection &pupilSelection;
+    const core::YearGlobals &years;
+    const core::AuditGlobals &audit;
+    const core::CurrentUser &user;
+    const core::InstallationFlags &installation;
+    const core::LookupLists &lookups;
+    const core::AspectVocabulary &aspects;
+};
+
 inline constexpr const char *kExpectedLevelsRole = "Administrator";
 
-ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui,
-                                           const ExpectedLevelOptions &options,
-                                           const ExpectedLevelServices &services);
+ExpectedLevelResult GenerateExpectedLevels(const ExpectedLevelParts &parts, ui::UserInterface &ui,
+                                           const ExpectedLevelOptions &options, const ExpectedLevelServices &services);
 
 // The log as the log report prints it and Excel gets it: a group per pupil headed by the pupil's
 // line, a row per aspect, and for each summer generated the level set (a level cell) or why none

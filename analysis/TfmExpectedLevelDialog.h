@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "analysis/ExpectedLevelActions.h"
 #include "analysis/ExpectedLevelDialog.h"
 
 class QRadioButton;
@@ -24,7 +25,5 @@ private:
     QRadioButton *rbOverwriteSpecified_ = nullptr;
     QRadioButton *rbOverwriteAll_ = nullptr;
 };
-
-bool showExpectedLevelDialog(ExpectedLevelDialog &logic, QWidget *parent);
 
 }  // namespace tarlo::analysis

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "analysis/ExpectedLevelActions.h"
 #include "analysis/ExpectedLevelDialog.h"
 
 namespace tarlo::analysis {
@@ -16,8 +17,5 @@ public:
 private:
     ExpectedLevelsReportDlg &logic_;
 };
-
-// Shows the summary modally; true when the user chose to generate more levels.
-bool showExpectedLevelsReportDlg(ExpectedLevelsReportDlg &logic, QWidget *parent);
 
 }  // namespace tarlo::analysis

@@ -18,6 +18,7 @@
 #include "WorkMeter.h"
 #include "analysis/CompData.h"
 #include "analysis/ExpectedLevels.h"
+#include "analysis/ExpectedLevelsContext.h"
 #include "core/AppContext.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
@@ -136,7 +137,7 @@ void ExpectedLevelsEveryPupilBothYears(benchmark::State &state) {
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        result = analysis::GenerateExpectedLevels(ctx, t.ui, {true, true, true}, {});
+        result = analysis::GenerateExpectedLevels(analysis::expectedLevelParts(ctx), t.ui, {true, true, true}, {});
         meter.stop();
     }
     meter.report(state);

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
 #include "core/base/CursorReading.h"
 #include "core/conversions/NcYears.h"
 #include "core/dbf/DbfError.h"
@@ -11,6 +15,7 @@
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableFile.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "core/ui/UserInterface.h"
 #include "pupils/EngineMessage.h"
@@ -54,26 +59,26 @@ std::string_view basicDataModeName(BasicDataMode mode) {
     return "";
 }
 
-BasicData::BasicData(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers,
+BasicData::BasicData(const BrowserParts &parts, ui::UserInterface &ui, core::PupilDataHandlers *handlers,
                      BasicDataMode mode, core::DayClock clock)
-    : ctx_(ctx), ui_(ui), handlers_(handlers), mode_(mode), clock_(std::move(clock)) {}
+    : parts_(parts), ui_(ui), handlers_(handlers), mode_(mode), clock_(std::move(clock)) {}
 
 BasicData::~BasicData() = default;
 
-core::TableComponent &BasicData::pupils() const { return ctx_.dmPupilData.taPupils; }
-core::TableComponent &BasicData::year() const { return ctx_.dmPupilData.taMinus0Edit; }
+core::TableComponent &BasicData::pupils() const { return parts_.pupilData.taPupils; }
+core::TableComponent &BasicData::year() const { return parts_.pupilData.taMinus0Edit; }
 
 std::string BasicData::caption() const {
-    const auto &s = ctx_.pupilSelection;
-    const auto &inst = ctx_.installation;
+    const auto &s = parts_.pupilSelection;
+    const auto &inst = parts_.installation;
     switch (mode_) {
     case BasicDataMode::Add:
         if (!s.BrowseFilterCaption.empty()) return "Add a new pupil " + s.BrowseFilterText;
         return "Add a new pupil for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
     case BasicDataMode::EditUpn:
-        if (ctx_.settings.MisSims)
+        if (parts_.settings.MisSims)
             return "Manually edit a pupil's UPN and former UPN in TARLO where out of synch with SIMS .net";
-        if (ctx_.settings.MisCtf)
+        if (parts_.settings.MisCtf)
             return "Manually edit a pupil's UPN and former UPN in TARLO where out-of-synch with your school MIS";
         break;
     default: break;
@@ -82,20 +87,20 @@ std::string BasicData::caption() const {
 }
 
 std::vector<std::string> BasicData::groupCaptions() const {
-    const std::string years = ctx_.years.academicYearText();
+    const std::string years = parts_.years.academicYearText();
     return {"Information for the academic year " + years,
             "Class, year group and other data for the academic year " + years,
             "Special Educational Needs data for the academic year " + years};
 }
 
 std::vector<std::string> BasicData::provisionItems() const {
-    const std::string &type = ctx_.installation.SchoolType;
+    const std::string &type = parts_.installation.SchoolType;
     if (type == "Special school" || type == "Pupil referral unit") return {type};
     return {"Mainstream school", "Resourced provision", "Special unit"};
 }
 
 bool BasicData::selectionLocks(BasicDataControl c) const {
-    const auto &s = ctx_.pupilSelection;
+    const auto &s = parts_.pupilSelection;
     const std::string &f = s.BrowseFilterCaption;
     if (f.empty()) return false;
     using C = BasicDataControl;
@@ -105,8 +110,8 @@ bool BasicData::selectionLocks(BasicDataControl c) const {
     if (f == "Class equals") return c == C::Class || c == C::NewClass;
     if (f == "Degree of learning difficulty is") return c == C::LearnDiff;
     if (f == "Other categories of need include") return c == C::OtherNeed1 || c == C::OtherNeed2;
-    if (f == "Pupils eligible in " + ctx_.years.academicYearText() + " for") {
-        const auto &types = ctx_.lookups.PupilPremiumTypes;
+    if (f == "Pupils eligible in " + parts_.years.academicYearText() + " for") {
+        const auto &types = parts_.lookups.PupilPremiumTypes;
         for (std::size_t k = 0; k < types.size() && k < 4; ++k)
             if (types[k] == s.BrowseFilterValue)
                 return c == static_cast<C>(static_cast<int>(C::Premium1) + static_cast<int>(k));
@@ -120,7 +125,7 @@ bool BasicData::readOnly(BasicDataControl c) const {
     case C::FormerUpn: return mode_ != BasicDataMode::EditUpn;
     case C::Upn: return !(editable() || mode_ == BasicDataMode::EditUpn);
     case C::Provision: {
-        const std::string &type = ctx_.installation.SchoolType;
+        const std::string &type = parts_.installation.SchoolType;
         return !editable() || type == "Special school" || type == "Pupil referral unit";
     }
     default: break;
@@ -138,7 +143,7 @@ void BasicData::start() {
     core::TableComponent &y = year();
     remembered_.reset();
     saveFailed_ = false;
-    const auto &inst = ctx_.installation;
+    const auto &inst = parts_.installation;
     if (mode_ == BasicDataMode::Add) {
         p.append();
         core::CursorRecord pupil(p);
@@ -156,9 +161,9 @@ void BasicData::start() {
         row.set(Y::OTHERNEED2, "None");
         row.set(Y::TGT1_VERFD, true);
         row.set(Y::TGT2_VERFD, true);
-        const auto &s = ctx_.pupilSelection;
+        const auto &s = parts_.pupilSelection;
         if (s.BrowseFilterCaption == "NC Year equals")
-            row.set(Y::YEAR_GRP, std::stod(core::NcYearToYearGroup(ctx_.lookups.NcYears, s.BrowseFilterValue)));
+            row.set(Y::YEAR_GRP, std::stod(core::NcYearToYearGroup(parts_.lookups.NcYears, s.BrowseFilterValue)));
         else if (s.BrowseFilterCaption == "Class equals")
             row.set(Y::CLASS, s.BrowseFilterValue);
         else if (s.BrowseFilterCaption == "Degree of learning difficulty is")
@@ -190,13 +195,13 @@ dbf::Value BasicData::yearField(const std::string &field) const {
 
 std::string BasicData::chronologicalYear() const {
     const dbf::Date dob = pupilField("DOB").asDate();
-    return dob.isBlank() ? std::string() : core::DobToNcYear(dob, ctx_.years.EffectiveYear);
+    return dob.isBlank() ? std::string() : core::DobToNcYear(dob, parts_.years.EffectiveYear);
 }
 
 std::string BasicData::ncYear() const {
     const dbf::Value v = yearField("YEAR_GRP");
     if (v.isBlank()) return {};
-    return core::YearGroupToNcYear(ctx_.lookups.NcYears, std::to_string(static_cast<int>(v.asNumber())));
+    return core::YearGroupToNcYear(parts_.lookups.NcYears, std::to_string(static_cast<int>(v.asNumber())));
 }
 
 // ---------------------------------------------------------------- editing
@@ -267,7 +272,7 @@ bool BasicData::setYearField(const std::string &field, const dbf::Value &value) 
 }
 
 bool BasicData::setNcYear(const std::string &ncYear) {
-    const std::string group = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYear);
+    const std::string group = core::NcYearToYearGroup(parts_.lookups.NcYears, ncYear);
     if (group.empty()) return false;
     return setYearField("YEAR_GRP", dbf::Value::number(std::stod(group)));
 }
@@ -308,7 +313,7 @@ bool BasicData::save() {
     if (mode_ == BasicDataMode::EditUpn) return !editing(p) || post(p);
 
     const dbf::Date today = core::dateOfDayNumber(clock_());
-    const int previousYear = ctx_.years.EffectiveYear - 1;
+    const int previousYear = parts_.years.EffectiveYear - 1;
     if (editing(p) || editing(y)) {
         // The year row carries the pupil's names.
         if (trimmedText(y, "SURNAME") != trimmedText(p, "SURNAME") ||
@@ -342,12 +347,12 @@ void BasicData::keepEarlierYears() {
     const std::string key = core::pupilKey(pupilId);
     const dbf::Date today = core::dateOfDayNumber(clock_());
     const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
-    const int y = ctx_.years.EffectiveYear;
+    const int y = parts_.years.EffectiveYear;
     const int yearGroup = static_cast<int>(yearField("YEAR_GRP").asNumber());
     const dbf::Value surname = p.field("SURNAME"), forename = p.field("FORENAME");
-    for (int n = 1; n <= ctx_.years.YearsSince2000; ++n) {
+    for (int n = 1; n <= parts_.years.YearsSince2000; ++n) {
         dbf::Cursor c;
-        if (!openYearFile(c, ctx_.dmPupilData.taMinus(0), y - n)) break;
+        if (!openYearFile(c, parts_.pupilData.taMinus(0), y - n)) break;
         if (c.seek(key)) {
             bool changed = false;
             c.edit();
@@ -359,7 +364,7 @@ void BasicData::keepEarlierYears() {
                 row.setValue(Y::FORENAME, forename);
                 changed = true;
             }
-            if (y - ctx_.settings.YearOfFirstUse >= n) {
+            if (y - parts_.settings.YearOfFirstUse >= n) {
                 const bool onRoll = !doa.isBlank() && !before(august15(y - n), doa) &&
                                     (dol.isBlank() || !before(dol, august15(y - 1 - n)));
                 if (c.field("ON_ROLL").asLogical() != onRoll) {
@@ -391,9 +396,9 @@ void BasicData::keepGcseRow() {
     const dbf::Date today = core::dateOfDayNumber(clock_());
     const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
     if (doa.isBlank() || before(today, doa)) return;
-    if (!dol.isBlank() && before(dol, august15(ctx_.years.EffectiveYear - 1))) return;
+    if (!dol.isBlank() && before(dol, august15(parts_.years.EffectiveYear - 1))) return;
     const double pupilId = p.field("PUPIL_ID").asNumber();
-    core::OpenedTable gcse(ctx_.dmPupilData.taGcse);
+    core::OpenedTable gcse(parts_.pupilData.taGcse);
     gcse->setOrder("PUPIL_ID");
     if (gcse->seek(core::pupilKey(pupilId))) return;
     gcse->append();

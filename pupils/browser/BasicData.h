@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/AppContext.h"
 #include "core/base/DayNumber.h"
 #include "pupils/PupilListPanel.h"
 #include "pupils/browser/Browse.h"
@@ -59,13 +58,14 @@ inline const char *const kSaveBeforeClosing = "Save changes before closing?";
 
 class BasicData {
 public:
-    BasicData(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers, BasicDataMode mode,
+    BasicData(const BrowserParts &parts, ui::UserInterface &ui, core::PupilDataHandlers *handlers, BasicDataMode mode,
               core::DayClock clock = core::localDayNumberNow);
     ~BasicData();
     BasicData(const BasicData &) = delete;
     BasicData &operator=(const BasicData &) = delete;
 
     BasicDataMode mode() const { return mode_; }
+    const BrowserParts &parts() const { return parts_; }
     bool editable() const { return mode_ == BasicDataMode::Add || mode_ == BasicDataMode::Edit; }
 
     // ---- what the dialog shows
@@ -132,7 +132,7 @@ private:
     void keepGcseRow();
     bool selectionLocks(BasicDataControl control) const;
 
-    core::AppContext &ctx_;
+    BrowserParts parts_;
     ui::UserInterface &ui_;
     core::PupilDataHandlers *handlers_;
     BasicDataMode mode_;

@@ -4,6 +4,14 @@
 #include <stdexcept>
 
 #include "pupils/EngineMessage.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
 #include "core/lookups/ListLoaders.h"
@@ -76,31 +84,31 @@ dbf::Value browseColumnValue(const core::TableComponent &t, const std::string &f
     return dbf::Value::text("");
 }
 
-Browse::Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, BrowseServices services)
-    : ctx_(ctx), ui_(ui), mode_(mode), services_(std::move(services)) {
+Browse::Browse(const BrowserParts &parts, ui::UserInterface &ui, BrowseMode mode, BrowseServices services)
+    : parts_(parts), ui_(ui), mode_(mode), services_(std::move(services)) {
     // Without the dialog that generates the levels, OK could only pretend to have done it.
     if (mode == BrowseMode::SetExpectedLevels && !services_.setExpectedLevels)
         throw std::logic_error("The browser for expected outcome levels needs the expected-level dialog");
-    administrator_ = ctx.user.CurrentUserRole == "Administrator";
-    look_ = browseModeLook(mode, administrator_, ctx.installation.VornModule, ctx.years.yearText(-2),
-                           ctx.years.yearText(-1));
-    core::TdmPupilData &pd = ctx.dmPupilData;
+    administrator_ = parts_.user.CurrentUserRole == "Administrator";
+    look_ = browseModeLook(mode, administrator_, parts_.installation.VornModule, parts_.years.yearText(-2),
+                           parts_.years.yearText(-1));
+    core::TdmPupilData &pd = parts_.pupilData;
     switch (look_.table) {
-    case BrowseTable::ToPrint: table_ = &ctx.dmTemporary.taToPrint; break;
+    case BrowseTable::ToPrint: table_ = &parts_.temporary.taToPrint; break;
     case BrowseTable::Minus0Edit: table_ = &pd.taMinus0Edit; break;
     case BrowseTable::Pupils: table_ = &pd.taPupils; break;
     case BrowseTable::Minus1Leavers: table_ = &pd.taMinus1Leavers; break;
     case BrowseTable::Minus0: table_ = &pd.taMinus0; break;
     }
-    if (mode == BrowseMode::CustomFilter && ctx.pupilSelection.CustomSelection) {
+    if (mode == BrowseMode::CustomFilter && parts_.pupilSelection.CustomSelection) {
         look_.cancelCaption = "Discard";
         look_.cancelHint = "Discard any changes made and retain previous custom filter";
     }
-    filterItems_ = PupilFilterItems(ctx.lookups.PupilFilterCaptions, !ctx.lookups.PupilPremiumTypes.empty(),
-                                    ctx.years.yearText(-1), ctx.years.yearText());
+    filterItems_ = PupilFilterItems(parts_.lookups.PupilFilterCaptions, !parts_.lookups.PupilPremiumTypes.empty(),
+                                    parts_.years.yearText(-1), parts_.years.yearText());
     if (look_.reportGroup) {
-        reportNodes_ = browseReportTree(ctx.targets.CurrentTargetsOn);
-        reportEnabled_ = ctx.pupilSelection.BrowseReportName.empty();
+        reportNodes_ = browseReportTree(parts_.targets.CurrentTargetsOn);
+        reportEnabled_ = parts_.pupilSelection.BrowseReportName.empty();
     }
     customFilter_ = look_.customFilter;
 
@@ -128,7 +136,7 @@ Browse::~Browse() = default;
 void Browse::setCustomFilter(std::string filter) { customFilter_ = std::move(filter); }
 
 core::TableComponent &Browse::viewTable() const {
-    return look_.table == BrowseTable::ToPrint ? ctx_.dmPupilData.taMinus0 : *table_;
+    return look_.table == BrowseTable::ToPrint ? parts_.pupilData.taMinus0 : *table_;
 }
 
 void Browse::forAllRows(core::TableComponent &t, const std::function<void()> &visit) {
@@ -157,20 +165,20 @@ void Browse::forAllRows(core::TableComponent &t, const std::function<void()> &vi
 
 // ---------------------------------------------------------------- what shows
 
-bool Browse::schoolGroupVisible() const { return ctx_.installation.LaModule && mode_ != BrowseMode::CustomFilter; }
+bool Browse::schoolGroupVisible() const { return parts_.installation.LaModule && mode_ != BrowseMode::CustomFilter; }
 
 bool Browse::addVisible() const {
-    const auto &s = ctx_.settings;
-    return mode_ == BrowseMode::Browse && administrator_ && (ctx_.installation.LaModule || s.MisNone) &&
-           !ctx_.years.RunningAsEarlierYear;
+    const auto &s = parts_.settings;
+    return mode_ == BrowseMode::Browse && administrator_ && (parts_.installation.LaModule || s.MisNone) &&
+           !parts_.years.RunningAsEarlierYear;
 }
 
 bool Browse::addMenuVisible() const {
-    return mode_ == BrowseMode::Browse && administrator_ && (ctx_.installation.LaModule || !ctx_.settings.MisSims);
+    return mode_ == BrowseMode::Browse && administrator_ && (parts_.installation.LaModule || !parts_.settings.MisSims);
 }
 
 bool Browse::viewMenuVisible() const {
-    return mode_ == BrowseMode::Browse && !administrator_ && (ctx_.installation.LaModule || !ctx_.settings.MisSims);
+    return mode_ == BrowseMode::Browse && !administrator_ && (parts_.installation.LaModule || !parts_.settings.MisSims);
 }
 
 bool Browse::addEnabled() const {
@@ -181,12 +189,12 @@ bool Browse::addEnabled() const {
 // ---------------------------------------------------------------- showing
 
 void Browse::show() {
-    ctx_.pupilSelection.BasisNeedChoice.clear();
+    parts_.pupilSelection.BasisNeedChoice.clear();
     if (schoolGroupVisible()) {
         // Nothing is listed until a school is chosen.
         schoolChosen_ = false;
-        ctx_.installation.SchoolNumber.clear();
-        ctx_.installation.SchoolName.clear();
+        parts_.installation.SchoolNumber.clear();
+        parts_.installation.SchoolName.clear();
         clearView();
     } else {
         schoolChosen_ = true;
@@ -196,9 +204,10 @@ void Browse::show() {
         int start = 0;
         if (!reportEnabled_)
             for (std::size_t i = 0; i < reportNodes_.size(); ++i)
-                if (reportNodes_[i].report == ctx_.pupilSelection.BrowseReportName) start = static_cast<int>(i);
+                if (reportNodes_[i].report == parts_.pupilSelection.BrowseReportName) start = static_cast<int>(i);
         reportIndex_ = start;
-        if (reportEnabled_) ctx_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(start)].report;
+        if (reportEnabled_)
+            parts_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(start)].report;
     }
     fillBasisNeeds();
 }
@@ -222,21 +231,21 @@ bool Browse::schoolNumberEdited(const std::string &text) {
 }
 
 bool Browse::chooseSchool(const std::string &schoolNumber) {
-    core::OpenedTable schools(ctx_.dmLookup.taSchools);
+    core::OpenedTable schools(parts_.lookupTables.taSchools);
     schools->setOrder("SCHOOL_NUM");
     if (schoolNumber.empty() || !schools->seek(dbf::Value::text(schoolNumber))) {
         clearSchool();
         return false;
     }
-    ctx_.installation.SchoolNumber = core::trimmedText(*schools, "SCHOOL_NUM");
-    ctx_.installation.SchoolName = core::trimmedText(*schools, "NAME");
-    ctx_.installation.SchoolType = core::trimmedText(*schools, "TYPE");
+    parts_.installation.SchoolNumber = core::trimmedText(*schools, "SCHOOL_NUM");
+    parts_.installation.SchoolName = core::trimmedText(*schools, "NAME");
+    parts_.installation.SchoolType = core::trimmedText(*schools, "TYPE");
     schoolChosen_ = true;
-    core::LoadSchoolGroupLists(ctx_, true, true, true);
+    core::LoadSchoolGroupLists(parts_.lists(), true, true, true);
     filterChanged(0);
     if (!listed_)
-        ui_.inform(ui::MessageKind::Warning, "There are no records for DfE " + ctx_.installation.SchoolNumber + ", " +
-                                                 ctx_.installation.SchoolName);
+        ui_.inform(ui::MessageKind::Warning, "There are no records for DfE " + parts_.installation.SchoolNumber + ", " +
+                                                 parts_.installation.SchoolName);
     return true;
 }
 
@@ -257,9 +266,9 @@ void Browse::filterChanged(int index) {
 }
 
 void Browse::configureConditions() {
-    PupilFilterLists lists{ctx_.lookups.SchoolKeyStages, ctx_.lookups.SchoolNcYears,
-                           ctx_.lookups.SchoolClasses,   ctx_.lookups.LearningDifficultyCodes,
-                           ctx_.aspects.OtherNeedCodes,  ctx_.lookups.PupilPremiumTypes};
+    PupilFilterLists lists{parts_.lookups.SchoolKeyStages, parts_.lookups.SchoolNcYears,
+                           parts_.lookups.SchoolClasses,   parts_.lookups.LearningDifficultyCodes,
+                           parts_.aspects.OtherNeedCodes,  parts_.lookups.PupilPremiumTypes};
     condition1Items_ = filterIndex_ > 0 ? FilterConditionItems(kind(), lists) : std::vector<std::string>{};
     condition2Items_ = isRangeFilter(kind()) ? condition1Items_ : std::vector<std::string>{};
     condition1_ = condition1Items_.empty() ? -1 : 0;
@@ -298,10 +307,10 @@ void Browse::buildSelection() {
     choice.condition1 = conditionText(1);
     choice.condition2 = conditionText(2);
     choice.condition1Index = condition1_;
-    selectionFilter_ = BuildPupilFilter(ctx_.installation.SchoolNumber, choice, ctx_.lookups.NcYears);
+    selectionFilter_ = BuildPupilFilter(parts_.installation.SchoolNumber, choice, parts_.lookups.NcYears);
 
     const std::string &a = choice.condition1, &b = choice.condition2;
-    const std::string years = ctx_.years.academicYearText();
+    const std::string years = parts_.years.academicYearText();
     std::string report;
     switch (choice.kind) {
     case PupilFilterKind::AllPupils:
@@ -341,15 +350,15 @@ void Browse::buildSelection() {
         report = "for pupils eligible in " + years + " for " + a;
         break;
     }
-    if (ctx_.installation.LaModule)
-        report += " for DfE " + ctx_.installation.SchoolNumber + ", " + ctx_.installation.SchoolName;
-    ctx_.pupilSelection.BrowseFilterText = report;
+    if (parts_.installation.LaModule)
+        report += " for DfE " + parts_.installation.SchoolNumber + ", " + parts_.installation.SchoolName;
+    parts_.pupilSelection.BrowseFilterText = report;
 }
 
 void Browse::applySelection() {
     if (!schoolChosen_) return;
     buildSelection();
-    ctx_.pupilSelection.BrowseFilter = joinFilters(selectionFilter_, customFilter_);
+    parts_.pupilSelection.BrowseFilter = joinFilters(selectionFilter_, customFilter_);
     try {
         applyView();
     } catch (const dbf::DbfError &e) {
@@ -368,13 +377,13 @@ void Browse::applyView() {
     }
     // The school is a range of the name order; the rest of the selection a filter.
     v.clearSelection();
-    v.setOrder(&v == &ctx_.dmPupilData.taPupils ? "SCHNAME" : "SCHNAMEPUP");
-    const std::string &school = ctx_.installation.SchoolNumber;
+    v.setOrder(&v == &parts_.pupilData.taPupils ? "SCHNAME" : "SCHNAMEPUP");
+    const std::string &school = parts_.installation.SchoolNumber;
     if (school.empty())
         v.clearScope();
     else
         v.setScope(school, school);
-    v.setFilter(ctx_.pupilSelection.BrowseFilter);
+    v.setFilter(parts_.pupilSelection.BrowseFilter);
     viewApplied_ = true;
     if (look_.table == BrowseTable::ToPrint) refillToPrint();
     table_->first();
@@ -382,13 +391,13 @@ void Browse::applyView() {
 }
 
 void Browse::refillToPrint() {
-    core::TableComponent &p = ctx_.dmTemporary.taToPrint;
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &p = parts_.temporary.taToPrint;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!p.isOpen()) return;
     p.zap();
     if (viewApplied_ && m.isOpen()) {
-        const auto &chosen = ctx_.pupilSelection.CustomSelection;
-        const bool vorn = ctx_.installation.VornModule;
+        const auto &chosen = parts_.pupilSelection.CustomSelection;
+        const bool vorn = parts_.installation.VornModule;
         for (bool on = m.first(); on && !m.eof(); on = m.next()) {
             const std::string surname = core::trimmedText(m, "SURNAME");
             const std::string fullName = vorn ? surname : surname + ", " + core::trimmedText(m, "FORENAME");
@@ -421,19 +430,19 @@ void Browse::refillToPrint() {
 void Browse::reportChanged(int index) {
     if (!reportEnabled_ || index < 0 || index >= static_cast<int>(reportNodes_.size())) return;
     reportIndex_ = index;
-    ctx_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(index)].report;
+    parts_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(index)].report;
     fillBasisNeeds();
 }
 
 bool Browse::basisNeedGroupEnabled() const {
-    return mode_ != BrowseMode::ToPrint || ctx_.pupilSelection.BrowseReportName != kRecordingSheetReport;
+    return mode_ != BrowseMode::ToPrint || parts_.pupilSelection.BrowseReportName != kRecordingSheetReport;
 }
 
-bool Browse::basisNeedEditable() const { return basisNeedGroupEnabled() && ctx_.analysis.BasisNeedSetting == 1; }
+bool Browse::basisNeedEditable() const { return basisNeedGroupEnabled() && parts_.analysis.BasisNeedSetting == 1; }
 
 void Browse::fillBasisNeeds() {
     if (!look_.basisNeedGroup) return;
-    std::string &choice = ctx_.pupilSelection.BasisNeedChoice;
+    std::string &choice = parts_.pupilSelection.BasisNeedChoice;
     const std::string remembered = choice;
     basisNeeds_.clear();
     basisNeedIndex_ = -1;
@@ -441,7 +450,7 @@ void Browse::fillBasisNeeds() {
         choice.clear();
         return;
     }
-    if (ctx_.analysis.BasisNeedSetting == 1) {
+    if (parts_.analysis.BasisNeedSetting == 1) {
         const std::string a = conditionText(1);
         basisNeeds_.push_back(kind() == PupilFilterKind::LearningDifficulty && !a.empty() && a != "None" ? a
                                                                                                          : "Default");
@@ -457,7 +466,7 @@ void Browse::fillBasisNeeds() {
 void Browse::basisNeedChanged(int index) {
     if (index < 0 || index >= static_cast<int>(basisNeeds_.size())) return;
     basisNeedIndex_ = index;
-    ctx_.pupilSelection.BasisNeedChoice = basisNeeds_[static_cast<std::size_t>(index)];
+    parts_.pupilSelection.BasisNeedChoice = basisNeeds_[static_cast<std::size_t>(index)];
 }
 
 // ---------------------------------------------------------------- ticks
@@ -485,7 +494,7 @@ void Browse::setAllTicks(bool on) {
 
 bool Browse::anyTicked() {
     // Only this school's rows count: another school's ticks are not this choice.
-    const std::string &school = ctx_.installation.SchoolNumber;
+    const std::string &school = parts_.installation.SchoolNumber;
     const bool bySchool =
         !school.empty() && table_->schema().indexOf("SCHOOL_NUM") >= 0 && look_.table != BrowseTable::ToPrint;
     bool any = false;
@@ -496,14 +505,14 @@ bool Browse::anyTicked() {
 }
 
 void Browse::ApplyTicksAsSelection() {
-    core::TableComponent &p = ctx_.dmTemporary.taToPrint;
+    core::TableComponent &p = parts_.temporary.taToPrint;
     dbf::RecordSet chosen;
     const std::uint32_t at = p.isEmpty() ? 0 : p.recno();
     for (bool on = p.first(); on && !p.eof(); on = p.next())
         if (tickOf(p)) chosen.insert(static_cast<std::uint32_t>(p.field("RECORD_NUM").asNumber()));
     if (at) p.goTo(at);
-    ctx_.pupilSelection.CustomSelection = chosen;
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    parts_.pupilSelection.CustomSelection = chosen;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
         m.setSelection(chosen);
         m.first();
@@ -527,7 +536,7 @@ BrowseOutcome Browse::cancel() {
 }
 
 void Browse::setFilterCaptionAndValue() {
-    auto &s = ctx_.pupilSelection;
+    auto &s = parts_.pupilSelection;
     if (filterIndex_ > 0) {
         s.BrowseFilterCaption = filterItems_[static_cast<std::size_t>(filterIndex_)];
         s.BrowseFilterValue = conditionText(1);
@@ -537,13 +546,14 @@ void Browse::setFilterCaptionAndValue() {
     }
 }
 
-std::string Browse::misName() const { return ctx_.settings.MisSims ? "SIMS .net" : "your school MIS"; }
+std::string Browse::misName() const { return parts_.settings.MisSims ? "SIMS .net" : "your school MIS"; }
 
 BrowseOutcome Browse::basicDataOk() {
     if (administrator_) {
         setFilterCaptionAndValue();
         if (services_.basicData) services_.basicData(BasicDataMode::Edit);
-        if (ctx_.installation.LaModule || !ctx_.settings.MisSims) core::LoadSchoolGroupLists(ctx_, true, true, true);
+        if (parts_.installation.LaModule || !parts_.settings.MisSims)
+            core::LoadSchoolGroupLists(parts_.lists(), true, true, true);
     } else if (services_.basicData) {
         services_.basicData(BasicDataMode::Display);
     }
@@ -554,18 +564,18 @@ void Browse::addPupil() {
     if (!addVisible() || !addEnabled()) return;
     setFilterCaptionAndValue();
     if (services_.basicData) services_.basicData(BasicDataMode::Add);
-    core::LoadSchoolGroupLists(ctx_, true, true, true);
+    core::LoadSchoolGroupLists(parts_.lists(), true, true, true);
     applySelection();
 }
 
 BrowseOutcome Browse::ok() {
     if (!listEnabled()) return BrowseOutcome::Stay;
     if (table_->state() != dbf::CursorState::Browse) table_->post();
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     auto reselect = [&] {
         if (!m.isOpen()) return;
         m.clearSelection();
-        if (ctx_.pupilSelection.CustomSelection) m.setSelection(*ctx_.pupilSelection.CustomSelection);
+        if (parts_.pupilSelection.CustomSelection) m.setSelection(*parts_.pupilSelection.CustomSelection);
     };
     switch (mode_) {
     case BrowseMode::Browse: return basicDataOk();
@@ -592,7 +602,7 @@ BrowseOutcome Browse::ok() {
         }
         ApplyTicksAsSelection();
         if (mode_ == BrowseMode::CustomFilter) return BrowseOutcome::CloseOk;
-        const std::string report = ctx_.pupilSelection.BrowseReportName;
+        const std::string report = parts_.pupilSelection.BrowseReportName;
         if (validateBeforeReport && services_.validateForReport && !services_.validateForReport(report))
             return BrowseOutcome::Stay;
         if (services_.runReport) services_.runReport(report);
@@ -601,7 +611,7 @@ BrowseOutcome Browse::ok() {
     }
     case BrowseMode::AddEvidence: {
         ApplyTicksAsSelection();
-        if (ctx_.pupilSelection.CustomSelection->empty()) {
+        if (parts_.pupilSelection.CustomSelection->empty()) {
             ui_.inform(ui::MessageKind::Information, kNoneForEvidence);
             if (m.isOpen()) m.clearSelection();
             return BrowseOutcome::Stay;
@@ -620,7 +630,7 @@ BrowseOutcome Browse::ok() {
     }
     case BrowseMode::SetExpectedLevels: {
         ApplyTicksAsSelection();
-        if (ctx_.pupilSelection.CustomSelection->empty()) {
+        if (parts_.pupilSelection.CustomSelection->empty()) {
             ui_.inform(ui::MessageKind::Information, kNoneForExpectedLevels);
             if (m.isOpen()) m.clearSelection();
             return BrowseOutcome::Stay;
@@ -657,12 +667,12 @@ void Browse::setAllTicksQuietly(bool on) {
 
 BrowseOutcome Browse::leaversOk() {
     if (!anyTicked()) {
-        const std::string py = ctx_.years.yearText(-1);
+        const std::string py = parts_.years.yearText(-1);
         const std::string text =
-            "None of the pupils on roll in " + ctx_.years.yearText(-2) + "/" + py +
+            "None of the pupils on roll in " + parts_.years.yearText(-2) + "/" + py +
             " have been selected as leavers at the end of the academic year.\r\r"
             "Are you sure you wish to proceed with rolling your Tarlo installation forward to the academic year " +
-            py + "/" + ctx_.years.yearText() +
+            py + "/" + parts_.years.yearText() +
             "?\r\r  \u2022 if you wish to proceed, click 'Yes'\r  \u2022 if you wish to select pupils as leavers, "
             "click "
             "'No'\r  \u2022 if you wish to cancel the roll-forward, click 'No', then click 'Cancel' at the 'Select "
@@ -693,11 +703,11 @@ void Browse::move(PagingKey key) {
 // ---------------------------------------------------------------- deletion
 
 BrowseOutcome Browse::deleteCurrentPupil() {
-    core::TableComponent &p = ctx_.dmPupilData.taPupils;
+    core::TableComponent &p = parts_.pupilData.taPupils;
     if (mode_ != BrowseMode::Delete || !p.isOpen() || p.isEmpty()) return BrowseOutcome::Stay;
     const std::string name = core::trimmedText(p, "FORENAME") + " " + core::trimmedText(p, "SURNAME");
     const std::string question =
-        ctx_.installation.LaModule
+        parts_.installation.LaModule
             ? "Are you sure you wish to permanently delete the TARLO assessment and target data for " + name + "?"
             : "Are you sure you wish to permanently delete the TARLO assessment and target data, including notes, "
               "additional qualifications and assessment evidence for " +
@@ -740,7 +750,7 @@ BrowseOutcome Browse::deleteCurrentPupil() {
     }
     try {
         if (p.isOpen()) applyView();
-        core::LoadSchoolGroupLists(ctx_, true, true, true);
+        core::LoadSchoolGroupLists(parts_.lists(), true, true, true);
     } catch (const std::exception &e) {
         ui_.inform(ui::MessageKind::Error, userMessage(e));
     }
@@ -749,12 +759,12 @@ BrowseOutcome Browse::deleteCurrentPupil() {
 
 void Browse::deleteEverywhere(double pupilId) {
     namespace fs = std::filesystem;
-    core::TdmPupilData &pd = ctx_.dmPupilData;
-    core::TdmAudit &au = ctx_.dmAudit;
+    core::TdmPupilData &pd = parts_.pupilData;
+    core::TdmAudit &au = parts_.dmAudit;
     // Every year's table present, whatever the slots cover.
     auto eachYearFile = [&](core::TableComponent &family) {
         const std::string folder = family.module().databasePath();
-        for (int year = 1990; year <= ctx_.years.EffectiveYear + 1; ++year) {
+        for (int year = 1990; year <= parts_.years.EffectiveYear + 1; ++year) {
             const std::string path = folder + family.table().fileNameFor(year);
             if (fs::exists(path)) deletePupilRows(path, family, pupilId);
         }

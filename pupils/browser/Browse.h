@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/AppContext.h"
 #include "core/maintenance/RestorePoint.h"
+#include "core/modules/TableComponent.h"
 #include "pupils/PupilFilter.h"
 #include "pupils/PupilListPanel.h"
 #include "pupils/browser/BrowseModes.h"
+#include "pupils/browser/BrowserParts.h"
 
 namespace tarlo::ui {
 class UserInterface;
@@ -78,7 +79,7 @@ inline std::string workingListFailureText(const std::string &pupil) {
 
 class Browse {
 public:
-    Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, BrowseServices services = {});
+    Browse(const BrowserParts &parts, ui::UserInterface &ui, BrowseMode mode, BrowseServices services = {});
     ~Browse();
     Browse(const Browse &) = delete;
     Browse &operator=(const Browse &) = delete;
@@ -87,6 +88,7 @@ public:
     void setCustomFilter(std::string filter);
 
     BrowseMode mode() const { return mode_; }
+    const BrowserParts &parts() const { return parts_; }
     const BrowseModeLook &look() const { return look_; }
     core::TableComponent &table() const { return *table_; }
 
@@ -184,7 +186,7 @@ private:
     std::string misName() const;
     void deleteEverywhere(double pupilId);
 
-    core::AppContext &ctx_;
+    BrowserParts parts_;
     ui::UserInterface &ui_;
     BrowseMode mode_;
     BrowseServices services_;

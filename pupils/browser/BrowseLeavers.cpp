@@ -2,17 +2,17 @@
 
 namespace tarlo::pupils {
 
-BrowseLeavers::BrowseLeavers(core::AppContext &ctx, ui::UserInterface &ui, std::function<bool(Browse &)> show)
-    : ctx_(ctx), ui_(ui), show_(std::move(show)) {}
+BrowseLeavers::BrowseLeavers(const BrowserParts &parts, ui::UserInterface &ui, std::function<bool(Browse &)> show)
+    : parts_(parts), ui_(ui), show_(std::move(show)) {}
 
 bool BrowseLeavers::selectLeavers() {
     BrowseServices services;
     bool written = false;
     services.writeLeavingDates = [this, &written](const std::set<double> &ticked) {
-        core::WriteLeavingDates(ctx_.dmPupilData, ctx_.years, ticked);
+        core::WriteLeavingDates(parts_.pupilData, parts_.years, ticked);
         written = true;
     };
-    Browse browser(ctx_, ui_, BrowseMode::Leavers, std::move(services));
+    Browse browser(parts_, ui_, BrowseMode::Leavers, std::move(services));
     // Only a Next that wrote the dates goes on.
     return show_ && show_(browser) && written;
 }

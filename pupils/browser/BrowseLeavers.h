@@ -14,12 +14,12 @@ class BrowseLeavers : public core::LeaverSelection {
 public:
     // `show` runs the browser (the dialog, or a test's script) and returns true when it closed
     // through Next.
-    BrowseLeavers(core::AppContext &ctx, ui::UserInterface &ui, std::function<bool(Browse &)> show);
+    BrowseLeavers(const BrowserParts &parts, ui::UserInterface &ui, std::function<bool(Browse &)> show);
 
     bool selectLeavers() override;
 
 private:
-    core::AppContext &ctx_;
+    BrowserParts parts_;
     ui::UserInterface &ui_;
     std::function<bool(Browse &)> show_;
 };

@@ -10,13 +10,14 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
-#include "export/common/TfmExportDirDlg.h"
+#include "export/common/ExportDirDialog.h"
 #include "export/returns/PupilTransferExport.h"
 #include "pupils/PupilContext.h"
 #include "pupils/TfmClassDlg.h"
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/Browse.h"
 #include "pupils/browser/BrowseLeavers.h"
+#include "pupils/browser/BrowserContext.h"
 #include "pupils/browser/SetExpectedLevels.h"
 #include "pupils/browser/TfmBasicData.h"
 #include "pupils/browser/TfmBrowse.h"
@@ -91,9 +92,9 @@ std::string deletePupilQuestion(const core::AppContext &ctx) {
 
 void selectCustomPupils(core::AppContext &ctx, ui::UserInterface &ui, const std::string &baseCondition,
                         QWidget *parent) {
-    Browse logic(ctx, ui, BrowseMode::CustomFilter);
+    Browse logic(browserParts(ctx), ui, BrowseMode::CustomFilter);
     logic.setCustomFilter(baseCondition);
-    TfmBrowse dialog(logic, ctx, ui, parent);
+    TfmBrowse dialog(logic, ui, parent);
     dialog.exec();
 }
 
@@ -110,19 +111,18 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             settings::ClassList classes(settings::classListParts(ctx), ui, ctx.dmPupilData.taClassList, {});
             classes.rebuildClassCodeList();
         }
-        BasicData logic(ctx, ui, handlers, mode);
+        BasicData logic(browserParts(ctx), ui, handlers, mode);
         logic.start();
         // "New class...": the class dialog in mode "Add" on this school's classes of the year.
         TfmBasicData dialog(
-            logic, ctx, ui, [&ctx, &ui, parent] { return newClassCode(pupilRecordParts(ctx), ui, parent()); },
-            parent());
+            logic, ui, [&ctx, &ui, parent] { return newClassCode(pupilRecordParts(ctx), ui, parent()); }, parent());
         const bool saved = dialog.exec() == QDialog::Accepted;
         logic.abandon();  // nothing is left in edit after the dialog
         return saved;
     };
     auto showBrowser = [&ctx, &ui, parent](BrowseMode mode, BrowseServices services) {
-        Browse logic(ctx, ui, mode, std::move(services));
-        TfmBrowse dialog(logic, ctx, ui, parent());
+        Browse logic(browserParts(ctx), ui, mode, std::move(services));
+        TfmBrowse dialog(logic, ui, parent());
         return dialog.exec();
     };
 
@@ -245,7 +245,11 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         const actions::ActionGuard *declared = actions.guard("acSetExpectedLevels");
         if (!declared) return;
         actions::runExclusiveFrame(
-            ctx.audit, ui, *declared, [&] { runSetExpectedLevels(ctx, ui, parent, showBrowser); },
+            ctx.audit, ui, *declared,
+            [&] {
+                runSetExpectedLevels(setExpectedLevelsParts(ctx), core::standardBulkWriteSteps(ctx, ui, {}), ui, parent,
+                                     showBrowser);
+            },
             actions::standardFrameServices(ctx, ui));
     });
 
@@ -267,10 +271,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             return;
         exports::ExporterServices services;
         services.validate = w->validate;
-        services.exportFolderDialog = [parent](exports::ExportDirDlg &logic) {
-            exports::TfmExportDirDlg dialog(logic, parent());
-            return dialog.exec() == QDialog::Accepted;
-        };
+        services.exportFolderDialog = exports::exportDirDialog(parent);
         exports::PupilTransferExport transfer(exports::exporterParts(ctx), ui, std::move(services));
         BrowseServices browse;
         browse.exportPupilTransfer = [&transfer] { transfer.ExportPupilTransfer(); };
@@ -280,8 +281,8 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     // `acRollForward`: a new academic year by hand. The routine locks, makes its restore point and
     // asks for last year's leavers in the browser's "Leavers" mode (Next writes the leaving dates).
     actions.setHandler("acRollForward", [&ctx, &ui, parent] {
-        BrowseLeavers leavers(ctx, ui, [&ctx, &ui, parent](Browse &logic) {
-            TfmBrowse dialog(logic, ctx, ui, parent());
+        BrowseLeavers leavers(browserParts(ctx), ui, [&ui, parent](Browse &logic) {
+            TfmBrowse dialog(logic, ui, parent());
             return dialog.exec() == QDialog::Accepted;
         });
         core::RollForwardPupilData(ctx, ui, leavers, core::standardBulkWriteSteps(ctx, ui, [&ui] {

@@ -2,19 +2,22 @@
 
 #include <memory>
 
-#include "analysis/TfmExpectedLevelDialog.h"
-#include "analysis/TfmExpectedLevelsReportDlg.h"
-#include "core/AppContext.h"
+#include "analysis/ExpectedLevelActions.h"
+#include "analysis/ExpectedLevelDialog.h"
+#include "core/GlobalVariables.h"
 #include "core/audit/AuditTrail.h"
 #include "core/dbf/DbfError.h"
 #include "core/maintenance/RestorePoint.h"
-#include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmComparative.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSettings.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/pupildata/YearTables.h"
-#include "core/tables/TableUtilities.h"
-#include "core/ui/UserInterface.h"
 #include "core/table/ReportTable.h"
-#include "reports/defs/TfmExpectedLevelLogReport.h"
-#include "reports/qt/PreviewedReportForm.h"
+#include "core/ui/UserInterface.h"
+#include "reports/common/ReportFooter.h"
+#include "reports/qt/ExpectedLevelLogActions.h"
 
 namespace tarlo::pupils {
 
@@ -50,80 +53,70 @@ constexpr const char *kCannotOpen =
 
 // The tables the generation reads and writes: Pupils.dbf, the current year, SiteSettings.dbf and
 // ToPrint.dbf held exclusively; last year, the current year's History and the fitted percentiles.
-void openTables(core::AppContext &ctx) {
-    for (core::TableComponent *t : {&ctx.dmPupilData.taPupils, &ctx.dmPupilData.taMinus0,
-                                    &ctx.dmSettings.taSiteSettings, &ctx.dmTemporary.taToPrint}) {
+void openTables(const SetExpectedLevelsParts &parts) {
+    const analysis::ExpectedLevelParts &l = parts.levels;
+    for (core::TableComponent *t :
+         {&l.pupilData.taPupils, &l.pupilData.taMinus0, &l.settingsTables.taSiteSettings, &parts.temporary.taToPrint}) {
         t->close();
         t->setExclusive(true);
     }
-    core::OpenYearTablesUpTo(ctx, 1);
-    core::TableComponent &m = ctx.dmPupilData.taMinus0;
+    core::OpenYearTablesUpTo(core::YearTableSet(l.pupilData, l.years, l.audit), 1);
+    core::TableComponent &m = l.pupilData.taMinus0;
     m.open();
     m.setOrder("SCHNAMEPUP");
     m.first();
-    ctx.dmPupilData.taPupils.open();
-    ctx.dmTemporary.taToPrint.open();
-    core::openHistory(ctx.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
-    ctx.dmSettings.taSiteSettings.open();
-    core::TableComponent &fitted = ctx.dmComparative.taPercentilesFitted;
+    l.pupilData.taPupils.open();
+    parts.temporary.taToPrint.open();
+    core::openHistory(l.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
+    l.settingsTables.taSiteSettings.open();
+    core::TableComponent &fitted = l.comparative.taPercentilesFitted;
     if (!fitted.isOpen()) fitted.open();
     fitted.setOrder("NEEDSUBJYR");
 }
 
 }  // namespace
 
-void GenerateLogReport(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
+void GenerateLogReport(const SetExpectedLevelsParts &parts, ui::UserInterface &ui, QWidget *parent,
                        const analysis::ExpectedLevelResult &result, const std::string &mode) {
-    reports::ExpectedLevelLogRequest q;
-    q.fullSystemTitle = ctx.years.fullSystemTitle();
-    q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-    auto definition = std::make_shared<reports::TfmExpectedLevelLogReport>(
-        std::make_shared<table::ReportTable>(analysis::expectedLevelLogTable(result)), q);
-    // No pupil: nothing to show or print.
-    if (!definition->hasLines()) return;
-    std::unique_ptr<reports::ReportForm> form =
-        reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent, std::move(definition));
-    if (mode == "Print")
-        form->print();
-    else
-        form->preview();
+    const analysis::ExpectedLevelParts &l = parts.levels;
+    reports::runExpectedLevelLogReport(ui, parts.folders.SavedReportsFolder, parent,
+                                       analysis::expectedLevelLogTable(result), l.years.fullSystemTitle(),
+                                       reports::footerContextFrom(l.user, l.installation, l.years), mode == "Print");
 }
 
-void runSetExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui, const std::function<QWidget *()> &parent,
-                          const ShowBrowser &showBrowser) {
+void runSetExpectedLevels(const SetExpectedLevelsParts &parts, const core::BulkWriteSteps &steps, ui::UserInterface &ui,
+                          const std::function<QWidget *()> &parent, const ShowBrowser &showBrowser) {
     if (ui.ask(ui::MessageKind::Confirmation, kExpectedLevelsConfirmation, ui::Button::Yes | ui::Button::No,
                ui::Button::None, analysis::kExpectedLevelsHelpContext) != ui::Button::Yes)
         return;
-    const core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, ui, {});
     // Put back, the browser goes on over the tables as they are then.
     auto restorePoint = std::make_shared<core::RestorePoint>(
-        steps, [&ctx] { core::CloseAllDataModules(ctx); },
-        [&ctx] {
+        steps, [&parts] { core::CloseAllDataModules(parts.modules); },
+        [&parts] {
             try {
-                openTables(ctx);
-            } catch (const dbf::DbfError &) {
-            }
+                openTables(parts);
+            } catch (const dbf::DbfError &) {}
         });
     if (!restorePoint->take("BCK_EXPECTEDLEVELS")) return;
     try {
-        openTables(ctx);
+        openTables(parts);
     } catch (const dbf::DbfError &) {
-        core::CloseAllDataModules(ctx);
+        core::CloseAllDataModules(parts.modules);
         ui.inform(ui::MessageKind::Error, kCannotOpen, analysis::kExpectedLevelsHelpContext);
         return;
     }
     auto window = [parent] { return parent ? parent() : nullptr; };
     BrowseServices services;
-    services.setExpectedLevels = [&ctx, &ui, window, restorePoint] {
-        analysis::ExpectedLevelDialog options(ui, ctx.years, ctx.targets);
+    services.setExpectedLevels = [&parts, &ui, window, restorePoint] {
+        analysis::ExpectedLevelDialog options(ui, parts.levels.years, parts.levels.targets);
         if (!analysis::showExpectedLevelDialog(options, window())) return false;
         analysis::ExpectedLevelServices run;
         run.restorePoint = restorePoint.get();
         const analysis::ExpectedLevelResult result =
-            analysis::GenerateExpectedLevels(ctx, ui, options.options(), run);
+            analysis::GenerateExpectedLevels(parts.levels, ui, options.options(), run);
         if (result.refused || result.failed) return true;
-        analysis::ExpectedLevelsReportDlg summary(ui, result, [&ctx, &ui, window, &result](const std::string &mode) {
-            GenerateLogReport(ctx, ui, window(), result, mode);
+        analysis::ExpectedLevelsReportDlg summary(ui, result, [&parts, &ui, window, &result](const std::string &mode) {
+            GenerateLogReport(parts, ui, window(), result, mode);
         });
         // "Generate more expected levels" keeps the browser open.
         return !analysis::showExpectedLevelsReportDlg(summary, window());

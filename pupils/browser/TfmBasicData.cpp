@@ -15,6 +15,8 @@
 #include "core/components/DateBox.h"
 #include "pupils/EngineMessage.h"
 #include "pupils/browser/QtRecordNavigator.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "core/base/Text.h"
 #include "core/pupildata/PupilChecks.h"
 #include "core/ui/UserInterface.h"
@@ -68,9 +70,10 @@ void TfmBasicData::add(Binding b) { bindings_.push_back(std::move(b)); }
 
 QWidget *TfmBasicData::control(const char *name) const { return findChild<QWidget *>(QLatin1String(name)); }
 
-TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInterface &ui,
-                           std::function<std::string()> newClass, QWidget *parent)
-    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui) {
+TfmBasicData::TfmBasicData(BasicData &logic, ui::UserInterface &ui, std::function<std::string()> newClass,
+                           QWidget *parent)
+    : QDialog(parent), logic_(logic), ui_(ui) {
+    const BrowserParts &parts = logic.parts();
     setObjectName(QStringLiteral("TfmBasicData"));
     setWindowTitle(qt::toQString(logic.caption()));
     setProperty("helpContext", 5090);
@@ -186,10 +189,10 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     row(pf, 4, 0, tr("Date of leaving"), dol);
     row(pf, 4, 1, tr("First language"),
         combo(gbPupil, "cbFirstLang", C::FirstLang, true, "FIRST_LANG",
-              pairs(ctx.lookups.LanguageComboItems, '\t', false)));
+              pairs(parts.lookups.LanguageComboItems, '\t', false)));
     row(pf, 5, 0, tr("Ethnicity"),
         combo(gbPupil, "cbEthnicity", C::Ethnicity, true, "ETHNICITY",
-              pairs(ctx.lookups.EthnicityComboItems, '\t', false)));
+              pairs(parts.lookups.EthnicityComboItems, '\t', false)));
     layout->addWidget(gbPupil);
 
     // The current year
@@ -197,7 +200,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     auto *yearLayout = new QVBoxLayout(gbYear_);
     auto *gbInfo = new QGroupBox(qt::toQString(captions[0]), gbYear_);
     auto *yf = new QGridLayout(gbInfo);
-    row(yf, 0, 0, tr("Class"), combo(gbInfo, "cbClass", C::Class, false, "CLASS", plain(ctx.lookups.ClassCodeList)));
+    row(yf, 0, 0, tr("Class"), combo(gbInfo, "cbClass", C::Class, false, "CLASS", plain(parts.lookups.ClassCodeList)));
     sbCreateClass_ = new QPushButton(tr("New class..."), gbInfo);
     sbCreateClass_->setObjectName(QStringLiteral("sbCreateClass"));
     sbCreateClass_->setToolTip(tr("Create a new class (registration group) code"));
@@ -213,7 +216,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     });
     auto *ncYear = new QComboBox(gbInfo);
     ncYear->setObjectName(QStringLiteral("cbNcYear"));
-    for (const auto &[shown, stored] : pairs(ctx.lookups.NcYearComboItems, '\t', false))
+    for (const auto &[shown, stored] : pairs(parts.lookups.NcYearComboItems, '\t', false))
         ncYear->addItem(qt::toQString(shown));
     connect(ncYear, &QComboBox::activated, this,
             [this, ncYear](int i) { run([&] { logic_.setNcYear(ncYear->itemText(i).toStdString()); }); });
@@ -232,11 +235,10 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     yf->addWidget(check(gbInfo, "chkFsm", tr("Pupil entitled to Free School Meals"), C::Fsm, "FSM"), 2, 0, 1, 2);
     yf->addWidget(check(gbInfo, "chkLookedAfter", tr("Pupil is in Local Authority care"), C::InCare, "IN_CARE"), 2, 2,
                   1, 2);
-    const auto &premium = ctx.lookups.PupilPremiumTypes;
+    const auto &premium = parts.lookups.PupilPremiumTypes;
     if (!premium.empty()) {
-        auto *gbPremium = new QGroupBox(
-            qt::toQString("Pupil eligible in " + ctx.years.academicYearText() + " for:"),
-            gbInfo);
+        auto *gbPremium =
+            new QGroupBox(qt::toQString("Pupil eligible in " + parts.years.academicYearText() + " for:"), gbInfo);
         auto *pl = new QHBoxLayout(gbPremium);
         for (std::size_t k = 0; k < premium.size() && k < 4; ++k) {
             const std::string name = "chkPupilPremium" + std::to_string(k + 1);
@@ -251,17 +253,17 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     auto *gbSen = new QGroupBox(qt::toQString(captions[2]), gbYear_);
     auto *sf = new QGridLayout(gbSen);
     row(sf, 0, 0, tr("SEN status"),
-        combo(gbSen, "cbSenStatus", C::SenStatus, false, "SEN_STATUS", pairs(ctx.lookups.SenStatusNames, '=', true)));
+        combo(gbSen, "cbSenStatus", C::SenStatus, false, "SEN_STATUS", pairs(parts.lookups.SenStatusNames, '=', true)));
     row(sf, 0, 1, tr("Provision"),
         combo(gbSen, "cbProvision", C::Provision, false, "PROVISION", plain(logic.provisionItems())));
     auto *gbNeeds = new QGroupBox(tr("TARLO needs data for comparative analysis"), gbSen);
     auto *nf = new QGridLayout(gbNeeds);
     row(nf, 0, 0, tr("Learning difficulty"),
-        combo(gbNeeds, "cbLearnDiff", C::LearnDiff, false, "LEARN_DIFF", plain(ctx.lookups.LearningDifficultyCodes)));
+        combo(gbNeeds, "cbLearnDiff", C::LearnDiff, false, "LEARN_DIFF", plain(parts.lookups.LearningDifficultyCodes)));
     row(nf, 1, 0, tr("Other need 1"),
-        combo(gbNeeds, "cbOtherNeed1", C::OtherNeed1, false, "OTHERNEED1", plain(ctx.aspects.OtherNeedCodes)));
+        combo(gbNeeds, "cbOtherNeed1", C::OtherNeed1, false, "OTHERNEED1", plain(parts.aspects.OtherNeedCodes)));
     row(nf, 2, 0, tr("Other need 2"),
-        combo(gbNeeds, "cbOtherNeed2", C::OtherNeed2, false, "OTHERNEED2", plain(ctx.aspects.OtherNeedCodes)));
+        combo(gbNeeds, "cbOtherNeed2", C::OtherNeed2, false, "OTHERNEED2", plain(parts.aspects.OtherNeedCodes)));
     sf->addWidget(gbNeeds, 1, 0, 1, 2);
     auto *gbPlasc = new QGroupBox(tr("PLASC (School Census) needs data"), gbSen);
     auto *plf = new QGridLayout(gbPlasc);
@@ -269,7 +271,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
         const std::string name = "cbPlascNeed" + std::to_string(k);
         row(plf, k - 1, 0, tr("Need %1").arg(k),
             combo(gbPlasc, name.c_str(), static_cast<C>(static_cast<int>(C::PlascNeed1) + k - 1), false,
-                  "PLASCNEED" + std::to_string(k), plain(ctx.lookups.NeedCodes)));
+                  "PLASCNEED" + std::to_string(k), plain(parts.lookups.NeedCodes)));
     }
     sf->addWidget(gbPlasc, 1, 2, 1, 2);
     yearLayout->addWidget(gbSen);

@@ -22,8 +22,8 @@ class TfmBasicData : public QDialog {
 public:
     // `newClass` runs the class dialog in mode "Add" and gives the new class code, empty when
     // cancelled; without one "New class..." is hidden.
-    TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInterface &ui,
-                 std::function<std::string()> newClass = {}, QWidget *parent = nullptr);
+    TfmBasicData(BasicData &logic, ui::UserInterface &ui, std::function<std::string()> newClass = {},
+                 QWidget *parent = nullptr);
     ~TfmBasicData() override;
 
     BasicData &logic() const { return logic_; }
@@ -43,7 +43,6 @@ private:
     void run(const std::function<void()> &step);
 
     BasicData &logic_;
-    core::AppContext &ctx_;
     ui::UserInterface &ui_;
     std::vector<Binding> bindings_;
     bool rendering_ = false;

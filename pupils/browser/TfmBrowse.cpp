@@ -22,6 +22,7 @@
 #include "core/components/binding/CursorTableModel.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmLookup.h"
 #include "core/ui/UserInterface.h"
 #include "platform/qt/QtText.h"
 
@@ -75,8 +76,8 @@ void setItems(QComboBox *combo, const std::vector<std::string> &items, int index
 
 }  // namespace
 
-TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
-    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui), source_(&logic.table()) {
+TfmBrowse::TfmBrowse(Browse &logic, ui::UserInterface &ui, QWidget *parent)
+    : QDialog(parent), logic_(logic), ui_(ui), source_(&logic.table()) {
     const BrowseModeLook &look = logic.look();
     setObjectName(QStringLiteral("TfmBrowse"));
     setWindowTitle(qt::toQString(look.caption));
@@ -340,7 +341,7 @@ void TfmBrowse::selectRow(int row) {
 
 void TfmBrowse::fillSchools() {
     cbSchool_->clear();
-    core::OpenedTable schools(ctx_.dmLookup.taSchools);
+    core::OpenedTable schools(logic_.parts().lookupTables.taSchools);
     schools->setOrder("NAME");
     for (schools->first(); !schools->eof(); schools->next())
         cbSchool_->addItem(qt::toQString(core::trimmedText(*schools, "NAME")),

@@ -27,7 +27,7 @@ namespace tarlo::pupils {
 class TfmBrowse : public QDialog {
     Q_OBJECT
 public:
-    TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent = nullptr);
+    TfmBrowse(Browse &logic, ui::UserInterface &ui, QWidget *parent = nullptr);
     ~TfmBrowse() override;
 
     Browse &logic() const { return logic_; }
@@ -54,7 +54,6 @@ private:
     void showMenu(const QPoint &at);
 
     Browse &logic_;
-    core::AppContext &ctx_;
     ui::UserInterface &ui_;
     components::DataSource source_;
     components::CursorTableModel *model_ = nullptr;

@@ -3,7 +3,7 @@
 // folders of the data tree, the listed kinds, the desktop's type names and icons, and the error
 // and sound pictures, as the rest of the evidence code has them.
 
-#include "reports/defs/TfmPupilEvidenceReport.h"
+#include "reports/defs/EvidenceReportMedia.h"
 
 namespace tarlo::core {
 struct DataFolders;

@@ -19,6 +19,7 @@
 
 #include "reports/common/PupilReportOutput.h"
 #include "reports/common/ReportFooter.h"
+#include "reports/defs/EvidenceReportMedia.h"
 #include "reports/defs/PupilReportParts.h"
 
 namespace tarlo::dbf {
@@ -42,22 +43,6 @@ struct EvidenceReportDialogState {
 inline constexpr const char *kAllEvidenceCaption = "Report Evidence for all years";
 inline constexpr const char *kEvidenceDialogGroup = "Select type of Evidence report...";
 inline constexpr const char *kEvidenceFileMissingText = "Evidence file missing";
-
-// How the report finds and pictures the files; the program gives the evidence store's rules.
-struct EvidenceReportMedia {
-    // The full path of a stored evidence file or thumbnail; empty when the name is empty, unsafe
-    // or not there.
-    std::function<std::string(const std::string &fileName)> evidenceFile;
-    std::function<std::string(const std::string &fileName)> thumbnailFile;
-    // The kind of an existing file: the listed kind of its extension, else the desktop's name.
-    std::function<std::string(const std::string &path)> typeText;
-    // Whether the file is a sound file (by the listed extensions).
-    std::function<bool(const std::string &path)> isAudio;
-    // The desktop's icon for the file.
-    std::function<QImage(const std::string &path)> fileIcon;
-    QImage errorPicture;  // "Error.bmp"
-    QImage audioPicture;  // "Audio.bmp"
-};
 
 struct EvidenceReportInput {
     std::string fullSystemTitle;

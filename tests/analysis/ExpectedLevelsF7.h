@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/ExpectedLevels.h"
+#include "analysis/ExpectedLevelsContext.h"
 #include "core/audit/AuditTrail.h"
 #include "core/base/Text.h"
 #include "core/modules/PupilKey.h"
@@ -106,7 +107,7 @@ struct F7 {
     ExpectedLevelResult run(ExpectedLevelOptions o, ExpectedLevelServices s = {}) {
         s.now = [] { return std::string("2011-10-03T14:05:09"); };
         year().first();
-        return GenerateExpectedLevels(t.ctx, t.ui, o, s);
+        return GenerateExpectedLevels(expectedLevelParts(t.ctx), t.ui, o, s);
     }
     // The log's lines of one aspect field, in order.
     static std::vector<std::string> messages(const ExpectedLevelResult &r, const std::string &field) {

@@ -84,6 +84,7 @@ CASES = [
       'pupils/evidence/Report.cpp': '#include "reports/defs/TfmPupilEvidenceReport.h"\n',
       'progress/Panel.cpp': '#include "settings/TfmGetSchoolNum.h"\n'},
      ['pupils/PupilActions.cpp:2: pupils includes "settings/TfmGetSchoolNum.h", a window of settings/',
+      'pupils/evidence/Report.cpp:1: pupils includes "reports/defs/TfmPupilEvidenceReport.h", a window of reports/',
       'pupils/graphpages/Pages.cpp:1: pupils includes "graphs/page/TfmGraphReportL.h", a window of graphs/']),
     ('the program includes nothing of the tests',
      {'users/Users.cpp': '#include "tests/support/Stub.h"\n'},

@@ -9,6 +9,7 @@
 #include "core/pupildata/PupilChecks.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "pupils/browser/BasicData.h"
+#include "pupils/browser/BrowserContext.h"
 #include "tests/pupils/PupilListWorld.h"
 
 namespace tarlo::pupils::test {
@@ -64,7 +65,8 @@ class BasicDataDialog : public ::testing::Test {
 protected:
     std::unique_ptr<BasicData> open(BasicDataMode mode, double id = 1) {
         w.openOn(id);
-        auto b = std::make_unique<BasicData>(w.ctx, w.ui, w.handlers.get(), mode, [this] { return w.now; });
+        auto b =
+            std::make_unique<BasicData>(browserParts(w.ctx), w.ui, w.handlers.get(), mode, [this] { return w.now; });
         b->start();
         return b;
     }
@@ -119,7 +121,7 @@ TEST(BasicDataUpnMask, OnlyWhatASchoolWithoutAnInformationSystemTypesIsHeldToIt)
             pupils->post();
         }
         w.openOn(1);
-        BasicData b(w.ctx, w.ui, w.handlers.get(), BasicDataMode::Edit, [&w] { return w.now; });
+        BasicData b(browserParts(w.ctx), w.ui, w.handlers.get(), BasicDataMode::Edit, [&w] { return w.now; });
         b.start();
         for (const auto &[field, value] : c.typed) ASSERT_TRUE(b.setPupilField(field, dbf::Value::text(value)));
         ASSERT_TRUE(b.setYearField("CLASS", dbf::Value::text("7C")));
@@ -231,7 +233,7 @@ TEST_F(BasicDataDialog, EachModeLocksWhatItMayNotChange) {
                                            {BasicDataMode::Display, false, true, true, true, true, true, true},
                                            {BasicDataMode::EditUpn, true, true, false, true, false, false, true}}) {
         SCOPED_TRACE(std::string(basicDataModeName(c.mode)));
-        BasicData b(w.ctx, w.ui, w.handlers.get(), c.mode);
+        BasicData b(browserParts(w.ctx), w.ui, w.handlers.get(), c.mode);
         EXPECT_EQ(b.saveVisible(), c.save);
         EXPECT_EQ(b.closeVisible(), c.close);
         EXPECT_EQ(b.navigatorVisible(), c.navigator);

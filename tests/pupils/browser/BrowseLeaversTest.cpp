@@ -5,6 +5,7 @@
 
 #include "core/maintenance/RollForward.h"
 #include "pupils/browser/BrowseLeavers.h"
+#include "pupils/browser/BrowserContext.h"
 #include "tests/core/maintenance/MaintenanceTree.h"
 
 namespace tarlo::pupils::test {
@@ -74,7 +75,7 @@ TEST(BrowseLeavers, PupilsTickedInTheBrowserLeaveAndTheRestMoveUp) {
         if (!t.fieldOf("Pupils.dbf", p, "DOL")->asDate().isBlank()) withDates.insert(p);
     const std::set<double> ticked = {pupils[0], pupils[2], pupils[4]};
     std::set<double> shownTicked;
-    BrowseLeavers leavers(t.ctx, t.ui, script(ticked, true, &shownTicked));
+    BrowseLeavers leavers(browserParts(t.ctx), t.ui, script(ticked, true, &shownTicked));
 
     t.ui.answer(ui::Button::Yes);
     core::RollForwardPupilData(t.ctx, t.ui, leavers, t.steps());
@@ -103,7 +104,7 @@ TEST(BrowseLeavers, CancelInTheBrowserWritesNothing) {
     ASSERT_TRUE(t.started);
     const std::vector<double> pupils = t.lastYearPupils();
     const auto before = t.tables();
-    BrowseLeavers leavers(t.ctx, t.ui, script({pupils[0], pupils[1]}, false, nullptr));
+    BrowseLeavers leavers(browserParts(t.ctx), t.ui, script({pupils[0], pupils[1]}, false, nullptr));
 
     t.ui.answer(ui::Button::Yes);
     core::RollForwardPupilData(t.ctx, t.ui, leavers, t.steps());

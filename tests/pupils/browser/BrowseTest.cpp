@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "pupils/browser/Browse.h"
+#include "pupils/browser/BrowserContext.h"
 #include "tests/pupils/browser/BrowseWorld.h"
 
 namespace tarlo::pupils::test {
@@ -17,7 +18,7 @@ class Browsing : public ::testing::Test {
 protected:
     std::unique_ptr<Browse> open(BrowseMode mode, BrowseServices services = {}) {
         w.openFor(mode);
-        auto b = std::make_unique<Browse>(w.ctx, w.ui, mode, std::move(services));
+        auto b = std::make_unique<Browse>(browserParts(w.ctx), w.ui, mode, std::move(services));
         b->show();
         return b;
     }

@@ -18,6 +18,7 @@
 #include "core/base/Text.h"
 #include "core/components/DateBox.h"
 #include "pupils/browser/BasicData.h"
+#include "pupils/browser/BrowserContext.h"
 #include "pupils/browser/BrowserActions.h"
 #include "core/actions/ActionRegistry.h"
 #include "core/actions/StandardActions.h"
@@ -65,8 +66,8 @@ TEST_F(BrowserWindowsTest, EachModeShowsItsCaptionButtonsAndRows) {
                                            {BrowseMode::Delete, "browser-delete", 6, false, false}}) {
         SCOPED_TRACE(c.picture);
         w.openFor(c.mode);
-        Browse logic(w.ctx, w.ui, c.mode);
-        TfmBrowse dialog(logic, w.ctx, w.ui);
+        Browse logic(browserParts(w.ctx), w.ui, c.mode);
+        TfmBrowse dialog(logic, w.ui);
         picture(dialog, c.picture);
         EXPECT_EQ(dialog.windowTitle().toStdString(), logic.look().caption);
         EXPECT_EQ(dialog.grid()->model()->rowCount(), c.rows);
@@ -84,8 +85,8 @@ TEST_F(BrowserWindowsTest, ALongNameKeepsItsForenameInTheGrid) {
     const std::string surname = "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ";
     w.add({8, surname, "Zoë", "7B", 7});
     w.openFor(BrowseMode::ToPrint);
-    Browse logic(w.ctx, w.ui, BrowseMode::ToPrint);
-    TfmBrowse dialog(logic, w.ctx, w.ui);
+    Browse logic(browserParts(w.ctx), w.ui, BrowseMode::ToPrint);
+    TfmBrowse dialog(logic, w.ui);
     picture(dialog, "browser-toprint-long-name");
     QAbstractItemModel *model = dialog.grid()->model();
     int row = -1;
@@ -106,8 +107,8 @@ TEST_F(BrowserWindowsTest, ALongNameKeepsItsForenameInTheGrid) {
 
 TEST_F(BrowserWindowsTest, DoubleClickTicksThroughTheGrid) {
     w.openFor(BrowseMode::SelectForAssessment);
-    Browse logic(w.ctx, w.ui, BrowseMode::SelectForAssessment);
-    TfmBrowse dialog(logic, w.ctx, w.ui);
+    Browse logic(browserParts(w.ctx), w.ui, BrowseMode::SelectForAssessment);
+    TfmBrowse dialog(logic, w.ui);
     dialog.show();
     QApplication::processEvents();
     // EVANS (row 5, not selected) is ticked by a double click.
@@ -124,8 +125,8 @@ TEST_F(BrowserWindowsTest, AnLaBrowserWaitsForItsSchool) {
     w.ctx.dmLookup.taSchools.createTable();
     w.append(w.ctx.dmLookup.taSchools, {{"SCHOOL_NUM", txt("9991234")}, {"NAME", txt("Hill School")}});
     w.openFor(BrowseMode::SelectForAssessment);
-    Browse logic(w.ctx, w.ui, BrowseMode::SelectForAssessment);
-    TfmBrowse dialog(logic, w.ctx, w.ui);
+    Browse logic(browserParts(w.ctx), w.ui, BrowseMode::SelectForAssessment);
+    TfmBrowse dialog(logic, w.ui);
     picture(dialog, "browser-la-no-school");
     EXPECT_EQ(dialog.grid()->model()->rowCount(), 0);
     EXPECT_FALSE(dialog.okButton()->isEnabled());
@@ -166,9 +167,9 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode) {
             pd.taPupils.setOrder("PUPIL_ID");
             ASSERT_TRUE(pd.taPupils.seek(core::pupilKey(8)));
         }
-        BasicData logic(w.ctx, w.ui, w.handlers.get(), c.mode);
+        BasicData logic(browserParts(w.ctx), w.ui, w.handlers.get(), c.mode);
         logic.start();
-        TfmBasicData dialog(logic, w.ctx, w.ui);
+        TfmBasicData dialog(logic, w.ui);
         picture(dialog, c.picture);
         EXPECT_EQ(dialog.control("btSave")->isVisible(), c.save);
         EXPECT_EQ(dialog.control("bbClose")->isVisible(), c.close);
@@ -203,9 +204,9 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
     pd.taMinus0Edit.open();
     pd.taMinus0Edit.setOrder("PUPIL_ID");
     ASSERT_TRUE(pd.taMinus0Edit.seek(core::pupilKey(8)));
-    BasicData logic(w.ctx, w.ui, w.handlers.get(), BasicDataMode::Edit);
+    BasicData logic(browserParts(w.ctx), w.ui, w.handlers.get(), BasicDataMode::Edit);
     logic.start();
-    TfmBasicData dialog(logic, w.ctx, w.ui);
+    TfmBasicData dialog(logic, w.ui);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     QApplication::processEvents();
