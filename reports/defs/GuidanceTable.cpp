@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analysis/GroupedRows.h"
 #include "analysis/TransitionMatrix.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -89,29 +90,20 @@ public:
                                 .restartPageNumbers = true,
                                 .footer = false}};
         if (r_.band != GuidanceBand::None) t_.levels.push_back(GroupLevel{.name = "Comparison band", .footer = false});
-        if (!c_.isOpen() || c_.isEmpty()) return std::move(t_);
-        const std::uint32_t at = c_.recno();
-        bool first = true;
-        std::string group, band;
-        for (c_.first(); !c_.eof(); c_.next()) {
-            const std::string g = r_.reportGroupField.empty() ? std::string() : core::trimmedText(c_, "GROUP_VAL");
-            const std::string b = banded() ? core::trimmedText(c_, bandField()) : std::string();
-            if (first || g != group) {
-                if (!first) endGroup();
-                groupLine_ = groupLine(g);
-                t_.beginGroup(g, groupLine_, title());
-                group = g;
-                if (banded()) beginBand(b);
-            } else if (banded() && b != band) {
-                t_.endGroup();
-                beginBand(b);
-            }
-            band = b;
-            first = false;
-            addPupil();
-        }
-        endGroup();
-        if (at != 0) c_.goTo(at);
+        analysis::GroupedRowsWalk walk{
+            .group =
+                [this] { return r_.reportGroupField.empty() ? std::string() : core::trimmedText(c_, "GROUP_VAL"); },
+            .beginGroup =
+                [this](const std::string &g) {
+                    groupLine_ = groupLine(g);
+                    t_.beginGroup(g, groupLine_, title());
+                },
+            .beginBand = [this](const std::string &b) { beginBand(b); },
+            .endBand = [this] { t_.endGroup(); },
+            .endGroup = [this] { endGroup(); },
+            .row = [this] { addPupil(); }};
+        if (banded()) walk.band = [this] { return core::trimmedText(c_, bandField()); };
+        analysis::walkGroupedRows(c_, walk);
         return std::move(t_);
     }
 
@@ -236,7 +228,6 @@ private:
 
     // Closes the open group with its summary.
     void endGroup() {
-        if (banded()) t_.endGroup();
         const GuidanceGroupCounts &c = counts_;
         TableRow gap;
         gap.kind = RowKind::Summary;

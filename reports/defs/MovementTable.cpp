@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/GroupedRows.h"
 #include "core/base/Text.h"
 #include "core/dbf/cursor/Cursor.h"
 
@@ -58,28 +59,15 @@ public:
                                 .restartPageNumbers = true,
                                 .footer = false}};
         if (byBand()) t_.levels.push_back(GroupLevel{.name = "Comparison band", .footer = false});
-        if (!c_.isOpen() || c_.isEmpty()) return std::move(t_);
-        const std::uint32_t at = c_.recno();
-        bool first = true;
-        std::string group, band;
-        for (c_.first(); !c_.eof(); c_.next()) {
-            const std::string g = r_.reportGroupField.empty() ? std::string() : text(c_, "GROUP_VAL");
-            const std::string b = byBand() ? core::trimmed(c_.field(bandField()).asText()) : std::string();
-            if (first || g != group) {
-                if (!first) endGroup();
-                t_.beginGroup(g, groupLine(g));
-                group = g;
-                if (byBand()) beginBand(b);
-            } else if (byBand() && b != band) {
-                t_.endGroup();
-                beginBand(b);
-            }
-            band = b;
-            first = false;
-            addPupil();
-        }
-        endGroup();
-        if (at != 0) c_.goTo(at);
+        analysis::GroupedRowsWalk walk{
+            .group = [this] { return r_.reportGroupField.empty() ? std::string() : text(c_, "GROUP_VAL"); },
+            .beginGroup = [this](const std::string &g) { t_.beginGroup(g, groupLine(g)); },
+            .beginBand = [this](const std::string &b) { beginBand(b); },
+            .endBand = [this] { t_.endGroup(); },
+            .endGroup = [this] { endGroup(); },
+            .row = [this] { addPupil(); }};
+        if (byBand()) walk.band = [this] { return core::trimmed(c_.field(bandField()).asText()); };
+        analysis::walkGroupedRows(c_, walk);
         return std::move(t_);
     }
 
@@ -151,7 +139,6 @@ private:
 
     // Closes the open group with its summary.
     void endGroup() {
-        if (byBand()) t_.endGroup();
         const std::string title = r_.reportGroupField.empty()
                                       ? "Summary for " + r_.scope
                                       : "Summary for " + r_.groupCaption + " " + lastGroupValue_;
