@@ -21,6 +21,7 @@
 #include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "core/conversions/Subjects.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/PercentileGraph.h"
 #include "graphs/kinds/PupilGraphPages.h"
 #include "graphs/page/TfmPLevelGraph6.h"
@@ -60,7 +61,7 @@ GraphTree &graphTree(int pupils) {
 
 void PercentilePlotCurrentResults(benchmark::State &state) {
     GraphTree &tree = graphTree(static_cast<int>(state.range(0)));
-    graphs::PercentileGraph g(*tree.ctx, tree.ui, "Standard");
+    graphs::PercentileGraph g(graphs::pupilChartParts(*tree.ctx), tree.ui, "Standard");
     g.FormCreate();
     int reading = -1;
     for (std::size_t i = 0; i < g.subjectItems().size(); ++i)
@@ -105,7 +106,7 @@ void PupilListOfLines(benchmark::State &state) {
         f.CallerName = "CompGrphNew1";
         f.HidePmPart = true;
         f.IsChartMark = true;
-        graphs::ChartMarksPopup logic(*tree.ctx, tree.ui, f, {});
+        graphs::ChartMarksPopup logic(graphs::chartMarksParts(*tree.ctx), tree.ui, f, {});
         logic.caption = "Class: 4B, above expected progress";
         graphs::qt::TfmChartMarksPopup window(logic);
         window.prepare(QPoint(100, 100));
@@ -129,7 +130,7 @@ graphs::YearSeriesTable groupAverageData(GraphTree &tree) {
             if (!t.isOpen()) t.open();
         }
         core::TableComponent &p6 = ctx.dmTemporary.taP6Data;
-        const graphs::LevelGraphs graphs(graphs::programLevelGraphSources(ctx, [] { return std::string("Ignore"); }),
+        const graphs::LevelGraphs graphs(graphs::levelGraphSources(graphs::pupilChartParts(ctx), [] { return std::string("Ignore"); }),
                                          options, tree.settings);
         graphs::P6Grouping grouping;
         grouping.reportGroupField = "CLASS";
@@ -156,7 +157,7 @@ void GroupAverageGraphFirstPage(benchmark::State &state) {
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        graphs::TfmPLevelGraph6 form(*tree.ctx, tree.ctx->dmTemporary.taP6Data, "LL", yearSlots, byClass);
+        graphs::TfmPLevelGraph6 form(graphs::pupilChartParts(*tree.ctx), tree.ctx->dmTemporary.taP6Data, "LL", yearSlots, byClass);
         reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
         reports::Page page;
         if (!layout.next(page)) {
@@ -180,7 +181,7 @@ void GroupAverageGraphPdf(benchmark::State &state) {
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        graphs::TfmPLevelGraph6 form(*tree.ctx, tree.ctx->dmTemporary.taP6Data, "LL", yearSlots, byClass);
+        graphs::TfmPLevelGraph6 form(graphs::pupilChartParts(*tree.ctx), tree.ctx->dmTemporary.taP6Data, "LL", yearSlots, byClass);
         reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
         if (!layout.start()) {
             state.SkipWithError("no pages");

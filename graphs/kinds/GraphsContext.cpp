@@ -1,18 +1,28 @@
 // The one place the charts take their parts out of the application context: callers that hold
-// the whole context (the windows, their registration and the tests) hand it over as it stands.
+// the whole context (the windows' registration, the pupil window's chart pages and the tests)
+// hand it over as it stands.
+
+#include "graphs/kinds/GraphsContext.h"
 
 #include "analysis/AnalysisContext.h"
 #include "core/AppContext.h"
-#include "graphs/kinds/ChartMarksPopup.h"
-#include "graphs/kinds/ChartPageRequest.h"
-#include "graphs/kinds/GroupChartTitles.h"
-#include "graphs/kinds/PLevelGraph6.h"
 
 namespace tarlo::graphs {
 
-GroupGraphParts::GroupGraphParts(core::AppContext &ctx) : summary(analysis::summaryParts(ctx)), headings(ctx) {}
+PupilChartParts pupilChartParts(core::AppContext &ctx) {
+    return {ctx.years,   ctx.targets, ctx.lookups,        ctx.analysis,    ctx.installation,
+            ctx.user,    ctx.folders, ctx.pupilSelection, ctx.dmPupilData, ctx.dmComparative};
+}
 
-P6Parts::P6Parts(core::AppContext &ctx) : lookups(ctx.lookups), analysis(ctx.analysis) {}
+GroupGraphParts groupGraphParts(core::AppContext &ctx) {
+    return {analysis::summaryParts(ctx), core::GroupHeadingParts(ctx.lookups, ctx.dmPupilData)};
+}
+
+P6Parts p6Parts(core::AppContext &ctx) { return {ctx.lookups, ctx.analysis}; }
+
+ChartMarksParts chartMarksParts(core::AppContext &ctx) { return ChartMarksParts(ctx); }
+
+ChartPageParts chartPageParts(core::AppContext &ctx) { return ChartPageParts(ctx); }
 
 ChartMarksParts::ChartMarksParts(core::AppContext &ctx)
     : currentYear(ctx.dmPupilData.taMinus0),

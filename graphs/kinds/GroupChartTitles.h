@@ -9,9 +9,6 @@
 #include "core/analysis/AnalysisServices.h"
 #include "reports/dispatch/GroupReportRequest.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::dbf {
 class Cursor;
 }
@@ -20,7 +17,6 @@ namespace tarlo::graphs {
 
 // What the current-year group charts read: their summary's parts and a group heading's.
 struct GroupGraphParts {
-    GroupGraphParts(core::AppContext &ctx);  // GraphsContext.cpp
     analysis::SummaryParts summary;
     core::GroupHeadingParts headings;
 };

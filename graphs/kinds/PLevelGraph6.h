@@ -19,7 +19,6 @@ class Cursor;
 namespace tarlo::core {
 struct AnalysisSettings;
 struct LookupLists;
-class AppContext;
 class LevelTable;
 }  // namespace tarlo::core
 
@@ -27,7 +26,6 @@ namespace tarlo::graphs {
 
 // What the progress-by-pupil chart reads besides P6Data.dbf: the subjects and the note texts.
 struct P6Parts {
-    P6Parts(core::AppContext &ctx);  // GraphsContext.cpp
     const core::LookupLists &lookups;
     const core::AnalysisSettings &analysis;
 };

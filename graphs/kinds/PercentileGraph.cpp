@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
+#include "core/StartupGlobals.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -11,7 +14,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/NumberText.h"
 #include "core/conversions/Subjects.h"
-#include "core/modules/PupilKey.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
@@ -47,18 +50,18 @@ std::string schoolResultsFilter(const core::InstallationFlags &inst, const std::
     return f + "SELECTED";
 }
 
-std::vector<SchoolMark> countSchoolResults(const core::AppContext &ctx, dbf::Cursor &current,
-                                           std::string_view subjectCode) {
+std::vector<SchoolMark> countSchoolResults(const core::LookupLists &lookups, const core::InstallationFlags &inst,
+                                           dbf::Cursor &current, std::string_view subjectCode) {
     struct Pupil {
         std::string order;  // SCHOOL_NUM + FULLNAME as the points list their pupils
         std::string line;
     };
     std::map<std::pair<int, double>, std::vector<Pupil>> points;
-    const core::LevelTable &levels = ctx.lookups.Levels;
-    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+    const core::LevelTable &levels = lookups.Levels;
+    const core::SubjectTable &subjects = lookups.Subjects;
     const core::SubjectGroupRow *group = subjects.groupByCode(subjectCode);
-    const bool vorn = ctx.installation.VornModule;
-    const bool la = ctx.installation.LaModule;
+    const bool vorn = inst.VornModule;
+    const bool la = inst.LaModule;
     const std::uint32_t at = current.recno();
     for (bool ok = current.first(); ok && !current.eof(); ok = current.next()) {
         double score = 0;
@@ -96,39 +99,12 @@ std::vector<SchoolMark> countSchoolResults(const core::AppContext &ctx, dbf::Cur
     return marks;
 }
 
-PercentileGraph::PercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, std::string mode)
-    : ctx_(ctx), ui_(ui), mode_(std::move(mode)) {
-    chart_ = std::make_unique<PercentileChart>(sources());
-    chart_->chart = makePercentileChart();
-}
-
-PercentileSources PercentileGraph::sources() {
-    core::AppContext &ctx = ctx_;
-    PercentileSources s{ctx.years,
-                        ctx.targets,
-                        ctx.lookups.Levels,
-                        ctx.lookups.Subjects,
-                        ctx.dmComparative.taPercentiles,
-                        ctx.dmComparative.taPercentilesFitted,
-                        {},
-                        {}};
+PercentileGraph::PercentileGraph(PupilChartParts parts, ui::UserInterface &ui, std::string mode)
+    : parts_(parts), ui_(ui), mode_(std::move(mode)) {
     // The earlier years are sought for the current pupil here, whatever links they have.
-    s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
-        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount) return nullptr;
-        core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
-        if (!t.isOpen()) return nullptr;
-        if (slot > 0) {
-            core::TableComponent &m = ctx.dmPupilData.taMinus0;
-            if (!onRecord(m)) return nullptr;
-            if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
-            if (!t.seek(core::pupilKey(m.field("PUPIL_ID").asNumber()))) return nullptr;
-        }
-        return &t;
-    };
-    s.basisNeedKeyFor = [&ctx, this](const dbf::Cursor &pupil) {
-        return core::SetBasisNeed(ctx.analysis, chart_->BasisNeedChoice, pupil);
-    };
-    return s;
+    chart_ = std::make_unique<PercentileChart>(
+        percentileSources(parts_, [this] { return chart_->BasisNeedChoice; }, EarlierYearPupil::Sought));
+    chart_->chart = makePercentileChart();
 }
 
 void PercentileGraph::FormCreate() {
@@ -138,14 +114,14 @@ void PercentileGraph::FormCreate() {
     p.LinkPercentileLines();
     p.AttachPercentileLineFunctions();
     subjectItems_.clear();
-    flatten(ctx_.lookups.SubjectTree, subjectItems_);
+    flatten(parts_.lookups.SubjectTree, subjectItems_);
     p.PercentileSubjectCode.clear();
     pupilMode_ = mode_ == "SinglePupil" || mode_ == "MultiPupil";
     trend_ = true;
     showSchool_ = false;
     actionsEnabled_ = false;
 
-    const core::InstallationFlags &inst = ctx_.installation;
+    const core::InstallationFlags &inst = parts_.installation;
     if (inst.VornModule) {
         if (!inst.SchoolNumber.empty())
             scopeText_ = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
@@ -159,7 +135,7 @@ void PercentileGraph::FormCreate() {
     }
     if (mode_ == "SinglePupil")
         caption_ = "Display progress against TARLO percentiles for " +
-                   core::trimmed(ctx_.dmPupilData.taMinus0.calcField("FULLNAME"));
+                   core::trimmed(parts_.pupilData.taMinus0.calcField("FULLNAME"));
     else if (mode_ == "MultiPupil")
         caption_ = "Display progress against TARLO percentiles for selected pupils";
     else
@@ -168,8 +144,8 @@ void PercentileGraph::FormCreate() {
 
     p.PercentileScaleName = "NC Levels";
     needItems_.clear();
-    if (ctx_.analysis.BasisNeedSetting != 0 && ctx_.lookups.BasisNeedChoices.size() > 1) {
-        needItems_ = ctx_.lookups.BasisNeedChoices;
+    if (parts_.analysis.BasisNeedSetting != 0 && parts_.lookups.BasisNeedChoices.size() > 1) {
+        needItems_ = parts_.lookups.BasisNeedChoices;
         needIndex_ = 1;
     } else {
         needItems_ = {"Ignore"};
@@ -185,7 +161,7 @@ void PercentileGraph::FormCreate() {
 
 void PercentileGraph::FormClose() { chart_->UnlinkPercentileLines(); }
 
-bool PercentileGraph::needReadOnly() const { return ctx_.analysis.BasisNeedSetting == 0; }
+bool PercentileGraph::needReadOnly() const { return parts_.analysis.BasisNeedSetting == 0; }
 
 std::string PercentileGraph::needText() const {
     return needIndex_ >= 0 && needIndex_ < static_cast<int>(needItems_.size())
@@ -194,7 +170,7 @@ std::string PercentileGraph::needText() const {
 }
 
 std::string PercentileGraph::reportBasisNeed() const {
-    const std::string &chosen = ctx_.pupilSelection.BasisNeedChoice;
+    const std::string &chosen = parts_.selection.BasisNeedChoice;
     return chosen.empty() ? std::string("Ignore") : chosen;
 }
 
@@ -205,12 +181,12 @@ std::string PercentileGraph::subjectText() const {
 }
 
 bool PercentileGraph::targetsVisible() const {
-    return pupilMode_ && (ctx_.targets.CurrentTargetsOn || ctx_.targets.YearAheadTargetsOn);
+    return pupilMode_ && (parts_.targets.CurrentTargetsOn || parts_.targets.YearAheadTargetsOn);
 }
 
 std::string PercentileGraph::showSchoolCaption() const {
-    return ctx_.years.EffectiveYear != ctx_.years.SystemYear
-               ? "Plot Summer " + ctx_.years.yearText() + " results"
+    return parts_.years.EffectiveYear != parts_.years.SystemYear
+               ? "Plot Summer " + parts_.years.yearText() + " results"
                : std::string("Plot current results");
 }
 
@@ -218,7 +194,7 @@ void PercentileGraph::cbSubjectChange(int index) {
     subjectIndex_ = index;
     PercentileChart &p = *chart_;
     const std::string text = subjectText();
-    p.PercentileSubjectCode = text.empty() ? std::string() : core::SubjectNameToCode(ctx_.lookups.Subjects, text);
+    p.PercentileSubjectCode = text.empty() ? std::string() : core::SubjectNameToCode(parts_.lookups.Subjects, text);
     p.PercentileScaleName = ScaleForSubject(p.PercentileSubjectCode);
     ApplyChangesToPercentileGraph();
     p.SetPercentileGraphAxes(p.PercentileScaleName);
@@ -239,8 +215,8 @@ void PercentileGraph::ApplyChangesToPercentileGraph() {
         p.PlotPupilPercentileSeries(p.PercentileSubjectCode, trend_, !trend_, points_, true, showSchool_);
     } else if (!pupilMode_ && subject && !needText().empty()) {
         EnableActions();
-        p.BasisNeedKey = core::padRight(core::SetBasisNeed(ctx_.analysis, p.BasisNeedChoice,
-                                                           ctx_.dmPupilData.taMinus0),
+        p.BasisNeedKey = core::padRight(core::SetBasisNeed(parts_.analysis, p.BasisNeedChoice,
+                                                           parts_.pupilData.taMinus0),
                                         5);
         p.SetPercentileGraphTitles(p.PercentileSubjectCode, core::trimmed(p.BasisNeedKey), false, showSchool_);
         p.FilterPercentiles(p.PercentileSubjectCode);
@@ -300,7 +276,7 @@ void PercentileGraph::acShowSchool(bool on) {
 }
 
 void PercentileGraph::applySchoolFilter() {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
     m.clearSelection();
     m.setFilter(schoolFilter_);
@@ -312,15 +288,15 @@ void PercentileGraph::PlotSchoolResults(bool show) {
     series.active = show;
     p.SetPercentileGraphTitles(p.PercentileSubjectCode, core::trimmed(p.BasisNeedKey), false, show);
     if (!show) return;
-    schoolFilter_ = schoolResultsFilter(ctx_.installation, ctx_.lookups.LearningDifficultyCodes, p.BasisNeedChoice);
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    schoolFilter_ = schoolResultsFilter(parts_.installation, parts_.lookups.LearningDifficultyCodes, p.BasisNeedChoice);
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     marks_.clear();
     if (m.isOpen()) {
         applySchoolFilter();
         // The points are counted here, in memory, from this plot's pupils alone.
         const std::string order = m.order();
         m.setOrder("");
-        marks_ = countSchoolResults(ctx_, m, p.PercentileSubjectCode);
+        marks_ = countSchoolResults(parts_.lookups, parts_.installation, m, p.PercentileSubjectCode);
         m.setOrder(order);
         m.first();
     }
@@ -344,7 +320,7 @@ PercentileGraph::MarkList PercentileGraph::markDrillDown(int mark) const {
     std::string year;
     for (const ChartPoint &label : chart_->chart.at(pctl::SeriesXLabels).points)
         if (label.x == m.year) year = label.label;
-    const std::string level = core::LevelNameForScore(ctx_.lookups.Levels, "NC", m.score);
+    const std::string level = core::LevelNameForScore(parts_.lookups.Levels, "NC", m.score);
     list.caption = year + ", results around " + level;
     ChartMarksFields &f = list.fields;
     f.PupilLines = m.lines;
@@ -352,8 +328,8 @@ PercentileGraph::MarkList PercentileGraph::markDrillDown(int mark) const {
     f.PupilFilter = schoolFilter_;
     f.IsChartMark = true;
     const std::string subject = subjectText(), need = needText();
-    if (ctx_.years.EffectiveYear != ctx_.years.SystemYear)
-        f.DataWindowCaption = year + ", Summer " + ctx_.years.yearText() + " result for " + subject + " around " +
+    if (parts_.years.EffectiveYear != parts_.years.SystemYear)
+        f.DataWindowCaption = year + ", Summer " + parts_.years.yearText() + " result for " + subject + " around " +
                               level + ", Basis need: " + need;
     else
         f.DataWindowCaption =
@@ -364,7 +340,7 @@ PercentileGraph::MarkList PercentileGraph::markDrillDown(int mark) const {
 void PercentileGraph::drillDownClosed(bool pupilDataChanged) {
     chart_->BasisNeedChoice = needText();
     applySchoolFilter();
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
         m.setOrder("SCHNAMEPUP");
         m.first();
@@ -376,7 +352,7 @@ void PercentileGraph::drillDownClosed(bool pupilDataChanged) {
 }
 
 void PercentileGraph::pupilChanged() {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     pupilSummary_.clear();
     if (onRecord(m)) {
         pupilSummary_ = core::trimmed(m.calcField("FULLNAME")) + ", NC Year " + m.lookupField("NC_YEAR").asText();
@@ -397,13 +373,13 @@ void PercentileGraph::pupilChanged() {
 }
 
 void PercentileGraph::first() {
-    if (ctx_.dmPupilData.taMinus0.first()) pupilChanged();
+    if (parts_.pupilData.taMinus0.first()) pupilChanged();
 }
 void PercentileGraph::last() {
-    if (ctx_.dmPupilData.taMinus0.last()) pupilChanged();
+    if (parts_.pupilData.taMinus0.last()) pupilChanged();
 }
 void PercentileGraph::next() {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     const std::uint32_t at = m.recno();
     if (!m.next() || m.eof()) {
         m.goTo(at);
@@ -412,7 +388,7 @@ void PercentileGraph::next() {
     pupilChanged();
 }
 void PercentileGraph::prior() {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &m = parts_.pupilData.taMinus0;
     const std::uint32_t at = m.recno();
     if (!m.prev() || m.bof()) {
         m.goTo(at);
@@ -424,14 +400,14 @@ void PercentileGraph::prior() {
 ChartPageRequest PercentileGraph::page() const {
     ChartPageRequest page;
     const PercentileChart &p = *chart_;
-    const std::string subject = core::SubjectNameToAbbreviation(ctx_.lookups.Subjects, subjectText());
-    const core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    const std::string subject = core::SubjectNameToAbbreviation(parts_.lookups.Subjects, subjectText());
+    const core::TableComponent &m = parts_.pupilData.taMinus0;
     const std::string need = core::trimmed(p.BasisNeedKey);
     const bool specified = p.BasisNeedChoice != "Ignore" && need != "ANY";
     std::string basis = specified ? "Percentiles for '" + subject + "' are based on category of need " + need
                                   : "Percentiles for '" + subject + "' ignore category of need";
     if (!p.PercentileUnavailableText.empty()) basis = p.PercentileUnavailableText;
-    const std::string note = core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::Percentiles, specified);
+    const std::string note = core::AnalysisNoteText(parts_.analysis, core::AnalysisNote::Percentiles, specified);
     if (pupilMode_) {
         page.kind = "PercentilePupil";
         const std::string name = core::trimmedText(m, "FORENAME") + " " + core::trimmedText(m, "SURNAME");
@@ -451,8 +427,8 @@ ChartPageRequest PercentileGraph::page() const {
         std::string title;
         if (!showSchool_)
             title = "TARLO percentiles for '" + subject + "'";
-        else if (ctx_.years.EffectiveYear != ctx_.years.SystemYear)
-            title = "Summer " + ctx_.years.yearText() + " Tarlo assessment results for '" + subject +
+        else if (parts_.years.EffectiveYear != parts_.years.SystemYear)
+            title = "Summer " + parts_.years.yearText() + " Tarlo assessment results for '" + subject +
                     "' compared to percentiles" + scopeText_;
         else
             title = "Current TARLO assessment results for '" + subject + "' compared to percentiles" + scopeText_;

@@ -14,10 +14,11 @@
 #include "graphs/kinds/ChartMarksPopup.h"
 #include "graphs/kinds/ChartPageRequest.h"
 #include "graphs/kinds/PctlGrph.h"
+#include "graphs/kinds/PupilChartParts.h"
 
 namespace tarlo::core {
-class AppContext;
 struct InstallationFlags;
+struct LookupLists;
 }  // namespace tarlo::core
 namespace tarlo::dbf {
 class Cursor;
@@ -44,13 +45,13 @@ std::string schoolResultsFilter(const core::InstallationFlags &inst, const std::
 
 // The pupils `current` shows (in its filter), counted by year group and rounded score in that
 // order; a pupil without a result makes no point. Each point's lines come in school and name order.
-std::vector<SchoolMark> countSchoolResults(const core::AppContext &ctx, dbf::Cursor &current,
-                                           std::string_view subjectCode);
+std::vector<SchoolMark> countSchoolResults(const core::LookupLists &lookups, const core::InstallationFlags &inst,
+                                           dbf::Cursor &current, std::string_view subjectCode);
 
 class PercentileGraph {
 public:
     // `mode`: "Standard" (the school view), "MultiPupil" or "SinglePupil".
-    PercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, std::string mode);
+    PercentileGraph(PupilChartParts parts, ui::UserInterface &ui, std::string mode);
 
     static int helpContext() { return 3600; }
 
@@ -119,7 +120,6 @@ public:
     ChartPageRequest page() const;
 
 private:
-    PercentileSources sources();
     void ApplyChangesToPercentileGraph();
     void PlotSchoolResults(bool show);
     void EnableActions() { actionsEnabled_ = true; }
@@ -130,7 +130,7 @@ private:
     void applySchoolFilter();
     void plotPupil();
 
-    core::AppContext &ctx_;
+    PupilChartParts parts_;
     ui::UserInterface &ui_;
     std::string mode_;
     bool pupilMode_ = false;

@@ -1,6 +1,7 @@
 #include "graphs/kinds/PupilGraphPages.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
 #include "core/conversions/Subjects.h"
@@ -121,28 +122,6 @@ std::vector<CategoryCaption> progressGraphCaptions(bool bySubject, int displayCh
         out.push_back({w.caption, first - low, last - low});
     }
     return out;
-}
-
-LevelGraphSources programLevelGraphSources(core::AppContext &ctx, std::function<std::string()> basisChoice) {
-    LevelGraphSources s{ctx.years, ctx.targets, ctx.lookups.Levels, ctx.lookups.Subjects, ctx.lookups.NcYears};
-    // SubjectNames holds each row's SUBJ_NAME, the code the chart routines look groups up by.
-    for (std::size_t i = 0; i < ctx.lookups.SubjectNames.size(); ++i)
-        s.subjectRows.push_back({ctx.lookups.SubjectNames[i], i < ctx.lookups.SubjectAbbreviations.size()
-                                                                  ? ctx.lookups.SubjectAbbreviations[i]
-                                                                  : std::string()});
-    for (std::size_t i = 0; i < s.aspectBarColours.size() && i < ctx.lookups.AspectBarColours.size(); ++i)
-        s.aspectBarColours[i] = ctx.lookups.AspectBarColours[i];
-    s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
-        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount) return nullptr;
-        core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
-        return t.isOpen() ? &t : nullptr;
-    };
-    s.fittedPercentiles = &ctx.dmComparative.taPercentilesFitted;
-    s.averages = &ctx.dmComparative.taAverages;
-    s.basisNeedKeyFor = [&ctx, basisChoice = std::move(basisChoice)](const dbf::Cursor &pupil) {
-        return core::SetBasisNeed(ctx.analysis, basisChoice ? basisChoice() : std::string("Ignore"), pupil);
-    };
-    return s;
 }
 
 }  // namespace tarlo::graphs

@@ -14,7 +14,6 @@
 #include "graphs/kinds/PGraphUtils.h"
 
 namespace tarlo::core {
-class AppContext;
 struct AnalysisSettings;
 struct SubjectTable;
 }  // namespace tarlo::core
@@ -72,9 +71,5 @@ struct CategoryCaption {
 std::vector<CategoryCaption> progressGraphCaptions(bool bySubject, int displayChoice,
                                                    const core::SubjectTable &subjects,
                                                    const std::vector<SubjectRowRef> &subjectRows);
-
-// What the level graphs of the running program read: the context's lookups and year tables,
-// the basis need from `basisChoice` for each pupil.
-LevelGraphSources programLevelGraphSources(core::AppContext &ctx, std::function<std::string()> basisChoice);
 
 }  // namespace tarlo::graphs

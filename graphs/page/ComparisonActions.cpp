@@ -15,6 +15,7 @@
 #include "graphs/page/TfmPGraph2Summary.h"
 #include "graphs/page/TfmSummaryGraph.h"
 #include "graphs/kinds/GraphOptions.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/qt/TfmResultsGraphDialog.h"
 #include "reports/qt/PreviewedReportForm.h"
 #include "graphs/qt/TfmChartMarksPopup.h"
@@ -83,7 +84,7 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
             return qt::showChartMarksPopup(ctx, ui, std::move(request), openPupil,
                                            QApplication::activeModalWidget());
         };
-    qt::showPercentileGraphWindow(ctx, ui, mode, std::move(services), parent);
+    qt::showPercentileGraphWindow(pupilChartParts(ctx), ui, mode, std::move(services), parent);
 }
 
 namespace {
@@ -126,7 +127,8 @@ void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::
                  return dialog.execute() ? reports::Prepared{} : reports::Prepared::stop();
              },
          .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
-             auto form = std::make_shared<TfmPGraph2Summary>(ctx, options->kind == ResultsGraphOptions::Kind::Scaled,
+             auto form = std::make_shared<TfmPGraph2Summary>(groupGraphParts(ctx), pupilChartParts(ctx),
+                                                             options->kind == ResultsGraphOptions::Kind::Scaled,
                                                              options->kind == ResultsGraphOptions::Kind::Comparison,
                                                              r.group);
              return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
@@ -135,7 +137,7 @@ void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::
     // The results summary graph over the pupils the group report specification selected.
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmSummaryGraph", [&ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
-            auto form = std::make_shared<TfmSummaryGraph>(ctx, r.subject, r.group);
+            auto form = std::make_shared<TfmSummaryGraph>(groupGraphParts(ctx), pupilChartParts(ctx), r.subject, r.group);
             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                 std::move(form));
         });

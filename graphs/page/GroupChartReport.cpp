@@ -1,12 +1,12 @@
 #include "graphs/page/GroupChartReport.h"
 
-#include "core/AppContext.h"
+#include "core/modules/TdmPupilData.h"
 #include "graphs/qt/ChartScene.h"
 #include "reports/defs/YearTableRows.h"
 
 namespace tarlo::graphs {
 
-std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const reports::GroupReportRequest &group,
+std::unique_ptr<reports::Report> groupChartReport(const PupilChartParts &parts, const reports::GroupReportRequest &group,
                                                   const GroupChartPages &pages, const reports::FooterClock &clock) {
     using reports::Band;
     using reports::BandEvent;
@@ -17,7 +17,7 @@ std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const r
     rep.page.pageHeaderOnFirstPage = true;
     rep.page.pageFooterOnLastPage = true;
     rep.page.printIfEmpty = true;
-    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    core::TableComponent &year = parts.pupilData.taMinus0;
     rep.setRowSource(std::make_unique<reports::YearTableRows>(year));
     const double w = rep.page.bodyWidthUnits();
 
@@ -63,7 +63,7 @@ std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const r
 
     Band &pf = rep.pageFooter("PageFooterBand1", 48);
     reports::addFooterLabels(pf, w, 18);
-    reports::SetReportFooter(rep, reports::footerContextFrom(ctx.user, ctx.installation, ctx.years), clock);
+    reports::SetReportFooter(rep, reports::footerContextFrom(parts.user, parts.installation, parts.years), clock);
     return report;
 }
 

@@ -8,14 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "graphs/kinds/PupilChartParts.h"
 #include "graphs/model/ChartSpec.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/dispatch/GroupReportRequest.h"
 #include "reports/document/Report.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::dbf {
 class Cursor;
 }
@@ -40,7 +38,7 @@ struct GroupChartPages {
 };
 
 // `group`: the pupils the group report window chose and how it groups them.
-std::unique_ptr<reports::Report> groupChartReport(core::AppContext &ctx, const reports::GroupReportRequest &group,
+std::unique_ptr<reports::Report> groupChartReport(const PupilChartParts &parts, const reports::GroupReportRequest &group,
                                                   const GroupChartPages &pages, const reports::FooterClock &clock);
 
 }  // namespace tarlo::graphs

@@ -2,7 +2,9 @@
 
 #include <QColor>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "graphs/kinds/PctlGrph.h"
 #include "graphs/page/TfmGraphReportL.h"
@@ -43,45 +45,45 @@ private:
 }  // namespace
 
 std::unique_ptr<reports::PupilReportForm>
-pupilResultsGraphForm(core::AppContext &ctx, const ResultsGraphPageChoice &choice, std::string basisChoice) {
+pupilResultsGraphForm(const PupilChartParts &parts, const ResultsGraphPageChoice &choice, std::string basisChoice) {
     return std::make_unique<LevelGraphReportForm>(
-        std::make_unique<TfmPLevelGraph2>(ctx, choice, PupilGraphRecords::Current, std::move(basisChoice)));
+        std::make_unique<TfmPLevelGraph2>(parts, choice, PupilGraphRecords::Current, std::move(basisChoice)));
 }
 
-std::unique_ptr<reports::PupilReportForm> pupilProgressGraphForm(core::AppContext &ctx, bool bySubject,
+std::unique_ptr<reports::PupilReportForm> pupilProgressGraphForm(const PupilChartParts &parts, bool bySubject,
                                                                  const ProgressGraphOptions &options,
                                                                  const GraphSettings &settings,
                                                                  std::string basisChoice) {
     std::unique_ptr<PupilGraphReport> form;
     if (bySubject)
-        form = std::make_unique<TfmPLevelGraph7>(ctx, options, settings, PupilGraphRecords::Current,
+        form = std::make_unique<TfmPLevelGraph7>(parts, options, settings, PupilGraphRecords::Current,
                                                  std::move(basisChoice));
     else
-        form = std::make_unique<TfmPLevelGraph4>(ctx, options, settings, PupilGraphRecords::Current,
+        form = std::make_unique<TfmPLevelGraph4>(parts, options, settings, PupilGraphRecords::Current,
                                                  std::move(basisChoice));
     return std::make_unique<LevelGraphReportForm>(std::move(form));
 }
 
-std::unique_ptr<reports::PupilReportForm> pupilPercentilePageForm(core::AppContext &ctx,
+std::unique_ptr<reports::PupilReportForm> pupilPercentilePageForm(const PupilChartParts &parts,
                                                                   const PercentilePageTexts &texts, ChartSpec chart,
                                                                   std::function<void()> afterwards) {
-    auto page = std::make_unique<TfmGraphReportL>("PercentilePupil", texts.scale, ctx.years.fullSystemTitle(),
-                                                  reports::footerContextFrom(ctx.user, ctx.installation, ctx.years),
-                                                  ctx.lookups.Levels);
+    auto page = std::make_unique<TfmGraphReportL>("PercentilePupil", texts.scale, parts.years.fullSystemTitle(),
+                                                  reports::footerContextFrom(parts.user, parts.installation, parts.years),
+                                                  parts.lookups.Levels);
     page->label("lblPctlPupilTitle").text = texts.title;
     reports::Control &basis = page->label("lblPctlPupilBasisNeed");
     basis.text = texts.basis;
     basis.color = texts.basisRed ? Qt::red : Qt::black;
     basis.enabled = !texts.basis.empty();
     page->label("lblPctlPupilNote").text = texts.note;
-    const core::TableComponent &t0 = ctx.dmPupilData.taMinus0;
+    const core::TableComponent &t0 = parts.pupilData.taMinus0;
     page->label("lblPctlPupilLearnDiff").text = core::fieldText(t0, "LEARN_DIFF");
     page->label("lblPctlPupilOtherNeed1").text = core::fieldText(t0, "OTHERNEED1");
     page->label("lblPctlPupilOtherNeed2").text = core::fieldText(t0, "OTHERNEED2");
     page->label("lblPctlPupilClass").text = core::fieldText(t0, "CLASS");
     page->label("lblPctlPupilNcYear").text = t0.lookupField("NC_YEAR").asText();
     page->label("lblPctlPupilSenStatus").text =
-        core::listValue(ctx.lookups.SenStatusNames, core::fieldText(t0, "SEN_STATUS"));
+        core::listValue(parts.lookups.SenStatusNames, core::fieldText(t0, "SEN_STATUS"));
     page->label("lblPctlPupilProvision").text = core::fieldText(t0, "PROVISION");
     chart.at(pctl::SeriesXLabels).pointer.visible = false;
     page->setChart(std::move(chart));

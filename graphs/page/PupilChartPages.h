@@ -8,12 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "graphs/kinds/PupilChartParts.h"
 #include "graphs/kinds/PupilGraphPages.h"
 #include "graphs/model/ChartSpec.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::reports {
 class PupilReportForm;
 }
@@ -25,10 +23,10 @@ struct GraphSettings;
 
 // The results graph (TfmPLevelGraph2) of the window's choice.
 std::unique_ptr<reports::PupilReportForm>
-pupilResultsGraphForm(core::AppContext &ctx, const ResultsGraphPageChoice &choice, std::string basisChoice);
+pupilResultsGraphForm(const PupilChartParts &parts, const ResultsGraphPageChoice &choice, std::string basisChoice);
 // The progress graph by aspect (TfmPLevelGraph4) or by subject (TfmPLevelGraph7) of the options
 // in force.
-std::unique_ptr<reports::PupilReportForm> pupilProgressGraphForm(core::AppContext &ctx, bool bySubject,
+std::unique_ptr<reports::PupilReportForm> pupilProgressGraphForm(const PupilChartParts &parts, bool bySubject,
                                                                  const ProgressGraphOptions &options,
                                                                  const GraphSettings &settings,
                                                                  std::string basisChoice);
@@ -45,7 +43,7 @@ struct PercentilePageTexts {
 // The percentile page ("PercentilePupil", TfmGraphReportL) with a copy of `chart` (the pupil names
 // under the points left out) and the pupil's needs, class, NC year, SEN status and provision.
 // `afterwards` runs when the form is freed (the window puts its screen chart back).
-std::unique_ptr<reports::PupilReportForm> pupilPercentilePageForm(core::AppContext &ctx,
+std::unique_ptr<reports::PupilReportForm> pupilPercentilePageForm(const PupilChartParts &parts,
                                                                   const PercentilePageTexts &texts, ChartSpec chart,
                                                                   std::function<void()> afterwards);
 

@@ -4,7 +4,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "graphs/qt/ChartScene.h"
@@ -73,16 +75,16 @@ void paintChartWithCaptions(const ChartSpec &chart, const std::vector<CategoryCa
 
 PupilGraphReport::~PupilGraphReport() = default;
 
-PupilGraphReport::PupilGraphReport(core::AppContext &ctx, std::string title, PupilGraphRecords records,
+PupilGraphReport::PupilGraphReport(PupilChartParts parts, std::string title, PupilGraphRecords records,
                                    std::string basisChoice, const reports::FooterClock &clock)
-    : ctx_(ctx), report_(std::make_unique<reports::Report>()),
+    : parts_(parts), report_(std::make_unique<reports::Report>()),
       basisChoice_(basisChoice.empty() ? std::string("Ignore") : std::move(basisChoice)) {
     using reports::Band;
     using reports::BandEvent;
     reports::Report &rep = *report_;
     rep.title = std::move(title);
     rep.page.landscape = true;
-    core::TableComponent &year = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &year = parts_.pupilData.taMinus0;
     if (records == PupilGraphRecords::All)
         rep.setRowSource(std::make_unique<reports::YearTableRows>(year));
     else
@@ -94,7 +96,7 @@ PupilGraphReport::PupilGraphReport(core::AppContext &ctx, std::string title, Pup
     // The whole page is the pupil's band: one page each.
     Band &d = rep.detail("DetailBand1", h);
     d.forceNewPage = true;
-    text(d, "lblTitleSysName", {0, 0, w, 22}, ctx_.years.fullSystemTitle(), true, 12);
+    text(d, "lblTitleSysName", {0, 0, w, 22}, parts_.years.fullSystemTitle(), true, 12);
     text(d, "lblNameClass", {0, 24, w, 20}, {}, true, 11);
     text(d, "lblBasisNeed", {0, 46, w, 16});
     text(d, "lblNote", {0, 64, w, 34}, {}, false, 8);
@@ -132,26 +134,26 @@ PupilGraphReport::PupilGraphReport(core::AppContext &ctx, std::string title, Pup
             r.control(f).text = core::trimmedText(year, f);
         const std::string sen = core::trimmedText(year, "SEN_STATUS");
         r.control("lblSenStatus").text =
-            sen.empty() ? std::string() : core::listValue(ctx_.lookups.SenStatusLongNames, sen);
+            sen.empty() ? std::string() : core::listValue(parts_.lookups.SenStatusLongNames, sen);
         r.control("lblNcYearValue").text = year.lookupField("NC_YEAR").asText();
     };
 
     Band &pf = rep.pageFooter("PageFooterBand1", kFooterHeight);
     reports::addFooterLabels(pf, w, 10);
-    reports::SetReportFooter(rep, reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years), clock);
+    reports::SetReportFooter(rep, reports::footerContextFrom(parts_.user, parts_.installation, parts_.years), clock);
 }
 
 std::string PupilGraphReport::pupilName() const {
-    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
+    const core::TableComponent &t = parts_.pupilData.taMinus0;
     return core::trimmedText(t, "FORENAME") + " " + core::trimmedText(t, "SURNAME");
 }
 
 std::string PupilGraphReport::basisKey() const {
-    return core::SetBasisNeed(ctx_.analysis, basisChoice_, ctx_.dmPupilData.taMinus0);
+    return core::SetBasisNeed(parts_.analysis, basisChoice_, parts_.pupilData.taMinus0);
 }
 
 LevelGraphSources PupilGraphReport::sources() const {
-    return programLevelGraphSources(ctx_, [choice = basisChoice_] { return choice; });
+    return levelGraphSources(parts_, [choice = basisChoice_] { return choice; });
 }
 
 }  // namespace tarlo::graphs

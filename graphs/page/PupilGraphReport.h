@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "graphs/kinds/PupilChartParts.h"
 #include "graphs/kinds/PupilGraphPages.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
-
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::graphs {
 
@@ -38,7 +35,7 @@ public:
     const std::string &basisChoice() const { return basisChoice_; }
 
 protected:
-    PupilGraphReport(core::AppContext &ctx, std::string title, PupilGraphRecords records, std::string basisChoice,
+    PupilGraphReport(PupilChartParts parts, std::string title, PupilGraphRecords records, std::string basisChoice,
                      const reports::FooterClock &clock);
     // The pupil the current year table stands on.
     virtual PupilGraphPage page() = 0;
@@ -47,7 +44,7 @@ protected:
     std::string basisKey() const;
     LevelGraphSources sources() const;
 
-    core::AppContext &ctx_;
+    PupilChartParts parts_;
 
 private:
     std::unique_ptr<reports::Report> report_;

@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "graphs/kinds/GraphOptions.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/PupilGraphPages.h"
 #include "graphs/page/TfmPLevelGraph2.h"
 #include "graphs/page/TfmPLevelGraph4.h"
@@ -25,17 +26,18 @@ namespace {
 // The options of the two dialogs for the program's run; the progress options are made again
 // when the effective year changes (their years follow it).
 struct GraphReportOptions {
-    core::AppContext &ctx;
+    const core::YearGlobals &years;
+    const core::TargetFlags &targets;
     GraphSettings settings;
-    ResultsGraphOptions results{ctx.years, ctx.targets};
+    ResultsGraphOptions results{years, targets};
     std::unique_ptr<ProgressGraphOptions> progress_;
     int progressYear_ = 0;
 
-    explicit GraphReportOptions(core::AppContext &c) : ctx(c) {}
+    GraphReportOptions(const core::YearGlobals &y, const core::TargetFlags &t) : years(y), targets(t) {}
     ProgressGraphOptions &progress() {
-        if (!progress_ || progressYear_ != ctx.years.EffectiveYear) {
-            progress_ = std::make_unique<ProgressGraphOptions>(ctx.years, ctx.targets, settings);
-            progressYear_ = ctx.years.EffectiveYear;
+        if (!progress_ || progressYear_ != years.EffectiveYear) {
+            progress_ = std::make_unique<ProgressGraphOptions>(years, targets, settings);
+            progressYear_ = years.EffectiveYear;
         }
         return *progress_;
     }
@@ -44,7 +46,7 @@ struct GraphReportOptions {
 // Opens what the graphs read and is not open yet: the earlier year tables the installation
 // keeps (each only when it exists), the averages and the fitted percentiles in their lookup
 // orders. Returns what closes them again.
-std::function<void()> openGraphTables(core::AppContext &ctx) {
+std::function<void()> openGraphTables(const PupilChartParts &parts) {
     std::vector<core::TableComponent *> opened;
     auto open = [&opened](core::TableComponent &t, const char *order) {
         if (t.isOpen()) return;
@@ -55,12 +57,13 @@ std::function<void()> openGraphTables(core::AppContext &ctx) {
         } catch (const dbf::DbfError &) {
         }
     };
-    for (int slot = 1; slot <= std::min(ctx.years.HistoryYearCount, core::kSlotCount - 1); ++slot)
-        open(ctx.dmPupilData.taMinus(slot), "PUPIL_ID");
-    open(ctx.dmComparative.taAverages, "NEED_YEAR");
-    open(ctx.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
-    if (ctx.dmComparative.taAverages.isOpen()) ctx.dmComparative.taAverages.setIndexName("NEED_YEAR");
-    if (ctx.dmComparative.taPercentilesFitted.isOpen()) ctx.dmComparative.taPercentilesFitted.setIndexName("NEEDSUBJYR");
+    core::TdmComparative &comparative = parts.comparative;
+    for (int slot = 1; slot <= std::min(parts.years.HistoryYearCount, core::kSlotCount - 1); ++slot)
+        open(parts.pupilData.taMinus(slot), "PUPIL_ID");
+    open(comparative.taAverages, "NEED_YEAR");
+    open(comparative.taPercentilesFitted, "NEEDSUBJYR");
+    if (comparative.taAverages.isOpen()) comparative.taAverages.setIndexName("NEED_YEAR");
+    if (comparative.taPercentilesFitted.isOpen()) comparative.taPercentilesFitted.setIndexName("NEEDSUBJYR");
     return [opened] {
         for (core::TableComponent *t : opened)
             if (t->isOpen()) t->close();
@@ -76,50 +79,51 @@ QWidget *dialogParent(const std::function<QWidget *()> &parent) {
 
 void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                                std::function<QWidget *()> parent) {
-    auto options = std::make_shared<GraphReportOptions>(ctx);
+    auto options = std::make_shared<GraphReportOptions>(ctx.years, ctx.targets);
+    const PupilChartParts charts = pupilChartParts(ctx);
 
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmPLevelGraph2",
         {.prepare =
-             [options, &ctx, parent](reports::GraphReportRequest &r) {
+             [options, charts, parent](reports::GraphReportRequest &r) {
                  ResultsGraphOptions &o = options->results;
                  o.showTargetsVisible = r.showTargets;
                  if (!r.showTargets) o.showTargets = false;
                  if (r.clientHeight > 0) o.clientHeight = r.clientHeight;
                  qt::TfmResultsGraphDialog dialog(o, dialogParent(parent));
                  if (!dialog.execute()) return reports::Prepared::stop();
-                 return reports::Prepared{true, openGraphTables(ctx)};
+                 return reports::Prepared{true, openGraphTables(charts)};
              },
-         .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
+         .make = [options, charts, &ctx, &ui, parent](const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
              const ResultsGraphOptions &o = options->results;
              ResultsGraphPageChoice choice;
              choice.mode = o.kind == ResultsGraphOptions::Kind::Comparison ? "Comparison" : "Results";
              choice.scaled = o.kind != ResultsGraphOptions::Kind::Fixed;
              choice.showTargets = o.showTargets && o.showTargetsEnabled();
-             auto form = std::make_shared<TfmPLevelGraph2>(ctx, choice, PupilGraphRecords::All,
+             auto form = std::make_shared<TfmPLevelGraph2>(charts, choice, PupilGraphRecords::All,
                                                            ctx.pupilSelection.BasisNeedChoice);
              return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
                                                  std::move(form));
          }});
 
-    auto prepareProgress = [options, &ctx, &ui, parent](reports::GraphReportRequest &r) {
+    auto prepareProgress = [options, charts, &ui, parent](reports::GraphReportRequest &r) {
         ProgressGraphOptions &o = options->progress();
         o.ProgressDialogForReport = true;
         o.ProgressDialogShowsDisplay = r.showsDisplay;
         qt::TfmProgressGraphDialog dialog(o, ui, dialogParent(parent));
         if (!dialog.execute()) return reports::Prepared::stop();
-        return reports::Prepared{true, openGraphTables(ctx)};
+        return reports::Prepared{true, openGraphTables(charts)};
     };
-    auto makeProgress = [options, &ctx, &ui, parent](bool bySubject) {
-        return [options, &ctx, &ui, parent, bySubject](
+    auto makeProgress = [options, charts, &ctx, &ui, parent](bool bySubject) {
+        return [options, charts, &ctx, &ui, parent, bySubject](
                    const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
             ProgressGraphOptions &o = options->progress();
             std::shared_ptr<TfmPLevelGraph4> form;
             if (bySubject)
-                form = std::make_shared<TfmPLevelGraph7>(ctx, o, options->settings, PupilGraphRecords::All,
+                form = std::make_shared<TfmPLevelGraph7>(charts, o, options->settings, PupilGraphRecords::All,
                                                          ctx.pupilSelection.BasisNeedChoice);
             else
-                form = std::make_shared<TfmPLevelGraph4>(ctx, o, options->settings, PupilGraphRecords::All,
+                form = std::make_shared<TfmPLevelGraph4>(charts, o, options->settings, PupilGraphRecords::All,
                                                          ctx.pupilSelection.BasisNeedChoice);
             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
                                                 std::move(form));
@@ -130,18 +134,18 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmPLevelGraph6",
         {.prepare =
-             [options, &ctx, &ui, parent](reports::GraphReportRequest &r) {
+             [options, charts, &ctx, &ui, parent](reports::GraphReportRequest &r) {
                  ProgressGraphOptions &o = options->progress();
                  o.ProgressDialogForReport = true;
                  o.ProgressDialogShowsDisplay = false;
                  qt::TfmProgressGraphDialog dialog(o, ui, dialogParent(parent));
                  if (!dialog.execute()) return reports::Prepared::stop();
-                 std::function<void()> closeTables = openGraphTables(ctx);
+                 std::function<void()> closeTables = openGraphTables(charts);
                  core::TableComponent &p6 = ctx.dmTemporary.taP6Data;
                  core::TableComponent &current = ctx.dmPupilData.taMinus0;
                  const std::uint32_t kept = current.recno();
                  const LevelGraphs graphs(
-                     programLevelGraphSources(ctx, [&ctx] { return ctx.pupilSelection.BasisNeedChoice; }), o,
+                     levelGraphSources(charts, [&ctx] { return ctx.pupilSelection.BasisNeedChoice; }), o,
                      options->settings);
                  P6Grouping grouping;
                  grouping.splitBySex = r.group.groupBySex;
@@ -172,9 +176,9 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
                  p6.setIndexName("GROUP_KEY");
                  return reports::Prepared{true, afterwards};
              },
-         .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
+         .make = [options, charts, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
              ProgressGraphOptions &o = options->progress();
-             auto form = std::make_shared<TfmPLevelGraph6>(ctx, ctx.dmTemporary.taP6Data, r.subject,
+             auto form = std::make_shared<TfmPLevelGraph6>(charts, ctx.dmTemporary.taP6Data, r.subject,
                                                            chooseYearSeries(o, ctx.years.HistoryYearCount), r.group);
              return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
                                                  std::move(form));

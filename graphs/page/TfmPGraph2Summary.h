@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphs/kinds/PGraph2Summary.h"
+#include "graphs/kinds/PupilChartParts.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
 
@@ -13,13 +14,14 @@ namespace tarlo::graphs {
 
 class TfmPGraph2Summary {
 public:
-    TfmPGraph2Summary(core::AppContext &ctx, bool scaled, bool comparison, const reports::GroupReportRequest &group,
+    // `pages`: the pupils walked and the page's title and footer.
+    TfmPGraph2Summary(GroupGraphParts parts, PupilChartParts pages, bool scaled, bool comparison, const reports::GroupReportRequest &group,
                       const reports::FooterClock &clock = reports::localFooterTime);
     reports::Report &report() { return *report_; }
     PGraph2Summary &logic() { return logic_; }
 
 private:
-    core::AppContext &ctx_;
+    PupilChartParts pages_;
     PGraph2Summary logic_;
     std::unique_ptr<reports::Report> report_;
 };

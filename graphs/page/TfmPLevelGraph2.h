@@ -10,7 +10,7 @@ class TfmPLevelGraph2 : public PupilGraphReport {
 public:
     // `choice` as the results-graph options give it (the dispatcher) or as the per-pupil window
     // sets it.
-    TfmPLevelGraph2(core::AppContext &ctx, ResultsGraphPageChoice choice, PupilGraphRecords records,
+    TfmPLevelGraph2(PupilChartParts parts, ResultsGraphPageChoice choice, PupilGraphRecords records,
                     std::string basisChoice, const reports::FooterClock &clock = reports::localFooterTime);
     const ResultsGraphPageChoice &choice() const { return choice_; }
 

@@ -11,12 +11,12 @@ class TfmPLevelGraph4 : public PupilGraphReport {
 public:
     // `options` and `settings` are the progress-graph options in force (years, scale, display
     // choice, expected progress), read for every page.
-    TfmPLevelGraph4(core::AppContext &ctx, const ProgressGraphOptions &options, const GraphSettings &settings,
+    TfmPLevelGraph4(PupilChartParts parts, const ProgressGraphOptions &options, const GraphSettings &settings,
                     PupilGraphRecords records, std::string basisChoice,
                     const reports::FooterClock &clock = reports::localFooterTime);
 
 protected:
-    TfmPLevelGraph4(core::AppContext &ctx, bool bySubject, const ProgressGraphOptions &options,
+    TfmPLevelGraph4(PupilChartParts parts, bool bySubject, const ProgressGraphOptions &options,
                     const GraphSettings &settings, PupilGraphRecords records, std::string basisChoice,
                     const reports::FooterClock &clock);
     PupilGraphPage page() override;

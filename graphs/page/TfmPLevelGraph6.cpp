@@ -1,6 +1,8 @@
 #include "graphs/page/TfmPLevelGraph6.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/PupilSelection.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
@@ -22,11 +24,12 @@ constexpr double kFooterHeight = 40;
 
 }  // namespace
 
-TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::string subject,
+TfmPLevelGraph6::TfmPLevelGraph6(PupilChartParts parts, dbf::Cursor &p6, std::string subject,
                                  YearSeriesTable yearSlots, const reports::GroupReportRequest &group,
                                  const reports::FooterClock &clock)
-    : ctx_(ctx), p6_(p6),
-      logic_(ctx, std::move(subject), std::move(yearSlots), ctx.pupilSelection.BasisNeedChoice, group),
+    : parts_(parts), p6_(p6),
+      logic_(P6Parts{parts.lookups, parts.analysis}, std::move(subject), std::move(yearSlots),
+             parts.selection.BasisNeedChoice, group),
       report_(std::make_unique<reports::Report>()) {
     using reports::Band;
     using reports::BandEvent;
@@ -42,7 +45,7 @@ TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::st
                 if (field.empty()) return {};
                 // A grouping the headings do not know (a field P6Data.dbf lacks) is headed by its value.
                 try {
-                    return core::GroupHeadingText(ctx_, record, field, true);
+                    return core::GroupHeadingText({parts_.lookups, parts_.pupilData}, record, field, true);
                 } catch (const dbf::DbfError &) {
                     return core::trimmedText(record, "GROUP_VAL");
                 }
@@ -62,7 +65,7 @@ TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::st
 
     Band &d = rep.detail("DetailBand1", h);
     d.forceNewPage = true;
-    text(d, "lblSysName", {0, 0, w, 20}, true, 12).text = ctx_.years.fullSystemTitle();
+    text(d, "lblSysName", {0, 0, w, 20}, true, 12).text = parts_.years.fullSystemTitle();
     text(d, "lblReportTitle", {0, 22, w, 20}, true, 11);
     text(d, "lblIntro", {0, 44, w, 30}, false, 8);
     text(d, "lblGroupName", {0, 76, w * 0.6, 18}, true, 10);
@@ -79,7 +82,7 @@ TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::st
         r.control("lblBasisNeed").text = logic_.basisNeedLine();
         r.control("lblProgressNote").text = p.firstOfGroup ? logic_.progressNote() : std::string();
         r.control("lblPage").text = "Page " + std::to_string(p.pageInGroup);
-        r.control("QRChart1").chart = [spec = logic_.chart(p, ctx_.lookups.Levels)](QPainter &painter,
+        r.control("QRChart1").chart = [spec = logic_.chart(p, parts_.lookups.Levels)](QPainter &painter,
                                                                                    const QRectF &target) {
             qt::paintChart(spec, painter, target);
         };
@@ -87,7 +90,7 @@ TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::st
 
     Band &pf = rep.pageFooter("PageFooterBand1", kFooterHeight);
     reports::addFooterLabels(pf, w, 10);
-    reports::SetReportFooter(rep, reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years), clock);
+    reports::SetReportFooter(rep, reports::footerContextFrom(parts_.user, parts_.installation, parts_.years), clock);
 }
 
 }  // namespace tarlo::graphs

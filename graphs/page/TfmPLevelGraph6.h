@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphs/kinds/PLevelGraph6.h"
+#include "graphs/kinds/PupilChartParts.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
 
@@ -16,14 +17,14 @@ class TfmPLevelGraph6 {
 public:
     // `p6` is P6Data.dbf, open; the pages are read from it when the report is laid out.
     // `group`: the pupils the group report window chose and how it groups them.
-    TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::string subject, YearSeriesTable yearSlots,
+    TfmPLevelGraph6(PupilChartParts parts, dbf::Cursor &p6, std::string subject, YearSeriesTable yearSlots,
                     const reports::GroupReportRequest &group,
                     const reports::FooterClock &clock = reports::localFooterTime);
     reports::Report &report() { return *report_; }
     PLevelGraph6 &logic() { return logic_; }
 
 private:
-    core::AppContext &ctx_;
+    PupilChartParts parts_;
     dbf::Cursor &p6_;
     PLevelGraph6 logic_;
     std::vector<P6Page> pages_;

@@ -8,10 +8,10 @@ namespace tarlo::graphs {
 
 class TfmPLevelGraph7 : public TfmPLevelGraph4 {
 public:
-    TfmPLevelGraph7(core::AppContext &ctx, const ProgressGraphOptions &options, const GraphSettings &settings,
+    TfmPLevelGraph7(PupilChartParts parts, const ProgressGraphOptions &options, const GraphSettings &settings,
                     PupilGraphRecords records, std::string basisChoice,
                     const reports::FooterClock &clock = reports::localFooterTime)
-        : TfmPLevelGraph4(ctx, true, options, settings, records, std::move(basisChoice), clock) {}
+        : TfmPLevelGraph4(parts, true, options, settings, records, std::move(basisChoice), clock) {}
 };
 
 }  // namespace tarlo::graphs

@@ -5,25 +5,23 @@
 #include <memory>
 #include <string>
 
+#include "graphs/kinds/PupilChartParts.h"
 #include "graphs/kinds/SummaryGraph.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
-
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::graphs {
 
 class TfmSummaryGraph {
 public:
-    TfmSummaryGraph(core::AppContext &ctx, std::string subject, const reports::GroupReportRequest &group,
+    // `pages`: the pupils walked and the page's title and footer.
+    TfmSummaryGraph(GroupGraphParts parts, PupilChartParts pages, std::string subject, const reports::GroupReportRequest &group,
                     const reports::FooterClock &clock = reports::localFooterTime);
     reports::Report &report() { return *report_; }
     SummaryGraph &logic() { return logic_; }
 
 private:
-    core::AppContext &ctx_;
+    PupilChartParts pages_;
     SummaryGraph logic_;
     std::unique_ptr<reports::Report> report_;
 };

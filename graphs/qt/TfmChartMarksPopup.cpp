@@ -165,9 +165,9 @@ void TfmChartMarksPopup::miEditHistoricClick() {
     if (changed) accept();
 }
 
-bool showChartMarksPopup(core::AppContext &ctx, ui::UserInterface &ui, ChartMarksRequest request,
+bool showChartMarksPopup(const ChartMarksParts &parts, ui::UserInterface &ui, ChartMarksRequest request,
                          const PupilDataOpener &opener, QWidget *parent) {
-    ChartMarksPopup logic(ctx, ui, std::move(request.fields), opener, std::move(request.texts));
+    ChartMarksPopup logic(parts, ui, std::move(request.fields), opener, std::move(request.texts));
     logic.caption = std::move(request.caption);
     logic.reportItems = std::move(request.reports);
     TfmChartMarksPopup window(logic, parent);

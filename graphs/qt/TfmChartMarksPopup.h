@@ -53,7 +53,7 @@ struct ChartMarksRequest {
 };
 
 // Shows the list modally beside the mouse; returns whether pupil data were changed from it.
-bool showChartMarksPopup(core::AppContext &ctx, ui::UserInterface &ui, ChartMarksRequest request,
+bool showChartMarksPopup(const ChartMarksParts &parts, ui::UserInterface &ui, ChartMarksRequest request,
                          const PupilDataOpener &opener, QWidget *parent);
 
 }  // namespace tarlo::graphs::qt

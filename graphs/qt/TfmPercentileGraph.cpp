@@ -299,9 +299,9 @@ void TfmPercentileGraph::DBChart1DblClick(int mark) {
     sync();
 }
 
-void showPercentileGraphWindow(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
+void showPercentileGraphWindow(const PupilChartParts &parts, ui::UserInterface &ui, const std::string &mode,
                                PercentileWindowServices services, QWidget *parent) {
-    PercentileGraph logic(ctx, ui, mode);
+    PercentileGraph logic(parts, ui, mode);
     logic.FormCreate();
     TfmPercentileGraph window(logic, std::move(services), parent);
     struct Close {

@@ -67,7 +67,7 @@ QRect percentileWindowGeometry(const QRect &available, const QSize &wanted, cons
                                const QMargins &frame);
 
 // The window of `mode` ("Standard", "MultiPupil", "SinglePupil") shown modally.
-void showPercentileGraphWindow(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
+void showPercentileGraphWindow(const PupilChartParts &parts, ui::UserInterface &ui, const std::string &mode,
                                PercentileWindowServices services, QWidget *parent);
 
 }  // namespace tarlo::graphs::qt

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "graphs/kinds/GraphOptions.h"
+#include "graphs/qt/GraphDialogActions.h"
 #include "graphs/qt/ViewColour.h"
 
 namespace tarlo::graphs::qt {
@@ -199,6 +200,13 @@ bool TfmProgressGraphDialog::execute() { return exec() == QDialog::Accepted; }
 void TfmProgressGraphDialog::confirmClicked() {
     store();
     if (options_.confirm(ui_)) accept();
+}
+
+ProgressOptionsDialog progressOptionsDialog(ui::UserInterface &ui) {
+    return [&ui](ProgressGraphOptions &options, QWidget *parent) {
+        TfmProgressGraphDialog dialog(options, ui, parent);
+        return dialog.execute();
+    };
 }
 
 }  // namespace tarlo::graphs::qt

@@ -1,6 +1,9 @@
 #include "pupils/graphpages/ChartPages.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmComparative.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "core/conversions/Subjects.h"
@@ -19,13 +22,13 @@ void flatten(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
 
 // ---- shared
 
-GraphPagesShared::GraphPagesShared(core::AppContext &ctx, ui::UserInterface &ui, GraphPageServices services)
-    : ctx(ctx), ui(ui), services(std::move(services)) {}
+GraphPagesShared::GraphPagesShared(graphs::PupilChartParts parts, ui::UserInterface &ui, GraphPageServices services)
+    : parts(parts), ui(ui), services(std::move(services)) {}
 
 graphs::ProgressGraphOptions &GraphPagesShared::progressOptions() {
-    if (!progress_ || progressYear_ != ctx.years.EffectiveYear) {
-        progress_ = std::make_unique<graphs::ProgressGraphOptions>(ctx.years, ctx.targets, settings);
-        progressYear_ = ctx.years.EffectiveYear;
+    if (!progress_ || progressYear_ != parts.years.EffectiveYear) {
+        progress_ = std::make_unique<graphs::ProgressGraphOptions>(parts.years, parts.targets, settings);
+        progressYear_ = parts.years.EffectiveYear;
     }
     return *progress_;
 }
@@ -84,47 +87,12 @@ int ChartPage::helpContext() const {
 }
 
 graphs::LevelGraphSources ChartPage::levelSources() {
-    core::AppContext &ctx = shared_.ctx;
-    graphs::LevelGraphSources s{ctx.years, ctx.targets, ctx.lookups.Levels, ctx.lookups.Subjects, ctx.lookups.NcYears};
-    // SubjectNames holds each row's SUBJ_NAME, the code the chart routines look groups up by.
-    for (std::size_t i = 0; i < ctx.lookups.SubjectNames.size(); ++i)
-        s.subjectRows.push_back({ctx.lookups.SubjectNames[i], i < ctx.lookups.SubjectAbbreviations.size()
-                                                                  ? ctx.lookups.SubjectAbbreviations[i]
-                                                                  : std::string()});
-    for (std::size_t i = 0; i < s.aspectBarColours.size() && i < ctx.lookups.AspectBarColours.size(); ++i)
-        s.aspectBarColours[i] = ctx.lookups.AspectBarColours[i];
-    s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
-        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount) return nullptr;
-        core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
-        return t.isOpen() ? &t : nullptr;
-    };
-    s.fittedPercentiles = &ctx.dmComparative.taPercentilesFitted;
-    s.averages = &ctx.dmComparative.taAverages;
-    s.basisNeedKeyFor = [this](const dbf::Cursor &pupil) {
-        return core::SetBasisNeed(shared_.ctx.analysis, basisChoice_, pupil);
-    };
-    return s;
+    return graphs::levelGraphSources(shared_.parts, [this] { return basisChoice_; });
 }
 
 graphs::PercentileSources ChartPage::percentileSources() {
-    core::AppContext &ctx = shared_.ctx;
-    graphs::PercentileSources s{ctx.years,
-                                ctx.targets,
-                                ctx.lookups.Levels,
-                                ctx.lookups.Subjects,
-                                ctx.dmComparative.taPercentiles,
-                                ctx.dmComparative.taPercentilesFitted,
-                                {},
-                                {}};
-    s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
-        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount) return nullptr;
-        core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
-        return t.isOpen() ? &t : nullptr;
-    };
-    s.basisNeedKeyFor = [this](const dbf::Cursor &pupil) {
-        return core::SetBasisNeed(shared_.ctx.analysis, basisChoice_, pupil);
-    };
-    return s;
+    // The window keeps the earlier years on the pupil on screen.
+    return graphs::percentileSources(shared_.parts, [this] { return basisChoice_; }, graphs::EarlierYearPupil::Linked);
 }
 
 void ChartPage::prepare() {
@@ -142,15 +110,15 @@ void ChartPage::release() {
     if (percentile_) percentile_->UnlinkPercentileLines();
 }
 
-std::string ChartPage::forename() const { return core::fieldText(shared_.ctx.dmPupilData.taMinus0, "FORENAME"); }
-std::string ChartPage::surname() const { return core::fieldText(shared_.ctx.dmPupilData.taMinus0, "SURNAME"); }
+std::string ChartPage::forename() const { return core::fieldText(shared_.parts.pupilData.taMinus0, "FORENAME"); }
+std::string ChartPage::surname() const { return core::fieldText(shared_.parts.pupilData.taMinus0, "SURNAME"); }
 std::string ChartPage::pupilName() const { return forename() + " " + surname(); }
 
 const graphs::ChartSpec &ChartPage::chart() const { return percentile_ ? percentile_->chart : levelChart_; }
 
 void ChartPage::refresh(const std::string &basisChoice) {
     basisChoice_ = basisChoice.empty() ? std::string("Ignore") : basisChoice;
-    core::AppContext &ctx = shared_.ctx;
+    const graphs::PupilChartParts &parts = shared_.parts;
     GraphPageOptions &o = shared_.options;
     if (kind_ == ChartPageKind::Percentiles) {
         drawPercentiles();
@@ -163,17 +131,17 @@ void ChartPage::refresh(const std::string &basisChoice) {
         in.name = pupilName();
         in.mode = o.resultsMode();
         in.showTargets = o.showTargets();
-        in.currentTargetsOn = ctx.targets.CurrentTargetsOn;
-        in.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
-        in.currentYear = ctx.years.yearText();
-        in.nextYear = ctx.years.yearText(1);
+        in.currentTargetsOn = parts.targets.CurrentTargetsOn;
+        in.yearAheadTargetsOn = parts.targets.YearAheadTargetsOn;
+        in.currentYear = parts.years.yearText();
+        in.nextYear = parts.years.yearText(1);
         in.basisChoice = basisChoice_;
-        header_ = currentDataHeader(in, ctx.analysis);
+        header_ = currentDataHeader(in, parts.analysis);
         levelChart_ = levels.DrawAspectResultsGraph(o.scaled(), o.resultsMode(), o.showTargets());
         return;
     }
     const bool bySubject = kind_ == ChartPageKind::ProgressBySubject;
-    header_ = progressHeader(bySubject, pupilName(), progress.progressChecked, basisChoice_, ctx.analysis);
+    header_ = progressHeader(bySubject, pupilName(), progress.progressChecked, basisChoice_, parts.analysis);
     slots_ = levels.yearSeries();
     levelChart_ = bySubject ? levels.DrawProgressBySubjectGraph() : levels.DrawProgressByAspectGraph();
 }
@@ -182,7 +150,7 @@ void ChartPage::refresh(const std::string &basisChoice) {
 
 std::vector<std::string> ChartPage::subjectNodes() const {
     std::vector<std::string> out;
-    flatten(shared_.ctx.lookups.SubjectTree, out);
+    flatten(shared_.parts.lookups.SubjectTree, out);
     return out;
 }
 
@@ -201,15 +169,15 @@ void ChartPage::chooseSubject(const std::string &nodeText, bool byUser) {
     subjectNode_ = nodeText;
     graphs::PercentileChart &p = *percentile_;
     p.PercentileSubjectCode =
-        nodeText.empty() ? std::string() : core::SubjectNameToCode(shared_.ctx.lookups.Subjects, nodeText);
+        nodeText.empty() ? std::string() : core::SubjectNameToCode(shared_.parts.lookups.Subjects, nodeText);
     p.PercentileScaleName = graphs::ScaleForSubject(p.PercentileSubjectCode);
     p.SetPercentileGraphAxes(p.PercentileScaleName);
     if (byUser) {
         plotPercentiles();
-        const std::string abbreviation = core::SubjectNameToAbbreviation(shared_.ctx.lookups.Subjects, subjectNode_);
+        const std::string abbreviation = core::SubjectNameToAbbreviation(shared_.parts.lookups.Subjects, subjectNode_);
         available_ = testIfPercentilesExist();
         header_ = percentileHeader(pupilName(), abbreviation, shared_.options.showTargets(), basisChoice_, available_,
-                                   shared_.ctx.analysis);
+                                   shared_.parts.analysis);
     }
 }
 
@@ -229,7 +197,7 @@ void ChartPage::plotPercentiles() {
 }
 
 bool ChartPage::testIfPercentilesExist() {
-    dbf::Cursor &pctl = shared_.ctx.dmComparative.taPercentiles;
+    dbf::Cursor &pctl = shared_.parts.comparative.taPercentiles;
     return pctl.isOpen() && subjectChosen() && pctl.first() && !pctl.eof();
 }
 
@@ -245,17 +213,17 @@ void ChartPage::drawPercentiles() {
         p.ShowSmoothedLines();
     p.ShowPercentilePoints(o.percentilePoints);
     p.SetPercentileGraphAxes(p.PercentileScaleName);
-    const std::string abbreviation = core::SubjectNameToAbbreviation(shared_.ctx.lookups.Subjects, subjectNode_);
+    const std::string abbreviation = core::SubjectNameToAbbreviation(shared_.parts.lookups.Subjects, subjectNode_);
     available_ = testIfPercentilesExist();
     header_ =
-        percentileHeader(pupilName(), abbreviation, o.showTargets(), basisChoice_, available_, shared_.ctx.analysis);
+        percentileHeader(pupilName(), abbreviation, o.showTargets(), basisChoice_, available_, shared_.parts.analysis);
     p.ClearFittedPercentileFilter();
 }
 
 // ---- clicks
 
 std::optional<EvidenceRequest> ChartPage::evidenceYear(int offset) const {
-    const core::YearGlobals &y = shared_.ctx.years;
+    const core::YearGlobals &y = shared_.parts.years;
     EvidenceRequest r;
     if (offset == 0) {
         r.yearText = y.yearText();
@@ -269,7 +237,7 @@ std::optional<EvidenceRequest> ChartPage::evidenceYear(int offset) const {
 
 std::optional<ChartClick> ChartPage::clickAt(int series, int index) const {
     if (series < 0 || index < 0) return std::nullopt;
-    const core::LookupLists &lookups = shared_.ctx.lookups;
+    const core::LookupLists &lookups = shared_.parts.lookups;
     ChartClick click;
     auto withSubject = [&](const ChartClickSubject &s,
                            std::optional<EvidenceRequest> year) -> std::optional<ChartClick> {
@@ -325,7 +293,7 @@ void ChartPage::doubleClick(int series, int index) {
     if (!click || !click->evidence) return;
     // A bar of a target yet to come lists nothing.
     if ((kind_ == ChartPageKind::ProgressByAspect || kind_ == ChartPageKind::ProgressBySubject) &&
-        click->evidence->year > shared_.ctx.years.EffectiveYear)
+        click->evidence->year > shared_.parts.years.EffectiveYear)
         return;
     openEvidence(*click->evidence);
 }
@@ -341,7 +309,6 @@ void ChartPage::openHelp(int context) {
 // ---- Print and Save
 
 std::unique_ptr<reports::PupilReportForm> ChartPage::makeLevelGraphReport() {
-    core::AppContext &ctx = shared_.ctx;
     const GraphPageOptions &o = shared_.options;
     switch (kind_) {
     case ChartPageKind::CurrentData: {
@@ -349,12 +316,12 @@ std::unique_ptr<reports::PupilReportForm> ChartPage::makeLevelGraphReport() {
         choice.mode = o.resultsMode();
         choice.showTargets = o.showTargets();
         choice.scaled = o.scaled();
-        return graphs::pupilResultsGraphForm(ctx, choice, basisChoice_);
+        return graphs::pupilResultsGraphForm(shared_.parts, choice, basisChoice_);
     }
     case ChartPageKind::ProgressByAspect:
     case ChartPageKind::ProgressBySubject:
-        return graphs::pupilProgressGraphForm(ctx, kind_ == ChartPageKind::ProgressBySubject, shared_.progressOptions(),
-                                              shared_.settings, basisChoice_);
+        return graphs::pupilProgressGraphForm(shared_.parts, kind_ == ChartPageKind::ProgressBySubject,
+                                              shared_.progressOptions(), shared_.settings, basisChoice_);
     case ChartPageKind::Percentiles: return makePercentileReport();
     }
     return nullptr;
@@ -369,7 +336,7 @@ std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport() {
                                             .basis = header_.basis,
                                             .basisRed = header_.basisRed,
                                             .note = header_.note};
-    return graphs::pupilPercentilePageForm(shared_.ctx, texts, p.chart, [this, keptScale] {
+    return graphs::pupilPercentilePageForm(shared_.parts, texts, p.chart, [this, keptScale] {
         graphs::PercentileChart &chart = *percentile_;
         chart.AttachPercentileLineFunctions();
         chart.PercentileScaleName = keptScale;

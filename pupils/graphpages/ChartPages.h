@@ -13,13 +13,11 @@
 #include "graphs/kinds/GraphOptions.h"
 #include "graphs/kinds/PGraphUtils.h"
 #include "graphs/kinds/PctlGrph.h"
+#include "graphs/kinds/PupilChartParts.h"
 #include "pupils/graphpages/ChartClick.h"
 #include "pupils/graphpages/GraphPageOptions.h"
 #include "reports/common/PupilReportOutput.h"
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -37,12 +35,13 @@ struct GraphPageServices {
     std::function<void(const EvidenceRequest &)> listEvidence;
 };
 
-// What the four pages share: the options, the progress-graph options and the services.
+// What the four pages share: what they read, the options, the progress-graph options and the
+// services.
 class GraphPagesShared {
 public:
-    GraphPagesShared(core::AppContext &ctx, ui::UserInterface &ui, GraphPageServices services);
+    GraphPagesShared(graphs::PupilChartParts parts, ui::UserInterface &ui, GraphPageServices services);
 
-    core::AppContext &ctx;
+    graphs::PupilChartParts parts;
     ui::UserInterface &ui;
     GraphPageServices services;
     GraphPageOptions options;

@@ -10,8 +10,7 @@
 
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
-#include "graphs/qt/TfmProgressGraphDialog.h"
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "pupils/GoToMenu.h"
 #include "reports/qt/ReportPrinter.h"
 
@@ -23,8 +22,9 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-QtChartPage::QtChartPage(GraphPagesShared &shared, ChartPageKind kind, QWidget *parent)
-    : QWidget(parent), logic_(shared, kind) {
+QtChartPage::QtChartPage(GraphPagesShared &shared, ChartPageKind kind, graphs::qt::ProgressOptionsDialog customize,
+                         QWidget *parent)
+    : QWidget(parent), logic_(shared, kind), customize_(std::move(customize)) {
     build();
 }
 
@@ -123,8 +123,7 @@ void QtChartPage::build() {
             graphs::ProgressGraphOptions &p = logic_.shared().progressOptions();
             p.ProgressDialogForReport = false;
             p.ProgressDialogShowsDisplay = false;
-            graphs::qt::TfmProgressGraphDialog dialog(p, logic_.shared().ui, this);
-            if (dialog.execute()) {
+            if (customize_ && customize_(p, this)) {
                 // The dialog's scale choice is the pages' too.
                 logic_.options().setScaled(p.scaled, &p);
                 refresh();
@@ -318,7 +317,7 @@ void QtChartPage::fillBasisCombo() {
 void QtChartPage::printOrSave(reports::PupilOutputAction action) {
     GraphPagesShared &s = logic_.shared();
     reports::DialogReportPrinting printing(this, s.ui);
-    reports::PupilOutputServices services{s.ui, printing, s.ctx.folders.SavedReportsFolder, {}, {}};
+    reports::PupilOutputServices services{s.ui, printing, s.parts.folders.SavedReportsFolder, {}, {}};
     if (host_) host_->stopResync();
     reports::runPupilOutput(action, logic_.output(), logic_.forename(), logic_.surname(), services);
     if (host_) host_->startResync();

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "graphs/qt/GraphDialogActions.h"
 #include "pupils/PupilFrame.h"
 #include "pupils/graphpages/ChartPages.h"
 
@@ -26,7 +27,9 @@ namespace tarlo::pupils {
 class QtChartPage : public QWidget, public PupilFrame {
     Q_OBJECT
 public:
-    QtChartPage(GraphPagesShared &shared, ChartPageKind kind, QWidget *parent = nullptr);
+    // `customize` shows the progress graphs' options (the progress pages' Customize).
+    QtChartPage(GraphPagesShared &shared, ChartPageKind kind, graphs::qt::ProgressOptionsDialog customize,
+                QWidget *parent = nullptr);
     ~QtChartPage() override;
 
     ChartPage &logic() { return logic_; }
@@ -62,6 +65,7 @@ private:
     QAction *addAction(const char *name, const char *caption, const char *hint, bool checkable);
 
     ChartPage logic_;
+    graphs::qt::ProgressOptionsDialog customize_;
     PupilWindowHost *host_ = nullptr;
     QToolBar *toolBar_ = nullptr;
     QComboBox *basisCombo_ = nullptr;

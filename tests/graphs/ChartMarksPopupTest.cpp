@@ -12,6 +12,7 @@
 #include <QMenu>
 
 #include "graphs/kinds/ChartMarksPopup.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/qt/TfmChartMarksPopup.h"
 #include "tests/analysis/SynTree.h"
 #include "tests/support/QtTestKit.h"
@@ -149,7 +150,7 @@ struct World {
         };
     }
     ChartMarksPopup popup(ChartMarksFields f, DrillDownCallerTexts t = {}) {
-        return ChartMarksPopup(tree.ctx, tree.ui, std::move(f), opener(), std::move(t));
+        return ChartMarksPopup(chartMarksParts(tree.ctx), tree.ui, std::move(f), opener(), std::move(t));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/CursorReading.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/PLevelGraph6.h"
 #include "graphs/kinds/PupilGraphPages.h"
 #include "graphs/page/TfmPLevelGraph6.h"
@@ -137,7 +138,7 @@ struct World {
     bool load() {
         core::AppContext &ctx = t.ctx;
         core::TableComponent &p6 = ctx.dmTemporary.taP6Data;
-        const LevelGraphs graphs(programLevelGraphSources(ctx, [] { return std::string("Ignore"); }), *options,
+        const LevelGraphs graphs(levelGraphSources(pupilChartParts(ctx), [] { return std::string("Ignore"); }), *options,
                                  settings);
         P6Grouping grouping;
         grouping.reportGroupField = group.groupField;
@@ -159,7 +160,7 @@ struct World {
 TEST(GroupAverageGraph, PagesOfTwoClasses) {
     World w;
     ASSERT_TRUE(w.load());
-    PLevelGraph6 g(w.t.ctx, "LL", chooseYearSeries(*w.options, 2), "Ignore", w.group);
+    PLevelGraph6 g(p6Parts(w.t.ctx), "LL", chooseYearSeries(*w.options, 2), "Ignore", w.group);
     EXPECT_EQ(g.yearSlots().entries.size(), 3u);
     EXPECT_DOUBLE_EQ(g.barThickness(), 0.7 / 3);
     const std::vector<P6Page> pages =
@@ -199,7 +200,7 @@ TEST(GroupAverageGraph, PagesOfTwoClasses) {
 TEST(GroupAverageGraph, PrintedPagesReadBack) {
     World w;
     ASSERT_TRUE(w.load());
-    TfmPLevelGraph6 form(w.t.ctx, w.t.ctx.dmTemporary.taP6Data, "LL", chooseYearSeries(*w.options, 2), w.group,
+    TfmPLevelGraph6 form(pupilChartParts(w.t.ctx), w.t.ctx.dmTemporary.taP6Data, "LL", chooseYearSeries(*w.options, 2), w.group,
                          [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
     EXPECT_EQ(form.report().title, "TARLO average scores for Language and Literacy");
     const std::string folder = tarlo::test::testOutputFolder("graphs");

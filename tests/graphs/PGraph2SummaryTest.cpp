@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/PGraph2Summary.h"
 #include "graphs/page/TfmPGraph2Summary.h"
 #include "reports/document/ReportLayout.h"
@@ -67,7 +68,7 @@ struct World {
 TEST(PGraph2Summary, CohortResultsAndComparison) {
     World w;
     ASSERT_LT(w.reading, 26u);
-    PGraph2Summary results(w.t.ctx, true, false, {});
+    PGraph2Summary results(groupGraphParts(w.t.ctx), true, false, {});
     EXPECT_EQ(results.mode(), "CohortResults");
     w.countAll(results);
     const AspectResult r = results.aspects()[w.reading];
@@ -86,7 +87,7 @@ TEST(PGraph2Summary, CohortResultsAndComparison) {
     EXPECT_EQ(markText(chart.at(results::Bars), static_cast<int>(w.reading)), "2");
     m.clearFilter();
 
-    PGraph2Summary cmp(w.t.ctx, true, true, {});
+    PGraph2Summary cmp(groupGraphParts(w.t.ctx), true, true, {});
     EXPECT_EQ(cmp.mode(), "CohortComparison");
     EXPECT_EQ(cmp.basisNeedText(), "Comparison against expectations ignores category of need");
     w.countAll(cmp);
@@ -106,7 +107,7 @@ TEST(PGraph2Summary, CohortResultsAndComparison) {
 
 TEST(PGraph2Summary, PrintedReport) {
     World w;
-    TfmPGraph2Summary form(w.t.ctx, true, false, {.filterText = "for all pupils"}, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
+    TfmPGraph2Summary form(groupGraphParts(w.t.ctx), pupilChartParts(w.t.ctx), true, false, {.filterText = "for all pupils"}, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
     EXPECT_EQ(form.logic().title(w.t.ctx.dmPupilData.taMinus0),
               "Average TARLO assessment results by aspect for all pupils");
     const std::string pdf = tarlo::test::testOutputFolder("graphs") + "/cohort-summary.pdf";

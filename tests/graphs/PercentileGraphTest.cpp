@@ -14,6 +14,7 @@
 
 #include "core/base/CursorReading.h"
 #include "core/conversions/Subjects.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/PercentileGraph.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/TfmPercentileGraph.h"
@@ -90,7 +91,7 @@ struct SchoolWorld {
 
 TEST(PercentileGraph, SchoolPlotCountsPointsAndListsTheirPupils) {
     SchoolWorld w;
-    PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
+    PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
     g.FormCreate();
     EXPECT_EQ(g.caption(), "Display TARLO percentiles");
     EXPECT_EQ(g.needItems(), std::vector<std::string>{"Ignore"});
@@ -165,7 +166,7 @@ TEST(PercentileGraph, OneAuthorityOfAVornTreePlotsOnlyItsPupils) {
     inst.LaNumber = "998";
     inst.LaName = "Hill Authority";
     inst.SchoolNumber.clear();
-    PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
+    PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
     g.FormCreate();
     EXPECT_EQ(g.caption(), "Display TARLO percentiles for all schools in LA 998, Hill Authority");
     g.cbSubjectChange(readingIndex(g, w.tree));
@@ -180,7 +181,7 @@ TEST(PercentileGraph, OneAuthorityOfAVornTreePlotsOnlyItsPupils) {
 TEST(PercentileGraph, EarlierYearCaptions) {
     SchoolWorld w;
     w.tree.ctx.years.EffectiveYear = w.tree.ctx.years.SystemYear - 1;
-    PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
+    PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
     g.FormCreate();
     EXPECT_EQ(g.showSchoolCaption(), "Plot Summer " + w.tree.ctx.years.yearText() + " results");
     g.cbSubjectChange(readingIndex(g, w.tree));
@@ -194,7 +195,7 @@ TEST(PercentileGraph, EarlierYearCaptions) {
 TEST(PercentileGraph, PupilViewStepsThroughTheCurrentYear) {
     SchoolWorld w;
     w.tree.ctx.dmPupilData.taMinus0.first();
-    PercentileGraph g(w.tree.ctx, w.tree.ui, "MultiPupil");
+    PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "MultiPupil");
     g.FormCreate();
     EXPECT_EQ(g.caption(), "Display progress against TARLO percentiles for selected pupils");
     EXPECT_TRUE(g.navigationEnabled());
@@ -211,7 +212,7 @@ TEST(PercentileGraph, PupilViewStepsThroughTheCurrentYear) {
     EXPECT_EQ(g.page().kind, "PercentilePupil");
     EXPECT_EQ(g.page().fileName, "TARLO progress vs percentiles graph for Ann Dale");
 
-    PercentileGraph single(w.tree.ctx, w.tree.ui, "SinglePupil");
+    PercentileGraph single(pupilChartParts(w.tree.ctx), w.tree.ui, "SinglePupil");
     single.FormCreate();
     EXPECT_FALSE(single.navigationEnabled());
 }
@@ -235,7 +236,7 @@ TEST(PercentileGraph, PupilViewUsesTheChosenBasisNeed) {
         w.tree.ctx.analysis.BasisNeedSetting = 1;
         w.tree.ctx.pupilSelection.BasisNeedChoice = c.choice;
         w.tree.ctx.dmPupilData.taMinus0.goTo(static_cast<std::uint32_t>(c.recno));
-        PercentileGraph g(w.tree.ctx, w.tree.ui, "SinglePupil");
+        PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "SinglePupil");
         g.FormCreate();
         g.cbSubjectChange(readingIndex(g, w.tree));
         const std::vector<std::string> &title = g.chart().title;
@@ -250,7 +251,7 @@ TEST(PercentileGraph, WindowDrawnOffscreenInBothViews) {
     for (const char *mode : {"Standard", "MultiPupil"}) {
         SCOPED_TRACE(mode);
         w.tree.ctx.dmPupilData.taMinus0.first();
-        PercentileGraph g(w.tree.ctx, w.tree.ui, mode);
+        PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, mode);
         g.FormCreate();
         qt::TfmPercentileGraph window(g, {});
         window.cbSubject()->setCurrentIndex(readingIndex(g, w.tree));
@@ -277,7 +278,7 @@ TEST(PercentileGraph, PupilViewNamesAFullWidthNameWhole) {
     for (bool on = m.first(); on && !m.eof() && !found; on = m.next())
         found = core::trimmedText(m, "SURNAME") == pupils[0].surname;
     ASSERT_TRUE(found);
-    PercentileGraph single(w.tree.ctx, w.tree.ui, "SinglePupil");
+    PercentileGraph single(pupilChartParts(w.tree.ctx), w.tree.ui, "SinglePupil");
     single.FormCreate();
     EXPECT_EQ(single.caption(), "Display progress against TARLO percentiles for " + whole);
     EXPECT_EQ(single.pupilSummary().rfind(whole + ", NC Year ", 0), 0u) << single.pupilSummary();
@@ -318,7 +319,7 @@ TEST(PercentileGraph, WindowAndItsFrameFitTheWorkArea) {
     // The window itself on this screen, and a picture of it placed on a 1366x768 desktop whose
     // panel takes the bottom 40 pixels.
     SchoolWorld w;
-    PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
+    PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
     g.FormCreate();
     qt::TfmPercentileGraph window(g, {});
     const QRect area = QApplication::primaryScreen()->availableGeometry();

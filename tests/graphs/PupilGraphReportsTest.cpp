@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/analysis/AnalysisServices.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/PupilGraphPages.h"
 #include "graphs/page/TfmPLevelGraph2.h"
 #include "graphs/page/TfmPLevelGraph7.h"
@@ -170,7 +171,7 @@ reports::FooterTime fixedTime() { return {2011, 6, 1, 9, 30, 0}; }
 
 TEST(PupilGraphReports, CurrentResultsGraphPrintsAPagePerPupil) {
     World w;
-    TfmPLevelGraph2 form(w.t.ctx, {"Results", false, true}, PupilGraphRecords::All, "Ignore", fixedTime);
+    TfmPLevelGraph2 form(pupilChartParts(w.t.ctx), {"Results", false, true}, PupilGraphRecords::All, "Ignore", fixedTime);
     const std::string pdf = w.pdf(form.report(), "pupil-results-graph");
     EXPECT_EQ(tarlo::test::pdfPages(pdf), 3);
     const std::string words = tarlo::test::pdfWords(pdf);
@@ -185,7 +186,7 @@ TEST(PupilGraphReports, CurrentResultsGraphPrintsAPagePerPupil) {
 
 TEST(PupilGraphReports, ComparisonNamesEachPupilsOwnNeed) {
     World w;
-    TfmPLevelGraph2 form(w.t.ctx, {"Comparison", false, true}, PupilGraphRecords::All, "Default", fixedTime);
+    TfmPLevelGraph2 form(pupilChartParts(w.t.ctx), {"Comparison", false, true}, PupilGraphRecords::All, "Default", fixedTime);
     const std::string text = tarlo::test::pdfText(w.pdf(form.report(), "pupil-comparison-graph"));
     std::vector<std::string> pages;
     for (std::size_t from = 0;;) {
@@ -208,13 +209,13 @@ TEST(PupilGraphReports, ProgressGraphsTakeTheOptionsInForce) {
     ProgressGraphOptions options(w.t.ctx.years, w.t.ctx.targets, settings);
     options.setDisplayIndex(1);
     options.progressChecked = false;
-    TfmPLevelGraph7 subjects(w.t.ctx, options, settings, PupilGraphRecords::All, "Ignore", fixedTime);
+    TfmPLevelGraph7 subjects(pupilChartParts(w.t.ctx), options, settings, PupilGraphRecords::All, "Ignore", fixedTime);
     const std::string words = tarlo::test::pdfWords(w.pdf(subjects.report(), "pupil-subject-graph"));
     EXPECT_NE(words.find("TARLO progress by subject graph for Ann Able (Core subjects only)"), std::string::npos)
         << words;
 
     options.setDisplayIndex(0);
-    TfmPLevelGraph4 aspects(w.t.ctx, options, settings, PupilGraphRecords::All, "Ignore", fixedTime);
+    TfmPLevelGraph4 aspects(pupilChartParts(w.t.ctx), options, settings, PupilGraphRecords::All, "Ignore", fixedTime);
     const std::string aw = tarlo::test::pdfWords(w.pdf(aspects.report(), "pupil-aspect-graph"));
     EXPECT_NE(aw.find("TARLO progress by aspect graph for Cy Case"), std::string::npos) << aw;
     for (const char *caption : {"Language and Literacy", "Mathematics", "Science", "Foundation", "Personal and Social"})
@@ -224,7 +225,7 @@ TEST(PupilGraphReports, ProgressGraphsTakeTheOptionsInForce) {
     core::TableComponent &m = w.t.ctx.dmPupilData.taMinus0;
     m.first();
     m.next();
-    TfmPLevelGraph4 one(w.t.ctx, options, settings, PupilGraphRecords::Current, "Ignore", fixedTime);
+    TfmPLevelGraph4 one(pupilChartParts(w.t.ctx), options, settings, PupilGraphRecords::Current, "Ignore", fixedTime);
     const std::string pdf = w.pdf(one.report(), "pupil-aspect-graph-one");
     EXPECT_EQ(tarlo::test::pdfPages(pdf), 1);
     EXPECT_NE(tarlo::test::pdfWords(pdf).find("for Bob Bell"), std::string::npos);
@@ -232,7 +233,7 @@ TEST(PupilGraphReports, ProgressGraphsTakeTheOptionsInForce) {
 
 TEST(PupilGraphPages, CaptionsFollowTheDisplayChoice) {
     World w;
-    const LevelGraphSources s = programLevelGraphSources(w.t.ctx, [] { return std::string("Ignore"); });
+    const LevelGraphSources s = levelGraphSources(pupilChartParts(w.t.ctx), [] { return std::string("Ignore"); });
     const core::SubjectTable &subjects = w.t.ctx.lookups.Subjects;
     using C = CategoryCaption;
     EXPECT_EQ(progressGraphCaptions(false, 0, subjects, s.subjectRows),

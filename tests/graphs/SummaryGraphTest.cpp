@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/SummaryGraph.h"
 #include "graphs/page/TfmSummaryGraph.h"
 #include "reports/document/ReportLayout.h"
@@ -36,7 +37,7 @@ TEST(SummaryGraph, CountsAGroupOverTheLevels) {
     // SYN code n scores n: 1, 4, 4 and 22 fall at the levels of index 0, 6, 6 and 23.
     SynTree t(classFourB({1, 4, 4, 22, 0}));
     t.openForAnalysis();
-    SummaryGraph g(t.ctx, "READING", {});
+    SummaryGraph g(groupGraphParts(t.ctx), "READING", {});
     EXPECT_EQ(g.displayName(), "'Reading'");
     EXPECT_EQ(g.scale(), "NC");
     ASSERT_EQ(g.levels().size(), 28u);
@@ -65,7 +66,7 @@ TEST(SummaryGraph, CountsAGroupOverTheLevels) {
     const ChartSpec empty = g.chart();
     for (const ChartPoint &p : empty.at(0).points) EXPECT_EQ(p.y, 0);
 
-    SummaryGraph interact(t.ctx, "INTERACT", {});
+    SummaryGraph interact(groupGraphParts(t.ctx), "INTERACT", {});
     EXPECT_EQ(interact.scale(), "PS");
     EXPECT_EQ(interact.levels().size(), 18u);
 }
@@ -73,7 +74,7 @@ TEST(SummaryGraph, CountsAGroupOverTheLevels) {
 TEST(SummaryGraph, TitlesAndThePrintedReport) {
     SynTree t(classFourB({1, 4, 4, 22}));
     t.openForAnalysis("CLASS");
-    TfmSummaryGraph form(t.ctx, "READING", {.filterText = "for all pupils", .groupField = "CLASS"}, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
+    TfmSummaryGraph form(groupGraphParts(t.ctx), pupilChartParts(t.ctx), "READING", {.filterText = "for all pupils", .groupField = "CLASS"}, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
     m.first();
     EXPECT_EQ(form.logic().title(m), "TARLO results summary for 'Reading' for Class 4B");
@@ -106,7 +107,7 @@ TEST(SummaryGraph, TitleAndHeadingFollowTheRequest) {
         {"for NC Year Y05", "CLASS", "for NC Year Y05", "Class 4B"},
     };
     for (const Case &c : cases) {
-        SummaryGraph g(t.ctx, "READING", {.filterText = c.filter, .groupField = c.groupField});
+        SummaryGraph g(groupGraphParts(t.ctx), "READING", {.filterText = c.filter, .groupField = c.groupField});
         m.first();
         EXPECT_EQ(g.title(m), std::string("TARLO results summary for 'Reading' ") + c.title) << c.filter << c.groupField;
         EXPECT_EQ(g.groupHeader(m), c.heading) << c.filter << " " << c.groupField;
@@ -123,10 +124,10 @@ TEST(SummaryGraph, BoysAndGirlsSeparately) {
     t.openForAnalysis("CLASS");
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
     const reports::GroupReportRequest bySex{.filterText = "for NC Year Y05", .groupBySex = true, .groupField = "CLASS"};
-    SummaryGraph g(t.ctx, "READING", bySex);
+    SummaryGraph g(groupGraphParts(t.ctx), "READING", bySex);
     m.first();
     EXPECT_EQ(g.title(m), "TARLO results summary for 'Reading' for boys only for NC Year Y05");
-    TfmSummaryGraph form(t.ctx, "READING", bySex, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
+    TfmSummaryGraph form(groupGraphParts(t.ctx), pupilChartParts(t.ctx), "READING", bySex, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
     const std::string pdf = tarlo::test::testOutputFolder("graphs") + "/summary-graph-by-sex.pdf";
     reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
     ASSERT_TRUE(layout.start());

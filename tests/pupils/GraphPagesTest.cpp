@@ -17,6 +17,7 @@
 
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/PGraphUtils.h"
 #include "graphs/kinds/PctlGrph.h"
 #include "graphs/model/ChartGeometry.h"
@@ -41,13 +42,14 @@ struct Pages {
     World w{false};
     std::vector<EvidenceRequest> listed;
     std::vector<int> helped;
-    GraphPagesShared shared{w.t.ctx, w.t.ui,
+    GraphPagesShared shared{graphs::pupilChartParts(w.t.ctx), w.t.ui,
                             GraphPageServices{[this](int c) { helped.push_back(c); },
                                               [this](const EvidenceRequest &r) { listed.push_back(r); }}};
-    QtChartPage current{shared, ChartPageKind::CurrentData};
-    QtChartPage aspect{shared, ChartPageKind::ProgressByAspect};
-    QtChartPage subject{shared, ChartPageKind::ProgressBySubject};
-    QtChartPage percentile{shared, ChartPageKind::Percentiles};
+    graphs::qt::ProgressOptionsDialog customize = graphs::qt::progressOptionsDialog(w.t.ui);
+    QtChartPage current{shared, ChartPageKind::CurrentData, customize};
+    QtChartPage aspect{shared, ChartPageKind::ProgressByAspect, customize};
+    QtChartPage subject{shared, ChartPageKind::ProgressBySubject, customize};
+    QtChartPage percentile{shared, ChartPageKind::Percentiles, customize};
 
     Pages() {
         offscreenApp();
