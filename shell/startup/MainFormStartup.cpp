@@ -75,16 +75,16 @@ bool MainFormStartup::FormCreate() {
 }
 
 void MainFormStartup::FormCreateCode() {
-    if (!ValidateStartupSettings(ctx_, ui_)) throw StartupRefused("start-up settings");
-    TidyUpAfterUpdate(ctx_, ui_, options_.runningVersion);
-    CheckUpdateCompletion(ctx_, ui_, options_.runningVersion);
+    if (!ValidateStartupSettings(ctx_.dmSettings, ui_)) throw StartupRefused("start-up settings");
+    TidyUpAfterUpdate(ctx_.folders, ctx_.dmSettings, ui_, options_.runningVersion);
+    CheckUpdateCompletion(ctx_.dmSettings, ui_, options_.runningVersion);
     // Tables of an older tree hold names in bytes: widened once, before anything opens them.
     if (!core::ConvertOlderTextWidths(ctx_, ui_)) throw StartupRefused("table widths");
     ctx_.settings.FirstActivationPending = true;
 
-    FindTempFolder(ctx_, ui_, options_.privateFolders);
-    CopyWorkingTables(ctx_, ui_);
-    RefreshHelpFile(ctx_, ui_);
+    FindTempFolder(ctx_.folders, ui_, options_.privateFolders);
+    CopyWorkingTables(ctx_.folders, ctx_.dmTemporary, ui_);
+    RefreshHelpFile(ctx_.folders, ctx_.settings, ui_);
     core::ReadSettingsTables(core::settingsTableParts(ctx_), ui_);
     core::BuildLookupLists(ctx_, yearView_.get());
 

@@ -5,7 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmSettings.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/CursorRecord.h"
@@ -34,11 +35,11 @@ std::optional<int> numberOf(std::string_view text) {
 
 class Tidy {
 public:
-    Tidy(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+    Tidy(const core::DataFolders &folders, ui::UserInterface &ui) : folders_(folders), ui_(ui) {}
 
-    std::string inProgram(std::string_view name) const { return ctx_.folders.AppDirectory + "/" + std::string(name); }
+    std::string inProgram(std::string_view name) const { return folders_.AppDirectory + "/" + std::string(name); }
     std::string inData(std::string_view relative) const {
-        return ctx_.folders.DataDirectory + "/" + std::string(relative);
+        return folders_.DataDirectory + "/" + std::string(relative);
     }
 
     // Deletes the file when it exists (its name matched without regard to case).
@@ -72,7 +73,7 @@ public:
     }
 
 private:
-    core::AppContext &ctx_;
+    const core::DataFolders &folders_;
     ui::UserInterface &ui_;
 };
 
@@ -111,10 +112,10 @@ std::string versionDigits(std::string_view version) {
     return out;
 }
 
-bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui) {
+bool ValidateStartupSettings(core::TdmSettings &settingsTables, ui::UserInterface &ui) {
     std::string faults;
     {
-        core::OpenedTable local(ctx.dmSettings.taLocalSettings);
+        core::OpenedTable local(settingsTables.taLocalSettings);
         local->first();
         const std::string systemType = core::fieldText(*local, "SYS_TYPE");
         if (systemType.empty())
@@ -127,7 +128,7 @@ bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui) {
     }
     bool laModule = false;
     {
-        core::OpenedTable system(ctx.dmSettings.taSystemSettings);
+        core::OpenedTable system(settingsTables.taSystemSettings);
         system->first();
         laModule = core::logicalField(*system, "HQ_VERSION");
         if (core::fieldText(*system, "TEST_YEAR").empty())
@@ -142,7 +143,7 @@ bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui) {
             faults += "     - Invalid SchemeNumber: " + scheme + "\r";
     }
     {
-        core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+        core::OpenedTable site(settingsTables.taSiteSettings);
         site->first();
         if (core::fieldText(*site, "SCHOOL_NUM").empty() && !laModule)
             faults += std::string("     - SchoolNumber value missing") + "\r";
@@ -155,11 +156,12 @@ bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui) {
     return false;
 }
 
-void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string_view runningVersionText) {
-    const Tidy tidy(ctx, ui);
+void TidyUpAfterUpdate(const core::DataFolders &folders, core::TdmSettings &settingsTables, ui::UserInterface &ui,
+                       std::string_view runningVersionText) {
+    const Tidy tidy(folders, ui);
     std::string lastVersion;
     {
-        core::OpenedTable local(ctx.dmSettings.taLocalSettings);
+        core::OpenedTable local(settingsTables.taLocalSettings);
         local->first();
         lastVersion = versionDigits(core::trimmedText(*local, "LAST_VER"));
     }
@@ -167,7 +169,7 @@ void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string
     bool laModule = false;
     int previousYear = 0;
     {
-        core::OpenedTable system(ctx.dmSettings.taSystemSettings);
+        core::OpenedTable system(settingsTables.taSystemSettings);
         system->first();
         previousYear = numberOf(core::trimmedText(*system, "TEST_YEAR")).value_or(0) - 1;
         laNumber = core::trimmedText(*system, "LEA_NUM");
@@ -252,9 +254,9 @@ void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string
     }
 }
 
-void CheckUpdateCompletion(core::AppContext &ctx, ui::UserInterface &ui, std::string_view runningVersion) {
+void CheckUpdateCompletion(core::TdmSettings &settingsTables, ui::UserInterface &ui, std::string_view runningVersion) {
     try {
-        core::OpenedTable local(ctx.dmSettings.taLocalSettings);
+        core::OpenedTable local(settingsTables.taLocalSettings);
         local->first();
         const std::string lastVersion = core::trimmedText(*local, "LAST_VER");
         local->edit();

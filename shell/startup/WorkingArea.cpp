@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmTemporary.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
@@ -69,7 +71,7 @@ bool writeWhole(const std::string &path, const std::string &bytes) {
 
 }  // namespace
 
-void FindTempFolder(core::AppContext &ctx, ui::UserInterface &ui, const PrivateFolderPlaces &places) {
+void FindTempFolder(core::DataFolders &folders, ui::UserInterface &ui, const PrivateFolderPlaces &places) {
     std::string reason;
     const std::string folder = userPrivateFolder(places, reason);
     if (folder.empty()) {
@@ -80,36 +82,36 @@ void FindTempFolder(core::AppContext &ctx, ui::UserInterface &ui, const PrivateF
         ui.inform(MessageKind::Error, text);
         throw StartupRefused(text);
     }
-    ctx.folders.TempFolder = folder;
+    folders.TempFolder = folder;
 }
 
-void CopyWorkingTables(core::AppContext &ctx, ui::UserInterface &ui) {
+void CopyWorkingTables(const core::DataFolders &folders, core::TdmTemporary &temporary, ui::UserInterface &ui) {
     const std::string templates =
-        ctx.folders.DataDirectory + "/" + std::string(core::kWorkingTableTemplateFolder) + "/";
+        folders.DataDirectory + "/" + std::string(core::kWorkingTableTemplateFolder) + "/";
     for (std::string_view name : kWorkingTableFiles) {
         const auto source = dbf::os::resolveExisting(templates + std::string(name));
         const auto bytes = source ? readWhole(*source) : std::nullopt;
         if (!bytes) throw std::runtime_error("Cannot read the working table template " + templates + std::string(name));
-        const std::string target = ctx.folders.TempFolder + "/" + std::string(name);
+        const std::string target = folders.TempFolder + "/" + std::string(name);
         if (!writeWhole(target, *bytes)) {
             const std::string text =
                 "TARLO cannot write to the file '" + target + "'." + "\r" + "\r" +
                 "This can occur either because the file '" + target + "' is " +
                 "identified by the operating system as currently being in use, or because your user " +
-                "account does not have sufficient privileges to write to the directory '" + ctx.folders.TempFolder +
-                "'." + "\r" + "\r" + privilegesAdvice(ctx.folders.TempFolder) + "\r" + "\r" +
+                "account does not have sufficient privileges to write to the directory '" + folders.TempFolder +
+                "'." + "\r" + "\r" + privilegesAdvice(folders.TempFolder) + "\r" + "\r" +
                 "TARLO will now terminate.";
             ui.inform(MessageKind::Error, text);
             throw StartupRefused(text);
         }
     }
-    ctx.dmTemporary.setDatabasePath(ctx.folders.TempFolder + "/");
+    temporary.setDatabasePath(folders.TempFolder + "/");
 }
 
-void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui) {
-    const std::string copy = ctx.folders.TempFolder + "/" + std::string(kHelpFileName);
-    ctx.settings.HelpFileName = copy;
-    const auto master = dbf::os::resolveExisting(ctx.folders.AppDirectory + "/" + std::string(kHelpFileName));
+void RefreshHelpFile(const core::DataFolders &folders, core::SettingsGlobals &settings, ui::UserInterface &ui) {
+    const std::string copy = folders.TempFolder + "/" + std::string(kHelpFileName);
+    settings.HelpFileName = copy;
+    const auto master = dbf::os::resolveExisting(folders.AppDirectory + "/" + std::string(kHelpFileName));
     if (!master) return;
     const auto content = readWhole(*master);
     if (!content) {
@@ -127,7 +129,7 @@ void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui) {
                       "\r" + "\r" + "This can occur either because the " + "TARLO" + " Help file is " +
                       "identified by the operating system as currently being in use, or because your user " +
                       "account does not have sufficient privileges to write to the directory '" +
-                      ctx.folders.TempFolder + "'." + "\r" + "\r" + privilegesAdvice(ctx.folders.TempFolder) + "\r" +
+                      folders.TempFolder + "'." + "\r" + "\r" + privilegesAdvice(folders.TempFolder) + "\r" +
                       "\r" + "TARLO" + " will attempt to update your Help file the next time you " + "log in to " +
                       "TARLO" + ".");
 }

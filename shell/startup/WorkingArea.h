@@ -8,7 +8,9 @@
 #include "shell/startup/PrivateFolder.h"
 
 namespace tarlo::core {
-class AppContext;
+class TdmTemporary;
+struct DataFolders;
+struct SettingsGlobals;
 }
 
 namespace tarlo::ui {
@@ -29,16 +31,16 @@ inline constexpr std::string_view kHelpFileName = "TarloHelp.qch";
 
 // Sets TempFolder to the user's private folder; a fatal message and StartupRefused when there
 // is none.
-void FindTempFolder(core::AppContext &ctx, ui::UserInterface &ui, const PrivateFolderPlaces &places);
+void FindTempFolder(core::DataFolders &folders, ui::UserInterface &ui, const PrivateFolderPlaces &places);
 
 // Copies every template byte for byte into TempFolder (replacing what was there) and points the
 // temporary module there. A target that cannot be written: fatal message and StartupRefused. A
 // missing template: an error of the load (std::runtime_error naming it).
-void CopyWorkingTables(core::AppContext &ctx, ui::UserInterface &ui);
+void CopyWorkingTables(const core::DataFolders &folders, core::TdmTemporary &temporary, ui::UserInterface &ui);
 
 // Copies the program folder's help file to TempFolder when the copy is missing or its content
 // differs, and sets HelpFileName to the copy. A copy that cannot be made is a warning only; a
 // program without a help file copies nothing.
-void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui);
+void RefreshHelpFile(const core::DataFolders &folders, core::SettingsGlobals &settings, ui::UserInterface &ui);
 
 }  // namespace tarlo::shell

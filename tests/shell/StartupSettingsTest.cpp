@@ -176,7 +176,7 @@ TEST_P(UpdateCompletion, RecordsTheOutcomeAndTheRunningVersion) {
     Paths p(tree);
     p.ui.setAutoOk(false);
     for (ui::Button b : GetParam().answers) p.ui.answer(b);
-    CheckUpdateCompletion(p.ctx, p.ui, "2.6.0.0");
+    CheckUpdateCompletion(p.ctx.dmSettings, p.ui, "2.6.0.0");
     EXPECT_EQ(p.ui.messages().size(), GetParam().answers.size());
     EXPECT_EQ(column(local, "UPDATING").at(0), "F");
     EXPECT_EQ(column(local, "UPDSTARTED").at(0), "");

@@ -17,7 +17,7 @@ struct Tidying {
         std::string message;
         if (!core::ReadDataDirectory(ctx, message)) throw std::runtime_error(message);
     }
-    void run() { TidyUpAfterUpdate(ctx, ui, "2.6.0.0"); }
+    void run() { TidyUpAfterUpdate(ctx.folders, ctx.dmSettings, ui, "2.6.0.0"); }
     core::AppContext ctx;
     ScriptedUserInterface ui;
 };

@@ -80,7 +80,7 @@ TEST(WorkingTables, ATargetThatCannotBeWrittenEndsStartUpWithItsMessage) {
     Area a(tree);
     // A folder where the copy must go cannot be replaced by a file.
     fs::create_directories(a.ctx.folders.TempFolder + "/P6Data.dbf/inside");
-    EXPECT_THROW(CopyWorkingTables(a.ctx, a.ui), StartupRefused);
+    EXPECT_THROW(CopyWorkingTables(a.ctx.folders, a.ctx.dmTemporary, a.ui), StartupRefused);
     ASSERT_EQ(a.ui.messages().size(), 1u);
     const std::string target = a.ctx.folders.TempFolder + "/P6Data.dbf";
     EXPECT_TRUE(a.ui.lastMessage().text.starts_with("TARLO cannot write to the file '" + target + "'.\r\r"));
@@ -96,22 +96,22 @@ TEST(HelpFile, CopiedWhenMissingOrDifferentAndLeftAloneWhenEqual) {
     const std::string master = tree.app() + "/" + std::string(kHelpFileName);
     const std::string copy = a.ctx.folders.TempFolder + "/" + std::string(kHelpFileName);
 
-    RefreshHelpFile(a.ctx, a.ui);
+    RefreshHelpFile(a.ctx.folders, a.ctx.settings, a.ui);
     EXPECT_FALSE(fs::exists(copy)) << "no help shipped, nothing copied";
     EXPECT_EQ(a.ctx.settings.HelpFileName, copy);
 
     writeBytes(master, "help version 1");
-    RefreshHelpFile(a.ctx, a.ui);
+    RefreshHelpFile(a.ctx.folders, a.ctx.settings, a.ui);
     EXPECT_EQ(readBytes(copy), "help version 1");
 
     // Same size, other content: refreshed all the same.
     writeBytes(master, "help version 2");
-    RefreshHelpFile(a.ctx, a.ui);
+    RefreshHelpFile(a.ctx.folders, a.ctx.settings, a.ui);
     EXPECT_EQ(readBytes(copy), "help version 2");
 
     const auto stamp = fs::last_write_time(copy);
     fs::last_write_time(copy, stamp - std::chrono::hours(1));
-    RefreshHelpFile(a.ctx, a.ui);
+    RefreshHelpFile(a.ctx.folders, a.ctx.settings, a.ui);
     EXPECT_EQ(fs::last_write_time(copy), stamp - std::chrono::hours(1)) << "an equal copy is not rewritten";
     EXPECT_TRUE(a.ui.messages().empty());
 }
@@ -121,7 +121,7 @@ TEST(HelpFile, ACopyThatCannotBeWrittenIsOnlyAWarning) {
     Area a(tree);
     writeBytes(tree.app() + "/" + std::string(kHelpFileName), "help");
     fs::create_directories(a.ctx.folders.TempFolder + "/" + std::string(kHelpFileName) + "/inside");
-    RefreshHelpFile(a.ctx, a.ui);
+    RefreshHelpFile(a.ctx.folders, a.ctx.settings, a.ui);
     ASSERT_EQ(a.ui.messages().size(), 1u);
     EXPECT_EQ(a.ui.lastMessage().kind, ui::MessageKind::Warning);
     EXPECT_TRUE(a.ui.lastMessage().text.starts_with("TARLO cannot update your TARLO Help file"));
