@@ -20,6 +20,7 @@
 #include "shell/app/ProgramActions.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/app/TarloProgram.h"
+#include "shell/login/LoginContext.h"
 #include "shell/login/QtLoginHost.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/PrivateFolder.h"
@@ -95,7 +96,7 @@ int main(int argc, char **argv) {
         ctx, ui, session, loginHost, [&mainWindow] { return mainWindow; }, std::move(features));
     std::unique_ptr<shell::TfmTarloMainForm> mainForm;
     parts.confirmIdentity = [&](std::string_view mode) {
-        if (!shell::ConfirmIdentity(ctx, ui, session, loginHost, mode)) return false;
+        if (!shell::ConfirmIdentity(shell::loginParts(ctx), ui, session, loginHost, mode)) return false;
         mainForm = std::make_unique<shell::TfmTarloMainForm>(ctx, ui, *actions,
                                                              QCoreApplication::applicationVersion().toStdString());
         mainForm->setMachineChecks(

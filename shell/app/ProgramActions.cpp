@@ -33,6 +33,7 @@
 #include "reports/qt/ReportActions.h"
 #include "settings/SettingsActions.h"
 #include "shell/login/Login.h"
+#include "shell/login/LoginContext.h"
 #include "shell/mainform/MainActions.h"
 #include "shell/mainform/MainFormLogic.h"
 #include "shell/mainform/MenuRules.h"
@@ -84,7 +85,9 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     reports::registerBasicReport(programReports->dispatcher(), ctx, ui, parent);
 
     users::UserAccountWindows accounts;
-    accounts.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
+    accounts.verifyUser = [&ctx, &ui, &session, &host] {
+        return ConfirmIdentity(loginParts(ctx), ui, session, host, kVerifyUser);
+    };
     accounts.runUserDialog = [&host](users::UserDlg &dlg) { return host.runUserDialog(dlg); };
     accounts.showTemporaryPassword = [&host](users::TemporaryPassword &w) { host.showTemporaryPassword(w); };
     accounts.clock = [&host] { return host.now(); };
@@ -110,7 +113,9 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     pupil.opener = features.opener;
     pupil.history = audithistory::auditHistoryViewer(ctx.audit, ctx.lookups.Levels, ctx.lookups.OldLevels);
     if (features.help) pupil.help = help::contextHelp(*features.help);
-    pupil.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
+    pupil.verifyUser = [&ctx, &ui, &session, &host] {
+        return ConfirmIdentity(loginParts(ctx), ui, session, host, kVerifyUser);
+    };
     pupil.runReport = [programReports](const std::string &report) {
         programReports->dispatcher().RunNamedReport(report, "", false, {}, "Preview");
     };

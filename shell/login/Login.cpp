@@ -5,15 +5,16 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
+#include "core/modules/TdmSettings.h"
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableAccess.h"
 #include "users/UseOncePassword.h"
 #include "users/UserAccounts.h"
-#include "users/UserAccountsContext.h"
 
 namespace tarlo::shell {
 
@@ -33,53 +34,54 @@ namespace {
 
 constexpr int kUserDlgHelp = 5410;
 
-bool siteMarkedNew(core::AppContext &ctx) {
-    core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+bool siteMarkedNew(core::TdmSettings &settingsTables) {
+    core::OpenedTable site(settingsTables.taSiteSettings);
     site->first();
     return !site->eof() && core::logicalField(*site, "NEW_USER");
 }
 
 // Once its System manager has chosen a password the installation is no longer new, so an emptied
 // USERS.DBF later never offers to create one.
-void clearSiteNew(core::AppContext &ctx) {
-    core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+void clearSiteNew(const LoginParts &parts) {
+    core::OpenedTable site(parts.accounts.settingsTables.taSiteSettings);
     site->first();
     if (site->eof()) return;
     site->edit();
     core::CursorRecord(*site).set(fields::SiteSettings::NEW_USER, false);
     site->post();
-    ctx.settings.NewUserSite = false;
+    parts.settings.NewUserSite = false;
 }
 
 }  // namespace
 
-void LoadCurrentUser(core::AppContext &ctx, const dbf::Cursor &users) {
-    ctx.user.CurrentUserName = core::trimmedText(users, "USER_NAME");
-    ctx.user.SingleManagerWarned = false;
-    ctx.user.CurrentUserForename = core::trimmedText(users, "FORENAME");
-    ctx.user.CurrentUserSurname = core::trimmedText(users, "SURNAME");
-    ctx.user.CurrentUserEmail = core::trimmedText(users, "EMAIL");
-    ctx.user.CurrentUserTelephone = core::trimmedText(users, "TELEPHONE");
-    ctx.user.CurrentUserId = std::atoi(core::trimmedText(users, "USER_ID").c_str());
-    ctx.user.CurrentUserRole = core::trimmedText(users, "ROLE");
-    ctx.user.IsSystemManager = ctx.user.CurrentUserRole == kRoleSystemManager;
-    if (ctx.user.IsSystemManager) {
-        if (ctx.installation.LaModule)
-            ctx.user.CurrentUserRole = ctx.settings.MainInstallation ? "Administrator" : "Guest";
-        else if (ctx.settings.MainInstallation)
-            ctx.user.CurrentUserRole = "Administrator";
-        else if (ctx.settings.GuestInstallation)
-            ctx.user.CurrentUserRole = "Guest";
+void LoadCurrentUser(const users::UserAccountParts &accounts, const dbf::Cursor &users) {
+    core::CurrentUser &user = accounts.user;
+    user.CurrentUserName = core::trimmedText(users, "USER_NAME");
+    user.SingleManagerWarned = false;
+    user.CurrentUserForename = core::trimmedText(users, "FORENAME");
+    user.CurrentUserSurname = core::trimmedText(users, "SURNAME");
+    user.CurrentUserEmail = core::trimmedText(users, "EMAIL");
+    user.CurrentUserTelephone = core::trimmedText(users, "TELEPHONE");
+    user.CurrentUserId = std::atoi(core::trimmedText(users, "USER_ID").c_str());
+    user.CurrentUserRole = core::trimmedText(users, "ROLE");
+    user.IsSystemManager = user.CurrentUserRole == kRoleSystemManager;
+    if (user.IsSystemManager) {
+        if (accounts.installation.LaModule)
+            user.CurrentUserRole = accounts.settings.MainInstallation ? "Administrator" : "Guest";
+        else if (accounts.settings.MainInstallation)
+            user.CurrentUserRole = "Administrator";
+        else if (accounts.settings.GuestInstallation)
+            user.CurrentUserRole = "Guest";
         else
-            ctx.user.CurrentUserRole = "Teacher";
+            user.CurrentUserRole = "Teacher";
     }
-    ctx.user.IsVornAdministrator = ctx.installation.VornModule && ctx.user.CurrentUserRole == "Administrator";
-    if (ctx.installation.VornModule && ctx.user.CurrentUserRole == "Administrator") ctx.user.CurrentUserRole = "Guest";
+    user.IsVornAdministrator = accounts.installation.VornModule && user.CurrentUserRole == "Administrator";
+    if (accounts.installation.VornModule && user.CurrentUserRole == "Administrator") user.CurrentUserRole = "Guest";
 }
 
-LoginDlg::LoginDlg(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
+LoginDlg::LoginDlg(const LoginParts &parts, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
                    dbf::Cursor &users, std::string_view mode)
-    : ctx_(ctx), ui_(ui), session_(session), host_(host), users_(users), mode_(mode) {}
+    : parts_(parts), ui_(ui), session_(session), host_(host), users_(users), mode_(mode) {}
 
 std::string LoginDlg::caption() const {
     return systemLogin() ? std::string() : "Restricted operation - confirmation of identity req'd...";
@@ -91,7 +93,8 @@ void LoginDlg::prepare(bool siteIsNew) {
     firstActivation_ = true;
     // A System manager whose use-once password has expired unused, or a row left by a creation
     // cut short, does not end the first use: creation is offered again until one can log in.
-    if (systemLogin()) noUsersYet_ = siteIsNew && !users::systemManagerCanLogIn(ctx_.installation, users_, host_.now());
+    if (systemLogin())
+        noUsersYet_ = siteIsNew && !users::systemManagerCanLogIn(parts_.accounts.installation, users_, host_.now());
 }
 
 users::UserDlgServices LoginDlg::userServices() {
@@ -114,10 +117,11 @@ void LoginDlg::offerFirstSystemManager() {
     if (!firstActivation_) return;
     firstActivation_ = false;
     if (!systemLogin() || !noUsersYet_) return;
-    const std::string notUntil = "You will not be able to access your new " + ctx_.installation.SystemType +
+    const std::string notUntil = "You will not be able to access your new " + parts_.accounts.installation.SystemType +
                                  " installation of TARLO until a System Manager account has been created.\r\r";
     if (ui_.ask(MessageKind::Confirmation,
-                "A System Manager user account must now be created for your new " + ctx_.installation.SystemType +
+                "A System Manager user account must now be created for your new " +
+                    parts_.accounts.installation.SystemType +
                     " installation of TARLO.\r\rDo you wish to proceed to creating a System Manager user account?",
                 Button::Yes | Button::No, Button::None, helpContext()) == Button::No &&
         ui_.ask(MessageKind::Confirmation,
@@ -131,7 +135,7 @@ void LoginDlg::offerFirstSystemManager() {
 
 void LoginDlg::createSystemManager() {
     for (;;) {
-        UserDlg dlg(users::userAccountParts(ctx_), ui_, users_, "CreateSystemManager", userServices());
+        UserDlg dlg(parts_.accounts, ui_, users_, "CreateSystemManager", userServices());
         dlg.loadValues();
         if (host_.runUserDialog(dlg)) {
             ui_.inform(MessageKind::Information,
@@ -143,7 +147,7 @@ void LoginDlg::createSystemManager() {
             return;
         }
         if (ui_.ask(MessageKind::Confirmation,
-                    "You will not be able to access your new " + ctx_.installation.SystemType +
+                    "You will not be able to access your new " + parts_.accounts.installation.SystemType +
                         " installation of TARLO until a System Manager account has been created.\r\rDo you wish to "
                         "return to creating a System Manager user account?",
                     Button::Yes | Button::No, Button::None, kUserDlgHelp) != Button::Yes) {
@@ -174,9 +178,10 @@ void LoginDlg::tryCredentials() {
 // Only the logged-in user's own account, with its current password, still live and of this
 // installation.
 void LoginDlg::verifyUser() {
-    const bool ok = userName == ctx_.user.CurrentUserName && locateUser(users_, userName) &&
+    const bool ok = userName == parts_.accounts.user.CurrentUserName && locateUser(users_, userName) &&
                     !core::logicalField(users_, "CHANGE_PWD") && core::logicalField(users_, "LIVE") &&
-                    accountBelongsHere(ctx_.installation, users_) && knownRole(core::trimmedText(users_, "ROLE")) &&
+                    accountBelongsHere(parts_.accounts.installation, users_) &&
+                    knownRole(core::trimmedText(users_, "ROLE")) &&
                     security::passwordMatches(password, core::trimmedText(users_, "PASSWORD"));
     if (ok) {
         result_ = Result::Ok;
@@ -194,7 +199,7 @@ void LoginDlg::systemLoginOk() {
     --session_.LoginAttemptsLeft;
     // Every path checks that the account is this installation's, and has a role, before anything
     // else about it.
-    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_.installation, users_) ||
+    if (!locateUser(users_, userName) || !accountBelongsHere(parts_.accounts.installation, users_) ||
         !knownRole(core::trimmedText(users_, "ROLE"))) {
         failure(false);
         return;
@@ -221,7 +226,7 @@ void LoginDlg::systemLoginOk() {
         changePasswordAtFirstLogin();
         return;
     }
-    LoadCurrentUser(ctx_, users_);
+    LoadCurrentUser(parts_.accounts, users_);
     result_ = Result::Ok;
 }
 
@@ -233,7 +238,7 @@ void LoginDlg::changePasswordAtFirstLogin() {
     const std::uint32_t account = users_.recno();
     for (;;) {
         users_.goTo(account);
-        UserDlg dlg(users::userAccountParts(ctx_), ui_, users_, "ChangePassword", userServices());
+        UserDlg dlg(parts_.accounts, ui_, users_, "ChangePassword", userServices());
         dlg.loadValues();
         if (host_.runUserDialog(dlg)) {
             ui_.inform(MessageKind::Information,
@@ -241,8 +246,8 @@ void LoginDlg::changePasswordAtFirstLogin() {
                        "to TARLO or verify your identity within TARLO.",
                        5430);
             users_.goTo(account);
-            LoadCurrentUser(ctx_, users_);
-            if (ctx_.user.IsSystemManager) clearSiteNew(ctx_);
+            LoadCurrentUser(parts_.accounts, users_);
+            if (parts_.accounts.user.IsSystemManager) clearSiteNew(parts_);
             result_ = Result::Ok;
             return;
         }
@@ -288,12 +293,12 @@ void LoginDlg::failure(bool useOnceHint) {
     focus_ = "edPassword";
 }
 
-bool ConfirmIdentity(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
+bool ConfirmIdentity(const LoginParts &parts, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
                      std::string_view mode) {
     try {
-        const bool siteIsNew = mode == kSystemLogin && siteMarkedNew(ctx);
-        core::OpenedTable users(ctx.dmSettings.taUsers);
-        LoginDlg dlg(ctx, ui, session, host, *users, mode);
+        const bool siteIsNew = mode == kSystemLogin && siteMarkedNew(parts.accounts.settingsTables);
+        core::OpenedTable users(parts.accounts.settingsTables.taUsers);
+        LoginDlg dlg(parts, ui, session, host, *users, mode);
         dlg.prepare(siteIsNew);
         host.runLoginDialog(dlg);
         return dlg.result() == LoginDlg::Result::Ok;

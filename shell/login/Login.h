@@ -8,16 +8,25 @@
 
 #include "core/base/DayNumber.h"
 #include "users/TemporaryPassword.h"
+#include "users/UserAccounts.h"
 #include "users/UserDlg.h"
 
 namespace tarlo::core {
-class AppContext;
+struct SettingsGlobals;
 }
 
 namespace tarlo::shell {
 
 inline constexpr std::string_view kSystemLogin = "SystemLogin";
 inline constexpr std::string_view kVerifyUser = "VerifyUser";
+
+// What the login reads and sets: the accounts (USERS.DBF, the site settings, the installation and
+// the logged-in user) and the settings whose NewUserSite the first System manager's own password
+// clears. `loginParts` (LoginContext.h) takes them out of the application context.
+struct LoginParts {
+    users::UserAccountParts accounts;
+    core::SettingsGlobals &settings;
+};
 
 // Lives for the whole run: three attempts per program start.
 struct LoginSession {
@@ -44,14 +53,14 @@ public:
 
 // Fills the current-user globals from the users cursor's row, mapping the role to what it means
 // on this installation.
-void LoadCurrentUser(core::AppContext &ctx, const dbf::Cursor &users);
+void LoadCurrentUser(const users::UserAccountParts &accounts, const dbf::Cursor &users);
 
 class LoginDlg {
 public:
     enum class Result { Open, Ok, Cancel };
 
-    LoginDlg(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host, dbf::Cursor &users,
-             std::string_view mode);
+    LoginDlg(const LoginParts &parts, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
+             dbf::Cursor &users, std::string_view mode);
 
     const std::string &mode() const { return mode_; }
     bool systemLogin() const { return mode_ == kSystemLogin; }
@@ -89,7 +98,7 @@ private:
     void closeProgram();
     users::UserDlgServices userServices();
 
-    core::AppContext &ctx_;
+    LoginParts parts_;
     ui::UserInterface &ui_;
     LoginSession &session_;
     LoginHost &host_;
@@ -103,7 +112,7 @@ private:
 
 // Opens USERS.DBF, runs the dialog and closes the table; true exactly when the dialog closed
 // with OK. A table error gives its message and false.
-bool ConfirmIdentity(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
+bool ConfirmIdentity(const LoginParts &parts, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
                      std::string_view mode);
 
 }  // namespace tarlo::shell

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "shell/login/Login.h"
+#include "shell/login/LoginContext.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "users/UserList.h"
 
@@ -103,8 +104,8 @@ public:
         MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
     }
-    bool login() { return ConfirmIdentity(ctx, ui, session, host, kSystemLogin); }
-    bool verify() { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); }
+    bool login() { return ConfirmIdentity(loginParts(ctx), ui, session, host, kSystemLogin); }
+    bool verify() { return ConfirmIdentity(loginParts(ctx), ui, session, host, kVerifyUser); }
     std::string usersPath() const { return tree.data("Data/SET/USERS.DBF"); }
     std::vector<std::string> users(const std::string &field) const { return column(usersPath(), field); }
     std::vector<std::string> messageTexts() const {

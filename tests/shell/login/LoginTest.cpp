@@ -302,7 +302,7 @@ TEST(Attempts, AWrongPasswordClearsOnlyThePassword) {
     Installation in(mkdemo::InstallType::School, true);
     ScriptedUserInterface &ui = in.ui;
     core::OpenedTable users(in.ctx.dmSettings.taUsers);
-    LoginDlg dlg(in.ctx, ui, in.session, in.host, *users, kSystemLogin);
+    LoginDlg dlg(loginParts(in.ctx), ui, in.session, in.host, *users, kSystemLogin);
     dlg.FormCreate(false);
     dlg.userName = "manager";
     dlg.password = "wrong";
@@ -363,7 +363,7 @@ TEST_P(Roles, MapByInstallation) {
     users.edit();
     users.setField("ROLE", text(c.stored));
     users.post();
-    LoadCurrentUser(ctx, users);
+    LoadCurrentUser(loginParts(ctx).accounts, users);
     EXPECT_EQ(ctx.user.CurrentUserRole, c.shown);
     EXPECT_EQ(ctx.user.IsSystemManager, std::string(c.stored) == "System manager");
     EXPECT_EQ(ctx.user.IsVornAdministrator, c.vornAdministrator);

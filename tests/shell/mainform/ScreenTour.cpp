@@ -24,6 +24,7 @@
 #include "platform/qt/QtMessageDialog.h"
 #include "platform/qt/QtUserInterface.h"
 #include "shell/app/ProgramActions.h"
+#include "shell/login/LoginContext.h"
 #include "shell/login/QtLoginHost.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/MainFormStartup.h"
@@ -179,9 +180,9 @@ int tour(const QString &prefix, mkdemo::InstallType type, bool users, int pupils
     }
     shell::LoginSession session;
     shell::QtLoginHost host;
-    bool loggedIn = shell::ConfirmIdentity(ctx, ui, session, host, shell::kSystemLogin);
+    bool loggedIn = shell::ConfirmIdentity(shell::loginParts(ctx), ui, session, host, shell::kSystemLogin);
     if (!loggedIn && !users)  // the first use ends with the login of the new System manager
-        loggedIn = shell::ConfirmIdentity(ctx, ui, session, host, shell::kSystemLogin);
+        loggedIn = shell::ConfirmIdentity(shell::loginParts(ctx), ui, session, host, shell::kSystemLogin);
     if (!loggedIn) {
         std::cerr << prefix.toStdString() << ": nobody logged in\n";
         return 1;
