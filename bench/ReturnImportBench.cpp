@@ -300,7 +300,7 @@ void SchoolReturnIntoLaTree(benchmark::State &state) {
         const imports::returns::ReturnImportServices s = importServices(*run, folder, phases);
         core::AuditMethodScope method(run->ctx->audit, core::auditMethodId(run->ctx->audit, "AUD_ImportSchool"));
         const double historyBefore = historyRows(*run);
-        imports::returns::ImportDirDlg folders(*run->ctx, run->ui);
+        imports::returns::ImportDirDlg folders(run->ctx->dmSettings, run->ctx->folders, run->ui);
         state.ResumeTiming();
 
         meter.start();
@@ -363,7 +363,7 @@ void LaReturnIntoVornTree(benchmark::State &state) {
         const std::string folder = fs::path(archive).parent_path().string();
         Phases phases;
         const imports::returns::ReturnImportServices s = importServices(*run, folder, phases);
-        imports::returns::ImportDirDlg folders(*run->ctx, run->ui);
+        imports::returns::ImportDirDlg folders(run->ctx->dmSettings, run->ctx->folders, run->ui);
         state.ResumeTiming();
 
         meter.start();

@@ -229,7 +229,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
     // The import folder dialog keeps its SIMS folder while the program runs.
-    auto folders = std::make_shared<returns::ImportDirDlg>(ctx, ui);
+    auto folders = std::make_shared<returns::ImportDirDlg>(ctx.dmSettings, ctx.folders, ui);
     actions.setHandler("acSimsData", [&ctx, &ui, windows, running, folders] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstSIMSUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "SimsData", ctx.years.academicYearLabel(0), guidance, [windows] {

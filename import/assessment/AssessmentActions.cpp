@@ -109,7 +109,8 @@ AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui
         return validation::MatchPupilsToScores(ctx.dmPupilData, ui, *v, staging, system, file);
     };
     s.preview = importPreview(w.reports);
-    s.confirmOverwrite = qtConfirmOverwrite(ctx, ui, w.parent);
+    s.confirmOverwrite = qtConfirmOverwrite({ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
+                                            ctx.installation, ctx.folders, ui, w.parent);
     s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
     s.editCapture = w.editCapture;
     s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
@@ -193,7 +194,7 @@ bool externalSourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const st
     const bool subjects =
         chooseSubjects(parts, ui, source, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
             TfmExternalDataFieldsDialog dialog(
-                d, ui, [&] { return showSourceAspectsDialog(ctx, external, source, ui, parent); }, parent);
+                d, ui, [&] { return showSourceAspectsDialog(parts, external, source, ui, parent); }, parent);
             return dialog.exec() == QDialog::Accepted;
         });
     return subjects && showSelectYears(ctx.years, chosen, source, ui, parent);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "import/assessment/ExternalSources.h"
+
 class QWidget;
 
 namespace tarlo::core {
@@ -44,7 +46,7 @@ struct AssessmentWindows {
 
 // The options dialog's aspect choice: the PIVATS dialog, or the B Squared or BAREonline one, over
 // ExternalData.dbf held open by the caller; true when it saved.
-bool showSourceAspectsDialog(core::AppContext &ctx, core::TableComponent &externalData, const std::string &source,
+bool showSourceAspectsDialog(ExternalSourceParts parts, core::TableComponent &externalData, const std::string &source,
                              ui::UserInterface &ui, QWidget *parent);
 
 // The preview of an import's staged data, shown through the report dispatcher. The Excel/CSV

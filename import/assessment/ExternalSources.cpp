@@ -84,12 +84,14 @@ const std::vector<std::string> *supportedAspectsOf(const core::LookupLists &look
 }
 
 ExternalSourceParts externalSourceParts(core::AppContext &ctx) {
+    const core::ListLoaderParts lists(ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings,
+                                      ctx.lookups, ctx.aspects);
     return {.settings = ctx.dmSettings,
             .lookups = ctx.lookups,
             .aspectFields = ctx.aspects.AspectResultFields,
             .definitiveSource = ctx.settings.DefinitiveSourceName,
-            .reloadLinkedLists = [&ctx] { core::LoadExternalSourceFields(ctx); },
-            .reloadAspectFlags = [&ctx] { core::LoadExternalSourceAspectFlags(ctx); }};
+            .reloadLinkedLists = [lists] { core::LoadExternalSourceFields(lists); },
+            .reloadAspectFlags = [lists] { core::LoadExternalSourceAspectFlags(lists); }};
 }
 
 // ---- TfmExternalDataFieldsDialog -------------------------------------------------------------

@@ -88,9 +88,8 @@ TfmBSquaredDialog::TfmBSquaredDialog(ExternalSourceParts parts, core::TableCompo
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool showSourceAspectsDialog(core::AppContext &ctx, core::TableComponent &externalData, const std::string &source,
+bool showSourceAspectsDialog(ExternalSourceParts parts, core::TableComponent &externalData, const std::string &source,
                              ui::UserInterface &ui, QWidget *parent) {
-    ExternalSourceParts parts = externalSourceParts(ctx);
     if (source == "PIVATS") return showPivatsDialog(std::move(parts), externalData, ui, parent);
     TfmBSquaredDialog dialog(std::move(parts), externalData, source, parent);
     return dialog.exec() == QDialog::Accepted;

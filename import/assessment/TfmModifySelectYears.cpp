@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/audit/ImportLog.h"
 #include "core/audit/ExportLog.h"
 #include "platform/qt/QtText.h"
@@ -91,20 +91,26 @@ TfmModifySelectYears::TfmModifySelectYears(ModifySelectYears &logic, ui::UserInt
     });
 }
 
-core::ConfirmOverwrite qtConfirmOverwrite(core::AppContext &ctx, ui::UserInterface &ui,
+core::ConfirmOverwrite qtConfirmOverwrite(core::AuditLogParts importLog, const core::InstallationFlags &installation,
+                                          const core::DataFolders &folders, ui::UserInterface &ui,
                                           std::function<QWidget *()> parent) {
-    return [&ctx, &ui, parent](core::ImportRun &run, const core::TLogImportRecord &record,
-                               const core::TLogImportRecord &) {
+    return [importLog, &installation, &folders, &ui, parent](core::ImportRun &run, const core::TLogImportRecord &record,
+                                                             const core::TLogImportRecord &) {
         OverwriteLookups lookups;
-        lookups.findPrevious = [&ctx](const core::TLogImportRecord &r) { return core::FindPreviousImport(ctx, r); };
-        lookups.userName = [&ctx](int userId) { return core::listedName(ctx.audit.UserNameList, userId); };
-        ModifySelectYears logic(ctx.years, run, record, lookups);
+        lookups.findPrevious = [importLog](const core::TLogImportRecord &r) {
+            return core::FindPreviousImport(importLog, r);
+        };
+        lookups.userName = [&audit = importLog.audit](int userId) {
+            return core::listedName(audit.UserNameList, userId);
+        };
+        const core::YearGlobals &years = importLog.years;
+        ModifySelectYears logic(years, run, record, lookups);
         QWidget *owner = parent ? parent() : nullptr;
-        const auto print = [&ctx, &ui, owner](const reports::MemoReportRequest &request) {
+        const auto print = [&, owner](const reports::MemoReportRequest &request) {
             reports::MemoReportRequest q = request;
-            q.fullSystemTitle = ctx.years.fullSystemTitle();
-            q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-            reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, owner,
+            q.fullSystemTitle = years.fullSystemTitle();
+            q.footer = reports::footerContextFrom(importLog.user, installation, years);
+            reports::previewedReportForm(ui, folders.SavedReportsFolder, owner,
                                          std::make_shared<reports::TfmMemoReport>(std::move(q)))
                 ->preview();
         };

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "core/audit/AuditLogParts.h"
 #include "import/assessment/YearSelection.h"
 
 class QListWidget;
@@ -13,7 +14,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace tarlo::core {
-class AppContext;
+struct DataFolders;
+struct InstallationFlags;
 }
 
 namespace tarlo::imports::assessment {
@@ -39,8 +41,11 @@ private:
     ModifySelectYears::Result result_ = ModifySelectYears::Result::Cancel;
 };
 
-// The overwrite confirmation of ConfirmYearsAlreadyImported as the running program shows it.
-core::ConfirmOverwrite qtConfirmOverwrite(core::AppContext &ctx, ui::UserInterface &ui,
+// The overwrite confirmation of ConfirmYearsAlreadyImported as the running program shows it: the
+// import log finds the earlier imports and names their users; the details print under the
+// installation's footer into the saved reports folder.
+core::ConfirmOverwrite qtConfirmOverwrite(core::AuditLogParts importLog, const core::InstallationFlags &installation,
+                                          const core::DataFolders &folders, ui::UserInterface &ui,
                                           std::function<QWidget *()> parent);
 
 }  // namespace tarlo::imports::assessment

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/catalogue/TableFields.h"
 #include "settings/SiteFolders.h"
 #include "core/modules/TableAccess.h"
@@ -18,7 +18,8 @@ namespace Site = fields::SiteSettings;
 
 }  // namespace
 
-ImportDirDlg::ImportDirDlg(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+ImportDirDlg::ImportDirDlg(core::TdmSettings &settingsTables, core::DataFolders &dataFolders, ui::UserInterface &ui)
+    : settingsTables_(settingsTables), dataFolders_(dataFolders), ui_(ui) {}
 
 bool ImportDirDlg::knownMode() const {
     return ImportDirMode == kSimsDataMode || ImportDirMode == kSchoolReturnMode || ImportDirMode == kLaReturnMode;
@@ -42,7 +43,7 @@ void ImportDirDlg::FormShow() {
     default_.clear();
     edit_.clear();
     if (!knownMode()) return;
-    default_ = settings::readSiteFolder(ctx_.dmSettings, defaultField());
+    default_ = settings::readSiteFolder(settingsTables_, defaultField());
     if (default_.empty()) return;
     if (settings::isFolder(default_)) {
         edit_ = default_;
@@ -65,7 +66,7 @@ void ImportDirDlg::FormShow() {
 void ImportDirDlg::btBrowseClick() {
     ui::FolderChoice choice;
     choice.title = caption();
-    choice.folder = edit_.empty() ? ctx_.folders.InboxFolder : edit_;
+    choice.folder = edit_.empty() ? dataFolders_.InboxFolder : edit_;
     choice.allowNewFolders = false;
     choice.showPathInStatusArea = true;
     const std::string chosen = ui_.chooseFolder(choice);
@@ -111,8 +112,8 @@ bool ImportDirDlg::bbOKClick() {
         if (ui_.ask(MessageKind::Confirmation,
                     "Do you wish to save this directory as your default directory for future imports of " + what + "?",
                     Button::Yes | Button::No, Button::None, helpTopic()) == Button::Yes) {
-            settings::saveSiteFolder(ctx_.dmSettings, defaultField(), edit_);
-            if (ImportDirMode != kSimsDataMode) ctx_.folders.ImportFolder = edit_;
+            settings::saveSiteFolder(settingsTables_, defaultField(), edit_);
+            if (ImportDirMode != kSimsDataMode) dataFolders_.ImportFolder = edit_;
         }
     }
     return true;

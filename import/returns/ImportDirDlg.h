@@ -10,7 +10,8 @@
 #include <string_view>
 
 namespace tarlo::core {
-class AppContext;
+class TdmSettings;
+struct DataFolders;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -31,7 +32,9 @@ struct ImportFolders {
 
 class ImportDirDlg {
 public:
-    ImportDirDlg(core::AppContext &ctx, ui::UserInterface &ui);
+    // The site settings hold each mode's default folder; a saved default of a return mode becomes
+    // the data folders' ImportFolder, and browsing starts in their InboxFolder.
+    ImportDirDlg(core::TdmSettings &settingsTables, core::DataFolders &dataFolders, ui::UserInterface &ui);
 
     // Set by the caller before each showing.
     std::string ImportDirMode;
@@ -57,7 +60,8 @@ private:
     bool knownMode() const;
     std::string_view defaultField() const;
 
-    core::AppContext &ctx_;
+    core::TdmSettings &settingsTables_;
+    core::DataFolders &dataFolders_;
     ui::UserInterface &ui_;
     ImportFolders folders_;
     std::string default_;

@@ -100,7 +100,8 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     settings.configureMainMenus = features.configureMainMenus;
     settings.editors = pupils::pupilListEditors(ctx, ui, parent);
     settings.selectAspects = [&ctx, &ui, parent](const std::string &source) {
-        return imports::assessment::showSourceAspectsDialog(ctx, ctx.dmSettings.taExternalData, source, ui,
+        return imports::assessment::showSourceAspectsDialog(imports::assessment::externalSourceParts(ctx),
+                                                            ctx.dmSettings.taExternalData, source, ui,
                                                             parent ? parent() : nullptr);
     };
     settings::registerSettingsActions(*actions, ctx, ui, std::move(settings));

@@ -76,7 +76,7 @@ TEST(TfmImportDirDlg, ShowsTheModeAndTheDefault) {
     ExportTree t(2);
     ASSERT_TRUE(t.started);
     shell::test::setFields(t.data("Data/SET/SiteSettings.dbf"), {{"IMP_DIR", shell::test::text(t.data("Inbox"))}});
-    ImportDirDlg logic(t.ctx, t.ui);
+    ImportDirDlg logic(t.ctx.dmSettings, t.ctx.folders, t.ui);
     logic.ImportDirMode = kSchoolReturnMode;
     logic.FormShow();
     TfmImportDirDlg dialog(logic);

@@ -138,7 +138,7 @@ TEST(ImportDirDlg, ModesReadAndSaveTheirDefaults) {
     ASSERT_TRUE(t.started);
     const std::string returns = t.tree.box.at("returns");
     fs::create_directories(returns);
-    ImportDirDlg dlg(t.ctx, t.ui);
+    ImportDirDlg dlg(t.ctx.dmSettings, t.ctx.folders, t.ui);
     dlg.helpContext = 4310;
 
     // A saved default that was deleted: the warning on opening, an empty edit, OK asks.

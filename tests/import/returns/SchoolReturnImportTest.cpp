@@ -184,7 +184,7 @@ protected:
     }
     bool import(const ReturnImportServices &s) {
         core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ImportSchool"));
-        imports::returns::ImportDirDlg folders(t.ctx, t.ui);
+        imports::returns::ImportDirDlg folders(t.ctx.dmSettings, t.ctx.folders, t.ui);
         return ImportSchoolDataReturn(returnParts(t.ctx, t.ui), t.ui, folders, s);
     }
     // The LA's pupil data and audit tables as bytes.

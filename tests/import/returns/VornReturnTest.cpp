@@ -123,7 +123,7 @@ protected:
 
     bool import() {
         ReturnImportServices s = vorn.services();
-        imports::returns::ImportDirDlg folders(vorn.ctx, vorn.ui);
+        imports::returns::ImportDirDlg folders(vorn.ctx.dmSettings, vorn.ctx.folders, vorn.ui);
         return ImportLaDataReturn(returnParts(vorn.ctx, vorn.ui), vorn.ui, folders, s);
     }
     std::map<std::string, std::string> liveData() {
