@@ -8,17 +8,48 @@
 
 namespace tarlo::settings {
 
+namespace {
+
+// Binds the year tables anew to the years the globals name (their modules closed) and shows the
+// main window's view the year: the parts it reads, taken from the context once.
+struct YearBinding {
+    core::YearGlobals &years;
+    core::LookupLists &lookups;
+    const core::SettingsGlobals &settings;
+    core::ModuleYearBinder binder;
+    core::ListLoaderParts lists;  // what the view refills for the year
+
+    void bind(core::YearView *yearView) {
+        core::ContextYearView view(lists, yearView);
+        core::SetEffectiveYear(years, lookups, settings.LowHistoryYear, binder, &view);
+    }
+};
+
+core::ListLoaderParts listLoaderParts(core::AppContext &ctx) {
+    return {ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups, ctx.aspects};
+}
+
+YearBinding yearBinding(core::AppContext &ctx) {
+    return {.years = ctx.years,
+            .lookups = ctx.lookups,
+            .settings = ctx.settings,
+            .binder = {ctx.dmPupilData, ctx.dmSchoolDataReturns, ctx.dmAudit},
+            .lists = listLoaderParts(ctx)};
+}
+
+}  // namespace
+
 SetTarloYrParts setTarloYrParts(core::AppContext &ctx) {
     return {.years = ctx.years,
             .settings = ctx.settings,
             .installation = ctx.installation,
             .pupilData = ctx.dmPupilData,
-            .runAsYear = [&ctx](int year, core::YearView *yearView) {
+            .runAsYear = [modules = core::DataModuleSet(ctx), binding = yearBinding(ctx)](
+                             int year, core::YearView *yearView) mutable {
                 // The year tables are bound anew only while closed.
-                core::CloseAllDataModules(ctx);
-                ctx.years.EffectiveYear = year;
-                core::ContextYearView view(ctx, yearView);
-                core::SetEffectiveYear(ctx, ctx.lookups, ctx.settings.LowHistoryYear, &view);
+                core::CloseAllDataModules(modules);
+                binding.years.EffectiveYear = year;
+                binding.bind(yearView);
             }};
 }
 
@@ -33,11 +64,11 @@ OptionsParts optionsParts(core::AppContext &ctx) {
             .settings = ctx.settings,
             .folders = ctx.folders,
             .targets = ctx.targets,
-            .applyToYears = [&ctx](core::YearView *yearView) {
-                core::LoadExternalSourceAspectFlags(ctx);
-                core::CloseDataModules(ctx, core::daPupilData | core::daSchoolDataReturns | core::daAudit);
-                core::ContextYearView view(ctx, yearView);
-                core::SetEffectiveYear(ctx, ctx.lookups, ctx.settings.LowHistoryYear, &view);
+            .applyToYears = [modules = core::DataModuleSet(ctx),
+                             binding = yearBinding(ctx)](core::YearView *yearView) mutable {
+                core::LoadExternalSourceAspectFlags(binding.lists);
+                core::CloseDataModules(modules, core::daPupilData | core::daSchoolDataReturns | core::daAudit);
+                binding.bind(yearView);
             }};
 }
 
