@@ -26,6 +26,7 @@
 #include "core/base/CursorReading.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/ui/UserInterface.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/AssessmentImport.h"
 #include "import/assessment/BSquaredImport.h"
 #include "import/assessment/CtfAssessmentImport.h"

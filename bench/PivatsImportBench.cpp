@@ -21,6 +21,7 @@
 #include "core/lock/SystemLock.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/ui/UserInterface.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/AssessmentImport.h"
 #include "import/assessment/PivatsImport.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"

@@ -24,6 +24,7 @@
 #include "import/returns/TfmImportDirDlg.h"
 #include "import/returns/FullReturnSplit.h"
 #include "import/returns/LaReturnImport.h"
+#include "import/returns/ReturnsContext.h"
 #include "import/returns/SchoolReturnImport.h"
 #include "import/assessment/AssessmentActions.h"
 #include "import/common/ImportFile.h"

@@ -14,6 +14,7 @@
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
 #include "import/assessment/Am7ImportWizard.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/AssessmentImport.h"
 #include "import/assessment/ExcelImportWizard.h"
 #include "import/assessment/BareOnlineImport.h"
@@ -96,6 +97,18 @@ void registerMatchReport(reports::ReportDispatcher &reports, core::AppContext &c
                                                 std::make_shared<TfmMatchPupilToScoresReport>(request, records));
         });
 }
+
+}  // namespace
+
+std::function<bool(const std::string &source)> sourceAspectsChoice(core::AppContext &ctx, ui::UserInterface &ui,
+                                                                   std::function<QWidget *()> parent) {
+    return [&ctx, &ui, parent](const std::string &source) {
+        return showSourceAspectsDialog(externalSourceParts(ctx), ctx.dmSettings.taExternalData, source, ui,
+                                       parent ? parent() : nullptr);
+    };
+}
+
+namespace {
 
 AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
     AssessmentServices s;

@@ -48,6 +48,9 @@ struct AssessmentWindows {
 // ExternalData.dbf held open by the caller; true when it saved.
 bool showSourceAspectsDialog(ExternalSourceParts parts, core::TableComponent &externalData, const std::string &source,
                              ui::UserInterface &ui, QWidget *parent);
+// That choice over the running program's ExternalData.dbf, for the options dialog.
+std::function<bool(const std::string &source)> sourceAspectsChoice(core::AppContext &ctx, ui::UserInterface &ui,
+                                                                   std::function<QWidget *()> parent);
 
 // The preview of an import's staged data, shown through the report dispatcher. The Excel/CSV
 // and AM7 wizards hand the kind of data they import, which the preview names ("This report

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "core/audit/EditCapture.h"
 #include "core/base/Dates.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
@@ -198,20 +201,6 @@ void writeStagedResults(const AssessmentTables &tables, core::TableComponent &st
 void AssessmentImporter::write(const AssessmentTables &tables, ImportRunState &run, core::EditCapture *capture,
                                const std::function<void(int)> &beforeRecord, ui::UserInterface &ui) {
     writeStagedResults(tables, staging(), linkedAspects(), run, capture, beforeRecord, ui);
-}
-
-AssessmentParts assessmentParts(core::AppContext &ctx) {
-    return {.tables = {.pupilData = ctx.dmPupilData,
-                       .years = ctx.years,
-                       .lookups = ctx.lookups,
-                       .aspectFields = ctx.aspects.AspectResultFields,
-                       .yearTables = {ctx.dmPupilData, ctx.years, ctx.audit}},
-            .imports = ctx.dmImport,
-            .audit = ctx.audit,
-            .importFolder = ctx.folders.ImportFolder,
-            .tempFolder = ctx.folders.TempFolder,
-            .modules = core::DataModuleSet(ctx),
-            .importLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years}};
 }
 
 namespace {

@@ -24,7 +24,6 @@
 #include "import/common/ImportRunner.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 class TdmImport;
 class TdmPupilData;
@@ -109,7 +108,7 @@ using TableOpener = std::function<bool()>;
 bool openWithRetry(ui::UserInterface &ui, const TableOpener &open, const std::string &prompt, int helpContext = 0);
 
 // What the procedure uses of the program's data: put together from the context once, by the
-// action that runs the import (assessmentParts).
+// action that runs the import (AssessmentContext.h).
 struct AssessmentParts {
     AssessmentTables tables;
     core::TdmImport &imports;         // the PIVATS 5 table, released with the staging table
@@ -121,9 +120,6 @@ struct AssessmentParts {
     // and the rows of a run (core::LogImportForAvailableYears, core::LogImport).
     core::AuditLogParts importLog;
 };
-
-// The parts of the running program.
-AssessmentParts assessmentParts(core::AppContext &ctx);
 
 // The standard opener: the current-year table, Pupils.dbf and every year table exclusive, then
 // opened with the staging table (and `extra`); false on an engine error.

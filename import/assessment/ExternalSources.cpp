@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "core/dbf/DbfError.h"
-#include "core/lookups/ListLoaders.h"
-#include "core/lookups/LookupListBuilder.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmSettings.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::imports::assessment {
@@ -81,17 +81,6 @@ const std::vector<std::string> *supportedAspectsOf(const core::LookupLists &look
     if (source == "B Squared") return &lookups.BSquaredImportFields;
     if (source == "BAREonline") return &lookups.BareOnlineImportFields;
     return nullptr;
-}
-
-ExternalSourceParts externalSourceParts(core::AppContext &ctx) {
-    const core::ListLoaderParts lists(ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings,
-                                      ctx.lookups, ctx.aspects);
-    return {.settings = ctx.dmSettings,
-            .lookups = ctx.lookups,
-            .aspectFields = ctx.aspects.AspectResultFields,
-            .definitiveSource = ctx.settings.DefinitiveSourceName,
-            .reloadLinkedLists = [lists] { core::LoadExternalSourceFields(lists); },
-            .reloadAspectFlags = [lists] { core::LoadExternalSourceAspectFlags(lists); }};
 }
 
 // ---- TfmExternalDataFieldsDialog -------------------------------------------------------------

@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 class TdmSettings;
 struct LookupLists;
@@ -28,7 +27,7 @@ class UserInterface;
 namespace tarlo::imports::assessment {
 
 // What the dialogs use of the program's data: put together from the context once, by the action
-// that shows them (externalSourceParts).
+// that shows them (AssessmentContext.h).
 struct ExternalSourceParts {
     core::TdmSettings &settings;                   // SiteSettings.dbf and ExternalData.dbf
     const core::LookupLists &lookups;              // the linked and supported lists, the aspects' names
@@ -39,9 +38,6 @@ struct ExternalSourceParts {
     std::function<void()> reloadLinkedLists;
     std::function<void()> reloadAspectFlags;
 };
-
-// The parts of the running program.
-ExternalSourceParts externalSourceParts(core::AppContext &ctx);
 
 // "PIVATS 4", "PIVATS 5", "B Squared" or "BAREonline" to its ExternalData row ("PIVATS4" ...);
 // empty for anything else.

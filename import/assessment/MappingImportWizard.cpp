@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
@@ -38,13 +41,6 @@ std::vector<LevelChoice> mappingWizardLevels(core::TableComponent &levels) {
 }
 
 }  // namespace
-
-MappingWizardParts mappingWizardParts(core::AppContext &ctx) {
-    return {.assessment = assessmentParts(ctx),
-            .imports = ctx.dmImport,
-            .levels = ctx.dmLookup.taPData,
-            .counter = ctx.dmSettings.taCounter};
-}
 
 std::vector<core::TableComponent *> mappingSetTables(core::TdmImport &m) {
     return {&m.taFieldImportTransform, &m.taValueImportTransform, &m.taImportTransformFields,

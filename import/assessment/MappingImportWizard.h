@@ -33,16 +33,13 @@ class TdmImport;
 namespace tarlo::imports::assessment {
 
 // What the wizards use of the program's data besides the assessment procedure's parts: put
-// together from the context once, by the action that opens a wizard (mappingWizardParts).
+// together from the context once, by the action that opens a wizard (AssessmentContext.h).
 struct MappingWizardParts {
     AssessmentParts assessment;
     core::TdmImport &imports;       // the staging table and the mapping-set tables
     core::TableComponent &levels;   // PData.dbf: the levels a file's values are linked to
     core::TableComponent &counter;  // Counter.dbf: the ids of new mapping sets
 };
-
-// The parts of the running program.
-MappingWizardParts mappingWizardParts(core::AppContext &ctx);
 
 // The four mapping-set tables.
 std::vector<core::TableComponent *> mappingSetTables(core::TdmImport &imports);

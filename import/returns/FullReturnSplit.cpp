@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "core/base/Dates.h"
 #include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"
@@ -18,6 +19,8 @@
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableComponent.h"
 #include "core/modules/TableFile.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/Progress.h"
 #include "core/ui/UserInterface.h"
@@ -258,15 +261,6 @@ std::string findFullReturnTable(const std::string &folder) {
         if (e.is_regular_file(ec) && dbf::equalsAsciiNoCase(e.path().filename().string(), kFullReturnFileName))
             return e.path().string();
     return {};
-}
-
-FullReturnParts fullReturnParts(core::AppContext &ctx) {
-    return {.pupilData = ctx.dmPupilData,
-            .returns = ctx.dmSchoolDataReturns,
-            .years = ctx.years,
-            .lookups = ctx.lookups,
-            .aspectFields = ctx.aspects.AspectResultFields,
-            .exclusiveUse = {{ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck}, core::DataModuleSet(ctx)}};
 }
 
 bool SplitFullReturn(const FullReturnParts &parts, ui::UserInterface &ui, const std::string &folder,

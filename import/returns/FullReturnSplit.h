@@ -21,7 +21,6 @@
 #include "core/maintenance/BulkWriteSteps.h"
 
 namespace tarlo::core {
-class AppContext;
 class TdmPupilData;
 class TdmSchoolDataReturns;
 struct LookupLists;
@@ -39,7 +38,7 @@ inline constexpr int kFullReturnLastYear = 2012;
 inline constexpr double kFullReturnFirstPupilId = 10000000;
 
 // What the rebuild uses of the program's data: put together from the context once, by the action
-// that runs it (fullReturnParts).
+// that runs it (ReturnsContext.h).
 struct FullReturnParts {
     core::TdmPupilData &pupilData;
     core::TdmSchoolDataReturns &returns;  // the full table opens under the returns' table password
@@ -50,9 +49,6 @@ struct FullReturnParts {
     // modules closed before it is taken, before the restore point is put back and when it is let go.
     core::ExclusiveUseParts exclusiveUse;
 };
-
-// The parts of the running program.
-FullReturnParts fullReturnParts(core::AppContext &ctx);
 
 // The full table in `folder` (its name in any case), or an empty text when it has none.
 std::string findFullReturnTable(const std::string &folder);

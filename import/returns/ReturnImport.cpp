@@ -3,16 +3,21 @@
 #include <filesystem>
 #include <map>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
 #include "core/audit/ExportLog.h"
-#include "core/base/Text.h"
 #include "core/base/CursorReading.h"
-#include "core/dbf/cursor/Cursor.h"
+#include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
+#include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CalculatedFields.h"
-#include "core/modules/TableComponent.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
 #include "core/modules/TableFile.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
@@ -26,25 +31,6 @@ namespace tarlo::imports::returns {
 namespace fs = std::filesystem;
 using ui::Button;
 using ui::MessageKind;
-
-ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
-    return {.returns = ctx.dmSchoolDataReturns,
-            .pupilData = ctx.dmPupilData,
-            .auditTables = ctx.dmAudit,
-            .lookupTables = ctx.dmLookup,
-            .years = ctx.years,
-            .audit = ctx.audit,
-            .lookups = ctx.lookups,
-            .installation = ctx.installation,
-            .archivePassword = ctx.archivePassword,
-            .tempFolder = ctx.folders.TempFolder,
-            .yearTables = {ctx.dmPupilData, ctx.years, ctx.audit},
-            .modules = core::DataModuleSet(ctx),
-            .importLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
-            .allocatePupilIds = [&pupilData = ctx.dmPupilData, &ui](int count, int &first) {
-                return core::AllocatePupilIdBlock(pupilData, ui, count, first);
-            }};
-}
 
 std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, ImportDirDlg &folders,
                                             const ReturnImportServices &services, const ReturnKindTexts &texts,

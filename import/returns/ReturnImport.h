@@ -23,7 +23,6 @@
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::core {
-class AppContext;
 class DataModule;
 class TableComponent;
 class TdmAudit;
@@ -47,7 +46,7 @@ class ImportDirDlg;
 class ImpFiles;
 
 // What a return's import uses of the program: put together from the context once, by the action
-// that runs the import (returnParts).
+// that runs the import (ReturnsContext.h).
 struct ReturnParts {
     core::TdmSchoolDataReturns &returns;  // the module the return's tables are staged in
     core::TdmPupilData &pupilData;
@@ -68,9 +67,6 @@ struct ReturnParts {
     // false when the counter could not be taken.
     std::function<bool(int count, int &first)> allocatePupilIds;
 };
-
-// The parts of the running program; `ui` answers the pupil counter's lock.
-ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui);
 
 struct ReturnImportServices {
     // The import folder dialog, its mode set: true when it closed with OK.

@@ -99,11 +99,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     settings.yearView = features.yearView;
     settings.configureMainMenus = features.configureMainMenus;
     settings.editors = pupils::pupilListEditors(ctx, ui, parent);
-    settings.selectAspects = [&ctx, &ui, parent](const std::string &source) {
-        return imports::assessment::showSourceAspectsDialog(imports::assessment::externalSourceParts(ctx),
-                                                            ctx.dmSettings.taExternalData, source, ui,
-                                                            parent ? parent() : nullptr);
-    };
+    settings.selectAspects = imports::assessment::sourceAspectsChoice(ctx, ui, parent);
     settings::registerSettingsActions(*actions, ctx, ui, std::move(settings));
 
     // The per-pupil window with its frames, the pupil browser and the evidence views they share.

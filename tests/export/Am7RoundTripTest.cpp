@@ -7,6 +7,7 @@
 
 #include "core/lock/SystemLock.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/Am7ImportWizard.h"
 #include "tests/export/XmlExportFixture.h"
 #include "tests/import/pupils/PupilImportFixture.h"

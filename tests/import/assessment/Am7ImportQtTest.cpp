@@ -18,6 +18,7 @@
 #include "core/components/DateBox.h"
 #include "core/lock/SystemLock.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/TfmAM7Import.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tests/support/QtTestKit.h"

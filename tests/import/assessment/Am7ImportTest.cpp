@@ -15,6 +15,7 @@
 #include "core/lock/SystemLock.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/Am7ImportWizard.h"
 #include "tests/import/ImportTestSupport.h"
 #include "tests/import/pupils/PupilImportFixture.h"

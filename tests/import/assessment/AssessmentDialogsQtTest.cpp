@@ -16,6 +16,7 @@
 #include <QRadioButton>
 
 #include "core/AppContext.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/AssessmentActions.h"
 #include "import/assessment/TfmBSquaredDialog.h"
 #include "import/assessment/TfmExternalDataFieldsDialog.h"

@@ -14,6 +14,7 @@
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/AssessmentImport.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "validation/UpnMatching.h"

@@ -17,6 +17,7 @@
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/AssessmentImport.h"
 #include "reports/defs/TfmImportPreviewReport.h"
 #include "reports/document/ReportLayout.h"

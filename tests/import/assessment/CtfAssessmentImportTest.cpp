@@ -10,6 +10,7 @@
 
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableWriter.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/CtfAssessmentImport.h"
 #include "import/assessment/ExternalSources.h"
 #include "tests/import/assessment/AssessmentRunFixture.h"

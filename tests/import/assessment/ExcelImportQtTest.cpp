@@ -19,6 +19,7 @@
 
 #include "core/lock/SystemLock.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/TfmHDU_ExcelImport.h"
 #include "import/assessment/TfmSaveTransform.h"
 #include "tests/import/pupils/PupilImportFixture.h"

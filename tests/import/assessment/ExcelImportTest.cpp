@@ -16,6 +16,7 @@
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/ExcelImportWizard.h"
 #include "import/assessment/ExcelStaging.h"
 #include "tests/import/ImportTestSupport.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/modules/TableAccess.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/ExternalSources.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 

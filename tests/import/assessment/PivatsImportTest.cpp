@@ -11,6 +11,7 @@
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/assessment/AssessmentContext.h"
 #include "import/assessment/PivatsImport.h"
 #include "import/assessment/TfmMatchPupilToScoresReport.h"
 #include "tests/import/pupils/PupilImportFixture.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/conversions/LevelTable.h"
+#include "import/returns/ReturnsContext.h"
 #include "import/returns/FullReturnSplit.h"
 #include "tests/core/maintenance/MaintenanceTree.h"
 

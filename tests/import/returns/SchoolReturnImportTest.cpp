@@ -10,6 +10,7 @@
 
 #include "core/audit/ImportLog.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "import/returns/ReturnsContext.h"
 #include "import/returns/SchoolReturnImport.h"
 #include "tests/import/OlderLayouts.h"
 #include "tests/import/returns/ReturnImportFixture.h"

@@ -1,0 +1,36 @@
+#include "import/returns/ReturnsContext.h"
+
+#include "core/AppContext.h"
+#include "core/pupildata/PupilIds.h"
+
+namespace tarlo::imports::returns {
+
+ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    return {.returns = ctx.dmSchoolDataReturns,
+            .pupilData = ctx.dmPupilData,
+            .auditTables = ctx.dmAudit,
+            .lookupTables = ctx.dmLookup,
+            .years = ctx.years,
+            .audit = ctx.audit,
+            .lookups = ctx.lookups,
+            .installation = ctx.installation,
+            .archivePassword = ctx.archivePassword,
+            .tempFolder = ctx.folders.TempFolder,
+            .yearTables = {ctx.dmPupilData, ctx.years, ctx.audit},
+            .modules = core::DataModuleSet(ctx),
+            .importLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
+            .allocatePupilIds = [&pupilData = ctx.dmPupilData, &ui](int count, int &first) {
+                return core::AllocatePupilIdBlock(pupilData, ui, count, first);
+            }};
+}
+
+FullReturnParts fullReturnParts(core::AppContext &ctx) {
+    return {.pupilData = ctx.dmPupilData,
+            .returns = ctx.dmSchoolDataReturns,
+            .years = ctx.years,
+            .lookups = ctx.lookups,
+            .aspectFields = ctx.aspects.AspectResultFields,
+            .exclusiveUse = {{ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck}, core::DataModuleSet(ctx)}};
+}
+
+}  // namespace tarlo::imports::returns
