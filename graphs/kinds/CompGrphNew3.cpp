@@ -335,6 +335,8 @@ void CompGrphNew3::ClearGraph() {
     }
     c.axis(AxisSide::Top).visible = false;
     c.axis(AxisSide::Right).visible = true;
+    // Thirty-odd level names side by side leave each a few pixels: standing upright, each shows whole.
+    c.axis(AxisSide::Bottom).labelAngle = 90;
     chart_ = std::move(c);
     pointLists_.clear();
     drawn_ = false;

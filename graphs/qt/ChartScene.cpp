@@ -441,6 +441,23 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
         const double spacing = span > 0 ? smallestGap * chart_->plotArea().width() / span : 0;
         const double pi = std::acos(-1.0);
         if (spacing * std::sin(angle * pi / 180) < tallest) angle = 90;
+        // Ticks named by the chart (levels, not categories) closer than an upright label is tall:
+        // every k-th is labelled, as on the vertical axes, from the first.
+        if (angle == 90 && bottom.fixedLabels.empty() && spacing > 0 && spacing < tallest + 1) {
+            const auto step = static_cast<std::size_t>(std::ceil((tallest + 1) / spacing));
+            std::vector<AxisLabel> keptLabels;
+            std::vector<QGraphicsSimpleTextItem *> keptItems;
+            for (std::size_t i = 0; i < labelItems.size(); ++i) {
+                if (i % step == 0) {
+                    keptLabels.push_back(bottomLabels[i]);
+                    keptItems.push_back(labelItems[i]);
+                } else {
+                    delete labelItems[i];
+                }
+            }
+            bottomLabels = std::move(keptLabels);
+            labelItems = std::move(keptItems);
+        }
         const double s = std::sin(angle * pi / 180), c = std::cos(angle * pi / 180);
         for (QGraphicsSimpleTextItem *item : labelItems) {
             const QRectF br = item->boundingRect();

@@ -16,7 +16,9 @@
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/CompGrphNew3.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "graphs/qt/ChartScene.h"
 #include "graphs/qt/TfmCompGrphNew3.h"
+#include "tests/graphs/AxisTexts.h"
 #include "tests/analysis/SynTree.h"
 #include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
@@ -224,6 +226,32 @@ TEST(TfmCompGrphNew3, DrawsOffscreen) {
     EXPECT_EQ(window.lblDataCount()->text(), "2");
     EXPECT_TRUE(window.action("acPrint")->isEnabled());
     tarlo::test::saveShot(window, "graphs", "value-added");
+}
+
+// A cohort without results spans every level on both axes: the thirty-odd level names under the plot
+// read whole, upright, at the window's size and at a printed page's.
+TEST(CompGrphNew3, EveryLevelNameUnderThePlotReadsWhole) {
+    ValueAdded v;
+    v.chooseWriting();
+    CompGrphNew3 &w = *v.window;
+    v.tree.ctx.lookups.SchoolNcYears = {"R", "Y05", "Y06"};
+    w.cbNcYearChange(indexOf(w.ncYearItems(), "R"));
+    w.TestYearComboChange(true, 1, false);
+    w.TestYearComboChange(false, 2, true);
+    ASSERT_EQ(w.chart().axis(AxisSide::Bottom).maximum, 33);
+    for (const QSize size : {QSize(424, 630), QSize(1047, 651)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        qt::ChartScene scene(w.chart(), QSizeF(size));
+        const test::AxisTexts texts = test::axisTexts(scene.scene());
+        EXPECT_EQ(test::unreadable(texts.bottom), std::vector<std::string>{});
+        // Every level where there is room for each, every other where there is not; the same ends.
+        const std::vector<std::string> bottom = test::textsOf(texts.bottom);
+        const bool wide = size.width() > 1000;
+        for (const char *level : {"P01", "P02", "P11", "12", "32", "33"}) {
+            const bool odd = std::string(level) == "P01" || std::string(level) == "P11" || std::string(level) == "33";
+            EXPECT_EQ(std::find(bottom.begin(), bottom.end(), level) != bottom.end(), wide || !odd) << level;
+        }
+    }
 }
 
 }  // namespace
