@@ -228,7 +228,14 @@ TfmBrowse::TfmBrowse(Browse &logic, ui::UserInterface &ui, QWidget *parent)
             std::max(c.width * charWidth + 12, grid_->fontMetrics().horizontalAdvance(qt::toQString(c.title)) + 16));
         if (c.tick) grid_->setItemDelegateForColumn(static_cast<int>(i), new TickDelegate(grid_));
     }
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    // The name takes the room the other columns leave, so that long names lose as little as they can.
+    int nameColumn = -1;
+    for (std::size_t i = 0; i < look.columns.size(); ++i)
+        if (look.columns[i].field == "FULLNAME") nameColumn = static_cast<int>(i);
+    if (nameColumn >= 0)
+        grid_->horizontalHeader()->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
+    else
+        grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setMinimumHeight(260);
     layout->addWidget(grid_, 1);
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex &i) { selectRow(i.row()); });

@@ -79,11 +79,13 @@ TEST_F(BrowserWindowsTest, EachModeShowsItsCaptionButtonsAndRows) {
     }
 }
 
-// A surname of the full width is wider than the Name column: the name is shown without the
-// field's padding and cut in its middle, so the forename still tells pupils of one family apart.
+// Long surname and forename together are wider than the Name column, even with the room the other
+// columns leave it: the name is shown without the field's padding and cut in its middle, so the
+// forename still tells pupils of one family apart.
 TEST_F(BrowserWindowsTest, ALongNameKeepsItsForenameInTheGrid) {
     const std::string surname = "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ";
-    w.add({8, surname, "Zoë", "7B", 7});
+    const std::string forename = "Αικατερίνη-Παναγιώτα-Ζωή";
+    w.add({8, surname, forename, "7B", 7});
     w.openFor(BrowseMode::ToPrint);
     Browse logic(browserParts(w.ctx), w.ui, BrowseMode::ToPrint);
     TfmBrowse dialog(logic, w.ui);
@@ -94,13 +96,15 @@ TEST_F(BrowserWindowsTest, ALongNameKeepsItsForenameInTheGrid) {
         if (model->data(model->index(r, 0)).toString().startsWith(QString::fromStdString(surname))) row = r;
     ASSERT_GE(row, 0);
     const QString shown = model->data(model->index(row, 0)).toString();
-    EXPECT_EQ(shown, QString::fromStdString(surname + ", Zoë"));
+    EXPECT_EQ(shown, QString::fromStdString(surname + ", " + forename));
     // A wrapping cell would show the first line of the name and cut it at its end.
     EXPECT_FALSE(dialog.grid()->wordWrap());
     const QFontMetrics metrics = dialog.grid()->fontMetrics();
+    // The room the other columns leave goes to the name, not to the last column.
+    EXPECT_GT(dialog.grid()->columnWidth(0), 30 * metrics.horizontalAdvance(QLatin1Char('0')) + 12);
     const QString painted = metrics.elidedText(shown, dialog.grid()->textElideMode(), dialog.grid()->columnWidth(0) - 8);
     EXPECT_NE(painted, shown);
-    EXPECT_TRUE(painted.endsWith(QStringLiteral(", Zoë"))) << painted.toStdString();
+    EXPECT_TRUE(painted.endsWith(QStringLiteral("-Ζωή"))) << painted.toStdString();
     dialog.reject();
     core::CloseAllDataModules(w.ctx);
 }
