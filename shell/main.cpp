@@ -24,6 +24,7 @@
 #include "shell/login/QtLoginHost.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/PrivateFolder.h"
+#include "validation/ValidationContext.h"
 #include "validation/ValidationWindows.h"
 
 int main(int argc, char **argv) {
@@ -69,7 +70,8 @@ int main(int argc, char **argv) {
     qt::QtDesktopOpener opener;
     qt::QtMailComposer mail;
     // The error list lives for the run; its windows open over the main window.
-    validation::ValidationWindows validationWindows(ctx, ui, [&mainWindow] { return mainWindow; });
+    validation::ValidationWindows validationWindows(validation::validationWindowParts(ctx), ui,
+                                                    [&mainWindow] { return mainWindow; });
     // The return's e-mail hand-over: the first activation looks up the mail program on it.
     const std::shared_ptr<exports::ReturnSubmission> returnSubmission =
         exports::makeReturnSubmission(ctx, ui, &mail, [&mainWindow] { return mainWindow; });

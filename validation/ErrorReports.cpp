@@ -1,14 +1,15 @@
 #include "validation/ErrorReports.h"
 
-#include "validation/ValidationContext.h"
-
 #include <optional>
 
-#include "core/AppContext.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
-#include "reports/defs/ReportsContext.h"
 #include "reports/defs/TfmBasicRep.h"
+#include "validation/ImportPreviewCells.h"
 #include "validation/ValidationChecks.h"
 #include "validation/TfmDuplicateUPNReport.h"
 #include "validation/TfmErrorReport.h"
@@ -25,7 +26,7 @@ void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_vie
     request.name = r.reportName;
     request.context = r.returnTables ? std::string("LeaImport") : r.mode;
     request.dataYear = r.year;
-    const reports::BasicRepParts parts = reports::basicRepParts(ctx_);
+    const reports::BasicRepParts &parts = parts_.basicRep;
     reports::fillBasicRepRequest(parts, r.group, request);
     if (!reports::isErrorListName(request.name)) {
         notAvailable(line);
@@ -35,19 +36,20 @@ void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_vie
     // The year whose values are listed is read for the report's run.
     std::optional<core::OpenedTable> year;
     if (data.yearTable && !data.yearTable->isOpen()) year.emplace(*data.yearTable);
-    core::AppContext &ctx = ctx_;
+    const core::LookupLists &lists = parts.lookups;
+    const core::AspectVocabulary &aspects = parts.aspects;
     core::TableComponent *table = data.yearTable;
     reports::BasicRepChecks checks;
-    checks.valid = [&ctx, table](int kind) {
+    checks.valid = [&lists, &aspects, table](int kind) {
         TableDataSet ds(*table);
-        return AreResultsValid(ds, {ctx.lookups, ctx.aspects}, ResultKind(kind));
+        return AreResultsValid(ds, {lists, aspects}, ResultKind(kind));
     };
-    checks.complete = [&ctx, table](int kind) {
+    checks.complete = [&lists, &aspects, table](int kind) {
         TableDataSet ds(*table);
-        return AreResultsComplete(ds, {ctx.lookups, ctx.aspects}, ResultKind(kind));
+        return AreResultsComplete(ds, {lists, aspects}, ResultKind(kind));
     };
-    checks.validCode = [&ctx](int aspect, const std::string &code) {
-        return IsValidCodeForScale(ctx.lookups, code, ctx.lookups.AspectLevelTypes[static_cast<std::size_t>(aspect)]);
+    checks.validCode = [&lists](int aspect, const std::string &code) {
+        return IsValidCodeForScale(lists, code, lists.AspectLevelTypes[static_cast<std::size_t>(aspect)]);
     };
     reports::TfmBasicRep report(parts, std::move(request), data, std::move(checks));
     // The list's own text names the report.
@@ -55,16 +57,16 @@ void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_vie
     if (output_) output_(report.report(), action);
 }
 
-void ErrorReportService::importScoreReport(const ImportScoreReport &r, std::string_view action,
-                                           std::string_view line) {
-    core::TableComponent &staging = ctx_.dmImport.component(r.stagingTable);
+void ErrorReportService::importScoreReport(const ImportScoreReport &r, std::string_view action, std::string_view line) {
+    const reports::BasicRepParts &p = parts_.basicRep;
+    core::TableComponent &staging = p.import.component(r.stagingTable);
     if (!staging.isOpen()) {
         notAvailable(line);
         return;
     }
-    reports::ImportPreviewReportRequest request =
-        importPreviewRequest(importPreviewParts(ctx_), r.formClass, r.reportName, r.variant);
-    setImportPreviewRules(request, ctx_.lookups, staging);
+    reports::ImportPreviewReportRequest request = importPreviewRequest(
+        {p.lookups, p.years, p.settings, p.user, p.installation}, r.formClass, r.reportName, r.variant);
+    setImportPreviewRules(request, p.lookups, staging);
     const std::uint32_t at = staging.isEmpty() ? 0 : staging.recno();
     reports::TfmImportPreviewReport report(request, staging);
     if (at) staging.goTo(at);
@@ -73,23 +75,24 @@ void ErrorReportService::importScoreReport(const ImportScoreReport &r, std::stri
 
 void ErrorReportService::categoryErrorReport(const CategoryErrorReport &r, std::string_view action,
                                              std::string_view line) {
+    const reports::BasicRepParts &p = parts_.basicRep;
     ErrorReportRequest request;
     request.category = r;
     request.reportFilterText = r.filterText;
-    request.laModule = ctx_.installation.LaModule;
-    request.vornModule = ctx_.installation.VornModule;
-    request.misSims = ctx_.settings.MisSims;
-    request.misCtf = ctx_.settings.MisCtf;
-    request.schoolNumber = ctx_.installation.SchoolNumber;
-    request.supportHelpLine = ctx_.settings.SupportHelpLine;
-    request.supportHelpTech = ctx_.settings.SupportHelpTech;
-    request.supportHelpOper = ctx_.settings.SupportHelpOper;
-    request.fullSystemTitle = ctx_.years.fullSystemTitle();
-    request.lists = &ctx_.lookups;
-    request.aspects = &ctx_.aspects;
-    request.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
+    request.laModule = p.installation.LaModule;
+    request.vornModule = p.installation.VornModule;
+    request.misSims = p.settings.MisSims;
+    request.misCtf = p.settings.MisCtf;
+    request.schoolNumber = p.installation.SchoolNumber;
+    request.supportHelpLine = p.settings.SupportHelpLine;
+    request.supportHelpTech = p.settings.SupportHelpTech;
+    request.supportHelpOper = p.settings.SupportHelpOper;
+    request.fullSystemTitle = p.years.fullSystemTitle();
+    request.lists = &p.lookups;
+    request.aspects = &p.aspects;
+    request.footer = reports::footerContextFrom(p.user, p.installation, p.years);
     request.isSchool = [this](const std::string &number) {
-        core::OpenedTable schools(ctx_.dmLookup.taSchools);
+        core::OpenedTable schools(parts_.lookupTables.taSchools);
         schools->setOrder("SCHOOL_NUM");
         return schools->seek(number);
     };
@@ -97,10 +100,10 @@ void ErrorReportService::categoryErrorReport(const CategoryErrorReport &r, std::
     core::TableComponent *t = nullptr;
     if (component == "taMinus0") {
         const bool returns = r.mode == "LeaImport" || r.mode == "ImportVorn";
-        t = returns ? &ctx_.dmSchoolDataReturns.taMinus0 : &ctx_.dmPupilData.taMinus0;
+        t = returns ? &p.returns.taMinus0 : &p.pupilData.taMinus0;
         request.currentYearTable = true;
     } else if (!component.empty()) {
-        t = &ctx_.dmImport.component(component);
+        t = &p.import.component(component);
     }
     if (!t) {
         // The pupils of a SIMS or CTF file before they are staged: the records validated.
@@ -124,14 +127,15 @@ void ErrorReportService::categoryErrorReport(const CategoryErrorReport &r, std::
 
 void ErrorReportService::duplicateUpnReport(const DuplicateUpnRequest &r, std::string_view action,
                                             std::string_view line) {
+    const reports::BasicRepParts &p = parts_.basicRep;
     DuplicateUpnReportRequest request;
     request.list = r;
     request.pivatsVariant = r.pivatsVariant;
-    request.supportHelpLine = ctx_.settings.SupportHelpLine;
-    request.supportHelpTech = ctx_.settings.SupportHelpTech;
-    request.supportHelpOper = ctx_.settings.SupportHelpOper;
-    request.fullSystemTitle = ctx_.years.fullSystemTitle();
-    request.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
+    request.supportHelpLine = p.settings.SupportHelpLine;
+    request.supportHelpTech = p.settings.SupportHelpTech;
+    request.supportHelpOper = p.settings.SupportHelpOper;
+    request.fullSystemTitle = p.years.fullSystemTitle();
+    request.footer = reports::footerContextFrom(p.user, p.installation, p.years);
 
     // Without the validated records, the table the mode's records are staged in.
     std::optional<core::OpenedTable> opened;
@@ -140,9 +144,9 @@ void ErrorReportService::duplicateUpnReport(const DuplicateUpnRequest &r, std::s
         const std::string component = duplicateUpnComponent(r.mode, r.sourceKind);
         core::TableComponent *t = nullptr;
         if (component == "taMinus0")
-            t = r.mode == "LeaImport" ? &ctx_.dmSchoolDataReturns.taMinus0 : &ctx_.dmPupilData.taMinus0;
+            t = r.mode == "LeaImport" ? &p.returns.taMinus0 : &p.pupilData.taMinus0;
         else if (!component.empty())
-            t = &ctx_.dmImport.component(component);
+            t = &p.import.component(component);
         if (!t) {
             notAvailable(line);
             return;

@@ -1,6 +1,8 @@
 #include "validation/TfmErrorReport.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/Format.h"
 #include "validation/ValidationChecks.h"
 #include "validation/ValidationDataSet.h"

@@ -2,10 +2,12 @@
 
 #include "core/AppContext.h"
 #include "core/pupildata/YearTables.h"
+#include "reports/defs/ReportsContext.h"
 
 namespace tarlo::validation {
 
 ValidationParts validationParts(core::AppContext &ctx) {
+    const core::YearTableSet yearTables{ctx.dmPupilData, ctx.years, ctx.audit};
     return {.lookupTables = ctx.dmLookup,
             .pupilData = ctx.dmPupilData,
             .returns = ctx.dmSchoolDataReturns,
@@ -14,16 +16,24 @@ ValidationParts validationParts(core::AppContext &ctx) {
             .lookups = ctx.lookups,
             .aspects = ctx.aspects,
             .targets = ctx.targets,
-            .linkYearTables = [&ctx](bool follow) {
+            .linkYearTables = [yearTables](bool follow) {
                 if (follow)
-                    core::LinkYearTablesToCurrentYear(ctx);
+                    core::LinkYearTablesToCurrentYear(yearTables);
                 else
-                    core::UnlinkYearTables(ctx);
+                    core::UnlinkYearTables(yearTables);
             }};
 }
 
 ImportPreviewParts importPreviewParts(const core::AppContext &ctx) {
     return {ctx.lookups, ctx.years, ctx.settings, ctx.user, ctx.installation};
+}
+
+ErrorReportParts errorReportParts(core::AppContext &ctx) {
+    return {.basicRep = reports::basicRepParts(ctx), .lookupTables = ctx.dmLookup};
+}
+
+ValidationWindowParts validationWindowParts(core::AppContext &ctx) {
+    return {.validation = validationParts(ctx), .reports = errorReportParts(ctx), .folders = ctx.folders};
 }
 
 }  // namespace tarlo::validation

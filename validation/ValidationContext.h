@@ -2,6 +2,7 @@
 // The one place the validation takes its parts from the application context: the program's
 // wiring, the validation windows and the tests hand the logic what these return.
 
+#include "validation/ErrorReports.h"
 #include "validation/ImportPreviewCells.h"
 #include "validation/Validate.h"
 
@@ -16,5 +17,9 @@ namespace tarlo::validation {
 ValidationParts validationParts(core::AppContext &ctx);
 
 ImportPreviewParts importPreviewParts(const core::AppContext &ctx);
+
+ErrorReportParts errorReportParts(core::AppContext &ctx);
+
+ValidationWindowParts validationWindowParts(core::AppContext &ctx);
 
 }  // namespace tarlo::validation

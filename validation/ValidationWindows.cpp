@@ -1,21 +1,22 @@
 #include "validation/ValidationWindows.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/ui/UserInterface.h"
 #include "reports/qt/QtReportPreview.h"
 #include "reports/qt/ReportPrinter.h"
 #include "validation/TfmMatchUpnConfirmationDlg.h"
-#include "validation/ValidationContext.h"
 
 namespace tarlo::validation {
 
-ValidationWindows::ValidationWindows(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent)
-    : ctx_(ctx), ui_(ui), parent_(std::move(parent)), list_(ctx.years, ctx.dmImport, ui), view_(list_, nullptr),
-      reports_(ctx, ui, [this](reports::Report &report, std::string_view action) {
+ValidationWindows::ValidationWindows(ValidationWindowParts parts, ui::UserInterface &ui,
+                                     std::function<QWidget *()> parent)
+    : parts_(std::move(parts)), ui_(ui), parent_(std::move(parent)),
+      list_(parts_.validation.years, parts_.reports.basicRep.import, ui), view_(list_, nullptr),
+      reports_(parts_.reports, ui, [this](reports::Report &report, std::string_view action) {
           if (action == "Print")
               reports::printReportDirect(report, ui_);
           else
-              reports::previewReport(report, ui_, {.savedReportsFolder = ctx_.folders.SavedReportsFolder},
+              reports::previewReport(report, ui_, {.savedReportsFolder = parts_.folders.SavedReportsFolder},
                                      parent_ ? parent_() : nullptr);
       }) {
     list_.setView(&view_);
@@ -23,7 +24,7 @@ ValidationWindows::ValidationWindows(core::AppContext &ctx, ui::UserInterface &u
 }
 
 ValidationServices ValidationWindows::services(const core::ImportRun *run) {
-    return {validationParts(ctx_), ui_, list_, run};
+    return {parts_.validation, ui_, list_, run};
 }
 
 void ValidationWindows::previewMatchReport(std::string_view fileText) {

@@ -19,7 +19,7 @@ namespace tarlo::validation {
 class ValidationWindows : public MatchServices {
 public:
     // `parent` gives the window the dialogs open over.
-    ValidationWindows(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent);
+    ValidationWindows(ValidationWindowParts parts, ui::UserInterface &ui, std::function<QWidget *()> parent);
 
     ErrorList &errorList() { return list_; }
     // What ValidatePupilData needs, with the running import's year choice when there is one.
@@ -33,7 +33,7 @@ public:
     void setMatchReport(std::function<void(std::string_view fileText)> preview) { matchReport_ = std::move(preview); }
 
 private:
-    core::AppContext &ctx_;
+    ValidationWindowParts parts_;
     ui::UserInterface &ui_;
     std::function<QWidget *()> parent_;
     ErrorList list_;

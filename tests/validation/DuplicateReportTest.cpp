@@ -18,6 +18,7 @@
 #include "tests/support/QtTestKit.h"
 #include "tests/validation/ValidationFixture.h"
 #include "validation/ErrorReports.h"
+#include "validation/ValidationContext.h"
 #include "validation/TfmDuplicateUPNReport.h"
 #include "TarloTestPaths.h"
 
@@ -170,7 +171,7 @@ TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndNothingShownF
     ValidationTree tree;
     std::vector<reports::Report *> shown;
     std::vector<std::vector<std::string>> shownRows;
-    ErrorReportService service(tree.ctx, tree.ui, [&](reports::Report &r, std::string_view action) {
+    ErrorReportService service(errorReportParts(tree.ctx), tree.ui, [&](reports::Report &r, std::string_view action) {
         EXPECT_EQ(action, "Preview");
         shownRows.push_back(rows(layAll(r)));
     });

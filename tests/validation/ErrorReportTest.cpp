@@ -15,6 +15,7 @@
 #include "tests/support/QtTestKit.h"
 #include "tests/validation/ValidationFixture.h"
 #include "validation/ErrorReports.h"
+#include "validation/ValidationContext.h"
 #include "validation/TfmErrorReport.h"
 
 namespace tarlo::validation::test {
@@ -127,7 +128,7 @@ TEST(ErrorReportService, CategoryLinesOpenTheirReportOverTheModesStagingTable) {
     tarlo::test::offscreenApp();
     ValidationTree tree;
     std::vector<std::string> titles;
-    ErrorReportService service(tree.ctx, tree.ui, [&](reports::Report &r, std::string_view action) {
+    ErrorReportService service(errorReportParts(tree.ctx), tree.ui, [&](reports::Report &r, std::string_view action) {
         EXPECT_EQ(action, "Print");
         titles.push_back(r.title);
     });
@@ -165,9 +166,8 @@ TEST(ErrorReportService, CategoryLinesOfSimsAndCtfFilesListThePupilsValidated) {
         RecordListDataSet ds(c.dataSet, {{{"UPN", t("A000000000001")}, {c.surnameField, t("")}, {c.forenameField, t("Ann")}},
                                          {{"UPN", t("A000000000002")}, {c.surnameField, t("Ash")}, {c.forenameField, t("Bo")}}});
         std::vector<std::string> titles;
-        ErrorReportService service(tree.ctx, tree.ui, [&](reports::Report &r, std::string_view) {
-            titles.push_back(r.title);
-        });
+        ErrorReportService service(errorReportParts(tree.ctx), tree.ui,
+                                   [&](reports::Report &r, std::string_view) { titles.push_back(r.title); });
         CategoryErrorReport r;
         r.categoryKey = "surname";
         r.detail = "no surname";

@@ -29,6 +29,7 @@
 #include "tests/reports/TablePdf.h"
 #include "tests/support/Command.h"
 #include "validation/ErrorReports.h"
+#include "validation/ValidationContext.h"
 #include "validation/ValidationChecks.h"
 #include "TarloTestPaths.h"
 
@@ -288,7 +289,8 @@ TEST(BasicRep, TheErrorListsYearLinesPrintThroughTheReport) {
     std::vector<Page> printed;
     std::string title, action;
     std::shared_ptr<const table::ReportTable> listed;
-    validation::ErrorReportService service(f.t.ctx, f.t.ui, [&](Report &report, std::string_view a) {
+    const validation::ErrorReportParts parts = validation::errorReportParts(f.t.ctx);
+    validation::ErrorReportService service(parts, f.t.ui, [&](Report &report, std::string_view a) {
         title = report.title;
         action = std::string(a);
         printed = pages(report);

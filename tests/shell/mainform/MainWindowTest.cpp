@@ -24,6 +24,7 @@
 #include "tests/shell/StartupTestSupport.h"
 #include "tests/support/QtTestKit.h"
 #include "reports/dispatch/ReportDispatcher.h"
+#include "validation/ValidationContext.h"
 #include "validation/ValidationWindows.h"
 
 namespace tarlo::shell::test {
@@ -139,7 +140,8 @@ TEST(MainWindow, EveryActionOfTheMenusHasItsHandlerAndEveryReportItsForm) {
     } desktop;
     tarlo::qt::QtMailComposer mail;
     tarlo::help::QtHelpSystem help(ui, [] { return std::string(); }, [] { return std::string(); }, std::string());
-    tarlo::validation::ValidationWindows validation(ctx, ui, [] { return nullptr; });
+    tarlo::validation::ValidationWindows validation(tarlo::validation::validationWindowParts(ctx), ui,
+                                                    [] { return nullptr; });
     FeatureServices features;
     features.validation = &validation;
     features.help = &help;
