@@ -7,6 +7,7 @@
 #include "core/ui/UserInterface.h"
 #include "export/formats/FullExport.h"
 #include "export/formats/TfmFullExport.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/qt/UnverifiedTargetReportForm.h"
 
 namespace tarlo::exports {
@@ -23,7 +24,9 @@ void registerFullExportActions(actions::ActionRegistry &actions, core::AppContex
                          : core::CheckUnverifiedTargets(ctx, ui, kind, "ExportFull");
         };
         services.previewUnverifiedTargets = [&ctx, &ui, parent](int kind, const std::string &year) {
-            reports::previewUnverifiedTargetReport(ctx, ui, parent, kind, year);
+            reports::previewUnverifiedTargetReport(ctx.dmPupilData.taMinus0,
+                                                   reports::unverifiedTargetReportRequest(ctx, year), kind,
+                                                   ctx.folders.SavedReportsFolder, ui, parent);
         };
         FullExport logic(fullExportParts(ctx), ui, std::move(services));
         TfmFullExport dialog(logic, parent);

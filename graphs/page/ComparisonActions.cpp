@@ -214,8 +214,8 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             request.groupByPercentileBand = in.GroupByPercentileBand;
             request.groupByResultBand = in.GroupByResultBand;
             request.groupField = in.ReportGroupField;
-            reports::movementReportForm(ctx, ui, QApplication::activeModalWidget(),
-                                        reports::movementReportInputs(ctx, request))
+            reports::movementReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder, ui,
+                                        QApplication::activeModalWidget(), reports::movementReportInputs(ctx, request))
                 ->preview();
         };
         services.showPupilList = pupilListOpener(ctx, ui, w);
@@ -254,9 +254,12 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
                                             QApplication::activeModalWidget());
         };
         services.report = [&ctx, &ui](ProgressionGuidance &logic, int order, bool oneGroup) {
-            logic.DisplayProgressionGuidanceReport(order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {
-                reports::progressionGuidanceReportForm(ctx, ui, QApplication::activeModalWidget(), in)->preview();
-            });
+            logic.DisplayProgressionGuidanceReport(
+                order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {
+                    reports::progressionGuidanceReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder,
+                                                           ui, QApplication::activeModalWidget(), in)
+                        ->preview();
+                });
         };
         // Edits made from the window's drill-downs are manual edits.
         core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));

@@ -36,4 +36,16 @@ PupilReportParts pupilReportParts(core::AppContext &ctx) {
             .folders = ctx.folders};
 }
 
+UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year) {
+    UnverifiedTargetReportRequest q;
+    q.UnverifiedTargetYear = year;
+    q.helpLine = ctx.settings.SupportHelpLine;
+    q.helpTech = ctx.settings.SupportHelpTech;
+    q.helpOper = ctx.settings.SupportHelpOper;
+    q.fullSystemTitle = ctx.years.fullSystemTitle();
+    q.ncYears = &ctx.lookups.NcYears;
+    q.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    return q;
+}
+
 }  // namespace tarlo::reports

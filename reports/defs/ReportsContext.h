@@ -4,6 +4,7 @@
 
 #include "reports/defs/BasicRepParts.h"
 #include "reports/defs/PupilReportParts.h"
+#include "reports/defs/TfmUnverifiedTargetReport.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -13,5 +14,7 @@ namespace tarlo::reports {
 
 BasicRepParts basicRepParts(core::AppContext &ctx);
 PupilReportParts pupilReportParts(core::AppContext &ctx);
+// The request of the running program for a year's targets.
+UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year);
 
 }  // namespace tarlo::reports

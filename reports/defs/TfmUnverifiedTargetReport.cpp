@@ -1,6 +1,5 @@
 #include "reports/defs/TfmUnverifiedTargetReport.h"
 
-#include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "reports/common/TableReport.h"
 #include "reports/defs/UnverifiedTargetTable.h"
@@ -8,18 +7,6 @@
 namespace tarlo::reports {
 
 using namespace tarlo::table;
-
-UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year) {
-    UnverifiedTargetReportRequest q;
-    q.UnverifiedTargetYear = year;
-    q.helpLine = ctx.settings.SupportHelpLine;
-    q.helpTech = ctx.settings.SupportHelpTech;
-    q.helpOper = ctx.settings.SupportHelpOper;
-    q.fullSystemTitle = ctx.years.fullSystemTitle();
-    q.ncYears = &ctx.lookups.NcYears;
-    q.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
-    return q;
-}
 
 std::string TfmUnverifiedTargetReport::title() const {
     return "Export warning - pupils with unverified targets for Summer " + request_.UnverifiedTargetYear + " found";

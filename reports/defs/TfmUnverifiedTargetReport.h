@@ -15,10 +15,6 @@
 namespace tarlo::dbf {
 class Cursor;
 }
-namespace tarlo::core {
-class AppContext;
-}
-
 namespace tarlo::table {
 class ReportTable;
 }  // namespace tarlo::table
@@ -34,9 +30,6 @@ struct UnverifiedTargetReportRequest {
     ReportFooterContext footer;
     FooterClock clock = localFooterTime;
 };
-
-// The request of the running program for a year's targets.
-UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year);
 
 class TableReport;
 

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
 #include "core/base/CursorReading.h"
+#include "core/modules/TableComponent.h"
 #include "platform/qt/QtText.h"
 #include "reports/groupreport/TfmGetSchoolNum2.h"
 

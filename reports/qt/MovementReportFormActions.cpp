@@ -23,16 +23,17 @@ struct GuidanceReportDefinition {
 
 }  // namespace
 
-std::unique_ptr<ReportForm> progressionGuidanceReportForm(core::AppContext &ctx, ui::UserInterface &ui,
-                                                          QWidget *parent, GuidanceReportInputs inputs) {
-    auto definition = std::make_shared<GuidanceReportDefinition>(std::move(inputs), ctx.dmTemporary.taCompData);
-    return previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent, std::move(definition));
+std::unique_ptr<ReportForm> progressionGuidanceReportForm(dbf::Cursor &compData, const std::string &savedReportsFolder,
+                                                          ui::UserInterface &ui, QWidget *parent,
+                                                          GuidanceReportInputs inputs) {
+    auto definition = std::make_shared<GuidanceReportDefinition>(std::move(inputs), compData);
+    return previewedReportForm(ui, savedReportsFolder, parent, std::move(definition));
 }
 
-std::unique_ptr<ReportForm> movementReportForm(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
-                                               MovementReportInputs inputs) {
-    auto definition = std::make_shared<MovementReportDefinition>(std::move(inputs), ctx.dmTemporary.taCompData);
-    return previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent, std::move(definition));
+std::unique_ptr<ReportForm> movementReportForm(dbf::Cursor &compData, const std::string &savedReportsFolder,
+                                               ui::UserInterface &ui, QWidget *parent, MovementReportInputs inputs) {
+    auto definition = std::make_shared<MovementReportDefinition>(std::move(inputs), compData);
+    return previewedReportForm(ui, savedReportsFolder, parent, std::move(definition));
 }
 
 void registerMovementReport(ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
@@ -41,7 +42,8 @@ void registerMovementReport(ReportDispatcher &dispatcher, core::AppContext &ctx,
     ReportFormRegistration<MovementReportRequest> registration;
     registration.prepare = std::move(prepare);
     registration.make = [&ctx, &ui, parent](const MovementReportRequest &request) {
-        return movementReportForm(ctx, ui, parent ? parent() : nullptr, movementReportInputs(ctx, request));
+        return movementReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder, ui,
+                                  parent ? parent() : nullptr, movementReportInputs(ctx, request));
     };
     dispatcher.registerForm<MovementReportRequest>("TfmMovementReport", std::move(registration));
 }

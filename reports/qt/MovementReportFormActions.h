@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "reports/defs/TfmMovementReport.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
@@ -28,13 +29,15 @@ void registerMovementReport(ReportDispatcher &dispatcher, core::AppContext &ctx,
                             std::function<QWidget *()> parent,
                             std::function<Prepared(MovementReportRequest &)> prepare);
 
-// The report over ctx.dmTemporary.taCompData as it stands (its order and filter decide the rows),
-// for the comparison-of-progress window's report actions: call preview() on it.
-std::unique_ptr<ReportForm> movementReportForm(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
-                                               MovementReportInputs inputs);
+// The report over CompData.dbf (taCompData) as it stands (its order and filter decide the rows),
+// for the comparison-of-progress window's report actions: call preview() on it. The preview saves
+// reports into `savedReportsFolder`.
+std::unique_ptr<ReportForm> movementReportForm(dbf::Cursor &compData, const std::string &savedReportsFolder,
+                                               ui::UserInterface &ui, QWidget *parent, MovementReportInputs inputs);
 
-// The key stage transition report over ctx.dmTemporary.taCompData as it stands.
-std::unique_ptr<ReportForm> progressionGuidanceReportForm(core::AppContext &ctx, ui::UserInterface &ui,
-                                                          QWidget *parent, GuidanceReportInputs inputs);
+// The key stage transition report over CompData.dbf as it stands.
+std::unique_ptr<ReportForm> progressionGuidanceReportForm(dbf::Cursor &compData, const std::string &savedReportsFolder,
+                                                          ui::UserInterface &ui, QWidget *parent,
+                                                          GuidanceReportInputs inputs);
 
 }  // namespace tarlo::reports

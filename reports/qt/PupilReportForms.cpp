@@ -1,7 +1,5 @@
 #include "reports/qt/PupilReportForms.h"
 
-#include "core/AppContext.h"
-#include "reports/defs/ReportsContext.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/qt/PreviewedReportForm.h"
 #include "reports/qt/TfmPupilRep2Dialog.h"
@@ -41,10 +39,9 @@ bool PupilReportForms::showPupilRep2Dialog() {
     return rep2Dialog_->execute();
 }
 
-void registerPupilReports(ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+void registerPupilReports(ReportDispatcher &dispatcher, const PupilReportParts &parts, ui::UserInterface &ui,
                           std::function<QWidget *()> parent,
                           std::function<std::string(std::string_view action)> actionCaption) {
-    const PupilReportParts parts = pupilReportParts(ctx);
     auto forms = std::make_shared<PupilReportForms>(parts, ui, std::move(parent), [parts, actionCaption] {
         PupilRep2Input in = pupilRep2Input(parts);
         if (actionCaption) {

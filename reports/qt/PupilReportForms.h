@@ -14,9 +14,6 @@
 
 class QWidget;
 
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -56,7 +53,7 @@ private:
 
 // The pupil reports of the running program: the sheet names the main window's import actions by
 // their captions, which `actionCaption` gives.
-void registerPupilReports(ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+void registerPupilReports(ReportDispatcher &dispatcher, const PupilReportParts &parts, ui::UserInterface &ui,
                           std::function<QWidget *()> parent,
                           std::function<std::string(std::string_view action)> actionCaption);
 

@@ -1,5 +1,6 @@
 #include "reports/qt/ReportActions.h"
 
+#include "reports/defs/ReportsContext.h"
 #include "reports/qt/PupilReportForms.h"
 #include "reports/qt/TfmEvidenceReportDialog.h"
 
@@ -9,7 +10,7 @@ std::shared_ptr<ProgramReports> makeProgramReports(core::AppContext &ctx, ui::Us
                                                    std::function<QWidget *()> parent,
                                                    std::function<std::string(std::string_view action)> actionCaption) {
     auto reports = std::make_shared<ProgramReports>(ctx, ui);
-    registerPupilReports(reports->dispatcher(), ctx, ui, std::move(parent), std::move(actionCaption));
+    registerPupilReports(reports->dispatcher(), pupilReportParts(ctx), ui, std::move(parent), std::move(actionCaption));
     return reports;
 }
 

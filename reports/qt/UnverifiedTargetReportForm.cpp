@@ -1,14 +1,13 @@
 #include "reports/qt/UnverifiedTargetReportForm.h"
 
-#include "core/AppContext.h"
-#include "reports/defs/TfmUnverifiedTargetReport.h"
+#include "core/modules/TableComponent.h"
 #include "reports/qt/PreviewedReportForm.h"
 
 namespace tarlo::reports {
 
-void previewUnverifiedTargetReport(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent, int kind,
-                                   const std::string &year) {
-    core::TableComponent &m = ctx.dmPupilData.taMinus0;
+void previewUnverifiedTargetReport(core::TableComponent &currentYear, UnverifiedTargetReportRequest request, int kind,
+                                   const std::string &savedReportsFolder, ui::UserInterface &ui, QWidget *parent) {
+    core::TableComponent &m = currentYear;
     if (!m.isOpen()) m.open();
     const std::string order = m.order();
     const std::string filter = m.filter();
@@ -29,8 +28,8 @@ void previewUnverifiedTargetReport(core::AppContext &ctx, ui::UserInterface &ui,
     m.setOrder("SCHNAMEPUP");
     m.setFilter(kind == 1 ? ".not.TGT1_VERFD.and.(ON_ROLL.and.SELECTED)" : ".not.TGT2_VERFD.and.(ON_ROLL.and.SELECTED)");
     m.first();
-    auto report = std::make_shared<TfmUnverifiedTargetReport>(unverifiedTargetReportRequest(ctx, year), m);
-    previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent, std::move(report))->preview();
+    auto report = std::make_shared<TfmUnverifiedTargetReport>(std::move(request), m);
+    previewedReportForm(ui, savedReportsFolder, parent, std::move(report))->preview();
 }
 
 }  // namespace tarlo::reports

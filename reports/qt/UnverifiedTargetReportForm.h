@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "reports/defs/TfmUnverifiedTargetReport.h"
+
 class QWidget;
 
 namespace tarlo::core {
-class AppContext;
+class TableComponent;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -16,9 +18,10 @@ class UserInterface;
 
 namespace tarlo::reports {
 
-// `kind` 1: the current-year targets (TGT1_VERFD) for Summer `year`; 2: the year-ahead targets
-// (TGT2_VERFD). `year` is the four-digit year.
-void previewUnverifiedTargetReport(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent, int kind,
-                                   const std::string &year);
+// `kind` 1: the current-year targets (TGT1_VERFD) for Summer `request.UnverifiedTargetYear`; 2: the
+// year-ahead targets (TGT2_VERFD). `currentYear` is taMinus0; the preview saves reports into
+// `savedReportsFolder`.
+void previewUnverifiedTargetReport(core::TableComponent &currentYear, UnverifiedTargetReportRequest request, int kind,
+                                   const std::string &savedReportsFolder, ui::UserInterface &ui, QWidget *parent);
 
 }  // namespace tarlo::reports

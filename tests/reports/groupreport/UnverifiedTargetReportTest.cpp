@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "core/modules/PupilKey.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/defs/TfmUnverifiedTargetReport.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
