@@ -11,6 +11,7 @@
 
 #include "BenchTree.h"
 #include "WorkMeter.h"
+#include "export/formats/FormatsContext.h"
 #include "export/formats/FullExport.h"
 #include "tests/support/ScriptedUserInterface.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/returns/ExportContext.h"
 #include "export/returns/ReturnExport.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"

@@ -12,6 +12,7 @@
 #include "TarloTestPaths.h"
 #include "WorkMeter.h"
 #include "core/base/DayNumber.h"
+#include "export/formats/FormatsContext.h"
 #include "export/formats/XmlResultsExport.h"
 #include "tests/shell/StartupTestSupport.h"
 

@@ -37,6 +37,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ExportDirDlg.h"
+#include "export/returns/ExportContext.h"
 #include "import/returns/ReturnsContext.h"
 #include "import/returns/ImportDirDlg.h"
 #include "export/returns/VornExport.h"

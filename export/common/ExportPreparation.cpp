@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/TableAccess.h"
@@ -41,10 +43,6 @@ private:
 int codeOf(const dbf::Value &v) { return v.isBlank() ? 0 : static_cast<int>(std::lround(v.asNumber())); }
 
 }  // namespace
-
-PreparationParts preparationParts(core::AppContext &ctx) {
-    return {.pupilData = ctx.dmPupilData, .audit = ctx.audit, .lookups = ctx.lookups, .years = ctx.years};
-}
 
 int firstNcOnlyLevel(const core::LookupLists &lookups) {
     const auto &keys = lookups.NcOnlyLevelKeys;

@@ -15,7 +15,6 @@
 #include "core/dbf/Value.h"
 
 namespace tarlo::core {
-class AppContext;
 class TdmPupilData;
 struct AuditGlobals;
 struct LookupLists;
@@ -31,9 +30,6 @@ struct PreparationParts {
     const core::LookupLists &lookups;  // the NC-only levels
     const core::YearGlobals &years;    // the release year
 };
-
-// The parts of the running program.
-PreparationParts preparationParts(core::AppContext &ctx);
 
 struct PreparationCounts {
     int dataRepairs = 0;  // DATA results set to 0

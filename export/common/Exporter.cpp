@@ -3,27 +3,14 @@
 #include <exception>
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSettings.h"
 #include "core/dbf/os/File.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::exports {
-
-ExporterParts exporterParts(core::AppContext &ctx) {
-    const core::DataModuleSet modules(ctx);
-    return {.pupilData = ctx.dmPupilData,
-            .years = ctx.years,
-            .folders = ctx.folders,
-            .settingsTables = ctx.dmSettings,
-            .installation = ctx.installation,
-            .preparation = preparationParts(ctx),
-            .tempFolder = ctx.folders.TempFolder,
-            .tablePassword = ctx.tablePassword(),
-            .archivePassword = ctx.archivePassword,
-            .maintenance = {modules, ctx.folders, ctx.installation, ctx.tablePassword()},
-            .modules = modules};
-}
 
 Exporter::Exporter(ExporterParts parts, ui::UserInterface &ui, ExporterServices services)
     : parts_(std::move(parts)), ui_(ui), services_(std::move(services)) {

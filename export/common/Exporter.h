@@ -33,7 +33,6 @@
 #include "export/common/PendingArchive.h"
 
 namespace tarlo::core {
-class AppContext;
 class TableComponent;
 class TdmPupilData;
 class TdmSettings;
@@ -77,9 +76,6 @@ struct ExporterParts {
     // Every data module, closed when an export ends.
     core::DataModuleSet modules;
 };
-
-// The parts of the running program.
-ExporterParts exporterParts(core::AppContext &ctx);
 
 class Exporter {
 public:

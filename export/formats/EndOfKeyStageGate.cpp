@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmSchoolDataReturns.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ExportDirDlg.h"
 #include "export/formats/EndOfKeyStageGate.h"

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
@@ -205,18 +208,6 @@ std::vector<std::string> yearSheetColumns(const core::LookupLists &lookups, cons
         }
     }
     return cols;
-}
-
-FullExportParts fullExportParts(core::AppContext &ctx) {
-    return {.pupilData = ctx.dmPupilData,
-            .auditTables = ctx.dmAudit,
-            .years = ctx.years,
-            .lookups = ctx.lookups,
-            .audit = ctx.audit,
-            .targets = ctx.targets,
-            .savedReportsFolder = ctx.folders.SavedReportsFolder,
-            .preparation = preparationParts(ctx),
-            .modules = core::DataModuleSet(ctx)};
 }
 
 FullExport::FullExport(FullExportParts parts, ui::UserInterface &ui, FullExportServices services)

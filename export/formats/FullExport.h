@@ -20,7 +20,6 @@
 #include "export/common/ExportPreparation.h"
 
 namespace tarlo::core {
-class AppContext;
 class TdmAudit;
 class TdmPupilData;
 struct AuditGlobals;
@@ -65,9 +64,6 @@ struct FullExportParts {
     // Every data module, closed when the export ends.
     core::DataModuleSet modules;
 };
-
-// The parts of the running program.
-FullExportParts fullExportParts(core::AppContext &ctx);
 
 class FullExport {
 public:

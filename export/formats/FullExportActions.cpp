@@ -5,6 +5,7 @@
 #include "core/audit/TargetVerification.h"
 #include "core/pupildata/ContextBinding.h"
 #include "core/ui/UserInterface.h"
+#include "export/formats/FormatsContext.h"
 #include "export/formats/FullExport.h"
 #include "export/formats/TfmFullExport.h"
 #include "reports/defs/ReportsContext.h"

@@ -2,24 +2,12 @@
 
 #include <cstdlib>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/base/Text.h"
 #include "export/formats/CtfExportTable.h"
 #include "reports/common/TableReport.h"
 
 namespace tarlo::exports {
-
-CtfExportReportRequest ctfExportReportRequest(const core::AppContext &ctx) {
-    CtfExportReportRequest q;
-    q.appTitle = ctx.years.fullSystemTitle();
-    q.helpLine = ctx.settings.SupportHelpLine;
-    q.helpTech = ctx.settings.SupportHelpTech;
-    q.helpOper = ctx.settings.SupportHelpOper;
-    q.ncYears = &ctx.lookups.NcYears;
-    q.levels = &ctx.lookups.Levels;
-    q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
-    return q;
-}
 
 TfmCtfExportReport::TfmCtfExportReport(CtfExportReportRequest request, std::shared_ptr<const EoksTables> tables,
                                        dbf::Cursor &year)

@@ -16,9 +16,6 @@
 namespace tarlo::dbf {
 class Cursor;
 }
-namespace tarlo::core {
-class AppContext;
-}
 namespace tarlo::table {
 class ReportTable;
 }
@@ -37,8 +34,6 @@ struct CtfExportReportRequest {
     reports::ReportFooterContext footer;
     reports::FooterClock clock = reports::localFooterTime;
 };
-
-CtfExportReportRequest ctfExportReportRequest(const core::AppContext &ctx);
 
 class TfmCtfExportReport {
 public:

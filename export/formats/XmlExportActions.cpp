@@ -6,6 +6,7 @@
 #include "core/actions/ActionRegistry.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/TfmExportDirDlg.h"
+#include "export/formats/FormatsContext.h"
 #include "export/formats/TfmCtfExportReport.h"
 #include "export/formats/XmlResultsExport.h"
 #include "reports/dispatch/ReportDispatcher.h"

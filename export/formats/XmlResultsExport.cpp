@@ -7,7 +7,12 @@
 #include <fstream>
 #include <set>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSettings.h"
 #include "core/DataPaths.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Format.h"
@@ -97,15 +102,6 @@ std::string ctfFileName(const std::string &schoolNumber, int number) {
     char n[16];
     std::snprintf(n, sizeof n, "%03d", number);
     return schoolNumber + "_OTH_" + schoolNumber + "_" + n + ".XML";
-}
-
-XmlResultsParts xmlResultsParts(core::AppContext &ctx) {
-    return {.exporter = exporterParts(ctx),
-            .lookupTables = ctx.dmLookup,
-            .settingsTables = ctx.dmSettings,
-            .lookups = ctx.lookups,
-            .aspectFields = ctx.aspects.AspectResultFields,
-            .settings = ctx.settings};
 }
 
 XmlResultsExport::XmlResultsExport(XmlResultsParts parts, ui::UserInterface &ui, XmlResultsServices services)

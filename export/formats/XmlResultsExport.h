@@ -52,9 +52,6 @@ struct XmlResultsParts {
     const core::SettingsGlobals &settings;         // the CTF version, the lowest history year
 };
 
-// The parts of the running program.
-XmlResultsParts xmlResultsParts(core::AppContext &ctx);
-
 struct XmlResultsServices : ExporterServices {
     // ConfigureMainMenus, after a completed run.
     std::function<void()> configureMainMenus;

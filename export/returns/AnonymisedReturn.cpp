@@ -10,7 +10,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSettings.h"
 #include "core/audit/ExportLog.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"

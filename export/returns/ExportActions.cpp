@@ -16,6 +16,7 @@
 #include "export/common/TfmExportAnonEmailWizard.h"
 #include "export/common/TfmExportDirDlg.h"
 #include "export/common/TfmUnverifiedTargetsDialog.h"
+#include "export/returns/ExportContext.h"
 #include "export/returns/ReturnActions.h"
 #include "export/returns/ReturnExport.h"
 #include "export/returns/VornExport.h"

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/pupildata/AuditMethods.h"

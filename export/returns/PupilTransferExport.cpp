@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <exception>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/os/File.h"
@@ -89,17 +90,17 @@ std::string pupilTransferFolder(const core::DataFolders &f) {
     return withoutTrailingSeparator(f.OutboxFolder);
 }
 
-void OpenPupilTransferTables(core::AppContext &ctx) {
-    core::TdmPupilData &pd = ctx.dmPupilData;
-    core::SetYearTablesExclusive(ctx, true);
+void OpenPupilTransferTables(core::YearTableSet yearTables, core::TableComponent &toPrint) {
+    core::TdmPupilData &pd = yearTables.pupilData;
+    core::SetYearTablesExclusive(yearTables, true);
     pd.taNotes.setExclusive(true);
-    ctx.dmTemporary.taToPrint.setExclusive(true);
-    if (!ctx.dmTemporary.taToPrint.isOpen()) ctx.dmTemporary.taToPrint.open();
-    ctx.dmTemporary.taToPrint.first();
+    toPrint.setExclusive(true);
+    if (!toPrint.isOpen()) toPrint.open();
+    toPrint.first();
     if (!pd.taMinus0.isOpen()) pd.taMinus0.open();
     pd.taMinus0.setOrder("SCHNAMEPUP");
     if (!pd.taPupils.isOpen()) pd.taPupils.open();
-    const int last = std::clamp(ctx.years.YearsSince2000, 0, core::kSlotCount - 1);
+    const int last = std::clamp(yearTables.years.YearsSince2000, 0, core::kSlotCount - 1);
     for (int slot = 1; slot <= last; ++slot) {
         core::TableComponent &t = pd.taMinus(slot);
         if (t.isOpen()) continue;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/pupildata/YearTables.h"
 #include "export/common/Exporter.h"
 
 namespace tarlo::exports {
@@ -44,8 +45,8 @@ std::string pupilTransferFolder(const core::DataFolders &folders);
 // The tables the export reads, as the transfer action opens them: the year tables that exist,
 // Pupils.dbf and NOTES.DBF, the year tables and the notes following the current-year table's
 // pupil, the current-year table in name order on its first record. The year tables, NOTES.DBF
-// and ToPrint.dbf exclusively. Engine errors go on.
-void OpenPupilTransferTables(core::AppContext &ctx);
+// and ToPrint.dbf (`toPrint`) exclusively. Engine errors go on.
+void OpenPupilTransferTables(core::YearTableSet yearTables, core::TableComponent &toPrint);
 
 class PupilTransferExport : public Exporter {
 public:

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
 #include "core/audit/ExportLog.h"
 #include "core/base/DayNumber.h"
 #include "core/ui/UserInterface.h"
@@ -31,13 +32,6 @@ std::string longDateText(dbf::Date date) {
 }
 
 }  // namespace
-
-ReturnActionParts returnActionParts(core::AppContext &ctx) {
-    return {.years = ctx.years,
-            .settings = ctx.settings,
-            .installation = ctx.installation,
-            .exportLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years}};
-}
 
 std::string_view LaExportMode(const ReturnActionParts &parts, ui::UserInterface &ui, dbf::Date today) {
     if (parts.years.EffectiveYear != parts.years.SystemYear || today < parts.settings.KsAraDate) return kExportLea;

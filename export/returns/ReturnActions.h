@@ -9,7 +9,6 @@
 #include "core/dbf/Value.h"
 
 namespace tarlo::core {
-class AppContext;
 struct InstallationFlags;
 struct SettingsGlobals;
 struct YearGlobals;
@@ -32,8 +31,6 @@ struct ReturnActionParts {
     const core::InstallationFlags &installation;
     core::AuditLogParts exportLog;
 };
-// The parts of the running program.
-ReturnActionParts returnActionParts(core::AppContext &ctx);
 
 // acExportForLea: "ExportLea", except in the release year from KSARA_DATE on, when the user says
 // whether the LA's Data Team collects the data (No: "ExportAnon").

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/StartupGlobals.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/audit/ExportLog.h"
 #include "core/base/Format.h"
 #include "core/catalogue/TableFields.h"
@@ -62,12 +65,6 @@ void ShowLaSubmissionInstructions(ui::UserInterface &ui, const std::string &file
               "school to your LA and complies with the latest DfE requirements for 256-bit AES encryption of "
               "generic files.\r\r      Exported data file: '" +
                   file + "'");
-}
-
-ReturnExportParts returnExportParts(core::AppContext &ctx) {
-    return {.exporter = exporterParts(ctx),
-            .files = returnFileParts(ctx),
-            .targetChecks = {ctx.targets, ctx.aspects, ctx.audit, ctx.dmPupilData, ctx.dmAudit}};
 }
 
 ReturnExport::ReturnExport(ReturnExportParts parts, ui::UserInterface &ui, ReturnSubmission &submission,

@@ -34,9 +34,6 @@ struct ReturnExportParts {
     core::TargetCheckParts targetChecks;
 };
 
-// The parts of the running program.
-ReturnExportParts returnExportParts(core::AppContext &ctx);
-
 struct ReturnExportServices : ExporterServices {
     // TfmUnverifiedTargetsDialog with its introduction; true for Continue.
     std::function<bool(const std::string &introduction)> unverifiedTargetsDialog;

@@ -1,23 +1,9 @@
 #include "export/returns/ReturnTables.h"
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/audit/AuditTrail.h"
 
 namespace tarlo::exports {
-
-ReturnFileParts returnFileParts(core::AppContext &ctx) {
-    return {.pupilData = ctx.dmPupilData,
-            .auditTables = ctx.dmAudit,
-            .settingsTables = ctx.dmSettings,
-            .years = ctx.years,
-            .installation = ctx.installation,
-            .settings = ctx.settings,
-            .audit = ctx.audit,
-            .aspects = ctx.aspects,
-            .targets = ctx.targets,
-            .lookups = ctx.lookups,
-            .exportLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years}};
-}
 
 std::vector<std::string> targetFields(const core::AspectVocabulary &aspects) {
     std::vector<std::string> out;

@@ -12,7 +12,6 @@
 #include "core/audit/ExportLog.h"
 
 namespace tarlo::core {
-class AppContext;
 class TdmAudit;
 class TdmPupilData;
 class TdmSettings;
@@ -45,9 +44,6 @@ struct ReturnFileParts {
     const core::LookupLists &lookups;             // NC years, the aspects' export fields, the levels
     core::AuditLogParts exportLog;  // read and written through core/audit/ExportLog.h
 };
-
-// The parts of the running program.
-ReturnFileParts returnFileParts(core::AppContext &ctx);
 
 // Every target field of the year tables: the _T1 fields, then the _T2 fields.
 std::vector<std::string> targetFields(const core::AspectVocabulary &aspects);

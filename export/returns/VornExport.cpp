@@ -6,7 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"

@@ -11,6 +11,7 @@
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ExportDirDialog.h"
+#include "export/returns/ExportContext.h"
 #include "export/returns/PupilTransferExport.h"
 #include "pupils/PupilContext.h"
 #include "pupils/TfmClassDlg.h"
@@ -266,8 +267,9 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
                 ctx.dmTemporary.taToPrint.setExclusive(false);
             }
         } shared{ctx};
-        if (!actions::openExclusively(ui, exports::kTransferTablesNotExclusive,
-                                      [&ctx] { exports::OpenPupilTransferTables(ctx); }))
+        if (!actions::openExclusively(ui, exports::kTransferTablesNotExclusive, [&ctx] {
+                exports::OpenPupilTransferTables({ctx.dmPupilData, ctx.years, ctx.audit}, ctx.dmTemporary.taToPrint);
+            }))
             return;
         exports::ExporterServices services;
         services.validate = w->validate;

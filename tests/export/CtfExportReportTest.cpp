@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "export/formats/FormatsContext.h"
 #include "export/formats/TfmCtfExportReport.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"

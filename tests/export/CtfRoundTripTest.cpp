@@ -5,6 +5,7 @@
 
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
+#include "export/formats/FormatsContext.h"
 #include "import/assessment/CtfAssessmentImport.h"
 #include "tests/export/XmlExportFixture.h"
 

@@ -19,6 +19,7 @@
 #include "export/common/EmailSubmission.h"
 #include "export/common/TfmExportAnonEmailDlg.h"
 #include "export/common/TfmExportAnonEmailWizard.h"
+#include "export/returns/ExportContext.h"
 #include "export/returns/ReturnActions.h"
 #include "platform/qt/QtMailComposer.h"
 #include "tests/export/ExportFixture.h"

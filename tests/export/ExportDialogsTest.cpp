@@ -12,6 +12,7 @@
 
 #include "QtTestSupport.h"
 #include "export/common/TfmExportDirDlg.h"
+#include "export/formats/FormatsContext.h"
 #include "import/returns/TfmImpFiles.h"
 #include "import/returns/TfmImportDirDlg.h"
 #include "export/common/TfmUnverifiedTargetsDialog.h"

@@ -14,6 +14,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "export/common/ExportDirDlg.h"
 #include "export/common/ReturnSubmission.h"
+#include "export/returns/ExportContext.h"
 #include "export/returns/ReturnExport.h"
 #include "shell/startup/MainFormStartup.h"
 #include "tests/core/archive/ArchiveTestSupport.h"

@@ -14,6 +14,7 @@
 #include "core/dbf/store/Table.h"
 #include "core/pupildata/AuditMethods.h"
 #include "export/common/ExportTables.h"
+#include "export/formats/FormatsContext.h"
 #include "export/formats/FullExport.h"
 #include "reports/render/TableWorkbook.h"
 #include "tests/export/ExportFixture.h"

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/dbf/DbfError.h"
+#include "export/returns/ExportContext.h"
 #include "export/returns/PupilTransferExport.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/settings/SettingsFixture.h"
@@ -63,7 +64,7 @@ struct TransferTree : ExportTree {
     // The tables as the transfer action opens them, the current-year table on the pupil with
     // `pupilId` (the first in name order when empty); the pupil's id.
     std::string openOn(const std::string &pupilId = {}) {
-        OpenPupilTransferTables(ctx);
+        OpenPupilTransferTables({ctx.dmPupilData, ctx.years, ctx.audit}, ctx.dmTemporary.taToPrint);
         core::TableComponent &current = ctx.dmPupilData.taMinus0;
         if (!pupilId.empty())
             for (bool on = current.first(); on && !current.eof(); on = current.next())

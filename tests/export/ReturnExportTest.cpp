@@ -18,6 +18,7 @@
 #include "core/modules/CatalogueSchema.h"
 #include "core/dbf/DbfError.h"
 #include "core/pupildata/AuditMethods.h"
+#include "export/returns/ExportContext.h"
 #include "export/returns/LaReturnFiles.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/settings/SettingsFixture.h"

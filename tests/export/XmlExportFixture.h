@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/conversions/LevelTable.h"
+#include "export/formats/FormatsContext.h"
 #include "export/formats/XmlResultsExport.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/settings/SettingsFixture.h"

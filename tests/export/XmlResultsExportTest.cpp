@@ -14,6 +14,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/modules/CounterValue.h"
 #include "export/formats/EndOfKeyStageGate.h"
+#include "export/formats/FormatsContext.h"
 #include "export/formats/XmlResultsExport.h"
 #include "export/formats/XmlResultsWriter.h"
 #include "tests/export/XmlExportFixture.h"

@@ -20,6 +20,7 @@
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/tables/TableUtilities.h"
+#include "export/returns/ExportContext.h"
 #include "export/returns/PupilTransferExport.h"
 #include "import/pupils/PupilTransferImport.h"
 #include "import/pupils/TransferImportPupilDlg.h"
@@ -286,7 +287,8 @@ struct SentArchive {
         for (int i = 0; i < 3; ++i)
             for (const Row &r : readTable(sender.year(2010 - i), kPassword))
                 held[i].insert(std::stod(r.at("PUPIL_ID")));
-        exports::OpenPupilTransferTables(sender.ctx);
+        exports::OpenPupilTransferTables({sender.ctx.dmPupilData, sender.ctx.years, sender.ctx.audit},
+                                         sender.ctx.dmTemporary.taToPrint);
         core::TableComponent &current = sender.ctx.dmPupilData.taMinus0;
         for (bool on = current.first(); on && !current.eof(); on = current.next()) {
             const double id = current.field("PUPIL_ID").asNumber();
@@ -299,7 +301,8 @@ struct SentArchive {
         if (!pupilId) return;
         settings::test::appendRow(sender.data("Data/PPD/NOTES.DBF"),
                                   {{"PUPIL_ID", number(pupilId)}, {"NOTE", text("Settled well; moving to the city")}});
-        exports::OpenPupilTransferTables(sender.ctx);
+        exports::OpenPupilTransferTables({sender.ctx.dmPupilData, sender.ctx.years, sender.ctx.audit},
+                                         sender.ctx.dmTemporary.taToPrint);
         for (bool on = current.first(); on && !current.eof(); on = current.next())
             if (current.field("PUPIL_ID").asNumber() == pupilId) break;
         exports::PupilTransferExport e(exports::exporterParts(sender.ctx), sender.ui,

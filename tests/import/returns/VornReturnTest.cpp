@@ -6,6 +6,7 @@
 
 #include "core/audit/ImportLog.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "export/returns/ExportContext.h"
 #include "export/returns/VornExport.h"
 #include "import/returns/ReturnsContext.h"
 #include "import/returns/LaReturnImport.h"
