@@ -92,6 +92,8 @@ const std::string &AnalysisNoteText(const AnalysisSettings &analysis, AnalysisNo
 
 GroupHeadingParts::GroupHeadingParts(const AppContext &ctx) : GroupHeadingParts(ctx.lookups, ctx.dmPupilData) {}
 
+GroupHeadingParts groupHeadingParts(const AppContext &ctx) { return {ctx.lookups, ctx.dmPupilData}; }
+
 std::string GroupHeadingText(GroupHeadingParts parts, const dbf::Cursor &record, std::string_view field,
                              bool useGroupVal, std::string_view reportName) {
     const std::string f(field);

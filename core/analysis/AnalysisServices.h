@@ -27,6 +27,8 @@ struct GroupHeadingParts {
     const LookupLists &lookups;
     const TdmPupilData &dmPupilData;
 };
+// The lookup lists and pupil data of a program's context.
+GroupHeadingParts groupHeadingParts(const AppContext &ctx);
 
 // The sixteen note texts (both texts of every AnalysisNote).
 void SetAnalysisNoteTexts(AnalysisSettings &analysis);

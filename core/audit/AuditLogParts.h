@@ -25,5 +25,7 @@ struct AuditLogParts {
     const AuditGlobals &audit;
     const YearGlobals &years;
 };
+// The logs' parts of a program's context.
+AuditLogParts auditLogParts(AppContext &ctx);
 
 }  // namespace tarlo::core

@@ -13,6 +13,8 @@ namespace tarlo::core {
 AutoTargetParts::AutoTargetParts(AppContext &ctx)
     : AutoTargetParts(ctx.dmPupilData, ctx.dmAudit, ctx.audit, ctx.aspects) {}
 
+AutoTargetParts autoTargetParts(AppContext &ctx) { return {ctx.dmPupilData, ctx.dmAudit, ctx.audit, ctx.aspects}; }
+
 PerAspect<bool> FindAutoTargetFlags(AutoTargetParts parts, int kind) {
     PerAspect<bool> out{};
     TableComponent &year = parts.pupilData.taMinus0;

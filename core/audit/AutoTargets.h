@@ -32,6 +32,8 @@ struct AutoTargetParts {
     const AuditGlobals &audit;
     const AspectVocabulary &aspects;
 };
+// The search's parts of a program's context.
+AutoTargetParts autoTargetParts(AppContext &ctx);
 
 // The unverified automatic targets of kind 1 (current-year) or 2 (year-ahead).
 PerAspect<bool> FindAutoTargetFlags(AutoTargetParts parts, int kind);

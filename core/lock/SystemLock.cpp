@@ -70,6 +70,8 @@ std::string formatCheckTime(const LocalDateTime &t) {
 SystemLockParts::SystemLockParts(AppContext &ctx)
     : SystemLockParts(ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck) {}
 
+SystemLockParts systemLockParts(AppContext &ctx) { return {ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck}; }
+
 std::string lockTablePath(const DataFolders &folders) { return lockFolder(folders) + kLockTableFile; }
 std::string lockInfoPath(const DataFolders &folders) { return lockFolder(folders) + kLockInfoFile; }
 
@@ -79,6 +81,8 @@ bool isTarloLockFree(const DataFolders &folders) {
 }
 
 ExclusiveUseParts::ExclusiveUseParts(AppContext &ctx) : ExclusiveUseParts(SystemLockParts(ctx), DataModuleSet(ctx)) {}
+
+ExclusiveUseParts exclusiveUseParts(AppContext &ctx) { return {systemLockParts(ctx), dataModuleSet(ctx)}; }
 
 bool LockForExclusiveUse(ExclusiveUseParts parts, ui::UserInterface &ui, TDataAreas areas, std::string_view reason,
                          const LockWaitSettings &wait) {

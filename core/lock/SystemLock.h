@@ -38,6 +38,8 @@ struct SystemLockParts {
     const ComputerGlobals &computer;
     TdmLck &dmLck;
 };
+// The lock's parts of a program's context.
+SystemLockParts systemLockParts(AppContext &ctx);
 
 // A local date and time, as the wait window shows when it last checked.
 struct LocalDateTime {
@@ -63,6 +65,8 @@ struct ExclusiveUseParts {
     SystemLockParts lock;
     DataModuleSet modules;
 };
+// The lock and the modules of a program's context.
+ExclusiveUseParts exclusiveUseParts(AppContext &ctx);
 
 std::string lockTablePath(const DataFolders &folders);  // <root>/Data/LCK/Lck.dbf
 std::string lockInfoPath(const DataFolders &folders);   // <root>/Data/LCK/TARLO.lck

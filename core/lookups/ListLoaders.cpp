@@ -43,6 +43,10 @@ ListLoaderParts::ListLoaderParts(AppContext &ctx)
     : ListLoaderParts(ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups,
                       ctx.aspects) {}
 
+ListLoaderParts listLoaderParts(AppContext &ctx) {
+    return {ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups, ctx.aspects};
+}
+
 void LoadSchoolGroupLists(ListLoaderParts parts, bool keyStages, bool ncYears, bool classes) {
     // One pass in record order, then the rows in the orders of the YEAR_GRP and CLASS tags
     // (their key texts, ties in record order): the same lists as walking the tags, without

@@ -31,6 +31,8 @@ struct ListLoaderParts {
     LookupLists &lookups;
     AspectVocabulary &aspects;
 };
+// The loaders' parts of a program's context.
+ListLoaderParts listLoaderParts(AppContext &ctx);
 
 // The subject and aspect tree; its root reads "All aspects and subjects" for the evidence tree
 // and "Overall average" otherwise.

@@ -36,6 +36,10 @@ void SetEffectiveYear(AppContext &context, YearLookupLists &lists, std::string_v
 TargetCheckParts::TargetCheckParts(AppContext &ctx)
     : TargetCheckParts(ctx.targets, ctx.aspects, ctx.audit, ctx.dmPupilData, ctx.dmAudit) {}
 
+TargetCheckParts targetCheckParts(AppContext &ctx) {
+    return {ctx.targets, ctx.aspects, ctx.audit, ctx.dmPupilData, ctx.dmAudit};
+}
+
 TargetCheckContext targetCheckContext(const TargetFlags &targets, const AspectVocabulary &aspects,
                                       const AuditGlobals &audit) {
     TargetCheckContext out;

@@ -51,6 +51,8 @@ struct TargetCheckParts {
     TdmPupilData &pupilData;
     TdmAudit &dmAudit;
 };
+// The target checks' parts of a program's context.
+TargetCheckParts targetCheckParts(AppContext &ctx);
 
 // SetEffectiveYear on the context's year globals and data modules. The tables must be closed.
 void SetEffectiveYear(AppContext &context, YearLookupLists &lists, std::string_view lowHistoryYear, YearView *view);

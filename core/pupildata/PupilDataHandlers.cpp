@@ -51,6 +51,10 @@ bool otherPupilHas(TableComponent &lookup, std::string_view tag, std::string_vie
 PupilDataHandlerParts::PupilDataHandlerParts(AppContext &ctx)
     : PupilDataHandlerParts(ctx.dmPupilData, ctx.years, ctx.audit, ctx.aspects, ctx.settings) {}
 
+PupilDataHandlerParts pupilDataHandlerParts(AppContext &ctx) {
+    return {ctx.dmPupilData, ctx.years, ctx.audit, ctx.aspects, ctx.settings};
+}
+
 PupilDataHandlers::PupilDataHandlers(PupilDataHandlerParts parts, ui::UserInterface &ui, YearTableAudit *audit,
                                      DayClock clock)
     : parts_(parts), ui_(ui), audit_(audit), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)) {

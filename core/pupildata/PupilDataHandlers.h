@@ -46,6 +46,8 @@ struct PupilDataHandlerParts {
     const AspectVocabulary &aspects;
     const SettingsGlobals &settings;
 };
+// The handlers' parts of a program's context.
+PupilDataHandlerParts pupilDataHandlerParts(AppContext &ctx);
 
 enum class EditingWindow {
     None,         // no window: nothing is checked, everything is audited

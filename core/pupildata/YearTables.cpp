@@ -25,6 +25,8 @@ void useOrder(TableComponent &table, std::string_view index) {
 
 YearTableSet::YearTableSet(AppContext &ctx) : pupilData(ctx.dmPupilData), years(ctx.years), audit(ctx.audit) {}
 
+YearTableSet yearTableSet(AppContext &ctx) { return {ctx.dmPupilData, ctx.years, ctx.audit}; }
+
 int yearTableCount(const YearGlobals &years, const AuditGlobals &audit) {
     const bool manualEdit =
         audit.CurrentAuditMethod != AUD_Undefined && audit.CurrentAuditMethod == auditMethodId(audit, "AUD_ManualEdit");

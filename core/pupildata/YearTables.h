@@ -27,6 +27,8 @@ struct YearTableSet {
     const YearGlobals &years;
     const AuditGlobals &audit;
 };
+// The year tables of a program's context.
+YearTableSet yearTableSet(AppContext &ctx);
 
 // How many earlier year tables the set holds now.
 int yearTableCount(const YearGlobals &years, const AuditGlobals &audit);

@@ -112,6 +112,15 @@ DataModuleSet::DataModuleSet(AppContext &ctx)
 TableMaintenanceParts::TableMaintenanceParts(AppContext &ctx)
     : TableMaintenanceParts(ctx, ctx.folders, ctx.installation, ctx.tablePassword()) {}
 
+DataModuleSet dataModuleSet(AppContext &ctx) {
+    return DataModuleSet(ctx.dmPupilData, ctx.dmSchoolDataReturns, ctx.dmImport, ctx.dmSettings, ctx.dmLookup,
+                         ctx.dmComparative, ctx.dmAudit, ctx.dmTemporary, ctx.years, ctx.audit);
+}
+
+TableMaintenanceParts tableMaintenanceParts(AppContext &ctx) {
+    return {dataModuleSet(ctx), ctx.folders, ctx.installation, ctx.tablePassword()};
+}
+
 void CloseAllDataModules(DataModuleSet modules) {
     // Not the lock's module: closing its table would drop the system lock.
     for (DataModule *m : std::initializer_list<DataModule *>{

@@ -57,6 +57,12 @@ int ListFiles(const std::string &folder, std::string_view mask, std::vector<std:
 void CloseModuleTables(DataModule &module);
 // Every data module but the lock's, with what relinks the year tables after they close.
 struct DataModuleSet {
+    DataModuleSet(TdmPupilData &dmPupilData, TdmSchoolDataReturns &dmSchoolDataReturns, TdmImport &dmImport,
+                  TdmSettings &dmSettings, TdmLookup &dmLookup, TdmComparative &dmComparative, TdmAudit &dmAudit,
+                  TdmTemporary &dmTemporary, const YearGlobals &years, const AuditGlobals &audit)
+        : dmPupilData(dmPupilData), dmSchoolDataReturns(dmSchoolDataReturns), dmImport(dmImport),
+          dmSettings(dmSettings), dmLookup(dmLookup), dmComparative(dmComparative), dmAudit(dmAudit),
+          dmTemporary(dmTemporary), years(years), audit(audit) {}
     // Taken from the context by callers that hold it whole.
     DataModuleSet(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
@@ -71,6 +77,8 @@ struct DataModuleSet {
     const YearGlobals &years;
     const AuditGlobals &audit;
 };
+// The modules of a program's context.
+DataModuleSet dataModuleSet(AppContext &ctx);
 
 // Every data module but the lock's.
 void CloseAllDataModules(DataModuleSet modules);
@@ -90,6 +98,8 @@ struct TableMaintenanceParts {
     const InstallationFlags &installation;
     const std::string &tablePassword;
 };
+// The modules, folders, installation and table password of a program's context.
+TableMaintenanceParts tableMaintenanceParts(AppContext &ctx);
 
 // Whether a file can be had for exclusive use now; the default asks the engine whether any
 // other open of the file exists (a probe that takes and drops no lock).
