@@ -148,12 +148,15 @@ bool archiveEntryAllowed(TTarloBackupType kind, std::string_view relative) {
     return false;
 }
 
-ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const ReplaceRequest &request,
+LiveFileParts liveFileParts(AppContext &ctx) { return {restorePointParts(ctx), ctx.tablePassword()}; }
+
+ReplaceOutcome ReplaceLiveFiles(LiveFileParts parts, ui::UserInterface &ui, const ReplaceRequest &request,
                                 const ReplaceOptions &options) {
-    const std::string root = ctx.folders.DataDirectory;
-    ArchiveEvents events = mainArchiverEvents(ctx.flags, ui);
-    events.fileFailure = [&ctx, &ui, &request](const std::string &file, const std::string &message) {
-        ctx.flags.ZipFailureFlag = true;
+    LockAndArchiveFlags &flags = parts.restorePoint.archive.flags;
+    const std::string root = parts.restorePoint.archive.folders.DataDirectory;
+    ArchiveEvents events = mainArchiverEvents(flags, ui);
+    events.fileFailure = [&flags, &ui, &request](const std::string &file, const std::string &message) {
+        flags.ZipFailureFlag = true;
         ui.inform(MessageKind::Error, request.failurePrefix + file + "\r\r" + message);
     };
 
@@ -205,13 +208,13 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
         return ReplaceOutcome::Refused;
     }
 
-    CloseAllDataModules(ctx);
+    CloseAllDataModules(parts.restorePoint.modules);
     {
         ui::ProgressScope progress(ui.progress(), {.caption = request.verifyCaption, .status = request.verifyStatus});
-        ctx.flags.ZipFailureFlag = false;
+        flags.ZipFailureFlag = false;
         reader.testAll(events);
     }
-    if (ctx.flags.ZipFailureFlag) return ReplaceOutcome::Failed;
+    if (flags.ZipFailureFlag) return ReplaceOutcome::Failed;
 
     // Staged in the data root itself, so that every file moves into place by a rename on the same disk;
     // removed with everything in it when the restore ends.
@@ -235,7 +238,7 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
         }
     }
     reader.close();
-    if (ctx.flags.ZipFailureFlag) return ReplaceOutcome::Failed;
+    if (flags.ZipFailureFlag) return ReplaceOutcome::Failed;
 
     // Each staged table must open with this installation's table password.
     for (const Staged &s : files) {
@@ -244,7 +247,7 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
             dbf::Cursor c;
             dbf::CursorOptions o;
             o.readOnly = true;
-            o.password = ctx.tablePassword();
+            o.password = parts.tablePassword;
             o.tableName = s.relative;
             c.open(s.staged.string(), o);
             c.first();
@@ -258,11 +261,13 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
     const bool evidence = holdsEvidence;
     const char *code = evidence ? "BCK_PRERESTORE_EVID" : "BCK_PRERESTORE";
     const TTarloBackupType scope = evidence ? TTarloBackupType::BCK_EVIDENCE : TTarloBackupType::BCK_FULL;
-    const auto index = BackupTypeIndex(ctx.backupTypes.BackupTypeTags, code);
-    const std::string name = index ? ctx.backupTypes.BackupTypeFileNames.at(static_cast<std::size_t>(*index))
-                                   : std::string(evidence ? "PreRestoreEvidence" : "PreRestoreFull");
-    if (!CreateRestorePoint(ctx, ui, name, scope, nullptr, options.restorePoint)) return ReplaceOutcome::Stopped;
-    CloseAllDataModules(ctx);
+    const auto index = BackupTypeIndex(parts.restorePoint.backupTypes.BackupTypeTags, code);
+    const std::string name =
+        index ? parts.restorePoint.backupTypes.BackupTypeFileNames.at(static_cast<std::size_t>(*index))
+              : std::string(evidence ? "PreRestoreEvidence" : "PreRestoreFull");
+    if (!CreateRestorePoint(parts.restorePoint, ui, name, scope, nullptr, options.restorePoint))
+        return ReplaceOutcome::Stopped;
+    CloseAllDataModules(parts.restorePoint.modules);
 
     // The swap: every live namesake steps aside, then the staged file takes its place.
     const fs::path saved = fs::path(staging->path()) / "old";
@@ -295,6 +300,11 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
         }
     }
     return ReplaceOutcome::Replaced;
+}
+
+ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const ReplaceRequest &request,
+                                const ReplaceOptions &options) {
+    return ReplaceLiveFiles(liveFileParts(ctx), ui, request, options);
 }
 
 }  // namespace tarlo::core

@@ -71,7 +71,19 @@ struct ReplaceOptions {
     std::function<std::uint64_t(const std::string &folder)> freeSpace;
 };
 
+// What replacing the live files reads: the restore point made first (its folders, flags, modules
+// and backup types) and the password every unpacked table must open with.
+struct LiveFileParts {
+    RestorePointParts restorePoint;
+    const std::string &tablePassword;
+};
+// The parts above of a program's context.
+LiveFileParts liveFileParts(AppContext &ctx);
+
 // Requires the system lock (the restore point refuses without it). Every data module is closed.
+ReplaceOutcome ReplaceLiveFiles(LiveFileParts parts, ui::UserInterface &ui, const ReplaceRequest &request,
+                                const ReplaceOptions &options = {});
+// The same over a program's context.
 ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const ReplaceRequest &request,
                                 const ReplaceOptions &options = {});
 

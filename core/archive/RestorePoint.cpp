@@ -189,32 +189,45 @@ bool WriteRestorePointArchive(RestorePointArchiveParts parts, ui::UserInterface 
     return !failed;
 }
 
-bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
+RestorePointParts restorePointParts(AppContext &ctx) {
+    return {{ctx.folders, ctx.flags, ctx.installation, ctx.archivePassword}, dataModuleSet(ctx), ctx.backupTypes};
+}
+
+bool CreateRestorePoint(RestorePointParts parts, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
                         std::string *archivePath, const RestorePointOptions &options) {
     std::string error;
     bool ok = false;
-    if (!ctx.flags.SystemLockFlag) {
+    if (!parts.archive.flags.SystemLockFlag) {
         error = "TARLO must be locked before backing up data.";
     } else {
         const RestorePointFiles files = restorePointFiles(scope);
-        CloseDataModules(ctx, files.areas);
-        ok = WriteRestorePointArchive({ctx.folders, ctx.flags, ctx.installation, ctx.archivePassword}, ui, name, files,
-                                      error, archivePath, options);
+        CloseDataModules(parts.modules, files.areas);
+        ok = WriteRestorePointArchive(parts.archive, ui, name, files, error, archivePath, options);
     }
     if (!ok)
         ui.inform(MessageKind::Error, "An error occured while backing up TARLO data:" + std::string("\r\r") + error);
     return ok;
 }
 
-bool CreateRestorePointOfType(AppContext &ctx, ui::UserInterface &ui, std::string_view backupTypeCode,
+bool CreateRestorePointOfType(RestorePointParts parts, ui::UserInterface &ui, std::string_view backupTypeCode,
                               TTarloBackupType scope, std::string *archivePath, const RestorePointOptions &options) {
-    const auto index = BackupTypeIndex(ctx.backupTypes.BackupTypeTags, backupTypeCode);
+    const auto index = BackupTypeIndex(parts.backupTypes.BackupTypeTags, backupTypeCode);
     if (!index) {
         ui.inform(MessageKind::Error, InvalidBackupTypeMessage(backupTypeCode));
         return false;
     }
-    return CreateRestorePoint(ctx, ui, ctx.backupTypes.BackupTypeFileNames.at(static_cast<std::size_t>(*index)), scope,
-                              archivePath, options);
+    return CreateRestorePoint(parts, ui, parts.backupTypes.BackupTypeFileNames.at(static_cast<std::size_t>(*index)),
+                              scope, archivePath, options);
+}
+
+bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
+                        std::string *archivePath, const RestorePointOptions &options) {
+    return CreateRestorePoint(restorePointParts(ctx), ui, name, scope, archivePath, options);
+}
+
+bool CreateRestorePointOfType(AppContext &ctx, ui::UserInterface &ui, std::string_view backupTypeCode,
+                              TTarloBackupType scope, std::string *archivePath, const RestorePointOptions &options) {
+    return CreateRestorePointOfType(restorePointParts(ctx), ui, backupTypeCode, scope, archivePath, options);
 }
 
 }  // namespace tarlo::core

@@ -58,15 +58,6 @@ struct RestorePointOptions {
 // file: "; progress goes to the progress form's current stage.
 ArchiveEvents mainArchiverEvents(LockAndArchiveFlags &flags, ui::UserInterface &ui);
 
-// Makes a restore point of the scope named `name` in UserBackupFolder when set, else in Backups.
-// Requires the system lock. Shows its own error; `archivePath` receives the file made.
-bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
-                        std::string *archivePath = nullptr, const RestorePointOptions &options = {});
-// The same, named by the FILENAME of a BackupTypes code ("BCK_MANUAL"); an unknown code shows
-// the invalid-backup-type error and makes nothing.
-bool CreateRestorePointOfType(AppContext &ctx, ui::UserInterface &ui, std::string_view backupTypeCode,
-                              TTarloBackupType scope, std::string *archivePath = nullptr,
-                              const RestorePointOptions &options = {});
 // What writing a restore point's archive reads and sets: the folders, the zip failure flag, the
 // installation its comment names and the key of encrypted archives.
 struct RestorePointArchiveParts {
@@ -75,6 +66,32 @@ struct RestorePointArchiveParts {
     const InstallationFlags &installation;
     const std::string &archivePassword;
 };
+
+// What making a restore point reads besides: the modules closed before their files are read and
+// the backup types that name it.
+struct RestorePointParts {
+    RestorePointArchiveParts archive;
+    DataModuleSet modules;
+    const BackupTypeGlobals &backupTypes;
+};
+// The parts above of a program's context.
+RestorePointParts restorePointParts(AppContext &ctx);
+
+// Makes a restore point of the scope named `name` in UserBackupFolder when set, else in Backups.
+// Requires the system lock. Shows its own error; `archivePath` receives the file made.
+bool CreateRestorePoint(RestorePointParts parts, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
+                        std::string *archivePath = nullptr, const RestorePointOptions &options = {});
+// The same, named by the FILENAME of a BackupTypes code ("BCK_MANUAL"); an unknown code shows
+// the invalid-backup-type error and makes nothing.
+bool CreateRestorePointOfType(RestorePointParts parts, ui::UserInterface &ui, std::string_view backupTypeCode,
+                              TTarloBackupType scope, std::string *archivePath = nullptr,
+                              const RestorePointOptions &options = {});
+// The same over a program's context.
+bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
+                        std::string *archivePath = nullptr, const RestorePointOptions &options = {});
+bool CreateRestorePointOfType(AppContext &ctx, ui::UserInterface &ui, std::string_view backupTypeCode,
+                              TTarloBackupType scope, std::string *archivePath = nullptr,
+                              const RestorePointOptions &options = {});
 
 // Writes, tests and marks the archive of the files; false with `error` set (the archive deleted).
 bool WriteRestorePointArchive(RestorePointArchiveParts parts, ui::UserInterface &ui, std::string_view name,

@@ -2,20 +2,20 @@
 
 #include <filesystem>
 
-#include "core/AppContext.h"
 #include "core/archive/ReplaceLiveFiles.h"
 #include "core/archive/RestorePoint.h"
 
 namespace tarlo::core {
 
-BulkWriteSteps standardBulkWriteSteps(AppContext &ctx, ui::UserInterface &ui,
+BulkWriteSteps standardBulkWriteSteps(LiveFileParts parts, ui::UserInterface &ui,
                                       std::function<bool()> confirmExclusiveUse) {
     BulkWriteSteps steps;
     steps.confirmExclusiveUse = std::move(confirmExclusiveUse);
-    steps.createRestorePoint = [&ctx, &ui](std::string_view backupType, std::string &archivePath) {
-        return CreateRestorePointOfType(ctx, ui, backupType, TTarloBackupType::BCK_PUPILDATA, &archivePath);
+    steps.createRestorePoint = [parts, &ui](std::string_view backupType, std::string &archivePath) {
+        return CreateRestorePointOfType(parts.restorePoint, ui, backupType, TTarloBackupType::BCK_PUPILDATA,
+                                        &archivePath);
     };
-    steps.putBackRestorePoint = [&ctx, &ui](const std::string &archivePath) {
+    steps.putBackRestorePoint = [parts, &ui](const std::string &archivePath) {
         const std::string file = std::filesystem::path(archivePath).filename().string();
         ReplaceRequest request;
         request.archivePath = archivePath;
@@ -24,9 +24,14 @@ BulkWriteSteps standardBulkWriteSteps(AppContext &ctx, ui::UserInterface &ui,
         request.verifyStatus = "Please wait while archive is verified ...";
         request.extractCaption = "Restoring from " + file;
         request.extractStatus = "Please wait while the backup is restored ...";
-        return ReplaceLiveFiles(ctx, ui, request) == ReplaceOutcome::Replaced;
+        return ReplaceLiveFiles(parts, ui, request) == ReplaceOutcome::Replaced;
     };
     return steps;
+}
+
+BulkWriteSteps standardBulkWriteSteps(AppContext &ctx, ui::UserInterface &ui,
+                                      std::function<bool()> confirmExclusiveUse) {
+    return standardBulkWriteSteps(liveFileParts(ctx), ui, std::move(confirmExclusiveUse));
 }
 
 }  // namespace tarlo::core

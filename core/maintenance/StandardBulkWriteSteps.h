@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "core/archive/ReplaceLiveFiles.h"
 #include "core/maintenance/BulkWriteSteps.h"
 
 namespace tarlo::ui {
@@ -11,11 +12,12 @@ class UserInterface;
 
 namespace tarlo::core {
 
-class AppContext;
-
 // Restore points of the pupil data and audit tables in the installation's backup folder, put
 // back through the one checked replacement of live files; `confirmExclusiveUse` is the main
 // window's exclusive-use question.
+BulkWriteSteps standardBulkWriteSteps(LiveFileParts parts, ui::UserInterface &ui,
+                                      std::function<bool()> confirmExclusiveUse);
+// The same over a program's context.
 BulkWriteSteps standardBulkWriteSteps(AppContext &ctx, ui::UserInterface &ui,
                                       std::function<bool()> confirmExclusiveUse);
 
