@@ -12,7 +12,8 @@ BackupParts backupParts(core::AppContext &ctx, ui::UserInterface &ui) {
             .folders = ctx.folders,
             .createRestorePoint = [&ctx, &ui](std::string_view code, core::TTarloBackupType scope,
                                               std::string *archivePath, const core::RestorePointOptions &options) {
-                return core::CreateRestorePointOfType(ctx, ui, code, scope, archivePath, options);
+                return core::CreateRestorePointOfType(core::restorePointParts(ctx), ui, code, scope, archivePath,
+                                                      options);
             }};
 }
 
@@ -25,12 +26,13 @@ RestoreParts restoreParts(core::AppContext &ctx, ui::UserInterface &ui) {
             .archivePassword = ctx.archivePassword,
             .replaceLiveFiles =
                 [&ctx, &ui](const core::ReplaceRequest &request, const core::ReplaceOptions &options) {
-                    return core::ReplaceLiveFiles(ctx, ui, request, options);
+                    return core::ReplaceLiveFiles(core::liveFileParts(ctx), ui, request, options);
                 },
             .createRestorePoint =
                 [&ctx, &ui](std::string_view name, core::TTarloBackupType scope, std::string *archivePath,
                             const core::RestorePointOptions &options) {
-                    return core::CreateRestorePoint(ctx, ui, name, scope, archivePath, options);
+                    return core::CreateRestorePoint(core::restorePointParts(ctx), ui, name, scope, archivePath,
+                                                    options);
                 }};
 }
 

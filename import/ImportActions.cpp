@@ -129,7 +129,7 @@ pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserI
         validation::ValidationServices services = validation->services(run);
         return validation::ValidatePupilData(services, data, mode);
     };
-    s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+    s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
     if (windows.reports)
         s.previewReport = [reports = windows.reports](std::string_view report, std::string_view parameter) {
             reports->RunNamedReport(report, parameter, false, {}, "Preview");
@@ -162,7 +162,7 @@ returns::ReturnImportServices returnImportServices(core::AppContext &ctx, ui::Us
         validation::ValidationServices services = validation->services(nullptr);
         return validation::ValidatePupilData(services, data, mode);
     };
-    s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+    s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
     s.configureMainMenus = windows.configureMainMenus;
     return s;
 }
@@ -177,16 +177,16 @@ void runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, const ImportW
     {
         ui::ProgressScope shown(progress, {.caption = caption, .status = status, .barVisible = true});
         std::string report;
-        if (!core::CheckDataIntegrity(ctx, ui, kChecked, "Pre-import", report)) {
+        if (!core::CheckDataIntegrity(core::tableMaintenanceParts(ctx), ui, kChecked, "Pre-import", report)) {
             ui.inform(ui::MessageKind::Error, report, 0);
             progress.SetProgressCaption("Aborting: " + caption);
         } else if (import(returnImportServices(ctx, ui, windows))) {
             progress.SetProgressCaption("Post-import TARLO data validation");
-            core::CloseAllDataModules(ctx);
-            if (!core::CheckDataIntegrity(ctx, ui, kChecked, "Post-import", report))
+            core::CloseAllDataModules(core::dataModuleSet(ctx));
+            if (!core::CheckDataIntegrity(core::tableMaintenanceParts(ctx), ui, kChecked, "Post-import", report))
                 ui.inform(ui::MessageKind::Error, report, 0);
             else
-                core::LoadSchoolGroupLists(ctx, true, true, true);
+                core::LoadSchoolGroupLists(core::listLoaderParts(ctx), true, true, true);
         }
     }
     QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
@@ -211,8 +211,8 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
     // The hidden button of the main window: the pupil data rebuilt from the full table of the
     // anonymised returns that the analysis tools leave in the current folder.
     actions.setHandler("btSplitFullReturn", [&ctx, &ui] {
-        const core::BulkWriteSteps steps =
-            core::standardBulkWriteSteps(ctx, ui, [&ui] { return actions::ConfirmExclusiveUse(ui); });
+        const core::BulkWriteSteps steps = core::standardBulkWriteSteps(
+            core::liveFileParts(ctx), ui, [&ui] { return actions::ConfirmExclusiveUse(ui); });
         returns::SplitFullReturn(returns::fullReturnParts(ctx), ui, QDir::currentPath().toStdString(), steps);
     });
     if (!windows.validation) return;
@@ -270,7 +270,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             struct Shared {
                 core::AppContext &ctx;
                 ~Shared() {
-                    core::SetYearTablesExclusive(ctx, false);
+                    core::SetYearTablesExclusive(core::yearTableSet(ctx), false);
                     ctx.dmPupilData.taMinus0.setExclusive(false);
                     ctx.dmPupilData.taPupils.setExclusive(false);
                     ctx.dmPupilData.taNotes.setExclusive(false);
@@ -285,7 +285,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
                 pupils::TfmTransferImportPupilDlg dialog(logic, parent ? parent() : nullptr);
                 dialog.exec();
             };
-            s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+            s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
             pupils::PupilTransferImport transfer(pupils::pupilImportParts(ctx), ui, std::move(s));
             transfer.ImportPupilTransfer();
             QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));

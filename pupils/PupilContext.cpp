@@ -5,7 +5,7 @@
 namespace tarlo::pupils {
 
 PupilWindowTables pupilWindowTables(core::AppContext &ctx) {
-    return {core::DataModuleSet(ctx), ctx.installation, ctx.targets, ctx.user};
+    return {core::dataModuleSet(ctx), ctx.installation, ctx.targets, ctx.user};
 }
 
 PupilWindowData pupilWindowData(core::AppContext &ctx) {

@@ -25,16 +25,12 @@ struct YearBinding {
     }
 };
 
-core::ListLoaderParts listLoaderParts(core::AppContext &ctx) {
-    return {ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups, ctx.aspects};
-}
-
 YearBinding yearBinding(core::AppContext &ctx) {
     return {.years = ctx.years,
             .lookups = ctx.lookups,
             .settings = ctx.settings,
             .binder = {ctx.dmPupilData, ctx.dmSchoolDataReturns, ctx.dmAudit},
-            .lists = listLoaderParts(ctx)};
+            .lists = core::listLoaderParts(ctx)};
 }
 
 }  // namespace
@@ -44,8 +40,8 @@ SetTarloYrParts setTarloYrParts(core::AppContext &ctx) {
             .settings = ctx.settings,
             .installation = ctx.installation,
             .pupilData = ctx.dmPupilData,
-            .runAsYear = [modules = core::DataModuleSet(ctx), binding = yearBinding(ctx)](
-                             int year, core::YearView *yearView) mutable {
+            .runAsYear = [modules = core::dataModuleSet(ctx),
+                          binding = yearBinding(ctx)](int year, core::YearView *yearView) mutable {
                 // The year tables are bound anew only while closed.
                 core::CloseAllDataModules(modules);
                 binding.years.EffectiveYear = year;
@@ -64,7 +60,7 @@ OptionsParts optionsParts(core::AppContext &ctx) {
             .settings = ctx.settings,
             .folders = ctx.folders,
             .targets = ctx.targets,
-            .applyToYears = [modules = core::DataModuleSet(ctx),
+            .applyToYears = [modules = core::dataModuleSet(ctx),
                              binding = yearBinding(ctx)](core::YearView *yearView) mutable {
                 core::LoadExternalSourceAspectFlags(binding.lists);
                 core::CloseDataModules(modules, core::daPupilData | core::daSchoolDataReturns | core::daAudit);

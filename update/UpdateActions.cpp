@@ -31,7 +31,7 @@ void registerUpdateActions(actions::ActionRegistry &actions, core::AppContext &c
                 ctx.years.systemYearText(), terminate, parent ? parent() : nullptr);
             dialog.exec();
         }
-        core::CloseAllDataModules(ctx);
+        core::CloseAllDataModules(core::dataModuleSet(ctx));
     });
 }
 

@@ -10,7 +10,7 @@ UserAccountParts userAccountParts(core::AppContext &ctx) {
             .installation = ctx.installation,
             .settings = ctx.settings,
             .user = ctx.user,
-            .closeAllModules = [modules = core::DataModuleSet(ctx)] { core::CloseAllDataModules(modules); }};
+            .closeAllModules = [modules = core::dataModuleSet(ctx)] { core::CloseAllDataModules(modules); }};
 }
 
 }  // namespace tarlo::users

@@ -14,7 +14,7 @@ FullExportParts fullExportParts(core::AppContext &ctx) {
             .targets = ctx.targets,
             .savedReportsFolder = ctx.folders.SavedReportsFolder,
             .preparation = preparationParts(ctx),
-            .modules = core::DataModuleSet(ctx)};
+            .modules = core::dataModuleSet(ctx)};
 }
 
 XmlResultsParts xmlResultsParts(core::AppContext &ctx) {

@@ -21,8 +21,8 @@ void registerFullExportActions(actions::ActionRegistry &actions, core::AppContex
         services.validate = w.validate;
         services.checkUnverifiedTargets = [&ctx, &ui, audit = w.auditTrail](int kind) {
             core::AuditTrail *trail = audit ? audit() : nullptr;
-            return trail ? core::CheckUnverifiedTargets(ctx, ui, *trail, kind, "ExportFull")
-                         : core::CheckUnverifiedTargets(ctx, ui, kind, "ExportFull");
+            return trail ? core::CheckUnverifiedTargets(core::targetCheckParts(ctx), ui, *trail, kind, "ExportFull")
+                         : core::CheckUnverifiedTargets(core::targetCheckParts(ctx), ui, kind, "ExportFull");
         };
         services.previewUnverifiedTargets = [&ctx, &ui, parent](int kind, const std::string &year) {
             reports::previewUnverifiedTargetReport(ctx.dmPupilData.taMinus0,

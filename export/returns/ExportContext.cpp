@@ -6,7 +6,7 @@
 namespace tarlo::exports {
 
 ExporterParts exporterParts(core::AppContext &ctx) {
-    const core::DataModuleSet modules(ctx);
+    const core::DataModuleSet modules = core::dataModuleSet(ctx);
     return {.pupilData = ctx.dmPupilData,
             .years = ctx.years,
             .folders = ctx.folders,

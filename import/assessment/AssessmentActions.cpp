@@ -124,7 +124,7 @@ AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui
     s.preview = importPreview(w.reports);
     s.confirmOverwrite = qtConfirmOverwrite({ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
                                             ctx.installation, ctx.folders, ui, w.parent);
-    s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+    s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
     s.editCapture = w.editCapture;
     s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
     return s;

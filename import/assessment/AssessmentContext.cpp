@@ -16,7 +16,7 @@ AssessmentParts assessmentParts(core::AppContext &ctx) {
             .audit = ctx.audit,
             .importFolder = ctx.folders.ImportFolder,
             .tempFolder = ctx.folders.TempFolder,
-            .modules = core::DataModuleSet(ctx),
+            .modules = core::dataModuleSet(ctx),
             .importLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years}};
 }
 

@@ -5,7 +5,7 @@
 namespace tarlo::imports::pupils {
 
 PupilImportParts pupilImportParts(core::AppContext &ctx) {
-    const core::DataModuleSet modules(ctx);
+    const core::DataModuleSet modules = core::dataModuleSet(ctx);
     return {.dmImport = ctx.dmImport,
             .dmPupilData = ctx.dmPupilData,
             .dmSettings = ctx.dmSettings,

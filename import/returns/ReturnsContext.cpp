@@ -17,7 +17,7 @@ ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
             .archivePassword = ctx.archivePassword,
             .tempFolder = ctx.folders.TempFolder,
             .yearTables = {ctx.dmPupilData, ctx.years, ctx.audit},
-            .modules = core::DataModuleSet(ctx),
+            .modules = core::dataModuleSet(ctx),
             .importLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
             .allocatePupilIds = [&pupilData = ctx.dmPupilData, &ui](int count, int &first) {
                 return core::AllocatePupilIdBlock(pupilData, ui, count, first);
@@ -30,7 +30,7 @@ FullReturnParts fullReturnParts(core::AppContext &ctx) {
             .years = ctx.years,
             .lookups = ctx.lookups,
             .aspectFields = ctx.aspects.AspectResultFields,
-            .exclusiveUse = {{ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck}, core::DataModuleSet(ctx)}};
+            .exclusiveUse = {{ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck}, core::dataModuleSet(ctx)}};
 }
 
 }  // namespace tarlo::imports::returns

@@ -39,7 +39,7 @@ struct ClosesModules {
     core::AppContext &ctx;
     ~ClosesModules() {
         try {
-            core::CloseAllDataModules(ctx);
+            core::CloseAllDataModules(core::dataModuleSet(ctx));
         } catch (...) {}
     }
 };
@@ -137,7 +137,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     // `acBasicPupilData`: add, edit or display pupils' basic data (the frame refreshes the menus).
     actions.setHandler("acBasicPupilData", [&ctx, showBrowser, basicData] {
         ClosesModules closes{ctx};
-        core::OpenYearTables(ctx);
+        core::OpenYearTables(core::yearTableSet(ctx));
         openOrdered(ctx.dmPupilData.taPupils, "PUPIL_ID");
         openOrdered(ctx.dmPupilData.taMinus0Edit, "SCHNAMEPUP");
         settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
@@ -203,7 +203,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             if (!evidence.isOpen()) evidence.open();
             openOrdered(toPrint, "");
         } catch (const dbf::DbfError &) {
-            core::CloseAllDataModules(ctx);
+            core::CloseAllDataModules(core::dataModuleSet(ctx));
             ui.inform(ui::MessageKind::Error, "Cannot open required files in exclusive mode - process aborted. "
                                               "Please ensure no other users are running TARLO");
             return;
@@ -224,10 +224,10 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             ClosesModules closes{ctx};
             openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
             openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
-            const core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, ui, {});
+            const core::BulkWriteSteps steps = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
             BrowseServices services;
             services.deletionRestorePoint = std::make_shared<core::RestorePoint>(
-                steps, [&ctx] { core::CloseAllDataModules(ctx); },
+                steps, [&ctx] { core::CloseAllDataModules(core::dataModuleSet(ctx)); },
                 [&ctx] {
                     // The browser goes on listing the pupils as they are now.
                     openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
@@ -248,7 +248,8 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         actions::runExclusiveFrame(
             ctx.audit, ui, *declared,
             [&] {
-                runSetExpectedLevels(setExpectedLevelsParts(ctx), core::standardBulkWriteSteps(ctx, ui, {}), ui, parent,
+                runSetExpectedLevels(setExpectedLevelsParts(ctx),
+                                     core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {}), ui, parent,
                                      showBrowser);
             },
             actions::standardFrameServices(ctx, ui));
@@ -262,7 +263,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         struct Shared {
             core::AppContext &ctx;
             ~Shared() {
-                core::SetYearTablesExclusive(ctx, false);
+                core::SetYearTablesExclusive(core::yearTableSet(ctx), false);
                 ctx.dmPupilData.taNotes.setExclusive(false);
                 ctx.dmTemporary.taToPrint.setExclusive(false);
             }
@@ -287,7 +288,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             TfmBrowse dialog(logic, ui, parent());
             return dialog.exec() == QDialog::Accepted;
         });
-        core::RollForwardPupilData(ctx, ui, leavers, core::standardBulkWriteSteps(ctx, ui, [&ui] {
+        core::RollForwardPupilData(ctx, ui, leavers, core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, [&ui] {
                                        return actions::ConfirmExclusiveUse(ui);
                                    }));
     });

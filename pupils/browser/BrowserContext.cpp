@@ -23,7 +23,7 @@ BrowserParts browserParts(core::AppContext &ctx) {
 }
 
 SetExpectedLevelsParts setExpectedLevelsParts(core::AppContext &ctx) {
-    return {analysis::expectedLevelParts(ctx), ctx.dmTemporary, core::DataModuleSet(ctx), ctx.folders};
+    return {analysis::expectedLevelParts(ctx), ctx.dmTemporary, core::dataModuleSet(ctx), ctx.folders};
 }
 
 }  // namespace tarlo::pupils

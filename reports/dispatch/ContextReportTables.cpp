@@ -32,7 +32,7 @@ bool ContextReportTables::open() {
         }
     }
     if (!ctx_.dmPupilData.taGcse.isOpen()) ctx_.dmPupilData.taGcse.open();
-    core::SetYearTablesIndexUpTo(ctx_, "PUPIL_ID", ctx_.years.HistoryYearCount);
+    core::SetYearTablesIndexUpTo(core::yearTableSet(ctx_), "PUPIL_ID", ctx_.years.HistoryYearCount);
     openOrdered(ctx_.dmPupilData.taMinus0, "SCHNAMEPUP");
     openOrdered(ctx_.dmPupilData.taPupils, "PUPIL_ID");
     openOrdered(ctx_.dmPupilData.taPupilsLookupLists, "PUPIL_ID");
@@ -60,7 +60,7 @@ bool ContextReportTables::open() {
 }
 
 void ContextReportTables::closeAll() {
-    core::CloseAllDataModules(ctx_);
+    core::CloseAllDataModules(core::dataModuleSet(ctx_));
     ctx_.dmTemporary.taToPrint.setExclusive(false);
 }
 

@@ -15,8 +15,8 @@ std::string ProgramReports::yearTableComponent(int year) const {
     return core::YearTableComponentName(ctx_.years.EffectiveYear, year);
 }
 
-void ProgramReports::unlinkYearTables() { core::UnlinkYearTables(ctx_); }
-void ProgramReports::linkYearTables() { core::LinkYearTablesToCurrentYear(ctx_); }
+void ProgramReports::unlinkYearTables() { core::UnlinkYearTables(core::yearTableSet(ctx_)); }
+void ProgramReports::linkYearTables() { core::LinkYearTablesToCurrentYear(core::yearTableSet(ctx_)); }
 
 void ProgramReports::setBusyCursor(bool busy) {
     if (windows_.busyCursor) windows_.busyCursor(busy);

@@ -18,7 +18,7 @@ GroupReportParts groupReportParts(core::AppContext &ctx) {
             .aspects = ctx.aspects,
             .analysis = ctx.analysis,
             .pupilSelection = ctx.pupilSelection,
-            .listLoaders = core::ListLoaderParts(ctx)};
+            .listLoaders = core::listLoaderParts(ctx)};
 }
 
 MovementReportParts movementReportParts(core::AppContext &ctx) {

@@ -51,8 +51,8 @@ namespace {
 void registerTableActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui) {
     actions.setHandler("acPack", [&ctx, &ui] { core::PackDatabase(ctx, ui); });
     actions.setHandler("acReindex", [&ctx, &ui] {
-        if (!core::ReindexAllTables(ctx, ui)) return;
-        core::LoadSchoolGroupLists(ctx, true, true, true);
+        if (!core::ReindexAllTables(core::tableMaintenanceParts(ctx), ui)) return;
+        core::LoadSchoolGroupLists(core::listLoaderParts(ctx), true, true, true);
         ui.inform(ui::MessageKind::Information, "Re-indexing of TARLO database files is complete.");
     });
 }

@@ -444,7 +444,7 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
         ctx_.settings.RemindedDate = today;
         ctx_.settings.RemindedText = core::ukDateText(today);
     }
-    core::CloseAllDataModules(ctx_);
+    core::CloseAllDataModules(core::dataModuleSet(ctx_));
     return trim;
 }
 
@@ -537,7 +537,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
 
 void MainFormLogic::offerUnsentReturn(const ActivationServices &services) {
     // Only the newest of this year's anonymised returns counts: an older one was replaced by it.
-    const auto row = core::NewestExport(ctx_, ctx_.years.yearText(), core::kAnonExportType);
+    const auto row = core::NewestExport(core::auditLogParts(ctx_), ctx_.years.yearText(), core::kAnonExportType);
     if (!row || !core::loggedFileExists(*row) || !(row->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate)) ||
         row->sent)
         return;
@@ -583,7 +583,7 @@ bool MainFormLogic::schoolHasPupilsOnRoll(core::TableComponent &table) {
 }
 
 bool MainFormLogic::exportSubmittable(const std::string &type) {
-    const auto row = core::NewestExport(ctx_, ctx_.years.yearText(), type);
+    const auto row = core::NewestExport(core::auditLogParts(ctx_), ctx_.years.yearText(), type);
     return row && core::loggedFileExists(*row) && row->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate);
 }
 

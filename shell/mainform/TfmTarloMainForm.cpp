@@ -228,7 +228,8 @@ void TfmTarloMainForm::showEvent(QShowEvent *event) {
         services.findDefaultMailClient = machine_.findDefaultMailClient;
         services.submitAnonExport = [this] { execute("acSubmitExportAnon"); };
         services.convertScoringScheme = [this] {
-            return core::ConvertToNewScoringScheme(ctx_, ui_, core::standardBulkWriteSteps(ctx_, ui_, [this] {
+            return core::ConvertToNewScoringScheme(ctx_, ui_,
+                                                   core::standardBulkWriteSteps(core::liveFileParts(ctx_), ui_, [this] {
                                                        return actions::ConfirmExclusiveUse(ui_);
                                                    }));
         };

@@ -29,7 +29,7 @@ using ui::MessageKind;
 MainFormStartup::MainFormStartup(core::AppContext &ctx, ui::UserInterface &ui, StartupOptions options)
     : ctx_(ctx), ui_(ui), options_(std::move(options)) {
     if (options_.runningVersion.empty()) options_.runningVersion = core::ProgramVersionText();
-    yearView_ = std::make_unique<core::ContextYearView>(ctx_, options_.yearView);
+    yearView_ = std::make_unique<core::ContextYearView>(core::listLoaderParts(ctx_), options_.yearView);
 }
 
 MainFormStartup::~MainFormStartup() = default;
@@ -59,7 +59,7 @@ bool MainFormStartup::FormCreate() {
             ui_.inform(MessageKind::Error, core::kBeingUninstalledText);
             return false;
         }
-        if (core::WaitForTarloLock(ctx_, ui_, options_.lockWait)) return false;
+        if (core::WaitForTarloLock(core::systemLockParts(ctx_), ui_, options_.lockWait)) return false;
         FormCreateCode();
         return true;
     } catch (const StartupRefused &) {
@@ -96,7 +96,7 @@ void MainFormStartup::FormCreateCode() {
     // The year tables are bound now: from here on every edit is checked and audited.
     pupilData_.reset();
     audit_ = std::make_unique<core::AuditTrail>(ctx_);
-    pupilData_ = std::make_unique<core::PupilDataHandlers>(ctx_, ui_, audit_.get());
+    pupilData_ = std::make_unique<core::PupilDataHandlers>(core::pupilDataHandlerParts(ctx_), ui_, audit_.get());
 }
 
 }  // namespace tarlo::shell
