@@ -44,7 +44,7 @@ struct AnalysisTree : bench::StartedTree {
         : StartedTree(treeOptions(pupils, type), "the progress engine") {
         ctx->pupilSelection.BasisNeedChoice = "Default";
         // What the analysis window's launcher opens.
-        core::OpenYearTablesUpTo(*ctx, 16);
+        core::OpenYearTablesUpTo(core::yearTableSet(*ctx), 16);
         for (core::TableComponent *t : {&ctx->dmPupilData.taMinus0, &ctx->dmPupilData.taPupils,
                                         &ctx->dmComparative.taPercentilesFitted, &ctx->dmLookup.taPgQuartiles})
             if (!t->isOpen()) t->open();

@@ -26,10 +26,10 @@ struct LockedLaTree {
     bool locked = false;
     LockedLaTree() {
         shell::MainFormStartup startup(ctx, ui, tree.startupOptions());
-        locked = startup.FormCreate() && core::TarloLockExclusive(ctx, ui, "Benchmark");
+        locked = startup.FormCreate() && core::TarloLockExclusive(core::systemLockParts(ctx), ui, "Benchmark");
     }
     ~LockedLaTree() {
-        if (locked) core::TarloUnlockExclusive(ctx, ui);
+        if (locked) core::TarloUnlockExclusive(core::systemLockParts(ctx), ui);
     }
 };
 
@@ -54,7 +54,8 @@ void WritePupilDataRestorePointOnAnLaTree(benchmark::State &state) {
     const double bytes = liveBytes(t);
     for (auto _ : state) {
         std::string archive;
-        if (!core::CreateRestorePoint(t.ctx, t.ui, "Benchmark", core::TTarloBackupType::BCK_PUPILDATA, &archive)) {
+        if (!core::CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "Benchmark",
+                                      core::TTarloBackupType::BCK_PUPILDATA, &archive)) {
             state.SkipWithError("the restore point failed");
             return;
         }
@@ -73,7 +74,8 @@ void RestorePupilDataRestorePointOnAnLaTree(benchmark::State &state) {
     }
     const double bytes = liveBytes(t);
     std::string archive;
-    if (!core::CreateRestorePoint(t.ctx, t.ui, "Benchmark", core::TTarloBackupType::BCK_PUPILDATA, &archive)) {
+    if (!core::CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "Benchmark",
+                                  core::TTarloBackupType::BCK_PUPILDATA, &archive)) {
         state.SkipWithError("the restore point failed");
         return;
     }
@@ -82,7 +84,7 @@ void RestorePupilDataRestorePointOnAnLaTree(benchmark::State &state) {
     request.kind = core::TTarloBackupType::BCK_PUPILDATA;
     request.password = core::restorePointFiles(request.kind).encrypted ? t.ctx.archivePassword : std::string();
     for (auto _ : state) {
-        if (core::ReplaceLiveFiles(t.ctx, t.ui, request) != core::ReplaceOutcome::Replaced) {
+        if (core::ReplaceLiveFiles(core::liveFileParts(t.ctx), t.ui, request) != core::ReplaceOutcome::Replaced) {
             state.SkipWithError("the restore failed");
             return;
         }

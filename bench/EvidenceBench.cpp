@@ -58,7 +58,7 @@ void AddA4000x3000PhotographAsEvidence(benchmark::State &state) {
             return;
         }
     }
-    core::CloseAllDataModules(ctx);
+    core::CloseAllDataModules(core::dataModuleSet(ctx));
     const std::string source = tree.box.at("Photograph.jpg");
     photograph(4000, 3000).save(QString::fromStdString(source), "JPG", 90);
     core::TableComponent &pupils = ctx.dmPupilData.taMinus0;
@@ -81,7 +81,7 @@ void AddA4000x3000PhotographAsEvidence(benchmark::State &state) {
             return;
         }
     }
-    core::CloseAllDataModules(ctx);
+    core::CloseAllDataModules(core::dataModuleSet(ctx));
 }
 BENCHMARK(AddA4000x3000PhotographAsEvidence)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -56,7 +56,7 @@ void CheckDataIntegrityOnAnLaTree(benchmark::State &state) {
     for (auto _ : state) {
         test::ScriptedUserInterface ui;
         std::string report;
-        bool sound = core::CheckDataIntegrity(ctx, ui, areas, "Pre-import", report, &run);
+        bool sound = core::CheckDataIntegrity(core::tableMaintenanceParts(ctx), ui, areas, "Pre-import", report, &run);
         if (!sound) {
             state.SkipWithError(("integrity findings: " + report).c_str());
             return;

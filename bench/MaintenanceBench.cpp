@@ -127,10 +127,11 @@ void RollForwardASchoolOf2000(benchmark::State &state) {
         state.PauseTiming();
         SchoolTree t;
         t.empty(t.ctx->dmPupilData.taMinus0Edit);
-        core::CloseAllDataModules(*t.ctx);
+        core::CloseAllDataModules(core::dataModuleSet(*t.ctx));
         NoLeavers leavers(*t.ctx);
         t.ui.answer(ui::Button::Yes);
-        const core::BulkWriteSteps steps = core::standardBulkWriteSteps(*t.ctx, t.ui, [] { return true; });
+        const core::BulkWriteSteps steps =
+            core::standardBulkWriteSteps(core::liveFileParts(*t.ctx), t.ui, [] { return true; });
         state.ResumeTiming();
         core::RollForwardPupilData(*t.ctx, t.ui, leavers, steps);
         state.PauseTiming();
@@ -155,9 +156,10 @@ void ConvertSixteenEarlierYears(benchmark::State &state) {
         }
         t.ctx->settings.OldSchemeNumber = "0";
         t.empty(t.ctx->dmPupilData.taMinus0);
-        core::CloseAllDataModules(*t.ctx);
+        core::CloseAllDataModules(core::dataModuleSet(*t.ctx));
         t.ui.answer(ui::Button::Ok);
-        const core::BulkWriteSteps steps = core::standardBulkWriteSteps(*t.ctx, t.ui, [] { return true; });
+        const core::BulkWriteSteps steps =
+            core::standardBulkWriteSteps(core::liveFileParts(*t.ctx), t.ui, [] { return true; });
         state.ResumeTiming();
         const bool converted = core::ConvertToNewScoringScheme(*t.ctx, t.ui, steps);
         state.PauseTiming();

@@ -156,8 +156,8 @@ void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
         run = std::make_unique<PivatsRun>();
         core::AppContext &ctx = run->ctx;
         Answering &ui = run->ui;
-        if (!core::LockForExclusiveUse(ctx, ui, core::daAudit | core::daPupilData | core::daImport,
-                                       "Importing assessment data"))
+        if (!core::LockForExclusiveUse(core::exclusiveUseParts(ctx), ui,
+                                       core::daAudit | core::daPupilData | core::daImport, "Importing assessment data"))
             throw std::runtime_error("the import areas could not be locked");
         core::ImportRun chosen;
         for (int i = 0; i < kYears; ++i) chosen.YearsSelectedForImport[i] = true;
@@ -180,7 +180,7 @@ void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
         s.match = [&](core::TableComponent &staging, std::string_view system, std::string_view file) {
             return validation::MatchPupilsToScores(ctx.dmPupilData, ui, ui, staging, system, file);
         };
-        s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
         const auto make = s.bulk.createRestorePoint;
         s.bulk.createRestorePoint = [&, make](std::string_view type, std::string &archive) {
             checked = Clock::now();

@@ -123,7 +123,7 @@ void PupilCsvRefreshWith15PercentChanged(benchmark::State &state) {
             if (mode == "InterimData") loaded = Clock::now();
             return ok;
         };
-        s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
         const auto make = s.bulk.createRestorePoint;
         s.bulk.createRestorePoint = [&, make](std::string_view type, std::string &archive) {
             matched = Clock::now();

@@ -71,10 +71,11 @@ struct SchoolTree {
         pd.taPupils.createTable();
 
         audit = std::make_unique<AuditTrail>(ctx, [this] { return now; });
-        handlers = std::make_unique<PupilDataHandlers>(ctx, ui, audit.get(), [this] { return now; });
+        handlers = std::make_unique<PupilDataHandlers>(core::pupilDataHandlerParts(ctx), ui, audit.get(),
+                                                       [this] { return now; });
         ctx.audit.CurrentAuditMethod = auditMethodId(ctx.audit, "AUD_ManualEdit");
         pd.taMinus0.open();
-        OpenYearTables(ctx);
+        OpenYearTables(core::yearTableSet(ctx));
     }
 
     void fillYear(TableComponent &table, int slot) {
@@ -104,7 +105,7 @@ SchoolTree &tree() {
 void SavePupilWithAuditedResultsAndTargets(benchmark::State &state) {
     SchoolTree &t = tree();
     TableComponent &year = t.ctx.dmPupilData.taMinus0;
-    LinkYearTablesToCurrentYear(t.ctx);
+    LinkYearTablesToCurrentYear(core::yearTableSet(t.ctx));
     TableComponent &history = t.ctx.dmAudit.taHistoryMinus(0);
     history.open();
     const std::uint32_t rowsBefore = history.recordCount();
@@ -131,9 +132,9 @@ void SavePupilWithAuditedResultsAndTargets(benchmark::State &state) {
 void MoveToAnotherPupilWith16EarlierYears(benchmark::State &state) {
     SchoolTree &t = tree();
     if (state.range(0))
-        LinkYearTablesToCurrentYear(t.ctx);
+        LinkYearTablesToCurrentYear(core::yearTableSet(t.ctx));
     else
-        UnlinkYearTables(t.ctx);
+        UnlinkYearTables(core::yearTableSet(t.ctx));
     TableComponent &year = t.ctx.dmPupilData.taMinus0;
     TableComponent &oldest = t.ctx.dmPupilData.taMinus(kEarlierYears);
     year.first();

@@ -118,7 +118,7 @@ void PageDownInThePupilWindowLa5000(benchmark::State &state) {
         QApplication::processEvents();
     }
     window.reject();
-    core::CloseAllDataModules(ctx);
+    core::CloseAllDataModules(core::dataModuleSet(ctx));
 }
 
 }  // namespace

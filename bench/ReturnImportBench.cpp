@@ -123,12 +123,12 @@ struct StartedCopy {
         startup = bench::startTree(dir, *ctx, ui);
         list = std::make_unique<validation::ErrorList>(ctx->years, ctx->dmImport, ui);
         list->setView(&ui);
-        locked = core::TarloLockExclusive(*ctx, ui, "Importing data return");
+        locked = core::TarloLockExclusive(core::systemLockParts(*ctx), ui, "Importing data return");
         if (!locked) throw std::runtime_error("the system lock was not taken");
         ui.texts.clear();
     }
     ~StartedCopy() {
-        if (locked) core::TarloUnlockExclusive(*ctx, ui);
+        if (locked) core::TarloUnlockExclusive(core::systemLockParts(*ctx), ui);
     }
 
     std::string tree(const std::string &relative) const { return dir.file("tree/" + relative); }
@@ -162,7 +162,7 @@ imports::returns::ReturnImportServices importServices(StartedCopy &run, const st
         phases.readSeen = true;
         return run.validate(data, mode);
     };
-    s.bulk = core::standardBulkWriteSteps(*run.ctx, run.ui, {});
+    s.bulk = core::standardBulkWriteSteps(core::liveFileParts(*run.ctx), run.ui, {});
     s.bulk.createRestorePoint = [&phases, make = s.bulk.createRestorePoint](std::string_view type,
                                                                             std::string &archive) {
         phases.checked = Clock::now();

@@ -54,8 +54,8 @@ LaTree &laTree(int pupils = 5000) {
 // CompData.dbf of every pupil by aspect, last year to now, ordered as the report reads it.
 void buildCompData(LaTree &t) {
     core::AppContext &ctx = *t.ctx;
-    core::OpenYearTablesUpTo(ctx, 16);
-    core::UnlinkYearTables(ctx);
+    core::OpenYearTablesUpTo(core::yearTableSet(ctx), 16);
+    core::UnlinkYearTables(core::yearTableSet(ctx));
     for (core::TableComponent *x : {&ctx.dmPupilData.taMinus0, &ctx.dmPupilData.taPupils,
                                     &ctx.dmComparative.taPercentilesFitted, &ctx.dmLookup.taPgQuartiles})
         if (!x->isOpen()) x->open();
@@ -127,8 +127,8 @@ BENCHMARK(MovementReportToPdf)->Arg(1250)->Arg(5000)->Unit(benchmark::kMilliseco
 void ExpectedLevelsEveryPupilBothYears(benchmark::State &state) {
     LaTree &t = laTree(static_cast<int>(state.range(0)));
     core::AppContext &ctx = *t.ctx;
-    core::CloseAllDataModules(ctx);
-    core::OpenYearTablesUpTo(ctx, 1);
+    core::CloseAllDataModules(core::dataModuleSet(ctx));
+    core::OpenYearTablesUpTo(core::yearTableSet(ctx), 1);
     core::TableComponent &m = ctx.dmPupilData.taMinus0;
     if (!m.isOpen()) m.open();
     m.setOrder("SCHNAMEPUP");
@@ -143,7 +143,7 @@ void ExpectedLevelsEveryPupilBothYears(benchmark::State &state) {
     meter.report(state);
     state.counters["pupils"] = result.pupils;
     state.counters["levels"] = result.currentLevels + result.yearAheadLevels;
-    core::CloseAllDataModules(ctx);
+    core::CloseAllDataModules(core::dataModuleSet(ctx));
 }
 BENCHMARK(ExpectedLevelsEveryPupilBothYears)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -120,7 +120,7 @@ TEST(CompData, TheBuildLeavesTheTablesAsTheCallerHadThem) {
     EXPECT_EQ(events.back().kind, ::tarlo::test::ProgressEvent::Kind::Close);
 
     // Year tables that follow the current pupil follow it again afterwards.
-    core::LinkYearTablesToCurrentYear(t.ctx);
+    core::LinkYearTablesToCurrentYear(core::yearTableSet(t.ctx));
     BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), byGroup("NUMBER"));
     EXPECT_EQ(m4.master(), &t.ctx.dmPupilData.taMinus0);
     EXPECT_EQ(t.ctx.dmPupilData.taGcse.master(), &t.ctx.dmPupilData.taMinus0);

@@ -40,7 +40,7 @@ struct F7 {
         ctx.targets.CurrentTargetsOn = ctx.targets.YearAheadTargetsOn = true;
         ctx.targets.AutoTargets1On = ctx.targets.AutoTargets2On = true;
         ctx.targets.AutoTargets1Stamp = ctx.targets.AutoTargets2Stamp = "2010-10-01T08:00:00";
-        core::OpenYearTablesUpTo(ctx, 1);
+        core::OpenYearTablesUpTo(core::yearTableSet(ctx), 1);
         core::TableComponent &m = ctx.dmPupilData.taMinus0;
         if (!m.isOpen()) m.open();
         m.setOrder("SCHNAMEPUP");

@@ -203,15 +203,15 @@ TEST(ExpectedLevels, AnErrorPartWayPutsTheRestorePointBackAndNamesThePupil) {
     core::AppContext &ctx = f.t.ctx;
     const std::vector<std::string> rowsBefore = f.autoRows();
     ctx.flags.SystemLockFlag = true;  // as the action's exclusive frame holds it
-    core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, f.t.ui, {});
+    core::BulkWriteSteps steps = core::standardBulkWriteSteps(core::liveFileParts(ctx), f.t.ui, {});
     bool putBack = false;
     const auto put = steps.putBackRestorePoint;
     steps.putBackRestorePoint = [&](const std::string &archive) { return putBack = put(archive); };
-    core::RestorePoint restorePoint(steps, [&] { core::CloseAllDataModules(ctx); });
+    core::RestorePoint restorePoint(steps, [&] { core::CloseAllDataModules(core::dataModuleSet(ctx)); });
     ASSERT_TRUE(restorePoint.take("BCK_EXPECTEDLEVELS"))
         << (f.t.ui.messages().empty() ? std::string() : f.t.ui.messages().back().text);
     // The restore point closed the pupil tables; the action opens them afterwards.
-    core::OpenYearTablesUpTo(ctx, 1);
+    core::OpenYearTablesUpTo(core::yearTableSet(ctx), 1);
     if (!f.year().isOpen()) f.year().open();
     f.year().setOrder("PUPIL_ID");
     ExpectedLevelServices s;
@@ -226,7 +226,7 @@ TEST(ExpectedLevels, AnErrorPartWayPutsTheRestorePointBackAndNamesThePupil) {
     EXPECT_NE(f.t.ui.messages().back().text.find("Dee, Al"), std::string::npos) << f.t.ui.messages().back().text;
     EXPECT_FALSE(r.ExpectedLevelLog.empty()) << "the log so far is kept";
     // Tables as before the run: A's targets empty, no new History row.
-    core::OpenYearTablesUpTo(ctx, 1);
+    core::OpenYearTablesUpTo(core::yearTableSet(ctx), 1);
     core::TableComponent &m = f.year();
     if (!m.isOpen()) m.open();
     m.setOrder("PUPIL_ID");

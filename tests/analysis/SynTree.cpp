@@ -263,7 +263,7 @@ SynTree::SynTree(std::vector<SynPupil> pupils, const SynExtras &extras, mkdemo::
     ctx.pupilSelection.BasisNeedChoice = "Ignore";
 }
 
-SynTree::~SynTree() { core::CloseAllDataModules(ctx); }
+SynTree::~SynTree() { core::CloseAllDataModules(core::dataModuleSet(ctx)); }
 
 std::string SynTree::compDataPath() const { return tempFolder() + "/CompData.dbf"; }
 
@@ -297,8 +297,8 @@ std::vector<SynPupil> SynTree::f5() {
 }
 
 void SynTree::openForAnalysis(const std::string &order) {
-    core::OpenYearTablesUpTo(ctx, kHistoryYears);
-    core::UnlinkYearTables(ctx);
+    core::OpenYearTablesUpTo(core::yearTableSet(ctx), kHistoryYears);
+    core::UnlinkYearTables(core::yearTableSet(ctx));
     for (core::TableComponent *t : {&ctx.dmPupilData.taMinus0, &ctx.dmPupilData.taPupils,
                                     &ctx.dmComparative.taPercentilesFitted, &ctx.dmLookup.taPgQuartiles})
         if (!t->isOpen()) t->open();

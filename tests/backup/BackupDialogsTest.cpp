@@ -69,8 +69,9 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne) {
     ASSERT_TRUE(t.locked);
     const char *kinds[] = {"BCK_PIVATS", "BCK_CTF", "BCK_PUPDEL"};
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, kinds[i], core::TTarloBackupType::BCK_PUPILDATA,
-                                                   nullptr, fixedClock({2011, 3, 7, 9, 5, i})));
+        ASSERT_TRUE(core::CreateRestorePointOfType(core::restorePointParts(t.ctx), t.ui, kinds[i],
+                                                   core::TTarloBackupType::BCK_PUPILDATA, nullptr,
+                                                   fixedClock({2011, 3, 7, 9, 5, i})));
     RestoreBackup logic(restoreParts(t.ctx, t.ui), t.ui);
     ASSERT_TRUE(logic.FormCreate());
     logic.FormShow();
@@ -93,12 +94,14 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne) {
 TEST(TfmRestorebackup, ListsFilesOnlyNeverTheFoldersOnTheWayToAnEarlierList) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
-    ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_CTF", core::TTarloBackupType::BCK_PUPILDATA, nullptr,
+    ASSERT_TRUE(core::CreateRestorePointOfType(core::restorePointParts(t.ctx), t.ui, "BCK_CTF",
+                                               core::TTarloBackupType::BCK_PUPILDATA, nullptr,
                                                fixedClock({2011, 3, 7, 9, 5, 1})));
     const std::string manualFolder = t.tree.root() + "/Saved backups";
     std::filesystem::create_directories(manualFolder);
     t.ctx.folders.UserBackupFolder = manualFolder + "/";
-    ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_MANUAL", core::TTarloBackupType::BCK_FULL, nullptr,
+    ASSERT_TRUE(core::CreateRestorePointOfType(core::restorePointParts(t.ctx), t.ui, "BCK_MANUAL",
+                                               core::TTarloBackupType::BCK_FULL, nullptr,
                                                fixedClock({2011, 3, 8, 9, 5, 1})));
     t.ctx.folders.UserBackupFolder.clear();
     RestoreBackup logic(restoreParts(t.ctx, t.ui), t.ui);

@@ -86,8 +86,8 @@ struct RestoreCase {
 
     RestoreCase() {
         EXPECT_TRUE(t.locked);
-        EXPECT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_PIVATS", core::TTarloBackupType::BCK_PUPILDATA,
-                                                   &backup, fixedClock()));
+        EXPECT_TRUE(core::CreateRestorePointOfType(core::restorePointParts(t.ctx), t.ui, "BCK_PIVATS",
+                                                   core::TTarloBackupType::BCK_PUPILDATA, &backup, fixedClock()));
         shell::test::setFields(t.tree.data("Data/PPD/2011.dbf"), {{"READING", shell::test::number(7)}});
         live = snapshot(t.tree.data("Data"));
     }

@@ -57,7 +57,8 @@ TEST(Am7RoundTrip, AnExportedResultsFileImportsIntoAnotherTree) {
             year.post();
         }
     }
-    ASSERT_TRUE(core::LockForExclusiveUse(b.ctx, b.ui, core::daAudit | core::daPupilData | core::daImport,
+    ASSERT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(b.ctx), b.ui,
+                                          core::daAudit | core::daPupilData | core::daImport,
                                           "Importing Assessment Manager 7 data"));
     b.ctx.audit.CurrentAuditMethod = core::auditMethodId(b.ctx.audit, "AUD_ImportSIMSAM7");
     ASSERT_TRUE(

@@ -160,7 +160,7 @@ TEST(EmailSubmission, BothEmailsThroughTheDefaultMailProgramAndTheRowMarkedSent)
     EXPECT_TRUE(s.shown("Have both e-mails now been successfully sent from Example Mail?"));
     EXPECT_TRUE(s.shown("Thank you for submitting your anonymised export of TARLO data."));
     EXPECT_TRUE(s.shown("to update TARLO to version 1.2.0.0 or higher."));
-    const auto row = core::NewestExport(s.t.ctx, "2011", core::kAnonExportType);
+    const auto row = core::NewestExport(core::auditLogParts(s.t.ctx), "2011", core::kAnonExportType);
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->sent);
 }
@@ -200,7 +200,7 @@ TEST(EmailSubmission, AReturnThatCannotNowBeLocatedIsNotSent) {
             << c.name;
         EXPECT_TRUE(s.shown("However, the file referred to above cannot now be located.\r\r")) << c.name;
         EXPECT_TRUE(s.shown(c.where)) << c.name;
-        const auto row = core::NewestExport(s.t.ctx, "2011", core::kAnonExportType);
+        const auto row = core::NewestExport(core::auditLogParts(s.t.ctx), "2011", core::kAnonExportType);
         ASSERT_TRUE(row) << c.name;
         EXPECT_FALSE(row->sent) << c.name;
     }

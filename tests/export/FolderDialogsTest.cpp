@@ -222,22 +222,23 @@ TEST(ExportLog, NewestRowSameStampRowAndSentMark) {
     ExportTree t(2);
     ASSERT_TRUE(t.started);
     const double s1 = core::dayNumber(2011, 6, 1, 9, 0), s2 = core::dayNumber(2011, 6, 2, 9, 0);
-    core::AppendExport(t.ctx, "2011", core::kLaExportType, s2, "/outbox/second.zip");
-    core::AppendExport(t.ctx, "2011", core::kLaExportType, s1, "/outbox/first.zip");
-    const std::uint32_t anon = core::AppendExport(t.ctx, "2011", core::kAnonExportType, s1, "/outbox/anon.zip");
-    core::AppendExport(t.ctx, "2010", core::kAnonExportType, s2, "/outbox/old.zip");
+    core::AppendExport(core::auditLogParts(t.ctx), "2011", core::kLaExportType, s2, "/outbox/second.zip");
+    core::AppendExport(core::auditLogParts(t.ctx), "2011", core::kLaExportType, s1, "/outbox/first.zip");
+    const std::uint32_t anon =
+        core::AppendExport(core::auditLogParts(t.ctx), "2011", core::kAnonExportType, s1, "/outbox/anon.zip");
+    core::AppendExport(core::auditLogParts(t.ctx), "2010", core::kAnonExportType, s2, "/outbox/old.zip");
 
-    EXPECT_EQ(core::NewestExport(t.ctx, "2011", "LA")->fileName, "/outbox/second.zip");
-    EXPECT_EQ(core::NewestExport(t.ctx, "2011", "ANON")->fileName, "/outbox/anon.zip");
-    EXPECT_FALSE(core::NewestExport(t.ctx, "2012", "LA"));
-    EXPECT_FALSE(core::NewestExport(t.ctx, "2011", "L"));  // a type is matched whole
-    EXPECT_EQ(core::ExportWithStamp(t.ctx, "2011", "ANON", s1)->recno, anon);
-    EXPECT_FALSE(core::ExportWithStamp(t.ctx, "2011", "ANON", s2));
+    EXPECT_EQ(core::NewestExport(core::auditLogParts(t.ctx), "2011", "LA")->fileName, "/outbox/second.zip");
+    EXPECT_EQ(core::NewestExport(core::auditLogParts(t.ctx), "2011", "ANON")->fileName, "/outbox/anon.zip");
+    EXPECT_FALSE(core::NewestExport(core::auditLogParts(t.ctx), "2012", "LA"));
+    EXPECT_FALSE(core::NewestExport(core::auditLogParts(t.ctx), "2011", "L"));  // a type is matched whole
+    EXPECT_EQ(core::ExportWithStamp(core::auditLogParts(t.ctx), "2011", "ANON", s1)->recno, anon);
+    EXPECT_FALSE(core::ExportWithStamp(core::auditLogParts(t.ctx), "2011", "ANON", s2));
 
     t.ctx.user.CurrentUserId = 3;
     t.ctx.computer.ComputerId = 2;
-    core::MarkExportSent(t.ctx, anon, s2);
-    const auto sent = core::ExportWithStamp(t.ctx, "2011", "ANON", s1);
+    core::MarkExportSent(core::auditLogParts(t.ctx), anon, s2);
+    const auto sent = core::ExportWithStamp(core::auditLogParts(t.ctx), "2011", "ANON", s1);
     EXPECT_TRUE(sent->sent);
     EXPECT_EQ(sent->sentUser, 3);
     EXPECT_EQ(sent->sentComp, 2);
@@ -245,8 +246,9 @@ TEST(ExportLog, NewestRowSameStampRowAndSentMark) {
     EXPECT_EQ(core::exportStampText(s1), "01/06/2011 09:00:00");
 
     // A path the log cannot hold is refused before anything is written.
-    EXPECT_THROW(core::AppendExport(t.ctx, "2011", "LA", s2, "/" + std::string(220, 'x') + ".zip"), std::exception);
-    EXPECT_EQ(core::AllExports(t.ctx).size(), 4u);
+    EXPECT_THROW(core::AppendExport(core::auditLogParts(t.ctx), "2011", "LA", s2, "/" + std::string(220, 'x') + ".zip"),
+                 std::exception);
+    EXPECT_EQ(core::AllExports(core::auditLogParts(t.ctx)).size(), 4u);
 }
 
 TEST(PendingArchive, ReplacesTheTargetOnlyWhenCommitted) {

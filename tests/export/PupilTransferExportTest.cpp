@@ -112,7 +112,7 @@ TEST(PupilTransferExport, ArchiveHoldsEveryTableOfThePupilInOrder) {
     current.next();  // the browser's current row: the second pupil in name order
     const std::string chosen = std::to_string(static_cast<long long>(current.field("PUPIL_ID").asNumber()));
     // The pupil's note goes in; another pupil's stays out.
-    core::CloseAllDataModules(t.ctx);
+    core::CloseAllDataModules(core::dataModuleSet(t.ctx));
     const bool hasNotes = fs::exists(t.notes());
     if (hasNotes) {
         settings::test::appendRow(t.notes(), {{"PUPIL_ID", number(std::stod(chosen))}, {"NOTE", text("Moving to X")}});
@@ -127,7 +127,7 @@ TEST(PupilTransferExport, ArchiveHoldsEveryTableOfThePupilInOrder) {
     // The current-year table is back on its record, with no condition of the export's.
     EXPECT_EQ(current.recno(), recno);
     EXPECT_EQ(current.filter(), "");
-    core::CloseAllDataModules(t.ctx);
+    core::CloseAllDataModules(core::dataModuleSet(t.ctx));
     ASSERT_EQ(archive, t.outbox() + "/9991234_" + upn + "_TARLO_PUPILTXF_1_2011.zip")
         << ::testing::PrintToString(t.messages());
     EXPECT_EQ(fs::path(archive).filename().string().size(), 47u);
@@ -186,7 +186,7 @@ TEST(PupilTransferExport, PupilWithoutEarlierRecordsGetsEmptyFiles) {
         if (fs::exists(t.year(y))) {
             t.ctx.dmPupilData.taMinus(2011 - y).close();
         }
-    core::CloseAllDataModules(t.ctx);
+    core::CloseAllDataModules(core::dataModuleSet(t.ctx));
     for (int y = 2000; y <= 2010; ++y)
         if (fs::exists(t.year(y)))
             settings::test::updateRows(

@@ -43,13 +43,13 @@ TEST(TargetReport, F8PagesShowTargetsMetAndProgressAgainstExpectation) {
     core::AppContext &ctx = t.ctx;
     ctx.targets.CurrentTargetsOn = ctx.targets.YearAheadTargetsOn = true;
     ctx.pupilSelection.BasisNeedChoice = "Default";  // no needs recorded: "ANY"
-    core::OpenYearTablesUpTo(ctx, 1);
-    core::UnlinkYearTables(ctx);
+    core::OpenYearTablesUpTo(core::yearTableSet(ctx), 1);
+    core::UnlinkYearTables(core::yearTableSet(ctx));
     core::TableComponent &last = ctx.dmPupilData.taMinus(1);
     last.setOrder("PUPIL_ID");
     ASSERT_TRUE(last.seek(core::pupilKey(4)));
     last.deleteRecord();
-    core::LinkYearTablesToCurrentYear(ctx);
+    core::LinkYearTablesToCurrentYear(core::yearTableSet(ctx));
     core::TableComponent &m = ctx.dmPupilData.taMinus0;
     if (!m.isOpen()) m.open();
     m.setOrder("PUPIL_ID");

@@ -37,7 +37,7 @@ struct Window {
         w.useMethod("AUD_ManualEdit");
         pd.taMinus0.open();
         pd.taMinus0.setOrder("PUPIL_ID");
-        core::OpenYearTablesUpTo(w.ctx, std::min(history, 3));
+        core::OpenYearTablesUpTo(core::yearTableSet(w.ctx), std::min(history, 3));
         window = std::make_unique<Data2>(pupilWindowData(w.ctx), w.ui,
                                          stubParts(w.ctx, log, frames ? frames(log) : stubFrames(log)), timer,
                                          w.handlers.get());

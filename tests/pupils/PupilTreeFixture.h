@@ -21,7 +21,7 @@ struct PupilTree {
         if (!started) ADD_FAILURE() << "the demo tree did not start";
         ctx.user.CurrentUserRole = "Administrator";
     }
-    ~PupilTree() { core::CloseAllDataModules(ctx); }
+    ~PupilTree() { core::CloseAllDataModules(core::dataModuleSet(ctx)); }
 
     core::PupilDataHandlers *handlers() const { return startup->pupilDataHandlers(); }
 

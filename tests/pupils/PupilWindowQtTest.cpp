@@ -204,7 +204,7 @@ TEST(PupilWindowQt, ActionsRunInTheirFrame) {
         ++lockChecks;
         return false;
     };
-    services.closeAll = [&] { core::CloseAllDataModules(t.ctx); };
+    services.closeAll = [&] { core::CloseAllDataModules(core::dataModuleSet(t.ctx)); };
     actions::ActionRegistry actions(t.ctx.audit, t.ui, services);
     actions::declareStandardActions(actions);
     PupilWindowServices pupil;

@@ -71,14 +71,14 @@ TEST_F(Services, SchoolGroupListsHoldEachValueOnceInOrder) {
     yearTable(
         {{"9991234", "", 7}, {"9991234", "7A", 7}, {"9991234", "7A", 8}, {"9991234", "7B", 0}, {"9990001", "ZZ", 10}});
     year_.close();
-    core::LoadSchoolGroupLists(ctx, true, true, true);
+    core::LoadSchoolGroupLists(core::listLoaderParts(ctx), true, true, true);
     EXPECT_EQ(ctx.lookups.SchoolClasses, (core::StringList{"", "7A", "7B"}));
     EXPECT_EQ(ctx.lookups.SchoolKeyStages, (core::StringList{"KS3"}));
     EXPECT_EQ(ctx.lookups.SchoolNcYears, (core::StringList{"Y07", "Y08"}));
     EXPECT_FALSE(ctx.dmPupilData.taLookupLists.isOpen());
 
     ctx.lookups.SchoolClasses = {"stale"};
-    core::LoadSchoolGroupLists(ctx, true, false, false);
+    core::LoadSchoolGroupLists(core::listLoaderParts(ctx), true, false, false);
     EXPECT_EQ(ctx.lookups.SchoolClasses, (core::StringList{"stale"})) << "only the lists asked for are refilled";
 }
 
@@ -116,17 +116,19 @@ TEST_F(Services, GroupHeadings) {
     record.setField("READING", number(30));
     record.post();
 
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "CLASS", false), "Class 7A");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "FSM", false), "Pupils entitled to Free School Meals");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "IN_CARE", false), "Pupils not in LA care");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "SEN_STATUS", false), "Statement");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "LEARN_DIFF", false), "Pupils with no Degree of learning difficulty");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "READING", false, "CurrentRankingReport"),
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, "CLASS", false), "Class 7A");
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, "FSM", false),
+              "Pupils entitled to Free School Meals");
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, "IN_CARE", false), "Pupils not in LA care");
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, "SEN_STATUS", false), "Statement");
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, "LEARN_DIFF", false),
+              "Pupils with no Degree of learning difficulty");
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, "READING", false, "CurrentRankingReport"),
               "Result for 'Reading': 3b");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "READING", false, "GroupReport"), "");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "WRITING", false, "GroupReport"),
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, "READING", false, "GroupReport"), "");
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, "WRITING", false, "GroupReport"),
               "Pupils with no result for 'Writing'");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, ctx.lookups.PupilPremiumFilterText, false),
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), record, ctx.lookups.PupilPremiumFilterText, false),
               "Pupils not eligible for pupil premium");
 
     // The analyses' working rows carry the group's value in GROUP_VAL.
@@ -138,8 +140,8 @@ TEST_F(Services, GroupHeadings) {
     comp.setField("CLASS", text("7A"));
     comp.setField("GROUP_VAL", text("7B"));
     comp.post();
-    EXPECT_EQ(core::GroupHeadingText(ctx, comp, "CLASS", true), "Class 7B");
-    EXPECT_EQ(core::GroupHeadingText(ctx, comp, "CLASS", false), "Class 7A");
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), comp, "CLASS", true), "Class 7B");
+    EXPECT_EQ(core::GroupHeadingText(core::groupHeadingParts(ctx), comp, "CLASS", false), "Class 7A");
 }
 
 TEST_F(Services, ExternalSourceFlags) {
@@ -148,7 +150,7 @@ TEST_F(Services, ExternalSourceFlags) {
     setFields(external, {{"MUSIC", logical(true)}}, 2);
 
     ctx.settings.DefinitiveSourceName = "";
-    core::LoadExternalSourceAspectFlags(ctx);
+    core::LoadExternalSourceAspectFlags(core::listLoaderParts(ctx));
     EXPECT_EQ(
         std::count(ctx.aspects.ExternalSourceAspectFlags.begin(), ctx.aspects.ExternalSourceAspectFlags.end(), true),
         0);
@@ -157,13 +159,13 @@ TEST_F(Services, ExternalSourceFlags) {
         return static_cast<std::size_t>(core::listIndexOf(ctx.aspects.AspectResultFields, field));
     };
     ctx.settings.DefinitiveSourceName = "PIVATS";
-    core::LoadExternalSourceAspectFlags(ctx);
+    core::LoadExternalSourceAspectFlags(core::listLoaderParts(ctx));
     EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("READING")));
     EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("MUSIC")));
     EXPECT_FALSE(ctx.aspects.ExternalSourceAspectFlags.at(index("DATA")));
 
     ctx.settings.DefinitiveSourceName = "B Squared";
-    core::LoadExternalSourceAspectFlags(ctx);
+    core::LoadExternalSourceAspectFlags(core::listLoaderParts(ctx));
     EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("DATA")));
     EXPECT_FALSE(ctx.aspects.ExternalSourceAspectFlags.at(index("INTERACT")));
 }

@@ -41,7 +41,7 @@ int holdLock(char **argv) {
     ctx.user.CurrentUserForename = argv[5];
     ctx.user.CurrentUserSurname = argv[6];
     tarlo::test::ScriptedUserInterface ui;
-    if (!TarloLockExclusive(ctx, ui, argv[3])) {
+    if (!TarloLockExclusive(tarlo::core::systemLockParts(ctx), ui, argv[3])) {
         std::cout << "failed" << std::endl;
         return 1;
     }

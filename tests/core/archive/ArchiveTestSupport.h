@@ -23,10 +23,10 @@ struct LockedTree {
     explicit LockedTree(mkdemo::InstallType type = mkdemo::InstallType::School) : tree(type), ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
-        locked = started && TarloLockExclusive(ctx, startupUi, "Tests");
+        locked = started && TarloLockExclusive(core::systemLockParts(ctx), startupUi, "Tests");
     }
     ~LockedTree() {
-        if (locked) TarloUnlockExclusive(ctx, startupUi);
+        if (locked) TarloUnlockExclusive(core::systemLockParts(ctx), startupUi);
     }
 
     // Archives in a folder, by name.

@@ -103,12 +103,12 @@ TEST(ReplaceLiveFiles, RestoresABackupAndKeepsThePointBeforeIt) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     std::string backup;
-    ASSERT_TRUE(
-        CreateRestorePointOfType(t.ctx, t.ui, "BCK_PIVATS", TTarloBackupType::BCK_PUPILDATA, &backup, fixedClock()));
+    ASSERT_TRUE(CreateRestorePointOfType(core::restorePointParts(t.ctx), t.ui, "BCK_PIVATS",
+                                         TTarloBackupType::BCK_PUPILDATA, &backup, fixedClock()));
     changeTheData(t);
     const auto changed = snapshot(t.tree.data("Data"));
 
-    EXPECT_EQ(ReplaceLiveFiles(t.ctx, t.ui, request(backup, TTarloBackupType::BCK_PUPILDATA)),
+    EXPECT_EQ(ReplaceLiveFiles(core::liveFileParts(t.ctx), t.ui, request(backup, TTarloBackupType::BCK_PUPILDATA)),
               ReplaceOutcome::Replaced);
     expectLiveEqualsArchive(t, backup);
     EXPECT_NE(snapshot(t.tree.data("Data")), changed);
@@ -121,7 +121,8 @@ TEST(ReplaceLiveFiles, RestoresABackupAndKeepsThePointBeforeIt) {
     EXPECT_EQ(points[0], "TARLO_Backup_2011-03-07 090503_PivatsImport.zip");
     ASSERT_NE(points[1].find("_PreRestoreFull.zip"), std::string::npos);
     const std::string before = t.ctx.folders.BackupsFolder + "/" + points[1];
-    EXPECT_EQ(ReplaceLiveFiles(t.ctx, t.ui, request(before, TTarloBackupType::BCK_FULL)), ReplaceOutcome::Replaced);
+    EXPECT_EQ(ReplaceLiveFiles(core::liveFileParts(t.ctx), t.ui, request(before, TTarloBackupType::BCK_FULL)),
+              ReplaceOutcome::Replaced);
     EXPECT_EQ(snapshot(t.tree.data("Data")), changed);
 }
 
@@ -129,7 +130,8 @@ TEST(ReplaceLiveFiles, AFailedSwapPutsEveryFileBack) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     std::string backup;
-    ASSERT_TRUE(CreateRestorePoint(t.ctx, t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA, &backup, fixedClock()));
+    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA,
+                                   &backup, fixedClock()));
     changeTheData(t);
     const auto changed = snapshot(t.tree.data("Data"));
     ReplaceOptions options;
@@ -140,8 +142,9 @@ TEST(ReplaceLiveFiles, AFailedSwapPutsEveryFileBack) {
         fs::rename(from, to, ec);
         return ec;
     };
-    EXPECT_EQ(ReplaceLiveFiles(t.ctx, t.ui, request(backup, TTarloBackupType::BCK_PUPILDATA), options),
-              ReplaceOutcome::Failed);
+    EXPECT_EQ(
+        ReplaceLiveFiles(core::liveFileParts(t.ctx), t.ui, request(backup, TTarloBackupType::BCK_PUPILDATA), options),
+        ReplaceOutcome::Failed);
     EXPECT_GT(renames, 7);  // the roll-back renamed files back
     EXPECT_EQ(snapshot(t.tree.data("Data")), changed);
     EXPECT_EQ(t.ui.lastMessage().kind, MessageKind::Error);
@@ -151,7 +154,8 @@ TEST(ReplaceLiveFiles, RefusesAnArchiveWithAnyEntryItMayNotRestore) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     std::string good;
-    ASSERT_TRUE(CreateRestorePoint(t.ctx, t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA, &good, fixedClock()));
+    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA,
+                                   &good, fixedClock()));
     const auto live = snapshot(t.tree.data("Data"));
     const std::string crafted = t.tree.box.at("crafted.zip");
     const struct {
@@ -173,7 +177,7 @@ TEST(ReplaceLiveFiles, RefusesAnArchiveWithAnyEntryItMayNotRestore) {
         fs::remove(crafted);
         craftZip(crafted, c.entries);
         tarlo::test::ScriptedUserInterface ui;
-        EXPECT_EQ(ReplaceLiveFiles(t.ctx, ui, request(crafted, c.kind)), ReplaceOutcome::Refused)
+        EXPECT_EQ(ReplaceLiveFiles(core::liveFileParts(t.ctx), ui, request(crafted, c.kind)), ReplaceOutcome::Refused)
             << c.entries.back().first;
         ASSERT_EQ(ui.messages().size(), 1u);
         EXPECT_EQ(ui.lastMessage().text,
@@ -185,7 +189,8 @@ TEST(ReplaceLiveFiles, RefusesAnArchiveWithAnyEntryItMayNotRestore) {
     // An entry whose CRC no longer matches fails the test; nothing is unpacked.
     damageFirstCrc(good);
     tarlo::test::ScriptedUserInterface ui;
-    EXPECT_EQ(ReplaceLiveFiles(t.ctx, ui, request(good, TTarloBackupType::BCK_PUPILDATA)), ReplaceOutcome::Failed);
+    EXPECT_EQ(ReplaceLiveFiles(core::liveFileParts(t.ctx), ui, request(good, TTarloBackupType::BCK_PUPILDATA)),
+              ReplaceOutcome::Failed);
     EXPECT_EQ(ui.lastMessage().text.rfind("Error processing file: Data/", 0), 0u);
     EXPECT_EQ(snapshot(t.tree.data("Data")), live);
     EXPECT_EQ(t.archives(t.ctx.folders.BackupsFolder).size(), 1u);
@@ -237,7 +242,7 @@ TEST(ReplaceLiveFiles, RefusesOrStopsAZipBombBeforeItFillsTheDisk) {
             return c.freeBytes;
         };
         tarlo::test::ScriptedUserInterface ui;
-        EXPECT_EQ(ReplaceLiveFiles(t.ctx, ui, request(bomb, c.kind), options), c.outcome);
+        EXPECT_EQ(ReplaceLiveFiles(core::liveFileParts(t.ctx), ui, request(bomb, c.kind), options), c.outcome);
         ASSERT_FALSE(ui.messages().empty());
         EXPECT_EQ(ui.lastMessage().kind, MessageKind::Error);
         EXPECT_EQ(ui.lastMessage().text, c.message);

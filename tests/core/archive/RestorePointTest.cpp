@@ -41,7 +41,7 @@ TEST(CreateRestorePoint, RefusedWithoutTheLock) {
     LockedTree t;
     ASSERT_TRUE(t.started);
     t.ctx.flags.SystemLockFlag = false;
-    EXPECT_FALSE(CreateRestorePoint(t.ctx, t.ui, "ManualFull", TTarloBackupType::BCK_FULL));
+    EXPECT_FALSE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_FULL));
     EXPECT_EQ(t.ui.lastMessage().kind, MessageKind::Error);
     EXPECT_EQ(t.ui.lastMessage().text,
               "An error occured while backing up TARLO data:\r\rTARLO must be locked before backing up data.");
@@ -54,8 +54,8 @@ TEST(CreateRestorePoint, PupilDataPointHoldsThePupilAndAuditTablesNamedByTheCloc
         LockedTree t(type);
         ASSERT_TRUE(t.locked);
         std::string archive;
-        ASSERT_TRUE(CreateRestorePointOfType(t.ctx, t.ui, "BCK_PIVATS", TTarloBackupType::BCK_PUPILDATA, &archive,
-                                             fixedClock()));
+        ASSERT_TRUE(CreateRestorePointOfType(core::restorePointParts(t.ctx), t.ui, "BCK_PIVATS",
+                                             TTarloBackupType::BCK_PUPILDATA, &archive, fixedClock()));
         EXPECT_EQ(fs::path(archive).filename(), "TARLO_Backup_2011-03-07 090503_PivatsImport.zip");
         EXPECT_EQ(t.archives(t.ctx.folders.BackupsFolder),
                   std::vector<std::string>{"TARLO_Backup_2011-03-07 090503_PivatsImport.zip"});
@@ -75,9 +75,11 @@ TEST(CreateRestorePoint, TwoPointsInOneSecondKeepBoth) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     std::string first, second;
-    ASSERT_TRUE(CreateRestorePoint(t.ctx, t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA, &first, fixedClock()));
+    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA,
+                                   &first, fixedClock()));
     const std::string bytes = readBytes(first);
-    ASSERT_TRUE(CreateRestorePoint(t.ctx, t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA, &second, fixedClock()));
+    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA,
+                                   &second, fixedClock()));
     EXPECT_EQ(t.archives(t.ctx.folders.BackupsFolder),
               (std::vector<std::string>{"TARLO_Backup_2011-03-07 090503_ManualFull (2).zip",
                                         "TARLO_Backup_2011-03-07 090503_ManualFull.zip"}));
@@ -95,7 +97,8 @@ TEST(CreateRestorePoint, AFileFailingWhileReadLeavesNoArchive) {
         }
         return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     };
-    EXPECT_FALSE(CreateRestorePoint(t.ctx, t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA, nullptr, options));
+    EXPECT_FALSE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA,
+                                    nullptr, options));
     EXPECT_TRUE(t.ctx.flags.ZipFailureFlag);
     const auto messages = t.ui.messages();
     ASSERT_EQ(messages.size(), 2u);
@@ -110,8 +113,8 @@ TEST(CreateRestorePoint, GuestDataIsEncryptedAndLeavesOutPrivateTables) {
     ASSERT_TRUE(t.locked);
     t.ctx.archivePassword = "from the ini";
     std::string archive;
-    ASSERT_TRUE(
-        CreateRestorePoint(t.ctx, t.ui, "GUEST_DATA", TTarloBackupType::BCK_GUEST_DATA, &archive, fixedClock()));
+    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "GUEST_DATA", TTarloBackupType::BCK_GUEST_DATA,
+                                   &archive, fixedClock()));
     const std::string listing = run("7z l -slt " + shellQuoted(archive));
     std::vector<std::string> paths;
     int encrypted = 0;

@@ -35,7 +35,7 @@ protected:
     // Logs an import a minute after the one before.
     void log(const TLogImportRecord &r) {
         w.now += 1.0 / 1440;
-        LogImport(w.ctx, r, [this] { return w.now; });
+        LogImport(auditLogParts(w.ctx), r, [this] { return w.now; });
     }
 
     test::PupilDataWorld w;
@@ -63,7 +63,8 @@ TEST_F(ImportLogTest, RowsKeepTheFileAsItIs) {
     c.close();
 
     // The same long name is the same file, compared as the log keeps it.
-    const PreviousImport again = FindPreviousImport(w.ctx, results(folder + name, "2011-03-01T10:00:00"));
+    const PreviousImport again =
+        FindPreviousImport(auditLogParts(w.ctx), results(folder + name, "2011-03-01T10:00:00"));
     EXPECT_TRUE(again.found);
     EXPECT_TRUE(again.sameFileAndStamp);
     EXPECT_EQ(again.previous.FileName, name.substr(0, 50));
@@ -73,7 +74,7 @@ TEST_F(ImportLogTest, RowsKeepTheFileAsItIs) {
 }
 
 TEST_F(ImportLogTest, FindPreviousImportComparesFilesAndStamps) {
-    EXPECT_FALSE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00")).found);
+    EXPECT_FALSE(FindPreviousImport(auditLogParts(w.ctx), results("/imp/res.csv", "2011-03-01T10:00:00")).found);
     log(results("/imp/res-old.csv", "2011-02-01T09:00:00"));
     log(results("/imp/res.csv", "2011-03-01T10:00:00"));
 
@@ -97,7 +98,7 @@ TEST_F(ImportLogTest, FindPreviousImportComparesFilesAndStamps) {
         {"another year", results("/imp/res.csv", "2011-03-01T10:00:00", "2010"), false, false, false, false},
     };
     for (const Case &c : cases) {
-        const PreviousImport p = FindPreviousImport(w.ctx, c.record);
+        const PreviousImport p = FindPreviousImport(auditLogParts(w.ctx), c.record);
         EXPECT_EQ(p.found, c.found) << c.name;
         EXPECT_EQ(p.sameFileAndStamp, c.sameFileAndStamp) << c.name;
         EXPECT_EQ(p.sameStamp, c.sameStamp) << c.name;
@@ -122,7 +123,8 @@ TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead) {
                                          {"FILENAME", txt("res.csv")},
                                          {"FILE_STAMP", txt("2011-03-01T10:00:00")},
                                          {"METHOD_ID", num(w.method("AUD_ImportExcel"))}});
-    const PreviousImport earlier = FindPreviousImport(w.ctx, results("/imp/res.csv", "01/03/2011 10:00:00"));
+    const PreviousImport earlier =
+        FindPreviousImport(auditLogParts(w.ctx), results("/imp/res.csv", "01/03/2011 10:00:00"));
     EXPECT_TRUE(earlier.sameFileAndStamp);
     EXPECT_EQ(earlier.previous.FileStamp, "01/03/2011 10:00:00");
 
@@ -137,7 +139,7 @@ TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead) {
             other.useMethod("AUD_ImportExcel");
             other.now = dayNumber(2011, 3, 3, 12, 30);
             TLogImportRecord r = results("/imp/res2.csv", "2011-03-03T12:00:00");
-            LogImport(other.ctx, r, [&other] { return other.now; });
+            LogImport(auditLogParts(other.ctx), r, [&other] { return other.now; });
         } catch (...) {
             code = 1;
         }
@@ -146,7 +148,7 @@ TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const PreviousImport p = FindPreviousImport(w.ctx, results("/imp/res2.csv", "2011-03-03T12:00:00"));
+    const PreviousImport p = FindPreviousImport(auditLogParts(w.ctx), results("/imp/res2.csv", "2011-03-03T12:00:00"));
     EXPECT_TRUE(p.sameFileAndStamp);
     EXPECT_NEAR(p.previous.TimeStamp, dayNumber(2011, 3, 3, 12, 30), 1e-8);
 }
@@ -168,8 +170,8 @@ TEST_F(ImportLogTest, ConfirmationMarksTheYearsAndAsksOnce) {
         return answer;
     };
     TLogImportRecord latest;
-    EXPECT_FALSE(
-        ConfirmYearsAlreadyImported(w.ctx, run, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
+    EXPECT_FALSE(ConfirmYearsAlreadyImported(auditLogParts(w.ctx), run, results("/imp/res.csv", "2011-03-01T10:00:00"),
+                                             latest, confirm));
     EXPECT_EQ(asked, 1);
     EXPECT_NEAR(shown.TimeStamp, newest, 1e-8);
     EXPECT_EQ(shown.Year, "2010");
@@ -181,14 +183,14 @@ TEST_F(ImportLogTest, ConfirmationMarksTheYearsAndAsksOnce) {
 
     answer = true;
     latest = {};
-    EXPECT_TRUE(
-        ConfirmYearsAlreadyImported(w.ctx, run, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
+    EXPECT_TRUE(ConfirmYearsAlreadyImported(auditLogParts(w.ctx), run, results("/imp/res.csv", "2011-03-01T10:00:00"),
+                                            latest, confirm));
 
     // A year never imported asks nothing.
     SelectImportYear(w.ctx.years, run, "2009");
     latest = {};
-    EXPECT_TRUE(
-        ConfirmYearsAlreadyImported(w.ctx, run, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
+    EXPECT_TRUE(ConfirmYearsAlreadyImported(auditLogParts(w.ctx), run, results("/imp/res.csv", "2011-03-01T10:00:00"),
+                                            latest, confirm));
     EXPECT_EQ(asked, 2);
 }
 
@@ -202,11 +204,12 @@ TEST_F(ImportLogTest, SelectingAYearAndLoggingTheSelectedYears) {
 
     SelectImportYear(w.ctx.years, run, "2011");
     run.YearsSelectedForImport[3] = true;
-    LogImportForAvailableYears(w.ctx, run, results("/imp/res.csv", "2011-03-01T10:00:00", ""),
+    LogImportForAvailableYears(auditLogParts(w.ctx), run, results("/imp/res.csv", "2011-03-01T10:00:00", ""),
                                [this] { return w.now; });
-    EXPECT_TRUE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00", "2011")).found);
-    EXPECT_TRUE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00", "2008")).found);
-    EXPECT_FALSE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00", "2010")).found);
+    EXPECT_TRUE(FindPreviousImport(auditLogParts(w.ctx), results("/imp/res.csv", "2011-03-01T10:00:00", "2011")).found);
+    EXPECT_TRUE(FindPreviousImport(auditLogParts(w.ctx), results("/imp/res.csv", "2011-03-01T10:00:00", "2008")).found);
+    EXPECT_FALSE(
+        FindPreviousImport(auditLogParts(w.ctx), results("/imp/res.csv", "2011-03-01T10:00:00", "2010")).found);
 }
 
 TEST(ShortenPathForDisplay, FitsLabels) {

@@ -93,7 +93,7 @@ TEST(YearTables, YearTableForNamesOnlySelectedYearsInRange) {
                                      {1999, nullptr},
                                      {2012, nullptr}};
     for (const Case &c : cases) {
-        EXPECT_EQ(YearTableFor(w.ctx, run, c.year), c.table) << c.year;
+        EXPECT_EQ(YearTableFor(yearTableSet(w.ctx), run, c.year), c.table) << c.year;
         EXPECT_EQ(IsYearTableAvailable(w.ctx.years, run, c.year), c.table != nullptr) << c.year;
     }
 }
@@ -116,14 +116,14 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil) {
     TableComponent &current = w.ctx.dmPupilData.taMinus0;
     TableComponent &last = w.ctx.dmPupilData.taMinus(1);
     current.open();
-    OpenYearTables(w.ctx);
+    OpenYearTables(yearTableSet(w.ctx));
     Repaints window;
     w.handlers->setPupilWindow(&window);
 
     // Linked: the link follows; unlinked: the scroll handler scopes.
     for (bool linked : {true, false}) {
         SCOPED_TRACE(linked ? "linked" : "unlinked");
-        if (!linked) UnlinkYearTables(w.ctx);
+        if (!linked) UnlinkYearTables(yearTableSet(w.ctx));
         window.pupils.clear();
         for (double id : {2.0, 3.0, 1.0}) {
             ASSERT_TRUE(current.seek(core::pupilKey(id)));
@@ -140,9 +140,9 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil) {
     current.seek(core::pupilKey(2));
     EXPECT_EQ(last.count(), 3u);
 
-    LinkYearTablesToCurrentYear(w.ctx);
+    LinkYearTablesToCurrentYear(yearTableSet(w.ctx));
     EXPECT_EQ(last.count(), 1u);
-    CloseYearTables(w.ctx);
+    CloseYearTables(yearTableSet(w.ctx));
     EXPECT_FALSE(last.isOpen());
     EXPECT_FALSE(w.ctx.dmPupilData.taGcse.isOpen());
     // Closing the current year closes the register too.
@@ -163,7 +163,7 @@ TEST(TargetVerification, PupilsWithoutAutomaticTargetsAreVerifiedWithTheirRows) 
                                                {"METHOD_ID", num(w.method("AUD_AutoTargets"))}});
     w.useMethod("AUD_ManualEdit");
 
-    EXPECT_EQ(CheckUnverifiedTargets(w.ctx, w.ui, *w.audit, kCurrentYearTargets, "ExportSchool"), 1);
+    EXPECT_EQ(CheckUnverifiedTargets(targetCheckParts(w.ctx), w.ui, *w.audit, kCurrentYearTargets, "ExportSchool"), 1);
     EXPECT_TRUE(w.ui.messages().empty());
     EXPECT_EQ(w.ctx.audit.CurrentAuditMethod, w.method("AUD_ManualEdit"));
     TableComponent &year = w.ctx.dmPupilData.taMinus0;

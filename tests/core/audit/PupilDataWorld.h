@@ -95,7 +95,8 @@ public:
         ctx.user.CurrentUserId = 7;
         ctx.computer.ComputerId = 3;
         audit = std::make_unique<AuditTrail>(ctx, [this] { return now; });
-        handlers = std::make_unique<PupilDataHandlers>(ctx, ui, audit.get(), [this] { return now; });
+        handlers = std::make_unique<PupilDataHandlers>(core::pupilDataHandlerParts(ctx), ui, audit.get(),
+                                                       [this] { return now; });
         if (sharedApp.empty()) createTables();
     }
     ~PupilDataWorld() {

@@ -76,13 +76,13 @@ TEST_F(ContextBinding, UnverifiedTargetsOfTheCurrentYear) {
     history.close();
 
     tarlo::test::ScriptedUserInterface ui;
-    EXPECT_EQ(CheckUnverifiedTargets(ctx_, ui, kCurrentYearTargets, "ExportSchool"), 1);
+    EXPECT_EQ(CheckUnverifiedTargets(targetCheckParts(ctx_), ui, kCurrentYearTargets, "ExportSchool"), 1);
     EXPECT_TRUE(ui.asked().empty());
     EXPECT_FALSE(year.isOpen());
     EXPECT_FALSE(history.isOpen());
 
     std::filesystem::remove(history.filePath());
-    EXPECT_EQ(CheckUnverifiedTargets(ctx_, ui, kCurrentYearTargets, "ExportSchool"), -1);
+    EXPECT_EQ(CheckUnverifiedTargets(targetCheckParts(ctx_), ui, kCurrentYearTargets, "ExportSchool"), -1);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
     EXPECT_EQ(ui.lastMessage().text, "A problem occured checking verified targets  - process aborted.");

@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
 
     tarlo::test::ScriptedUserInterface ui;  // nothing is expected to be asked
     try {
-        if (!LockForExclusiveUse(ctx, ui, daAll, argv[2])) {
+        if (!LockForExclusiveUse(tarlo::core::exclusiveUseParts(ctx), ui, daAll, argv[2])) {
             std::cout << "failed" << std::endl;
             return 1;
         }
@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
         if (line == "probe") {
             std::cout << (isTarloLockFree(ctx.folders) ? "free" : "held") << std::endl;
         } else if (line == "release") {
-            TarloUnlockExclusive(ctx, ui);
+            TarloUnlockExclusive(tarlo::core::systemLockParts(ctx), ui);
             std::cout << (ui.messages().empty() ? "released" : "failed " + ui.lastMessage().text) << std::endl;
         }
     }

@@ -126,8 +126,8 @@ TEST(SystemLock, WaiterSeesTheHolderAndGoesOnOnceItReleases) {
         }
     });
 
-    ASSERT_TRUE(
-        LockForExclusiveUse(*ctx, ui, daPupilData, "Re-indexing of TARLO database files", {.clock = tickingClock()}));
+    ASSERT_TRUE(LockForExclusiveUse(exclusiveUseParts(*ctx), ui, daPupilData, "Re-indexing of TARLO database files",
+                                    {.clock = tickingClock()}));
     ASSERT_EQ(ui.asked().size(), 1u);
     const Asked &wait = ui.asked()[0];
     EXPECT_EQ(wait.kind, Asked::Kind::LockWait);
@@ -150,7 +150,7 @@ TEST(SystemLock, WaiterSeesTheHolderAndGoesOnOnceItReleases) {
     EXPECT_EQ(IniFile::load(t.info()).readString("USERINFORMATION", "Computer"), "OFFICE-2");
     EXPECT_EQ(a.ask("probe"), "held");
 
-    TarloUnlockExclusive(*ctx, ui);
+    TarloUnlockExclusive(systemLockParts(*ctx), ui);
     EXPECT_FALSE(ctx->flags.SystemLockFlag);
     EXPECT_FALSE(std::filesystem::exists(t.info()));
     EXPECT_EQ(a.ask("probe"), "free");
@@ -166,13 +166,14 @@ TEST(SystemLock, AbortLeavesTheOperationUndoneAndTheHolderNamed) {
     ScriptedUserInterface ui;
     ui.answerLockWait(2);
 
-    EXPECT_FALSE(LockForExclusiveUse(*ctx, ui, daPupilData, "Deleting pupil records", {.clock = tickingClock()}));
+    EXPECT_FALSE(LockForExclusiveUse(exclusiveUseParts(*ctx), ui, daPupilData, "Deleting pupil records",
+                                     {.clock = tickingClock()}));
     EXPECT_TRUE(ctx->flags.SystemLockFlag);
     EXPECT_EQ(ui.asked().size(), 1u);                 // the wait, and no message after it
     EXPECT_TRUE(ctx->dmPupilData.taPupils.isOpen());  // nothing was closed or tested
 
     // The action's clean-up releases what it holds: nothing, so the holder stays named.
-    TarloUnlockExclusive(*ctx, ui);
+    TarloUnlockExclusive(systemLockParts(*ctx), ui);
     EXPECT_EQ(t.infoReason(), "Packing TARLO tables");
     EXPECT_EQ(a.ask("probe"), "held");
 }
@@ -185,7 +186,7 @@ TEST(SystemLock, MissingInformationWhileHeld) {
     const auto ctx = t.context();
     ScriptedUserInterface ui;
     ui.answerLockWait(1);
-    EXPECT_TRUE(WaitForTarloLock(*ctx, ui));
+    EXPECT_TRUE(WaitForTarloLock(systemLockParts(*ctx), ui));
     for (const ui::LockOwnerLabels &shown : ui.asked().at(0).lockOwners) {
         EXPECT_EQ(shown.reason, "Exclusive lock reason unknown");
         for (const std::string *s : {&shown.computer, &shown.forename, &shown.surname, &shown.telephone, &shown.email})
@@ -204,11 +205,11 @@ TEST(SystemLock, AKilledHoldersLockIsFreeAndItsFileReplaced) {
 
     ScriptedUserInterface ui;
     EXPECT_TRUE(isTarloLockFree(ctx->folders));
-    EXPECT_FALSE(WaitForTarloLock(*ctx, ui));
+    EXPECT_FALSE(WaitForTarloLock(systemLockParts(*ctx), ui));
     EXPECT_TRUE(ui.asked().empty());
-    ASSERT_TRUE(LockForExclusiveUse(*ctx, ui, daAll, "TARLO backup in progress"));
+    ASSERT_TRUE(LockForExclusiveUse(exclusiveUseParts(*ctx), ui, daAll, "TARLO backup in progress"));
     EXPECT_EQ(t.infoReason(), "TARLO backup in progress");
-    TarloUnlockExclusive(*ctx, ui);
+    TarloUnlockExclusive(systemLockParts(*ctx), ui);
 }
 
 TEST(SystemLock, TheHoldersOwnProbeNeverReleasesItsLock) {
@@ -223,11 +224,11 @@ TEST(SystemLock, TheHoldersOwnProbeNeverReleasesItsLock) {
     // Within one process too: a second context is another open of the file.
     const auto holder = t.context(), other = t.context();
     ScriptedUserInterface ui;
-    ASSERT_TRUE(TarloLockExclusive(*holder, ui, "Packing TARLO tables"));
+    ASSERT_TRUE(TarloLockExclusive(systemLockParts(*holder), ui, "Packing TARLO tables"));
     EXPECT_FALSE(isTarloLockFree(holder->folders));
     EXPECT_FALSE(isTarloLockFree(holder->folders));
     EXPECT_FALSE(isTarloLockFree(other->folders));
-    TarloUnlockExclusive(*holder, ui);
+    TarloUnlockExclusive(systemLockParts(*holder), ui);
     EXPECT_TRUE(isTarloLockFree(other->folders));
 }
 
@@ -235,11 +236,11 @@ TEST(SystemLock, MissingLockTableCountsAsLocked) {
     DataTree tree;  // no Lck.dbf
     const auto ctx = tree.context();
     ScriptedUserInterface ui;
-    EXPECT_TRUE(WaitForTarloLock(*ctx, ui));
+    EXPECT_TRUE(WaitForTarloLock(systemLockParts(*ctx), ui));
     EXPECT_TRUE(ctx->flags.SystemLockFlag);
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
     EXPECT_EQ(ui.lastMessage().text, "Cannot find LCK.DBF - please close TARLO and contact your support provider. ");
-    EXPECT_FALSE(LockForExclusiveUse(*ctx, ui, daAll, "Packing TARLO tables"));
+    EXPECT_FALSE(LockForExclusiveUse(exclusiveUseParts(*ctx), ui, daAll, "Packing TARLO tables"));
 }
 
 TEST(SystemLock, LockTableGoneWhileWaitingKeepsTheWindowUp) {
@@ -251,7 +252,7 @@ TEST(SystemLock, LockTableGoneWhileWaitingKeepsTheWindowUp) {
     ui.answerLockWait(2, [&](int check) {
         if (check == 1) std::filesystem::remove(t.tree.root() + "/Data/LCK/Lck.dbf");
     });
-    EXPECT_TRUE(WaitForTarloLock(*ctx, ui));
+    EXPECT_TRUE(WaitForTarloLock(systemLockParts(*ctx), ui));
     EXPECT_FALSE(ui.asked()[0].closedByItself);
     EXPECT_EQ(ui.messages().size(), 2u);  // once per check
     EXPECT_EQ(ui.lastMessage().text, "Cannot find LCK.DBF - please close TARLO and contact your support provider. ");
@@ -261,9 +262,9 @@ TEST(SystemLock, ReleasingAfterTheInformationFileWentShowsNothing) {
     LockTree t;
     const auto ctx = t.context();
     ScriptedUserInterface ui;
-    ASSERT_TRUE(TarloLockExclusive(*ctx, ui, "Packing TARLO tables"));
+    ASSERT_TRUE(TarloLockExclusive(systemLockParts(*ctx), ui, "Packing TARLO tables"));
     std::filesystem::remove(t.info());
-    TarloUnlockExclusive(*ctx, ui);
+    TarloUnlockExclusive(systemLockParts(*ctx), ui);
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_FALSE(ctx->flags.SystemLockFlag);
     EXPECT_TRUE(isTarloLockFree(ctx->folders));
@@ -278,7 +279,7 @@ TEST(SystemLock, ATableInUseStopsTheLockBeforeItIsTaken) {
     other.open(t.tree.root() + "/Data/PPD/Pupils.dbf", o);
     ScriptedUserInterface ui;
     ui.answer(Button::Abort);
-    EXPECT_FALSE(LockForExclusiveUse(*ctx, ui, daPupilData, "Deleting pupil records"));
+    EXPECT_FALSE(LockForExclusiveUse(exclusiveUseParts(*ctx), ui, daPupilData, "Deleting pupil records"));
     EXPECT_EQ(ui.messages().size(), 2u);
     EXPECT_TRUE(isTarloLockFree(ctx->folders));
     EXPECT_FALSE(std::filesystem::exists(t.info()));
@@ -288,26 +289,26 @@ TEST(SystemLock, FailuresToTakeOrRecordTheLockAreReported) {
     LockTree t;
     const auto holder = t.context(), other = t.context();
     ScriptedUserInterface ui;
-    ASSERT_TRUE(TarloLockExclusive(*holder, ui, "Packing TARLO tables"));
+    ASSERT_TRUE(TarloLockExclusive(systemLockParts(*holder), ui, "Packing TARLO tables"));
 
     // Taken by another between the free-lock test and the open.
-    EXPECT_FALSE(TarloLockExclusive(*other, ui, "Exporting AM7 data"));
+    EXPECT_FALSE(TarloLockExclusive(systemLockParts(*other), ui, "Exporting AM7 data"));
     EXPECT_FALSE(other->flags.SystemLockFlag);
     const std::string &failed = ui.lastMessage().text;
     EXPECT_EQ(failed.rfind("TarloLockExclusive failed with exception:\r", 0), 0u) << failed;
     EXPECT_TRUE(failed.ends_with("\rAs a result, the requested operation cannot be completed.\r\rPlease make a note "
                                  "of this message and contact your support provider for assistance."))
         << failed;
-    TarloUnlockExclusive(*holder, ui);
+    TarloUnlockExclusive(systemLockParts(*holder), ui);
 
     // The information file cannot be written: the lock is held but the action must not go on.
     std::filesystem::create_directory(t.info());
-    EXPECT_FALSE(TarloLockExclusive(*holder, ui, "Packing TARLO tables"));
+    EXPECT_FALSE(TarloLockExclusive(systemLockParts(*holder), ui, "Packing TARLO tables"));
     EXPECT_EQ(ui.lastMessage().text,
               "Unable to access TARLO lock file to write lock record:\r    " + t.info() +
                   "\rAs a result, the requested operation cannot be completed.\r\rPlease make a note of this message "
                   "and contact your support provider for assistance.");
-    TarloUnlockExclusive(*holder, ui);
+    TarloUnlockExclusive(systemLockParts(*holder), ui);
 }
 
 TEST(SystemLock, CheckTimeIsDayMonthNameYearAndTime) {

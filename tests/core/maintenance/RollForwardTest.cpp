@@ -300,7 +300,7 @@ TEST(RollForward, TheProgramsRestorePointPutsEverythingBackAfterAFault) {
     const auto before = t.tables();
     ScriptedLeavers leavers(t.ctx);
     leavers.ticked = {pupils[0], pupils[1]};
-    BulkWriteSteps steps = standardBulkWriteSteps(t.ctx, t.ui, [] { return true; });
+    BulkWriteSteps steps = standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, [] { return true; });
     steps.beforeRecord = [](int record) {
         if (record == 10) throw std::runtime_error("Disk full while writing record 10");
     };

@@ -125,7 +125,7 @@ TEST(CheckDataIntegrity, EachFaultGivesItsLine) {
         AppContext &ctx = t.context();
         ScriptedUserInterface ui;
         std::string report;
-        const bool ok = CheckDataIntegrity(ctx, ui, daPupilData | daAudit, "Pre-export", report);
+        const bool ok = CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData | daAudit, "Pre-export", report);
         EXPECT_EQ(ok, c.lines.empty()) << c.name;
         EXPECT_EQ(findings(report.empty() ? kHeading : report), c.lines) << c.name;
         EXPECT_EQ(std::filesystem::exists(integrityReportPath(ctx.installation, ctx.folders)), !c.lines.empty())
@@ -140,7 +140,7 @@ TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber) {
     AppContext &ctx = t.context();
     ScriptedUserInterface ui;
     std::string report;
-    ASSERT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "", report));
+    ASSERT_FALSE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "", report));
 
     // In the data tree's Support folder (made when missing), never in the program folder.
     const std::string path = t.tree.root() + "/Support/TarloDataIntegrityReport_1234567.txt";
@@ -168,7 +168,7 @@ TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber) {
     std::filesystem::remove_all(t.tree.root() + "/Support");
     std::ofstream(t.tree.root() + "/Support") << "in the way";
     ctx.installation.VornModule = ctx.installation.LaModule = false;
-    ASSERT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "", report));
+    ASSERT_FALSE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "", report));
     EXPECT_NE(report.find("A record of these messages could not be saved to the file \r\"" + path + "\""),
               std::string::npos)
         << report;
@@ -183,7 +183,7 @@ TEST(CheckDataIntegrity, OnlyTheYearsSelectedForImportAreExamined) {
     run.YearsSelectedForImport[1] = true;
     ScriptedUserInterface ui;
     std::string report;
-    EXPECT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "Pre-PIVATS import", report, &run));
+    EXPECT_FALSE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "Pre-PIVATS import", report, &run));
     EXPECT_EQ(findings(report),
               (std::vector<std::string>{"Table: 2024.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
                                         "Table: 2024.dbf contains orphaned records."}));
@@ -210,7 +210,7 @@ TEST(CheckDataIntegrity, VornModuleSkipsUpnAndCounterChecks) {
     ctx.installation.VornModule = true;
     ScriptedUserInterface ui;
     std::string report;
-    EXPECT_TRUE(CheckDataIntegrity(ctx, ui, daPupilData, "", report)) << report;
+    EXPECT_TRUE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "", report)) << report;
     // 2 register checks, 3 for each of the two years and 3 for GCSE: 11 steps to 100.
     const auto positions = checkPositions(ui);
     EXPECT_EQ(positions.size(), 11u);
@@ -222,7 +222,7 @@ TEST(CheckDataIntegrity, StepsAndProgressOfASchool) {
     AppContext &ctx = t.context();
     ScriptedUserInterface ui;
     std::string report;
-    ASSERT_TRUE(CheckDataIntegrity(ctx, ui, daPupilData, "Pre-export", report));
+    ASSERT_TRUE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "Pre-export", report));
     // 6 register checks, 4 for each of the two years and 4 for GCSE: 18 steps to 100.
     const auto positions = checkPositions(ui);
     EXPECT_EQ(positions.size(), 18u);
@@ -243,7 +243,7 @@ TEST(CheckDataIntegrity, ReindexFailureIsTheReport) {
     other.open(t.pupils, o);
     ScriptedUserInterface ui;
     std::string report;
-    EXPECT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "", report));
+    EXPECT_FALSE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "", report));
     EXPECT_EQ(report.rfind("A problem occured reindexing the tables.\rA record of these messages has been saved", 0),
               0u);
     EXPECT_TRUE(std::filesystem::exists(integrityReportPath(ctx.installation, ctx.folders)));

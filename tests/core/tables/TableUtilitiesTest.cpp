@@ -60,13 +60,13 @@ TEST(CloseDataModules, ClosesOnlyTheFlaggedAreasAndNeverTheLock) {
     pupils.setExclusive(true);
     for (TableComponent *t : {&pupils, &computers, &settings, &lck}) t->open();
 
-    CloseDataModules(*ctx, daPupilData | daAudit);
+    CloseDataModules(dataModuleSet(*ctx), daPupilData | daAudit);
     EXPECT_FALSE(pupils.isOpen());
     EXPECT_FALSE(pupils.exclusive());
     EXPECT_FALSE(computers.isOpen());
     EXPECT_TRUE(settings.isOpen());
 
-    CloseAllDataModules(*ctx);
+    CloseAllDataModules(dataModuleSet(*ctx));
     EXPECT_FALSE(settings.isOpen());
     EXPECT_TRUE(lck.isOpen());
 }
@@ -93,12 +93,12 @@ TEST(CloseDataModules, PupilTablesFollowTheCurrentPupilAgain) {
         EXPECT_EQ(pd.taPupils.indexName(), "PUPIL_ID");
     };
     unlinkAll();
-    CloseAllDataModules(*ctx);
+    CloseAllDataModules(dataModuleSet(*ctx));
     expectLinked("CloseAllDataModules");
     unlinkAll();
-    CloseDataModules(*ctx, daAudit);
+    CloseDataModules(dataModuleSet(*ctx), daAudit);
     EXPECT_EQ(pd.taGcse.master(), nullptr) << "the pupil data area was not closed";
-    CloseDataModules(*ctx, 6);
+    CloseDataModules(dataModuleSet(*ctx), 6);
     expectLinked("CloseDataModules 6");
 }
 
@@ -115,7 +115,7 @@ TEST(CloseDataModules, AnImportedReturnsYearTablesFollowItsCurrentPupilAgain) {
     r.taMinus(1).setYear(2010);
     for (int slot = 1; slot <= 11; ++slot) r.taMinus(slot).clearMaster();
 
-    CloseAllDataModules(*ctx);
+    CloseAllDataModules(dataModuleSet(*ctx));
 
     for (int slot = 1; slot <= 11; ++slot) EXPECT_EQ(r.taMinus(slot).master(), &r.taMinus0) << "slot " << slot;
     EXPECT_EQ(r.taMinus(12).master(), nullptr) << "slots past YearsSince2000 stay as they are";
@@ -130,7 +130,7 @@ TEST(CloseDataModules, AnImportedReturnsYearTablesFollowItsCurrentPupilAgain) {
         EXPECT_EQ(r.taMinus(1).field("READING").asNumber(), reading) << pupil;
         EXPECT_EQ(r.taMinus(1).count(), 1u) << pupil;
     }
-    CloseAllDataModules(*ctx);
+    CloseAllDataModules(dataModuleSet(*ctx));
 }
 
 struct ExclusiveCase {
@@ -243,7 +243,7 @@ TEST(ReindexDatabase, RebuildsTheFlaggedAreasOnly) {
     const auto ctx = tree.context();
 
     ScriptedUserInterface ui;
-    ASSERT_TRUE(ReindexDatabase(*ctx, ui, daPupilData | daAudit, ""));
+    ASSERT_TRUE(ReindexDatabase(tableMaintenanceParts(*ctx), ui, daPupilData | daAudit, ""));
     EXPECT_TRUE(opens(pupils, tree.password()));
     EXPECT_TRUE(opens(history, tree.password()));
     EXPECT_FALSE(opens(returned, tree.password()));  // the returns are never reindexed
@@ -263,7 +263,7 @@ TEST(ReindexDatabase, AnIndexWithoutItsTableIsCountedAndSkipped) {
     touch(tree.root() + "/Data/PPD/Orphan.nsx");
     const auto ctx = tree.context();
     ScriptedUserInterface ui;
-    ASSERT_TRUE(ReindexDatabase(*ctx, ui, daPupilData, "Reindex"));
+    ASSERT_TRUE(ReindexDatabase(tableMaintenanceParts(*ctx), ui, daPupilData, "Reindex"));
     std::vector<int> positions;
     for (const auto &e : ui.progressEvents())
         if (e.kind == ProgressEvent::Kind::Refresh) positions.push_back(e.state.position);
@@ -282,7 +282,7 @@ TEST(ReindexDatabase, ATableInUseStopsItWithItsName) {
     other.open(history, o);
 
     ScriptedUserInterface ui;
-    EXPECT_FALSE(ReindexDatabase(*ctx, ui, daPupilData | daAudit, ""));
+    EXPECT_FALSE(ReindexDatabase(tableMaintenanceParts(*ctx), ui, daPupilData | daAudit, ""));
     EXPECT_EQ(ui.lastMessage().text,
               "Cannot open HISTORY_2025.DBF in exclusive mode while attempting to reindex - process aborted. \r\r"
               "Please ensure no other users are running TARLO.");
@@ -298,7 +298,7 @@ TEST(ReindexAllTables, ClosesEveryModuleAfterwards) {
     TableComponent &returnedNotes = ctx->dmSchoolDataReturns.taNotes;  // a folder never reindexed
     returnedNotes.open();
     ScriptedUserInterface ui;
-    EXPECT_TRUE(ReindexAllTables(*ctx, ui));
+    EXPECT_TRUE(ReindexAllTables(tableMaintenanceParts(*ctx), ui));
     EXPECT_FALSE(returnedNotes.isOpen());
     EXPECT_EQ(ui.progressEvents().front().state.caption, "Reindexing database files");
 }

@@ -32,7 +32,8 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
     tarlo::test::offscreenApp();
     pupils::test::PupilImportTree t;
     t.ui.answerByText = true;
-    ASSERT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+    ASSERT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(t.ctx), t.ui,
+                                          core::daAudit | core::daPupilData | core::daImport,
                                           "Importing Assessment Manager 7 data"));
     t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, "AUD_ImportSIMSAM7");
     std::string upn;

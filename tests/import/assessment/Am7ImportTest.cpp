@@ -159,7 +159,8 @@ class Am7WizardTest : public ::testing::Test {
 protected:
     Am7WizardTest() {
         t.ui.answerByText = true;
-        EXPECT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+        EXPECT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(t.ctx), t.ui,
+                                              core::daAudit | core::daPupilData | core::daImport,
                                               "Importing Assessment Manager 7 data"));
         t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, "AUD_ImportSIMSAM7");
         const auto now = t.rows("Data/PPD/2011.dbf");
@@ -181,7 +182,7 @@ protected:
         s.preview = [this](std::string_view report, std::string_view kind) {
             events.push_back("preview " + std::string(report) + " of " + std::string(kind));
         };
-        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         const auto make = s.bulk.createRestorePoint;
         s.bulk.createRestorePoint = [this, make](std::string_view type, std::string &archive) {
             events.push_back("restore point " + std::string(type));

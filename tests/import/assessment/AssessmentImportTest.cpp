@@ -143,7 +143,8 @@ protected:
     AssessmentImportTest() {
         t.ui.answerByText = true;
         // The action's frame holds the lock of the import areas while an import runs.
-        EXPECT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+        EXPECT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(t.ctx), t.ui,
+                                              core::daAudit | core::daPupilData | core::daImport,
                                               "Importing assessment data"));
         t.ui.file = t.file("results.xml");
         tarlo::shell::test::writeBytes(t.ui.file, "<Results/>");
@@ -168,7 +169,7 @@ protected:
             return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
         };
         s.preview = [this](std::string_view report, std::string_view) { previews.push_back(std::string(report)); };
-        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         const auto make = s.bulk.createRestorePoint;
         s.bulk.createRestorePoint = [this, make](std::string_view type, std::string &archive) {
             const bool made = make(type, archive);

@@ -63,7 +63,8 @@ protected:
         mkdemo::writeImportFiles(t.tree.options, files);
         t.ui.answerByText = true;
         // The action's frame holds the lock of the import areas while an import runs.
-        EXPECT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+        EXPECT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(t.ctx), t.ui,
+                                              core::daAudit | core::daPupilData | core::daImport,
                                               "Importing assessment data"));
         t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, auditMethod);
         method = std::to_string(t.ctx.audit.CurrentAuditMethod);
@@ -90,7 +91,7 @@ protected:
         // Years imported before are imported again.
         s.confirmOverwrite = [this](core::ImportRun &, const core::TLogImportRecord &,
                                     const core::TLogImportRecord &) { return ++overwrites, true; };
-        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         s.bulk.beforeRecord = beforeRecord;
         // The live tables as the restore point holds them.
         s.bulk.createRestorePoint = [this, make = s.bulk.createRestorePoint](std::string_view kind, std::string &archive) {

@@ -34,7 +34,8 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     tarlo::test::offscreenApp();
     pupils::test::PupilImportTree t;
     t.ui.answerByText = true;
-    ASSERT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+    ASSERT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(t.ctx), t.ui,
+                                          core::daAudit | core::daPupilData | core::daImport,
                                           "Importing Excel or CSV data"));
     t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, "AUD_ImportExcel");
     std::string upn;

@@ -283,7 +283,8 @@ class ExcelWizardTest : public ::testing::Test {
 protected:
     ExcelWizardTest() {
         t.ui.answerByText = true;
-        EXPECT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+        EXPECT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(t.ctx), t.ui,
+                                              core::daAudit | core::daPupilData | core::daImport,
                                               "Importing Excel or CSV data"));
         t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, "AUD_ImportExcel");
         const auto now = t.rows("Data/PPD/2011.dbf");
@@ -306,7 +307,7 @@ protected:
         s.preview = [this](std::string_view report, std::string_view kind) {
             events.push_back("preview " + std::string(report) + " of " + std::string(kind));
         };
-        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         const auto make = s.bulk.createRestorePoint;
         s.bulk.createRestorePoint = [this, make](std::string_view type, std::string &archive) {
             const bool made = make(type, archive);

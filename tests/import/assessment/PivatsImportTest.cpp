@@ -100,7 +100,8 @@ protected:
         mkdemo::writeImportFiles(t.tree.options, files);
         t.ui.answerByText = true;
         // The action's frame holds the lock of the import areas while an import runs.
-        EXPECT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+        EXPECT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(t.ctx), t.ui,
+                                              core::daAudit | core::daPupilData | core::daImport,
                                               "Importing assessment data"));
         chosen.YearsSelectedForImport[0] = chosen.YearsSelectedForImport[1] = true;
         chosen.AnyYearSelectedForImport = true;
@@ -133,7 +134,7 @@ protected:
         s.preview = [this](std::string_view report, std::string_view kind) {
             previews.push_back(std::string(report) + ": " + std::string(kind));
         };
-        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         s.editCapture = [this] { return &t.startup->auditTrail()->editCapture(); };
         const AssessmentResult r = ImportAssessmentData(assessmentParts(t.ctx), t.ui, importer, chosen, s);
         layout = importer.layout();

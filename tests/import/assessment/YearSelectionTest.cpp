@@ -70,7 +70,7 @@ protected:
         t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, "AUD_ImportPIVATS4");
         earlier = record("/imp/pivats.csv", "2011-03-01T10:00:00");
         earlier.Year = "2010";
-        core::LogImport(t.ctx, earlier);
+        core::LogImport(core::auditLogParts(t.ctx), earlier);
         run.YearsSelectedForImport[0] = run.YearsSelectedForImport[1] = true;
         run.AnyYearSelectedForImport = true;
     }
@@ -86,9 +86,12 @@ protected:
     bool confirm(const core::TLogImportRecord &r, const std::function<ModifySelectYears::Result(ModifySelectYears &)> &drive) {
         core::TLogImportRecord latest;
         return core::ConfirmYearsAlreadyImported(
-            t.ctx, run, r, latest, [&](core::ImportRun &run, const core::TLogImportRecord &rec, const core::TLogImportRecord &) {
+            core::auditLogParts(t.ctx), run, r, latest,
+            [&](core::ImportRun &run, const core::TLogImportRecord &rec, const core::TLogImportRecord &) {
                 ModifySelectYears dialog(t.ctx.years, run, rec,
-                                         {[this](const core::TLogImportRecord &x) { return core::FindPreviousImport(t.ctx, x); },
+                                         {[this](const core::TLogImportRecord &x) {
+                                              return core::FindPreviousImport(core::auditLogParts(t.ctx), x);
+                                          },
                                           [](int) { return std::string("Ann Teacher"); }});
                 dialog.FormShow();
                 shownItems.clear();

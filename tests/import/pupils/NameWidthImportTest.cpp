@@ -126,7 +126,7 @@ protected:
         s.validate = [this](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *run) {
             return t.validate(d, mode, run);
         };
-        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         s.previewReport = [](std::string_view, std::string_view) {};
         s.confirmMatches = &confirm;
         s.mappingFolder = std::string(TARLO_SOURCE_DIR) + "/data/mappings";

@@ -75,7 +75,7 @@ protected:
         s.validate = [this](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *run) {
             return t.validate(d, mode, run);
         };
-        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         s.previewReport = [this](std::string_view r, std::string_view p) {
             previews.push_back(std::string(r) + " " + std::string(p));
         };

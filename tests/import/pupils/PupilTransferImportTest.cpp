@@ -297,7 +297,7 @@ struct SentArchive {
                 break;
             }
         }
-        core::CloseAllDataModules(sender.ctx);
+        core::CloseAllDataModules(core::dataModuleSet(sender.ctx));
         if (!pupilId) return;
         settings::test::appendRow(sender.data("Data/PPD/NOTES.DBF"),
                                   {{"PUPIL_ID", number(pupilId)}, {"NOTE", text("Settled well; moving to the city")}});
@@ -308,7 +308,7 @@ struct SentArchive {
         exports::PupilTransferExport e(exports::exporterParts(sender.ctx), sender.ui,
                                        sender.services(exports::test::beforeWindow()));
         e.ExportPupilTransfer();
-        core::CloseAllDataModules(sender.ctx);
+        core::CloseAllDataModules(core::dataModuleSet(sender.ctx));
         if (e.archive().empty()) return;
         name = fs::path(e.archive()).filename().string();
         upn = name.substr(8, 13);
@@ -382,13 +382,13 @@ protected:
     std::string extractionFolder;
 
     TransferImportTest() {
-        locked = t.started && core::TarloLockExclusive(t.ctx, t.startupUi, "Tests");
+        locked = t.started && core::TarloLockExclusive(core::systemLockParts(t.ctx), t.startupUi, "Tests");
         fs::create_directories(files);
         if (!sent().unpacked.empty()) fs::copy(sent().unpacked, files, fs::copy_options::recursive);
     }
     ~TransferImportTest() override {
-        core::CloseAllDataModules(t.ctx);
-        if (locked) core::TarloUnlockExclusive(t.ctx, t.startupUi);
+        core::CloseAllDataModules(core::dataModuleSet(t.ctx));
+        if (locked) core::TarloUnlockExclusive(core::systemLockParts(t.ctx), t.startupUi);
     }
 
     std::string upn() const { return sent().upn; }
@@ -426,14 +426,14 @@ protected:
             heldFacts = d.held;
             answer(d);
         };
-        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         s.beforeWrite = beforeWrite;
         PupilTransferImport run(pupilImportParts(t.ctx), t.ui, std::move(s));
         const bool done = run.ImportPupilTransfer();
         lastChoices = run.choices();
         skipped = run.skippedRecords();
         extractionFolder = run.extractionFolder();
-        core::CloseAllDataModules(t.ctx);
+        core::CloseAllDataModules(core::dataModuleSet(t.ctx));
         return done;
     }
 

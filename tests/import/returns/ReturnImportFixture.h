@@ -80,12 +80,12 @@ inline Table returnRows(const std::string &path, const std::string &password = s
 struct LaTree : imports::pupils::test::PupilImportTree {
     explicit LaTree(int pupils = 60, mkdemo::InstallType type = mkdemo::InstallType::La)
         : PupilImportTree(type, pupils) {
-        locked = core::TarloLockExclusive(ctx, startupUi, "Importing school data");
+        locked = core::TarloLockExclusive(core::systemLockParts(ctx), startupUi, "Importing school data");
         ui.answerByText = true;
         ui.byText.push_back({"Do you wish to save this directory", ui::Button::No});
     }
     ~LaTree() {
-        if (locked) core::TarloUnlockExclusive(ctx, startupUi);
+        if (locked) core::TarloUnlockExclusive(core::systemLockParts(ctx), startupUi);
     }
 
     // The services as the program gives them, the folder dialog answered with `folder` and the
@@ -111,7 +111,7 @@ struct LaTree : imports::pupils::test::PupilImportTree {
             validatedModes.emplace_back(mode);
             return validate(data, mode);
         };
-        s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
         s.configureMainMenus = [this] { ++menus; };
         return s;
     }

@@ -288,8 +288,8 @@ TEST_F(SchoolReturnImportTest, TheSchoolsOwnReturnRoundTripsIntoTheLaData) {
     EXPECT_EQ(t.restorePoints().size(), pointsBefore + 1);
     EXPECT_TRUE(t.staging().empty());
     std::string report;
-    EXPECT_TRUE(core::CheckDataIntegrity(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
-                                         "Post-import", report))
+    EXPECT_TRUE(core::CheckDataIntegrity(core::tableMaintenanceParts(t.ctx), t.ui,
+                                         core::daAudit | core::daPupilData | core::daImport, "Post-import", report))
         << report;
 
     // Again: the same name and stamp are asked about; Yes gives the same data and no new pupil,

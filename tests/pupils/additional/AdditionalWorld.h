@@ -45,7 +45,7 @@ struct AdditionalWorld {
         pupil = pupilTable().field("PUPIL_ID").asNumber();
         for (core::TableComponent *table : {&notes(), &quals()})
             for (table->first(); !table->isEmpty(); table->first()) table->deleteRecord();
-        core::LoadQualificationTypes(t.ctx);
+        core::LoadQualificationTypes(core::listLoaderParts(t.ctx));
     }
 
     core::TableComponent &pupilTable() { return t.ctx.dmPupilData.taMinus0; }

@@ -104,7 +104,7 @@ struct TypeWorld : AdditionalWorld {
     TypeWorld() {
         for (const char *type : {"Swimming", "Entry \"Level\" (it's)", "Kept"})
             appendRow(data("Data/PPD/USERQUALTYPES.DBF"), {{"TYPE", text(type)}});
-        core::LoadQualificationTypes(t.ctx);
+        core::LoadQualificationTypes(core::listLoaderParts(t.ctx));
         standard = t.ctx.lookups.QualificationTypes.at(0);  // the standard types come first
     }
     std::vector<std::string> userTypeNames() { return column(data("Data/PPD/USERQUALTYPES.DBF"), "TYPE"); }

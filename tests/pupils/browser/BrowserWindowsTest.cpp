@@ -75,7 +75,7 @@ TEST_F(BrowserWindowsTest, EachModeShowsItsCaptionButtonsAndRows) {
         EXPECT_EQ(dialog.findChild<QPushButton *>("sbAdd")->isVisible(), c.add);
         EXPECT_TRUE(dialog.okButton()->isEnabled());
         dialog.reject();
-        core::CloseAllDataModules(w.ctx);
+        core::CloseAllDataModules(core::dataModuleSet(w.ctx));
     }
 }
 
@@ -106,7 +106,7 @@ TEST_F(BrowserWindowsTest, ALongNameKeepsItsForenameInTheGrid) {
     EXPECT_NE(painted, shown);
     EXPECT_TRUE(painted.endsWith(QStringLiteral("-Ζωή"))) << painted.toStdString();
     dialog.reject();
-    core::CloseAllDataModules(w.ctx);
+    core::CloseAllDataModules(core::dataModuleSet(w.ctx));
 }
 
 TEST_F(BrowserWindowsTest, DoubleClickTicksThroughTheGrid) {
@@ -185,7 +185,7 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode) {
             EXPECT_TRUE(static_cast<QLineEdit *>(dialog.control("edSurname"))->isReadOnly());
         }
         logic.abandon();
-        core::CloseAllDataModules(w.ctx);
+        core::CloseAllDataModules(core::dataModuleSet(w.ctx));
     }
 }
 
@@ -320,7 +320,7 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
     EXPECT_EQ(w.stored(pd.taPupils, 8, "DOB").asDate(), dbf::Date::fromYmd(2004, 3, 15));
     EXPECT_EQ(core::trimmedRight(w.stored(pd.taPupils, 8, "SURNAME").asText()), kept);
     logic.abandon();
-    core::CloseAllDataModules(w.ctx);
+    core::CloseAllDataModules(core::dataModuleSet(w.ctx));
 }
 
 // acEditUpn (frame R) and acDeletePupil (frame X): the question first, then the identity check;
@@ -341,7 +341,7 @@ TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything
         frames.lock = [&](core::TDataAreas, const std::string &) { return ++locks > 0; };
         frames.checkIntegrity = [](core::TDataAreas, const std::string &, std::string &) { return true; };
         frames.unlock = [&] { ++unlocks; };
-        frames.closeAll = [this] { core::CloseAllDataModules(w.ctx); };
+        frames.closeAll = [this] { core::CloseAllDataModules(core::dataModuleSet(w.ctx)); };
         actions::ActionRegistry actions(w.ctx.audit, w.ui, frames);
         actions::declareStandardActions(actions);
         BrowserWindows windows;

@@ -38,7 +38,7 @@ struct MediaTree {
     MediaTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
-        core::CloseAllDataModules(ctx);
+        core::CloseAllDataModules(core::dataModuleSet(ctx));
     }
 
     // A picture with something on it, saved in the format its extension names.

@@ -28,10 +28,10 @@ struct EvidenceTree {
     EvidenceTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
-        core::CloseAllDataModules(ctx);
+        core::CloseAllDataModules(core::dataModuleSet(ctx));
         ui.setAutoOk(true);
     }
-    ~EvidenceTree() { core::CloseAllDataModules(ctx); }
+    ~EvidenceTree() { core::CloseAllDataModules(core::dataModuleSet(ctx)); }
 
     int nextId() {
         dbf::Cursor c;

@@ -28,7 +28,7 @@ struct DialogTree {
     DialogTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
-        core::CloseAllDataModules(ctx);
+        core::CloseAllDataModules(core::dataModuleSet(ctx));
         ui.setAutoOk(true);
         ctx.dmPupilData.taMinus0.open();
         ctx.dmPupilData.taMinus0.first();
@@ -37,7 +37,7 @@ struct DialogTree {
         source = tree.box.at("sources/Trip photo.doc");
         shell::test::writeBytes(source, "a document");
     }
-    ~DialogTree() { core::CloseAllDataModules(ctx); }
+    ~DialogTree() { core::CloseAllDataModules(core::dataModuleSet(ctx)); }
 
     void setNextId(int id) {
         core::TableComponent &counter = ctx.dmSettings.taCounter;

@@ -41,7 +41,7 @@ struct FormTree {
     FormTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
-        core::CloseAllDataModules(ctx);
+        core::CloseAllDataModules(core::dataModuleSet(ctx));
         ui.setAutoOk(true);
         ctx.dmPupilData.taMinus0.open();
         ctx.dmPupilData.taMinus0.first();
@@ -56,7 +56,7 @@ struct FormTree {
         fs::create_directories(fs::path(photo).parent_path());
         image.save(QString::fromStdString(photo), "JPG");
     }
-    ~FormTree() { core::CloseAllDataModules(ctx); }
+    ~FormTree() { core::CloseAllDataModules(core::dataModuleSet(ctx)); }
     double pupilId() const { return ctx.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(); }
 
     shell::test::StartupTree tree;

@@ -449,7 +449,7 @@ TEST(MovementReport, CompDataHeldElsewhereStopsTheRunAndRelinksTheYearTables) {
     exclusive.mode = dbf::OpenMode::Exclusive;
     other.open(f.t.compDataPath(), exclusive);
 
-    core::LinkYearTablesToCurrentYear(f.t.ctx);
+    core::LinkYearTablesToCurrentYear(core::yearTableSet(f.t.ctx));
     ProgramReports program(f.t.ctx, f.t.ui);
     bool made = false;
     ReportFormRegistration<MovementReportRequest> reg;
