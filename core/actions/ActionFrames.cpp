@@ -43,8 +43,8 @@ bool ConfirmExclusiveUse(ui::UserInterface &ui) {
 }
 
 FrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui) {
-    const core::ExclusiveUseParts exclusive(ctx);
-    const core::TableMaintenanceParts tables(ctx);
+    const core::ExclusiveUseParts exclusive = core::exclusiveUseParts(ctx);
+    const core::TableMaintenanceParts tables = core::tableMaintenanceParts(ctx);
     FrameServices s;
     s.stillLocked = [lock = exclusive.lock, &ui] { return core::WaitForTarloLock(lock, ui); };
     s.lock = [exclusive, &ui](core::TDataAreas areas, const std::string &reason) {

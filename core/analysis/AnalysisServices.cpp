@@ -90,8 +90,6 @@ const std::string &AnalysisNoteText(const AnalysisSettings &analysis, AnalysisNo
     return analysis.AnalysisNoteTexts[noteIndex(note, specifiedNeed)];
 }
 
-GroupHeadingParts::GroupHeadingParts(const AppContext &ctx) : GroupHeadingParts(ctx.lookups, ctx.dmPupilData) {}
-
 GroupHeadingParts groupHeadingParts(const AppContext &ctx) { return {ctx.lookups, ctx.dmPupilData}; }
 
 std::string GroupHeadingText(GroupHeadingParts parts, const dbf::Cursor &record, std::string_view field,

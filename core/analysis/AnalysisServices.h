@@ -21,8 +21,6 @@ struct LookupLists;
 struct GroupHeadingParts {
     GroupHeadingParts(const LookupLists &lookups, const TdmPupilData &dmPupilData)
         : lookups(lookups), dmPupilData(dmPupilData) {}
-    // Taken from the context by callers that hold it whole.
-    GroupHeadingParts(const AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     const LookupLists &lookups;
     const TdmPupilData &dmPupilData;

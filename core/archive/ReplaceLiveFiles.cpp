@@ -302,9 +302,4 @@ ReplaceOutcome ReplaceLiveFiles(LiveFileParts parts, ui::UserInterface &ui, cons
     return ReplaceOutcome::Replaced;
 }
 
-ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const ReplaceRequest &request,
-                                const ReplaceOptions &options) {
-    return ReplaceLiveFiles(liveFileParts(ctx), ui, request, options);
-}
-
 }  // namespace tarlo::core

@@ -83,8 +83,5 @@ LiveFileParts liveFileParts(AppContext &ctx);
 // Requires the system lock (the restore point refuses without it). Every data module is closed.
 ReplaceOutcome ReplaceLiveFiles(LiveFileParts parts, ui::UserInterface &ui, const ReplaceRequest &request,
                                 const ReplaceOptions &options = {});
-// The same over a program's context.
-ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const ReplaceRequest &request,
-                                const ReplaceOptions &options = {});
 
 }  // namespace tarlo::core

@@ -220,14 +220,4 @@ bool CreateRestorePointOfType(RestorePointParts parts, ui::UserInterface &ui, st
                               scope, archivePath, options);
 }
 
-bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
-                        std::string *archivePath, const RestorePointOptions &options) {
-    return CreateRestorePoint(restorePointParts(ctx), ui, name, scope, archivePath, options);
-}
-
-bool CreateRestorePointOfType(AppContext &ctx, ui::UserInterface &ui, std::string_view backupTypeCode,
-                              TTarloBackupType scope, std::string *archivePath, const RestorePointOptions &options) {
-    return CreateRestorePointOfType(restorePointParts(ctx), ui, backupTypeCode, scope, archivePath, options);
-}
-
 }  // namespace tarlo::core

@@ -86,12 +86,6 @@ bool CreateRestorePoint(RestorePointParts parts, ui::UserInterface &ui, std::str
 bool CreateRestorePointOfType(RestorePointParts parts, ui::UserInterface &ui, std::string_view backupTypeCode,
                               TTarloBackupType scope, std::string *archivePath = nullptr,
                               const RestorePointOptions &options = {});
-// The same over a program's context.
-bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
-                        std::string *archivePath = nullptr, const RestorePointOptions &options = {});
-bool CreateRestorePointOfType(AppContext &ctx, ui::UserInterface &ui, std::string_view backupTypeCode,
-                              TTarloBackupType scope, std::string *archivePath = nullptr,
-                              const RestorePointOptions &options = {});
 
 // Writes, tests and marks the archive of the files; false with `error` set (the archive deleted).
 bool WriteRestorePointArchive(RestorePointArchiveParts parts, ui::UserInterface &ui, std::string_view name,

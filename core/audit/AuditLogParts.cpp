@@ -4,9 +4,6 @@
 
 namespace tarlo::core {
 
-AuditLogParts::AuditLogParts(AppContext &ctx)
-    : AuditLogParts(ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years) {}
-
 AuditLogParts auditLogParts(AppContext &ctx) { return {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years}; }
 
 }  // namespace tarlo::core

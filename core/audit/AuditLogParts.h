@@ -16,8 +16,6 @@ struct AuditLogParts {
     AuditLogParts(TdmAudit &dmAudit, const CurrentUser &user, const ComputerGlobals &computer,
                   const AuditGlobals &audit, const YearGlobals &years)
         : dmAudit(dmAudit), user(user), computer(computer), audit(audit), years(years) {}
-    // Taken from the context by callers that hold it whole.
-    AuditLogParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     TdmAudit &dmAudit;
     const CurrentUser &user;

@@ -10,9 +10,6 @@
 
 namespace tarlo::core {
 
-AutoTargetParts::AutoTargetParts(AppContext &ctx)
-    : AutoTargetParts(ctx.dmPupilData, ctx.dmAudit, ctx.audit, ctx.aspects) {}
-
 AutoTargetParts autoTargetParts(AppContext &ctx) { return {ctx.dmPupilData, ctx.dmAudit, ctx.audit, ctx.aspects}; }
 
 PerAspect<bool> FindAutoTargetFlags(AutoTargetParts parts, int kind) {

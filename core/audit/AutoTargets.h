@@ -24,8 +24,6 @@ struct AutoTargetParts {
     AutoTargetParts(TdmPupilData &pupilData, TdmAudit &dmAudit, const AuditGlobals &audit,
                     const AspectVocabulary &aspects)
         : pupilData(pupilData), dmAudit(dmAudit), audit(audit), aspects(aspects) {}
-    // Taken from the context by callers that hold it whole.
-    AutoTargetParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     TdmPupilData &pupilData;
     TdmAudit &dmAudit;

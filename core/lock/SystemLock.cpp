@@ -67,9 +67,6 @@ std::string formatCheckTime(const LocalDateTime &t) {
     return buf;
 }
 
-SystemLockParts::SystemLockParts(AppContext &ctx)
-    : SystemLockParts(ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck) {}
-
 SystemLockParts systemLockParts(AppContext &ctx) { return {ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck}; }
 
 std::string lockTablePath(const DataFolders &folders) { return lockFolder(folders) + kLockTableFile; }
@@ -79,8 +76,6 @@ bool isTarloLockFree(const DataFolders &folders) {
     const auto path = dbf::os::resolveExisting(lockTablePath(folders));
     return path && canOpenExclusively(*path);
 }
-
-ExclusiveUseParts::ExclusiveUseParts(AppContext &ctx) : ExclusiveUseParts(SystemLockParts(ctx), DataModuleSet(ctx)) {}
 
 ExclusiveUseParts exclusiveUseParts(AppContext &ctx) { return {systemLockParts(ctx), dataModuleSet(ctx)}; }
 

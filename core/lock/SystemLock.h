@@ -29,8 +29,6 @@ struct SystemLockParts {
     SystemLockParts(const DataFolders &folders, LockAndArchiveFlags &flags, const CurrentUser &user,
                     const ComputerGlobals &computer, TdmLck &dmLck)
         : folders(folders), flags(flags), user(user), computer(computer), dmLck(dmLck) {}
-    // Taken from the context by callers that hold it whole.
-    SystemLockParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     const DataFolders &folders;
     LockAndArchiveFlags &flags;
@@ -59,8 +57,6 @@ struct LockWaitSettings {
 // Exclusive use: the lock, and the data modules closed before it is taken and after it is let go.
 struct ExclusiveUseParts {
     ExclusiveUseParts(SystemLockParts lock, DataModuleSet modules) : lock(lock), modules(modules) {}
-    // Taken from the context by callers that hold it whole.
-    ExclusiveUseParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     SystemLockParts lock;
     DataModuleSet modules;

@@ -39,10 +39,6 @@ SubjectTreeNode CreateComboTreeNodes(bool evidenceTree) {
     return root;
 }
 
-ListLoaderParts::ListLoaderParts(AppContext &ctx)
-    : ListLoaderParts(ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups,
-                      ctx.aspects) {}
-
 ListLoaderParts listLoaderParts(AppContext &ctx) {
     return {ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups, ctx.aspects};
 }

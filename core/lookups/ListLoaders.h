@@ -20,8 +20,6 @@ struct ListLoaderParts {
                     AspectVocabulary &aspects)
         : dmPupilData(dmPupilData), dmLookup(dmLookup), dmSettings(dmSettings), installation(installation),
           settings(settings), lookups(lookups), aspects(aspects) {}
-    // Taken from the context by callers that hold it whole.
-    ListLoaderParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     TdmPupilData &dmPupilData;
     TdmLookup &dmLookup;

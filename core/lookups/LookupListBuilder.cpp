@@ -450,12 +450,12 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
     ctx.lookups.PupilFilterCaptionsShort.clear();
 
     core::SetEffectiveYear(ctx, ctx.lookups, ctx.settings.LowHistoryYear, view);
-    ReadAnonymisedReturnState(ctx, ctx.settings);
+    ReadAnonymisedReturnState(auditLogParts(ctx), ctx.settings);
     SetAnalysisNoteTexts(ctx.analysis);
 
     buildLevels(ctx.dmLookup, ctx.lookups);
     buildProgressionGuidance(ctx.dmLookup, ctx.lookups);
-    buildQualifications(ctx);
+    buildQualifications(listLoaderParts(ctx));
     buildFixedVocabularies(ctx.lookups, ctx.years, ctx.aspects);
     buildCodeRuns(ctx.dmLookup.taLanguageCodes, "FULL_CODE", "MAIN_CODE", "DESCRIPTOR", ctx.lookups.LanguageCodeMap,
                   ctx.lookups.LanguageNames, ctx.lookups.LanguageComboItems);
@@ -465,7 +465,7 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
                                  "KS3=Key Stage 3", "KS4=Key Stage 4", "KS5=Key Stage 5"};
     buildAspects(ctx.dmLookup, ctx.lookups, ctx.aspects);
     buildSubjects(ctx.dmLookup, ctx.lookups);
-    LoadExternalSourceFields(ctx);
+    LoadExternalSourceFields(listLoaderParts(ctx));
     buildCrossReferences(ctx.dmLookup, ctx.lookups);
     LoadBackupTypes(ctx.backupTypes, ctx.dmLookup, ctx.installation);
     ctx.lookups.SubjectTree = CreateComboTreeNodes(false);

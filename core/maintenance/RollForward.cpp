@@ -189,8 +189,8 @@ void WriteLeavingDates(TdmPupilData &pupilData, const YearGlobals &years, const 
 void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelection &leavers,
                           const BulkWriteSteps &steps) {
     if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return;
-    ExclusiveUseRelease release(ctx, ui);
-    if (!LockForExclusiveUse(ctx, ui, daAll, "Manual roll foward of pupil data in progress")) return;
+    ExclusiveUseRelease release(exclusiveUseParts(ctx), ui);
+    if (!LockForExclusiveUse(exclusiveUseParts(ctx), ui, daAll, "Manual roll foward of pupil data in progress")) return;
 
     const YearGlobals &y = ctx.years;
     TdmPupilData &pd = ctx.dmPupilData;
@@ -219,7 +219,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
     {
         ui::ProgressScope shown(progress, show);
         std::string report;
-        if (!CheckDataIntegrity(ctx, ui, kCheckedAreas, "Pre-Manual roll forward", report)) {
+        if (!CheckDataIntegrity(tableMaintenanceParts(ctx), ui, kCheckedAreas, "Pre-Manual roll forward", report)) {
             ui.inform(MessageKind::Error, report);
             progress.SetProgressCaption("Aborting: " + progress.state().caption);
             return;
@@ -251,9 +251,9 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
             rollPupilsForward({ctx.dmPupilData, ctx.dmAudit, ctx.audit, ctx.years, ctx.installation, ctx.aspects}, ui,
                               steps);
         }
-        CloseAllDataModules(ctx);
+        CloseAllDataModules(dataModuleSet(ctx));
         std::string report;
-        if (!CheckDataIntegrity(ctx, ui, kCheckedAreas, "Post-Manual roll forward", report))
+        if (!CheckDataIntegrity(tableMaintenanceParts(ctx), ui, kCheckedAreas, "Post-Manual roll forward", report))
             ui.inform(MessageKind::Error, report);
         else
             succeeded = true;
@@ -264,7 +264,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
         if (!leaversDone) return;
         // Leaving dates, new records and their audit rows all go back to how they
         // were.
-        CloseAllDataModules(ctx);
+        CloseAllDataModules(dataModuleSet(ctx));
         restorePoint.putBack();
         return;
     }

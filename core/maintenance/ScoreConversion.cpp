@@ -167,7 +167,7 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
         return false;
     if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return false;
 
-    ExclusiveUseRelease release(ctx, ui);
+    ExclusiveUseRelease release(exclusiveUseParts(ctx), ui);
 
     TdmPupilData &pd = ctx.dmPupilData;
     if (hasRecords(pd.taMinus0)) {
@@ -186,9 +186,9 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
             return false;
         }
     }
-    if (!LockForExclusiveUse(ctx, ui, daAudit | daPupilData, "Score conversion")) return false;
+    if (!LockForExclusiveUse(exclusiveUseParts(ctx), ui, daAudit | daPupilData, "Score conversion")) return false;
     std::string report;
-    if (!CheckDataIntegrity(ctx, ui, daAudit | daPupilData, "Pre score conversion", report)) {
+    if (!CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daAudit | daPupilData, "Pre score conversion", report)) {
         ui.inform(MessageKind::Error, report);
         return false;
     }
@@ -213,7 +213,7 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
         recordSchemeConverted(ctx.dmSettings, ctx.installation, ctx.settings);
     } catch (const std::exception &e) {
         ui.inform(MessageKind::Error, e.what());
-        CloseAllDataModules(ctx);
+        CloseAllDataModules(dataModuleSet(ctx));
         restorePoint.putBack();
         return false;
     }

@@ -29,9 +29,4 @@ BulkWriteSteps standardBulkWriteSteps(LiveFileParts parts, ui::UserInterface &ui
     return steps;
 }
 
-BulkWriteSteps standardBulkWriteSteps(AppContext &ctx, ui::UserInterface &ui,
-                                      std::function<bool()> confirmExclusiveUse) {
-    return standardBulkWriteSteps(liveFileParts(ctx), ui, std::move(confirmExclusiveUse));
-}
-
 }  // namespace tarlo::core

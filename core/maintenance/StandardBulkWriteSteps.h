@@ -17,8 +17,5 @@ namespace tarlo::core {
 // window's exclusive-use question.
 BulkWriteSteps standardBulkWriteSteps(LiveFileParts parts, ui::UserInterface &ui,
                                       std::function<bool()> confirmExclusiveUse);
-// The same over a program's context.
-BulkWriteSteps standardBulkWriteSteps(AppContext &ctx, ui::UserInterface &ui,
-                                      std::function<bool()> confirmExclusiveUse);
 
 }  // namespace tarlo::core

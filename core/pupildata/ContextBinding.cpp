@@ -33,9 +33,6 @@ void SetEffectiveYear(AppContext &context, YearLookupLists &lists, std::string_v
     SetEffectiveYear(context.years, lists, lowHistoryYear, binder, view);
 }
 
-TargetCheckParts::TargetCheckParts(AppContext &ctx)
-    : TargetCheckParts(ctx.targets, ctx.aspects, ctx.audit, ctx.dmPupilData, ctx.dmAudit) {}
-
 TargetCheckParts targetCheckParts(AppContext &ctx) {
     return {ctx.targets, ctx.aspects, ctx.audit, ctx.dmPupilData, ctx.dmAudit};
 }

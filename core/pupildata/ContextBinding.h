@@ -42,8 +42,6 @@ struct TargetCheckParts {
     TargetCheckParts(const TargetFlags &targets, const AspectVocabulary &aspects, const AuditGlobals &audit,
                      TdmPupilData &pupilData, TdmAudit &dmAudit)
         : targets(targets), aspects(aspects), audit(audit), pupilData(pupilData), dmAudit(dmAudit) {}
-    // Taken from the context by callers that hold it whole.
-    TargetCheckParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     const TargetFlags &targets;
     const AspectVocabulary &aspects;

@@ -48,9 +48,6 @@ bool otherPupilHas(TableComponent &lookup, std::string_view tag, std::string_vie
 
 }  // namespace
 
-PupilDataHandlerParts::PupilDataHandlerParts(AppContext &ctx)
-    : PupilDataHandlerParts(ctx.dmPupilData, ctx.years, ctx.audit, ctx.aspects, ctx.settings) {}
-
 PupilDataHandlerParts pupilDataHandlerParts(AppContext &ctx) {
     return {ctx.dmPupilData, ctx.years, ctx.audit, ctx.aspects, ctx.settings};
 }

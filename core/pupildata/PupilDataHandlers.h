@@ -37,8 +37,6 @@ struct PupilDataHandlerParts {
     PupilDataHandlerParts(TdmPupilData &dmPupilData, const YearGlobals &years, const AuditGlobals &audit,
                           const AspectVocabulary &aspects, const SettingsGlobals &settings)
         : dmPupilData(dmPupilData), years(years), audit(audit), aspects(aspects), settings(settings) {}
-    // Taken from the context by callers that hold it whole.
-    PupilDataHandlerParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     TdmPupilData &dmPupilData;
     const YearGlobals &years;

@@ -23,8 +23,6 @@ void useOrder(TableComponent &table, std::string_view index) {
 
 }  // namespace
 
-YearTableSet::YearTableSet(AppContext &ctx) : pupilData(ctx.dmPupilData), years(ctx.years), audit(ctx.audit) {}
-
 YearTableSet yearTableSet(AppContext &ctx) { return {ctx.dmPupilData, ctx.years, ctx.audit}; }
 
 int yearTableCount(const YearGlobals &years, const AuditGlobals &audit) {

@@ -20,8 +20,6 @@ struct YearGlobals;
 struct YearTableSet {
     YearTableSet(TdmPupilData &pupilData, const YearGlobals &years, const AuditGlobals &audit)
         : pupilData(pupilData), years(years), audit(audit) {}
-    // Taken from the context by callers that hold it whole.
-    YearTableSet(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     TdmPupilData &pupilData;
     const YearGlobals &years;

@@ -104,14 +104,6 @@ void CloseModuleTables(DataModule &module) {
     }
 }
 
-DataModuleSet::DataModuleSet(AppContext &ctx)
-    : dmPupilData(ctx.dmPupilData), dmSchoolDataReturns(ctx.dmSchoolDataReturns), dmImport(ctx.dmImport),
-      dmSettings(ctx.dmSettings), dmLookup(ctx.dmLookup), dmComparative(ctx.dmComparative), dmAudit(ctx.dmAudit),
-      dmTemporary(ctx.dmTemporary), years(ctx.years), audit(ctx.audit) {}
-
-TableMaintenanceParts::TableMaintenanceParts(AppContext &ctx)
-    : TableMaintenanceParts(ctx, ctx.folders, ctx.installation, ctx.tablePassword()) {}
-
 DataModuleSet dataModuleSet(AppContext &ctx) {
     return DataModuleSet(ctx.dmPupilData, ctx.dmSchoolDataReturns, ctx.dmImport, ctx.dmSettings, ctx.dmLookup,
                          ctx.dmComparative, ctx.dmAudit, ctx.dmTemporary, ctx.years, ctx.audit);

@@ -63,8 +63,6 @@ struct DataModuleSet {
         : dmPupilData(dmPupilData), dmSchoolDataReturns(dmSchoolDataReturns), dmImport(dmImport),
           dmSettings(dmSettings), dmLookup(dmLookup), dmComparative(dmComparative), dmAudit(dmAudit),
           dmTemporary(dmTemporary), years(years), audit(audit) {}
-    // Taken from the context by callers that hold it whole.
-    DataModuleSet(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     TdmPupilData &dmPupilData;
     TdmSchoolDataReturns &dmSchoolDataReturns;
@@ -90,8 +88,6 @@ struct TableMaintenanceParts {
     TableMaintenanceParts(DataModuleSet modules, const DataFolders &folders, const InstallationFlags &installation,
                           const std::string &tablePassword)
         : modules(modules), folders(folders), installation(installation), tablePassword(tablePassword) {}
-    // Taken from the context by callers that hold it whole.
-    TableMaintenanceParts(AppContext &ctx);  // NOLINT(google-explicit-constructor)
 
     DataModuleSet modules;
     const DataFolders &folders;
