@@ -82,7 +82,7 @@ reports::MovementReportInputs inputs(core::AppContext &ctx) {
     r.startText = "Summer 2015 (Result)";
     r.endText = "Current 2016 (Result)";
     r.groupField = "GROUP_VAL";
-    return reports::movementReportInputs(ctx, r);
+    return reports::movementReportInputs(analysis::compDataParts(ctx), ctx.pupilSelection.BasisNeedChoice, r);
 }
 
 void MovementReportFirstPage(benchmark::State &state) {

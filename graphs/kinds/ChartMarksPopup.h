@@ -132,7 +132,6 @@ struct PopupReportItem {
 // What the list reads and moves: the current-year table (restricted to the listed pupils), the
 // schools' table for a pupil's school, the installation, and who may edit.
 struct ChartMarksParts {
-    ChartMarksParts(core::AppContext &ctx);  // GraphsContext.cpp
     core::TableComponent &currentYear;
     core::TableComponent &schools;
     const core::InstallationFlags &installation;

@@ -41,7 +41,6 @@ struct ChartPageRequest {
 // What a printed page reads besides its request: the program's title and the footer (years, user,
 // installation), the levels its axes name, and the saved-reports folder a save proposes.
 struct ChartPageParts {
-    ChartPageParts(core::AppContext &ctx);  // GraphsContext.cpp
     const core::YearGlobals &years;
     const core::CurrentUser &user;
     const core::InstallationFlags &installation;

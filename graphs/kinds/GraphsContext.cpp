@@ -20,22 +20,20 @@ GroupGraphParts groupGraphParts(core::AppContext &ctx) {
 
 P6Parts p6Parts(core::AppContext &ctx) { return {ctx.lookups, ctx.analysis}; }
 
-ChartMarksParts chartMarksParts(core::AppContext &ctx) { return ChartMarksParts(ctx); }
+ChartMarksParts chartMarksParts(core::AppContext &ctx) {
+    return {.currentYear = ctx.dmPupilData.taMinus0,
+            .schools = ctx.dmLookup.taSchools,
+            .installation = ctx.installation,
+            .settings = ctx.settings,
+            .user = ctx.user};
+}
 
-ChartPageParts chartPageParts(core::AppContext &ctx) { return ChartPageParts(ctx); }
-
-ChartMarksParts::ChartMarksParts(core::AppContext &ctx)
-    : currentYear(ctx.dmPupilData.taMinus0),
-      schools(ctx.dmLookup.taSchools),
-      installation(ctx.installation),
-      settings(ctx.settings),
-      user(ctx.user) {}
-
-ChartPageParts::ChartPageParts(core::AppContext &ctx)
-    : years(ctx.years),
-      user(ctx.user),
-      installation(ctx.installation),
-      levels(ctx.lookups.Levels),
-      folders(ctx.folders) {}
+ChartPageParts chartPageParts(core::AppContext &ctx) {
+    return {.years = ctx.years,
+            .user = ctx.user,
+            .installation = ctx.installation,
+            .levels = ctx.lookups.Levels,
+            .folders = ctx.folders};
+}
 
 }  // namespace tarlo::graphs

@@ -74,14 +74,14 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
     core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
     qt::PercentileWindowServices services;
     services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-        outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+        outputChartPage(chartPageParts(ctx), ui, page, how, QApplication::activeModalWidget());
     };
     if (openPupil)
         services.showPupilList = [&ctx, &ui, openPupil](const PercentileGraph::MarkList &list) {
             qt::ChartMarksRequest request;
             request.caption = list.caption;
             request.fields = list.fields;
-            return qt::showChartMarksPopup(ctx, ui, std::move(request), openPupil,
+            return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), openPupil,
                                            QApplication::activeModalWidget());
         };
     qt::showPercentileGraphWindow(pupilChartParts(ctx), ui, mode, std::move(services), parent);
@@ -167,11 +167,11 @@ std::function<bool(const SpreadParams &)> spreadOpener(core::AppContext &ctx, ui
                 request.fields.PupilFilter = d.pupilFilter;
                 request.fields.IsChartMark = true;
                 request.fields.DataWindowCaption = d.DataWindowCaption;
-                return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil,
+                return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), w->openPupil,
                                                QApplication::activeModalWidget());
             };
         spread.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-            outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+            outputChartPage(chartPageParts(ctx), ui, page, how, QApplication::activeModalWidget());
         };
         return qt::showSpreadWindow(parts, params, std::move(spread), QApplication::activeModalWidget());
     };
@@ -183,7 +183,7 @@ std::function<bool(const MarkDrillDown &)> pupilListOpener(core::AppContext &ctx
     if (!w->openPupil) return {};
     return [&ctx, &ui, w](const MarkDrillDown &d) {
         qt::ChartMarksRequest request{d.caption, d.fields, d.texts, d.reports};
-        return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil, QApplication::activeModalWidget());
+        return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), w->openPupil, QApplication::activeModalWidget());
     };
 }
 
@@ -201,7 +201,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             return;
         qt::ComparisonWindowServices services;
         services.outputPage = [&ctx, &ui, parent](const ChartPageRequest &page, PageOutput how) {
-            outputChartPage(ctx, ui, page, how, parent());
+            outputChartPage(chartPageParts(ctx), ui, page, how, parent());
         };
         // The progress analysis report over CompData.dbf as the window leaves it for the report.
         services.movementReport = [&ctx, &ui](const MovementReportInputs &in) {
@@ -215,7 +215,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             request.groupByResultBand = in.GroupByResultBand;
             request.groupField = in.ReportGroupField;
             reports::movementReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder, ui,
-                                        QApplication::activeModalWidget(), reports::movementReportInputs(ctx, request))
+                                        QApplication::activeModalWidget(), reports::movementReportInputs(analysis::compDataParts(ctx), ctx.pupilSelection.BasisNeedChoice, request))
                 ->preview();
         };
         services.showPupilList = pupilListOpener(ctx, ui, w);
@@ -232,7 +232,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
         qt::GuidanceWindowServices services;
         if (w->selectPupils) services.selectPupils = [w](const std::string &base) { w->selectPupils(base); };
         services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-            outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+            outputChartPage(chartPageParts(ctx), ui, page, how, QApplication::activeModalWidget());
         };
         services.showPupilList = pupilListOpener(ctx, ui, w);
         services.showSpread = spreadOpener(ctx, ui, w, spreadParts(parts));
@@ -244,11 +244,11 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
                     qt::ChartMarksRequest request;
                     request.caption = caption;
                     request.fields = fields;
-                    return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil,
+                    return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), w->openPupil,
                                                    QApplication::activeModalWidget());
                 };
             matrix.output = [&ctx, &ui](const analysis::TransitionMatrix &m, PageOutput how) {
-                outputTransitionMatrix(ctx, ui, m, how, QApplication::activeModalWidget());
+                outputTransitionMatrix(chartPageParts(ctx), ui, m, how, QApplication::activeModalWidget());
             };
             return qt::showTransitionMatrix(parts, params, std::move(matrix), geometry,
                                             QApplication::activeModalWidget());
@@ -281,7 +281,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             return;
         qt::ValueAddedWindowServices services;
         services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-            outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+            outputChartPage(chartPageParts(ctx), ui, page, how, QApplication::activeModalWidget());
         };
         qt::showValueAddedWindow(parts, ui, std::move(services), parent());
     });

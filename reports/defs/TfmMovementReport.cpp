@@ -1,7 +1,5 @@
 #include "reports/defs/TfmMovementReport.h"
 
-#include "analysis/AnalysisContext.h"
-#include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "reports/common/TableReport.h"
 
@@ -80,7 +78,8 @@ Report &TfmMovementReport::report() { return form_->report(); }
 
 const ReportTable &TfmMovementReport::table() const { return form_->table(); }
 
-MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementReportRequest &request) {
+MovementReportInputs movementReportInputs(const analysis::CompDataParts &parts, const std::string &basisNeedChoice,
+                                          const MovementReportRequest &request) {
     MovementReportInputs in;
     in.title = request.title;
     in.scope = request.scope;
@@ -90,7 +89,7 @@ MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementR
     in.groupByPercentileBand = request.groupByPercentileBand;
     in.groupByResultBand = request.groupByResultBand;
     in.reportGroupField = request.groupField;
-    fillCompDataReportInputs(in, analysis::compDataParts(ctx), ctx.pupilSelection.BasisNeedChoice);
+    fillCompDataReportInputs(in, parts, basisNeedChoice);
     return in;
 }
 

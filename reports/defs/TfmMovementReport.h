@@ -20,9 +20,6 @@
 namespace tarlo::dbf {
 class Cursor;
 }
-namespace tarlo::core {
-class AppContext;
-}
 
 namespace tarlo::reports {
 
@@ -43,7 +40,8 @@ struct MovementReportInputs : CompDataReportInputs {
 
 // The inputs as the dispatcher's run leaves them: the request's texts, bands and group field, and
 // the rest as the program stands (fillCompDataReportInputs with the pupil selection's basis need).
-MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementReportRequest &request);
+MovementReportInputs movementReportInputs(const analysis::CompDataParts &parts, const std::string &basisNeedChoice,
+                                          const MovementReportRequest &request);
 
 // The report is the movement table laid out by the one table report: each group's pages open
 // with the heading, its group line and the thresholds' key.

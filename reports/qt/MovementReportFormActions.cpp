@@ -1,5 +1,6 @@
 #include "reports/qt/MovementReportFormActions.h"
 
+#include "analysis/AnalysisContext.h"
 #include "core/AppContext.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/qt/PreviewedReportForm.h"
@@ -43,7 +44,7 @@ void registerMovementReport(ReportDispatcher &dispatcher, core::AppContext &ctx,
     registration.prepare = std::move(prepare);
     registration.make = [&ctx, &ui, parent](const MovementReportRequest &request) {
         return movementReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder, ui,
-                                  parent ? parent() : nullptr, movementReportInputs(ctx, request));
+                                  parent ? parent() : nullptr, movementReportInputs(analysis::compDataParts(ctx), ctx.pupilSelection.BasisNeedChoice, request));
     };
     dispatcher.registerForm<MovementReportRequest>("TfmMovementReport", std::move(registration));
 }

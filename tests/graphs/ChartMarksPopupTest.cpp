@@ -352,7 +352,7 @@ TEST(ChartMarksPopup, EditCaptionNamesThePupilsSchoolWithoutChangingTheScope) {
     inst.SchoolNumber.clear();
     inst.SchoolName = "All schools";
     std::vector<std::string> captions;
-    ChartMarksPopup p(tree.ctx, tree.ui, listOf({"1=9991234, Able, Ann (x): a"}), [&](const PupilDrillDown &d) {
+    ChartMarksPopup p(chartMarksParts(tree.ctx), tree.ui, listOf({"1=9991234, Able, Ann (x): a"}), [&](const PupilDrillDown &d) {
         captions.push_back(d.caption);
         return false;
     });
@@ -379,7 +379,7 @@ TEST(ChartMarksPopup, ListDrawnOffscreen) {
                         "+6.00");
     ChartMarksFields f = listOf(lines, "CompGrphNew1");
     f.HidePmPart = true;
-    ChartMarksPopup logic(w.tree.ctx, w.tree.ui, f, w.opener());
+    ChartMarksPopup logic(chartMarksParts(w.tree.ctx), w.tree.ui, f, w.opener());
     logic.caption = "Class: 4B, above expected progress";
     bool ran = false;
     logic.reportItems.push_back({{}, "Report for all selected pupils, by comparison band", [&] { ran = true; }});

@@ -25,6 +25,7 @@
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/conversions/Subjects.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/page/ChartPageOutput.h"
 #include "core/components/TvtkTeeChartMark.h"
@@ -552,7 +553,7 @@ TEST(CompGrphNew1, Comp1PageSavedAsPdf) {
     const std::string pdf = dir + "/comparison-page.pdf";
     std::filesystem::remove(pdf);
     t.ui.answerFile(pdf);
-    outputChartPage(t.ctx, t.ui, request, PageOutput::Save, nullptr);
+    outputChartPage(chartPageParts(t.ctx), t.ui, request, PageOutput::Save, nullptr);
     const std::string text = tarlo::test::pdfText(pdf);
     ASSERT_FALSE(text.empty()) << "pdftotext reads " << pdf;
     EXPECT_NE(text.find("Comparison of progress vs expectations for '" + subject + "'"), std::string::npos) << text;

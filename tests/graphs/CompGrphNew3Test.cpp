@@ -14,6 +14,7 @@
 #include "core/analysis/AnalysisServices.h"
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/CompGrphNew3.h"
 #include "graphs/page/ChartPageOutput.h"
 #include "graphs/qt/ChartScene.h"
@@ -206,7 +207,7 @@ TEST(CompGrphNew3, Comp3PageSavedAsPdf) {
     const std::string pdf = dir + "/value-added-page.pdf";
     std::filesystem::remove(pdf);
     v.tree.ui.answerFile(pdf);
-    outputChartPage(v.tree.ctx, v.tree.ui, page, PageOutput::Save, nullptr);
+    outputChartPage(chartPageParts(v.tree.ctx), v.tree.ui, page, PageOutput::Save, nullptr);
     const std::string text = tarlo::test::pdfText(pdf);
     ASSERT_FALSE(text.empty()) << "pdftotext reads " << pdf;
     EXPECT_NE(text.find("Comparison of progress vs value added median from"), std::string::npos) << text;

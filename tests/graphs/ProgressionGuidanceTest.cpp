@@ -12,11 +12,13 @@
 #include <regex>
 #include <sstream>
 
+#include "analysis/AnalysisContext.h"
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
 #include "core/conversions/Subjects.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/page/ChartPageOutput.h"
@@ -1097,7 +1099,7 @@ TEST(TfmProgressionGuidanceReport, LongNamesAreShownWholeInTheReportsAndTheExpor
         reports::MovementReportRequest request;
         request.title = "Progress analysis report";
         request.scope = "All pupils";
-        reports::TfmMovementReport movement(reports::movementReportInputs(t.ctx, request), data);
+        reports::TfmMovementReport movement(reports::movementReportInputs(analysis::compDataParts(t.ctx), t.ctx.pupilSelection.BasisNeedChoice, request), data);
         EXPECT_EQ(names(movement.table(), reports::mcName), sorted);
     });
 
@@ -1207,7 +1209,7 @@ TEST(ProgressionGuidance, ChartPages) {
     const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/progression-guidance-page.pdf";
     std::filesystem::remove(pdf);
     t.ui.answerFile(pdf);
-    outputChartPage(t.ctx, t.ui, quartiles, PageOutput::Save, nullptr);
+    outputChartPage(chartPageParts(t.ctx), t.ui, quartiles, PageOutput::Save, nullptr);
     const std::string text = ::tarlo::test::pdfText(pdf);
     EXPECT_TRUE(has(text, "Key Stage 1 to Key Stage 2 for current NC Year " + nc6)) << text;
     EXPECT_TRUE(has(text, "Progression Materials quartile bands"));

@@ -19,6 +19,7 @@
 #include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
 #include "core/conversions/Subjects.h"
+#include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/page/ChartPageOutput.h"
@@ -528,7 +529,7 @@ TEST(TfmTransitionMatrixReport, KeyStage1To2OnOnePage) {
     for (int tab : {ChartProgress, ChartQuartiles}) {
         SCOPED_TRACE(tab);
         OpenMatrix m(g, tab);
-        auto form = makeTransitionMatrixReport(g.tree->ctx, *m.matrix);
+        auto form = makeTransitionMatrixReport(chartPageParts(g.tree->ctx), *m.matrix);
         reports::Report &r = form->report();
         EXPECT_TRUE(r.page.landscape);
         // The report prints the matrix's own table in the colouring shown.
@@ -563,7 +564,7 @@ TEST(TfmTransitionMatrixReport, KeyStage1To2OnOnePage) {
 TEST(TfmTransitionMatrixReport, ACancelledPrinterSetUpPrintsNothing) {
     Window g;
     OpenMatrix m(g);
-    auto form = makeTransitionMatrixReport(g.tree->ctx, *m.matrix);
+    auto form = makeTransitionMatrixReport(chartPageParts(g.tree->ctx), *m.matrix);
     int renderings = 0;
     auto before = form->report().beforePrint;
     form->report().beforePrint = [&](reports::ReportEvent &e) {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 
+#include "analysis/AnalysisContext.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/pupildata/YearTables.h"
 #include "reports/defs/TfmMovementReport.h"
@@ -294,7 +295,7 @@ TEST(MovementReport, F5NameByNameWithItsSummary) {
                                  std::to_string(y) + " (Result) for 'Number'");
     EXPECT_EQ(request.scope, "All pupils");
     EXPECT_EQ(request.groupField, "") << "ungrouped for a group index of 0";
-    TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
+    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), f.t.ctx.pupilSelection.BasisNeedChoice, request), f.t.ctx.dmTemporary.taCompData);
     const ReportTable &t = form.table();
 
     // P1: P03 to 14, +11.00 actual, +5.00 expected, +6.00 difference, percentiles 7 and 50, +43.
@@ -365,7 +366,7 @@ TEST(MovementReport, ByPercentileBandEachGroupOnItsOwnFirstPage) {
     EXPECT_EQ(request.groupField, "GROUP_VAL");
     EXPECT_EQ(request.group.groupField, "CLASS") << "the group report window's choice stays";
     EXPECT_TRUE(request.groupByPercentileBand);
-    TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
+    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), f.t.ctx.pupilSelection.BasisNeedChoice, request), f.t.ctx.dmTemporary.taCompData);
     const ReportTable &t = form.table();
 
     // The groups and their bands in print order.
@@ -420,7 +421,7 @@ TEST(MovementReport, LongGroupsContinueUnderTheirLine) {
     f.group.groupIndex = 1;
     f.group.groupCaption = "Class";
     const MovementReportRequest request = f.prepare();
-    TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
+    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), f.t.ctx.pupilSelection.BasisNeedChoice, request), f.t.ctx.dmTemporary.taCompData);
     const Layout out = render(form, "movement-report-long");
     ASSERT_GE(out.pages.size(), 3u);
     std::vector<std::string> heads;
