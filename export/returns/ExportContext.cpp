@@ -16,7 +16,7 @@ ExporterParts exporterParts(core::AppContext &ctx) {
             .tempFolder = ctx.folders.TempFolder,
             .tablePassword = ctx.tablePassword(),
             .archivePassword = ctx.archivePassword,
-            .maintenance = {modules, ctx.folders, ctx.installation, ctx.tablePassword()},
+            .maintenance = core::tableMaintenanceParts(ctx),
             .modules = modules};
 }
 

@@ -20,7 +20,7 @@ PupilImportParts pupilImportParts(core::AppContext &ctx) {
             .archivePassword = ctx.archivePassword,
             .modules = modules,
             .auditLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
-            .maintenance = {modules, ctx.folders, ctx.installation, ctx.tablePassword()},
+            .maintenance = core::tableMaintenanceParts(ctx),
             .exclusiveUse = {{ctx.folders, ctx.flags, ctx.user, ctx.computer, ctx.dmLck}, modules},
             .listLoaders = {ctx.dmPupilData, ctx.dmLookup, ctx.dmSettings, ctx.installation, ctx.settings, ctx.lookups,
                             ctx.aspects}};
