@@ -161,7 +161,9 @@ void readAspects(const BasicRepParts &parts, const BasicRepRequest &r, const Bas
 void readSubjectAverages(const BasicRepParts &parts, const BasicRepData &d, BasicRepSubjectAverages &out) {
     core::TableComponent &self = *d.dataSet;
     const core::TableComponent *last = pupilIn(d.lastYear, self);
-    const auto &groups = parts.lookups.SubjectGroupCodes;
+    // The groups by their codes ("LL" .. "ALL", SUBJ_NAME): the seven first are the columns. The
+    // averages look a group up by its code, never by its display name.
+    const auto &groups = parts.lookups.SubjectGroupNames;
     using K = core::AspectValueKind;
     for (std::size_t k = 0; k < 7; ++k) {
         const std::string group = k < groups.size() ? groups[k] : std::string();

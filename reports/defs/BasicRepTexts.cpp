@@ -338,7 +338,7 @@ std::string analysisLine(const BasicRepRequest &r, const std::string &subject) {
                " has been achieved, exceeded or not met.  Averages " +
                "for results and targets are based on aspects for which results or targets exist only, and " +
                "should therefore be treated with caution in those cases where results or targets are not " +
-               "avaialbe for all aspects";
+               "available for all aspects";
     if (n == "CurrentRankingReport")
         return "This report lists TARLO current results for " + cy + " as " + "recorded in " + "Tarlo" +
                ", ranked by score for '" + subject + "'.  This " +

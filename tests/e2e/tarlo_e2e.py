@@ -65,6 +65,7 @@ import html
 import xml.etree.ElementTree as ET
 import io
 import json
+import math
 import os
 import re
 import shutil
@@ -3780,6 +3781,106 @@ def basic_group_reports(screen, tarlo, groups, main, work, args, tree):
     print(f"  saved the basic pupil data report and the results and targets report ({len(classes)} classes) as PDF")
 
 
+def nearest_level(points, score):
+    """The level an average score reaches on a scale (points: (score, name) in order of score): the nearest
+    point, distances compared in whole units of 0.00001, a tie going to the higher point; 0 is no level."""
+    if score == 0:
+        return ""
+    def units(v):
+        return int(math.floor(abs(v) * 100000 + 0.5)) * (1 if v >= 0 else -1)
+    for i, (point, name) in enumerate(points):
+        if f"{point:.2f}" == f"{score:.2f}":
+            return name
+    for i, (point, name) in enumerate(points):
+        if point >= score:
+            if i == 0:
+                return name
+            lower, lower_name = points[i - 1]
+            return lower_name if units(score) - units(lower) < units(point) - units(score) else name
+    return points[-1][1]
+
+
+def expected_target_analysis(args, tree):
+    """The target vs actual analysis by subject group, worked out from the tree's tables: for each selected
+    pupil of the current year, each of the first seven subject groups' average of last year's results, this
+    year's current-year targets and this year's results, named on the group's scale, and the outcome (a tick,
+    or the signed difference); then the shares achieving, exceeding and not meeting each group's target."""
+    lookups = os.path.dirname(level_table(tree))
+    def lookup(name):
+        return next(os.path.join(lookups, f) for f in os.listdir(lookups) if f.lower() == name.lower())
+    aspects = table_rows(args, lookup("PAspects.dbf"))
+    groups = [g for g in table_rows(args, lookup("PSubjects.dbf")) if g["SUBJ_GROUP"] == "T"][:7]
+    levels = table_rows(args, level_table(tree))
+    score_of = {int(float(r["PKEY"])): float(r["PSCORE"]) for r in levels}
+    def scale(flag):
+        return sorted((float(r["PSCORE"]), r["PLEVEL"].strip()) for r in levels if r[flag] == "T")
+    scales = {"NC": scale("FULL"), "PS": scale("PSD")}
+    folder = os.path.join(tree, "Data", "PPD")
+    current = max(int(f[:4]) for f in os.listdir(folder) if re.fullmatch(r"\d{4}\.dbf", f, re.I))
+    last_year = {r["PUPIL_ID"].strip(): r for r in table_rows(args, os.path.join(folder, f"{current - 1}.dbf"))}
+    def code(row, field):
+        value = (row or {}).get(field, "").strip()
+        return int(float(value)) if value else 0
+    def average(row, fields):
+        scores = [score_of.get(code(row, f), 0) for f in fields if code(row, f) != 0]
+        return (sum(scores) / len(scores) if scores else 0), len(scores)
+    pupils = []
+    counts = [[0, 0, 0] for _ in groups]
+    for r in table_rows(args, os.path.join(folder, f"{current}.dbf")):
+        if r["SELECTED"] != "T":
+            continue
+        cells = []
+        for k, g in enumerate(groups):
+            span = aspects[int(g["LOW_INDEX"]):int(g["HIGH_INDEX"]) + 1]
+            kind = "PS" if g["SUBJ_NAME"].strip() == "PS" else "NC"
+            a0, _ = average(last_year.get(r["PUPIL_ID"].strip()), [a["RES_FNM"].strip() for a in span])
+            t, _ = average(r, [a["TGT_FNM"].strip() + "_T1" for a in span])
+            a, c = average(r, [a["RES_FNM"].strip() for a in span])
+            cells += [nearest_level(scales[kind], v) for v in (a0, t, a)]
+            if c and t:
+                if abs(a - t) < 0.01:
+                    cells.append("\u2713")
+                    counts[k][0] += 1
+                else:
+                    cells.append(f"{a - t:+.2f}")
+                    counts[k][1 if a > t else 2] += 1
+            else:
+                cells.append("")
+        pupils.append((r["SURNAME"].strip(), [c for c in cells if c]))
+    shares = []
+    for line in range(3):
+        row = []
+        for n in counts:
+            total = sum(n)
+            row.append(half_up_percent(n[line], total) if total and n[line] else "")
+        shares.append(row)
+    return pupils, shares
+
+
+def check_target_analysis(args, tree, text):
+    """The saved target analysis by subject group: every selected pupil's line holds the values worked out
+    from the tables in order, and each summary line the shares."""
+    pupils, shares = expected_target_analysis(args, tree)
+    lines = text.splitlines()
+    valued = 0
+    for surname, cells in pupils:
+        line = next((l for l in lines if re.search(r"(^|\s)" + re.escape(surname) + ",", l)), None)
+        if line is None:
+            raise Failure(f"the target analysis has no line for {surname}")
+        pattern = "".join(r"\s+" + re.escape(c) for c in cells) + r"(\s|$)"
+        if not re.search(pattern, line):
+            raise Failure(f"{surname}'s line of the target analysis is not {cells}: {line!r}")
+        valued += bool(cells)
+    if not valued:
+        raise Failure("no pupil of the demo tree has a value in the target analysis")
+    for caption, row in zip(("Achieving target:", "Exceeding target:", "Not meeting target:"), shares):
+        line = next((l for l in lines if caption in l), "")
+        pattern = "".join(re.escape(caption) + (r"\s+" + re.escape(p) if p else "") + r"\s*" for p in row)
+        if not re.search(pattern, line):
+            raise Failure(f"the target analysis's line {caption!r} is not {row}: {line!r}")
+    print(f"  the target analysis by subject group: {valued} pupils' values and the 21 shares agree with the tables")
+
+
 def group_reports(screen, args, work):
     print("== demo tree with accounts: Reports | Reports and graphs about groups of pupils")
     tree = os.path.join(work, "groups")
@@ -3813,6 +3914,24 @@ def group_reports(screen, args, work):
                         lambda w, n: preview not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
 
         basic_group_reports(screen, tarlo, groups, main, work, args, tree)
+
+        # The target vs actual analysis, four nodes up from the last (past the summary heading), by subject
+        # group: its first subject node, chosen already.
+        screen.focus(groups)
+        screen.key("End", "Up", "Up", "Up", "Up")
+        screen.shot("group-report-target-analysis-chosen")
+        screen.key("Return")
+        preview, name = screen.wait_for(tarlo.pid, "the target analysis preview",
+                                        lambda w, n: w not in known and n not in ("", title), tarlo.process)
+        screen.settle()
+        screen.shot("group-report-target-analysis-preview")
+        if name != "TARLO actual vs target analysis report by subject group":
+            raise Failure(f"the report window is {name!r}, not the target analysis by subject group")
+        text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "target-analysis.pdf"))
+        check_target_analysis(args, tree, text)
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the target analysis preview")
 
         # The ranking report: its index is built in the private folder and gone afterwards.
         screen.focus(groups)
