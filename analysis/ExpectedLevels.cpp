@@ -178,9 +178,12 @@ ExpectedLevelResult GenerateExpectedLevels(const ExpectedLevelParts &parts, ui::
                 double e1 = 0, e2 = 0;
                 if (gen1 && (overwrite || flag1 || t1 == 0))
                     e1 = core::ExpectedScore(fitted, needKey, r, type, yearGroup - 1, 1, lastScore);
-                // A current-year target replaced now is no basis for the next year's: that comes
-                // from last year's result, as when the target is empty or replaceable.
-                const bool keptT1 = t1 >= 1 && !flag1 && !(e1 > 0.1);
+                // The year-ahead target goes one year on from the current-year target as it stood
+                // before this aspect's writes, unless that target was empty or an unverified
+                // generated one: then two years on from last year's result. Overwriting all
+                // targets does not change the basis: a target the school set is still its view of
+                // where the pupil will be this summer.
+                const bool keptT1 = t1 >= 1 && !flag1;
                 if (gen2 && (overwrite || flag2 || t2 == 0))
                     e2 = keptT1 ? core::ExpectedScore(fitted, needKey, r, type, yearGroup, 1, core::ScoreOfCode(levels, t1))
                                 : core::ExpectedScore(fitted, needKey, r, type, yearGroup - 1, 2, lastScore);

@@ -182,10 +182,53 @@ TEST(ExpectedLevels, OverwritingAllReplacesHandSetAndVerifiedTargets) {
     // F's target, replaced by the same code, is the generation's again: its row says so.
     const std::vector<std::string> rows = F7::added(rowsBefore, f.autoRows());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "6 _T1 13>13"), rows.end());
-    // The replaced current-year targets are no basis: the year ahead comes from last year's 9.
-    EXPECT_EQ(f.code(2, "_T2"), 16);
-    EXPECT_EQ(f.code(6, "_T2"), 16);
     EXPECT_EQ(r.currentLevels, 4);
+}
+
+// F7's READING rows of the fitted percentiles are one shape moved and stretched (year group 5:
+// 10 + 2k, 6: 14 + 3k, 7: 18 + 4k for k = -2 .. 2 at the 5th to 95th percentile), so a score
+// keeping its percentile position from year group a to b is mean(b) + (score - mean(a)) x
+// sd(b) / sd(a); at or above the top row it is out of range (no level). The level set is the
+// nearest whole score, a half going up.
+int keptPosition(double score, int from, int to) {
+    const auto mean = [](int yg) { return 10.0 + 4 * (yg - 5); };
+    const auto sd = [](int yg) { return 2.0 + (yg - 5); };
+    if (score <= 0 || score >= mean(from) + 2 * sd(from)) return 0;
+    return int(std::floor(mean(to) + (score - mean(from)) * sd(to) / sd(from) + 0.5));
+}
+
+// Overwriting all targets replaces every target a level can be worked for, and works the year
+// ahead from the current-year target as it stood before the run wrote it: one year on from it
+// when it was set, two years on from last year's result when it was empty.
+TEST(ExpectedLevels, OverwritingAllWorksTheYearAheadFromTheTargetAsItStood) {
+    const int last[] = {9, 9, 14, 0, 9, 9};  // F7's last year's results
+    const int before[] = {0, 12, 0, 0, 13, 13};  // and current-year targets
+    struct Case {
+        const char *what;
+        ExpectedLevelOptions options;
+    };
+    const Case cases[] = {{"both summers", {true, true, true}}, {"next summer only", {false, true, true}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        F7 f;
+        const ExpectedLevelResult r = f.run(c.options);
+        ASSERT_FALSE(r.failed);
+        for (int p = 1; p <= 6; ++p) {
+            SCOPED_TRACE(p);
+            // Year group 6 now: last year's result was taken in year group 5.
+            const int t1 = c.options.GenerateCurrentTargets ? keptPosition(last[p - 1], 5, 6) : 0;
+            const int wantT1 = t1 ? t1 : before[p - 1];
+            const int t2 = before[p - 1] ? keptPosition(before[p - 1], 6, 7) : keptPosition(last[p - 1], 5, 7);
+            EXPECT_EQ(f.code(p, "_T1"), wantT1);
+            EXPECT_EQ(f.code(p, "_T2"), t2);
+        }
+    }
+    // As worked by hand: B's hand-set 12 gives 15 next summer, E's and F's 13 give 17.
+    F7 f;
+    f.run({true, true, true});
+    EXPECT_EQ(f.code(2, "_T2"), 15);
+    EXPECT_EQ(f.code(5, "_T2"), 17);
+    EXPECT_EQ(f.code(6, "_T2"), 17);
 }
 
 TEST(ExpectedLevels, WithoutStampsNothingIsReplaceable) {
