@@ -107,6 +107,14 @@ bool EmailSubmission::submitAnonExport(const std::string &archive, bool askFirst
                        std::string(kNotSubmittedText));
         return false;
     }
+    if (!core::isHandableMailAddress(recipient)) {
+        ui_.inform(MessageKind::Warning,
+                   "The setting \"Data Returns Address\" in the section [TARLO] of the file TARLO.INI of this "
+                   "installation, \"" +
+                       recipient + "\", is not an e-mail address.\r\rPlease contact your support provider.\r\r" +
+                       std::string(kNotSubmittedText));
+        return false;
+    }
     texts_ = returnEmailTexts(parts_, recipient);
     ManualPathDeclined = false;
     bool result = false;
@@ -134,10 +142,13 @@ bool EmailSubmission::SendReturnByMapi(const std::string &archive) {
                               " is running before you proceed is also likely to ensure that the 'new e-mail' windows "
                               "about to be created will not be hidden behind your mail client's main window"
                         : std::string()));
-    const auto start = std::chrono::steady_clock::now();
+    const auto now = [this] {
+        return services_.clock ? services_.clock() : std::chrono::steady_clock::now();
+    };
+    const auto start = now();
     if (!SendMailWithRetry(texts_.notificationSubject, texts_.notificationBody, {})) return false;
     if (!SendMailWithRetry(texts_.subject, texts_.body, archive)) return false;
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = now() - start;
     std::string text;
     if (client != "Microsoft Outlook" && elapsed < std::chrono::milliseconds(5000)) {
         if (services_.mail) services_.mail->pause(5000);

@@ -5,6 +5,7 @@
 // default mail program through xdg-email (core::MailComposer), or, when the user prefers another
 // mail system or the default one fails, sent by hand under the manual wizard's guidance.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,8 @@ struct EmailSubmissionServices {
     std::function<bool(AnonEmailDlg &)> modeDialog;
     // TfmExportAnonEmailWizard for the archive: true when it ended with Finish.
     std::function<bool(const std::string &archive, const ReturnEmailTexts &texts)> manualWizard;
+    // The clock the time the mail program took is read from; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class EmailSubmission : public ReturnSubmission {

@@ -26,8 +26,9 @@ QStringList argumentsOf(const core::MailDraft &draft) {
     if (!draft.body.empty()) args << QStringLiteral("--body") << QString::fromStdString(draft.body);
     for (const std::string &file : draft.attachments)
         args << QStringLiteral("--attach") << QString::fromStdString(file);
-    // The address after "--": one that starts with a "-" is never taken for an option.
-    if (!draft.to.empty()) args << QStringLiteral("--") << QString::fromStdString(draft.to);
+    // The address last, on its own, as xdg-email documents it (it takes no "--"); the callers
+    // have refused one that starts with "-".
+    if (!draft.to.empty()) args << QString::fromStdString(draft.to);
     return args;
 }
 
@@ -63,6 +64,7 @@ std::string QtMailComposer::programPath() { return findProgram("xdg-email"); }
 int QtMailComposer::send(const core::MailDraft &draft) {
     const QString xdgEmail = QString::fromStdString(findProgram("xdg-email"));
     if (xdgEmail.isEmpty()) return -1;
+    if (!core::isHandableMailAddress(draft.to)) return core::kMapiUnknownRecipient;
     QProcess process;
     process.start(xdgEmail, argumentsOf(draft));
     if (!process.waitForStarted(10000)) return -1;
@@ -82,7 +84,7 @@ void QtMailComposer::pause(int milliseconds) {
 
 bool QtMailComposer::compose(const core::MailDraft &draft) {
     const QString xdgEmail = QString::fromStdString(findProgram("xdg-email"));
-    if (xdgEmail.isEmpty()) return false;
+    if (xdgEmail.isEmpty() || !core::isHandableMailAddress(draft.to)) return false;
     return QProcess::startDetached(xdgEmail, argumentsOf(draft));
 }
 

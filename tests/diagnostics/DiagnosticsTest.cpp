@@ -26,6 +26,7 @@
 #include "diagnostics/TfmDiagnostics.h"
 #include "platform/qt/QtMailComposer.h"
 #include "tests/support/Command.h"
+#include "tests/support/FakeMailClient.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "TarloTestPaths.h"
@@ -230,26 +231,22 @@ TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail) {
     for (const auto &entry : fs::directory_iterator(located->folder))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 
-    // xdg-email, a fake on PATH, gets the subject and the attachment.
-    const std::string bin = dir_.path().toStdString() + "/bin", record = dir_.path().toStdString() + "/mail.txt";
-    fs::create_directories(bin);
-    std::ofstream(bin + "/xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record
-                                      << ".part'\nmv '" << record << ".part' '" << record << "'\n";
-    fs::permissions(bin + "/xdg-email", fs::perms::owner_all);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QByteArray::fromStdString(bin) + ":" + path);
-    qt::QtMailComposer xdg;
-    Diagnostics withMail(*host_, ui_, xdg);
-    ASSERT_TRUE(withMail.FormCreate());
-    ASSERT_TRUE(withMail.locate(ConfigurationFile::Users));
-    withMail.emailRequest();
-    qputenv("PATH", path);
-    for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(record);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_NE(s.str().find("--subject\nTARLO configuration file(s) DfE 9991234\n"), std::string::npos) << s.str();
-    EXPECT_NE(s.str().find("--attach\n" + copy + "\n"), std::string::npos) << s.str();
+    // The real xdg-email hands the subject and the attachment to the desktop's mail program.
+    std::vector<tarlo::test::ReceivedMail> mails;
+    {
+        tarlo::test::FakeMailClient client(dir_.path().toStdString() + "/desktop");
+        qt::QtMailComposer xdg;
+        Diagnostics withMail(*host_, ui_, xdg);
+        ASSERT_TRUE(withMail.FormCreate());
+        ASSERT_TRUE(withMail.locate(ConfigurationFile::Users));
+        withMail.emailRequest();
+        // The mail program is started on its own: wait for it to have the e-mail.
+        for (int i = 0; i < 200 && (mails = client.received()).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].subject, "TARLO configuration file(s) DfE 9991234") << mails[0].uri;
+    EXPECT_EQ(mails[0].attachments, std::vector<std::string>{fs::canonical(copy).string()}) << mails[0].uri;
     EXPECT_TRUE(ui_.messages().empty());
 
     // No mail program: the warning names the copy, never USERS.DBF itself.

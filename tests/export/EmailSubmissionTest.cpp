@@ -1,7 +1,7 @@
-// The anonymised return sent by e-mail through xdg-email: fake xdg-mime and xdg-email programs on
-// PATH (a desktop file naming "Example Mail"; every call's arguments recorded, its exit code
-// scripted) behind the program's own mail composer; the mode dialog's options by mode and mail
-// program, with pictures of both modes.
+// The anonymised return sent by e-mail through the real xdg-email to a fake mail program
+// registered as the desktop's mailto: handler (its desktop file naming "Example Mail"; every
+// e-mail it is given recorded, its exit code scripted), behind the program's own mail composer;
+// the mode dialog's options by mode and mail program, with pictures of both modes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 #include "export/returns/ReturnActions.h"
 #include "platform/qt/QtMailComposer.h"
 #include "tests/export/ExportFixture.h"
+#include "tests/support/FakeMailClient.h"
 #include "tests/support/QtTestKit.h"
 
 namespace tarlo::exports::test {
@@ -36,65 +37,17 @@ struct QuickMail : qt::QtMailComposer {
     int paused = 0;
 };
 
-// Fake desktop programs on PATH for the length of a test.
-class FakeDesktop {
-public:
-    explicit FakeDesktop(const std::string &folder, bool withXdgEmail = true) : folder_(folder) {
-        fs::create_directories(folder + "/bin");
-        fs::create_directories(folder + "/share/applications");
-        write(folder + "/bin/xdg-mime", "#!/bin/sh\necho example-mail.desktop\n");
-        shell::test::writeBytes(folder + "/share/applications/example-mail.desktop",
-                                "[Desktop Entry]\nType=Application\nName=Example Mail\nExec=true %u\n");
-        if (withXdgEmail)
-            write(folder + "/bin/xdg-email",
-                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + calls() +
-                      "\"\necho ---- >> \"" + calls() + "\"\nexit $(cat \"" + folder + "/exit\" 2>/dev/null || echo 0)\n");
-        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        oldData_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-        ::setenv("PATH", (folder + "/bin:/usr/bin:/bin").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder + "/share").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (folder + "/share").c_str(), 1);
-    }
-    ~FakeDesktop() {
-        ::setenv("PATH", oldPath_.c_str(), 1);
-        if (oldData_.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
-        ::unsetenv("XDG_DATA_DIRS");
-    }
-    void exitWith(int code) { shell::test::writeBytes(folder_ + "/exit", std::to_string(code) + "\n"); }
-    std::string calls() const { return folder_ + "/calls"; }
-    // Each call's arguments.
-    std::vector<std::vector<std::string>> recorded() const {
-        std::vector<std::vector<std::string>> out(1);
-        std::ifstream in(calls());
-        for (std::string line; std::getline(in, line);) {
-            if (line == "----")
-                out.emplace_back();
-            else
-                out.back().push_back(line);
-        }
-        out.pop_back();
-        return out;
-    }
-
-private:
-    static void write(const std::string &path, const std::string &text) {
-        shell::test::writeBytes(path, text);
-        fs::permissions(path, fs::perms::owner_all);
-    }
-    std::string folder_, oldPath_, oldData_;
-};
-
 struct Submission {
-    explicit Submission(bool withXdgEmail = true) : desktop(t.work("desktop"), withXdgEmail) {
+    // withMailTool false: this computer has no xdg-email.
+    explicit Submission(bool withMailTool = true) : client(t.work("desktop")) {
         tarlo::test::offscreenApp();
-        // The mail programs are looked for in the fake desktop's folder only, whatever this
-        // computer has installed.
-        mail.setSearchPath({t.work("desktop") + "/bin"});
+        // The real xdg-email and xdg-mime, or, for a computer without them, an empty folder.
+        if (!withMailTool) {
+            fs::create_directories(t.work("no-tools"));
+            mail.setSearchPath({t.work("no-tools")});
+        }
         shell::test::writeBytes(t.tree.app() + "/TARLO.INI", "[TARLO]\r\nData Directory=" + t.tree.root() +
-                                                                 "\r\nData Returns Address=returns@example.org\r\n");
+                                                                 "\r\nData Returns Address=" + address + "\r\n");
         EmailSubmissionServices s;
         s.mail = &mail;
         s.modeDialog = [this](AnonEmailDlg &d) {
@@ -107,8 +60,18 @@ struct Submission {
             wizardSubject = texts.notificationSubject;
             return wizardFinishes;
         };
+        // The mail program takes the time the test sets, whatever the real one took.
+        s.clock = [this] {
+            const std::chrono::steady_clock::time_point at(clockAt);
+            clockAt += mailTime;
+            return at;
+        };
         submission = std::make_unique<EmailSubmission>(EmailReturnParts{t.ctx.folders, t.ctx.installation, t.ctx.years},
                                                        t.ui, std::move(s));
+    }
+    void addressTo(const std::string &to) {
+        shell::test::writeBytes(t.tree.app() + "/TARLO.INI", "[TARLO]\r\nData Directory=" + t.tree.root() +
+                                                                 "\r\nData Returns Address=" + to + "\r\n");
     }
     std::vector<std::string> texts() {
         std::vector<std::string> out;
@@ -122,7 +85,9 @@ struct Submission {
     }
 
     ExportTree t;
-    FakeDesktop desktop;
+    std::string address = "returns@example.org";
+    std::chrono::steady_clock::duration mailTime{}, clockAt{};
+    tarlo::test::FakeMailClient client;
     QuickMail mail;
     std::unique_ptr<EmailSubmission> submission;
     AnonEmailDlg::Option choice = AnonEmailDlg::Default;
@@ -134,35 +99,55 @@ struct Submission {
 
 const std::string kSubject = "TARLO 2011 anonymised data return for 9991234, Brookfield Special School";
 
+// Both e-mails handed to the mail program; when it answered at once, the user is warned that it
+// may have reported success before the e-mails were sent.
 TEST(EmailSubmission, BothEmailsThroughTheDefaultMailProgramAndTheRowMarkedSent) {
-    Submission s;
-    // An anonymised return made to be sent later.
-    s.t.submission.choice = SubmissionChoice::NoEmail;
-    const std::string archive = s.t.run(kExportAnon, inWindow()).second;
-    ASSERT_FALSE(archive.empty());
-    s.desktop.exitWith(0);
-    s.t.ui.answer(Button::Yes);  // both e-mails sent
-    SubmitAnonExport(returnActionParts(s.t.ctx), s.t.ui, *s.submission, inWindow());
-    EXPECT_EQ(s.submission->DefaultMailClient, "Example Mail");
-    EXPECT_EQ(s.modes, std::vector<bool>{true});
-    const auto calls = s.desktop.recorded();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], (std::vector<std::string>{"--utf8", "--subject", "Notification - " + kSubject, "--body",
-                                                  "This e-mail is notification that the " + kSubject +
-                                                      " has been created and is being sent as an attachment to a "
-                                                      "separate e-mail.",
-                                                  "--", "returns@example.org"}));
-    EXPECT_EQ(calls[1], (std::vector<std::string>{"--utf8", "--subject", kSubject, "--body",
-                                                  "Please find attached the " + kSubject, "--attach", archive,
-                                                  "--", "returns@example.org"}));
-    EXPECT_EQ(s.mail.paused, 5000);  // the client answered at once: the wait and the warning
-    EXPECT_TRUE(s.shown("It is possible that Example Mail has reported success"));
-    EXPECT_TRUE(s.shown("Have both e-mails now been successfully sent from Example Mail?"));
-    EXPECT_TRUE(s.shown("Thank you for submitting your anonymised export of TARLO data."));
-    EXPECT_TRUE(s.shown("to update TARLO to version 1.2.0.0 or higher."));
-    const auto row = core::NewestExport(core::auditLogParts(s.t.ctx), "2011", core::kAnonExportType);
-    ASSERT_TRUE(row);
-    EXPECT_TRUE(row->sent);
+    struct Case {
+        const char *what;
+        std::chrono::seconds took;
+        int paused;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"at once", std::chrono::seconds(0), 5000, "It is possible that Example Mail has reported success"},
+        {"after a while", std::chrono::seconds(6), 0,
+         "Example Mail should now have sent two e-mails regarding the submission"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Submission s;
+        s.mailTime = c.took;
+        // An anonymised return made to be sent later.
+        s.t.submission.choice = SubmissionChoice::NoEmail;
+        const std::string archive = s.t.run(kExportAnon, inWindow()).second;
+        ASSERT_FALSE(archive.empty());
+        s.client.exitWith(0);
+        s.t.ui.answer(Button::Yes);  // both e-mails sent
+        SubmitAnonExport(returnActionParts(s.t.ctx), s.t.ui, *s.submission, inWindow());
+        EXPECT_EQ(s.submission->DefaultMailClient, "Example Mail");
+        EXPECT_EQ(s.submission->DefaultMailClientDll, "/usr/bin/xdg-email") << "the real one";
+        EXPECT_EQ(s.modes, std::vector<bool>{true});
+        // What the mail program was given: the notification first, then the return attached.
+        const std::vector<tarlo::test::ReceivedMail> mails = s.client.received();
+        ASSERT_EQ(mails.size(), 2u) << s.texts().back();
+        EXPECT_EQ(mails[0].to, "returns@example.org") << mails[0].uri;
+        EXPECT_EQ(mails[0].subject, "Notification - " + kSubject);
+        EXPECT_EQ(mails[0].body, "This e-mail is notification that the " + kSubject +
+                                     " has been created and is being sent as an attachment to a separate e-mail.");
+        EXPECT_TRUE(mails[0].attachments.empty());
+        EXPECT_EQ(mails[1].to, "returns@example.org") << mails[1].uri;
+        EXPECT_EQ(mails[1].subject, kSubject);
+        EXPECT_EQ(mails[1].body, "Please find attached the " + kSubject);
+        EXPECT_EQ(mails[1].attachments, std::vector<std::string>{fs::canonical(archive).string()});
+        EXPECT_EQ(s.mail.paused, c.paused);
+        EXPECT_TRUE(s.shown(c.said));
+        EXPECT_TRUE(s.shown("Have both e-mails now been successfully sent from Example Mail?"));
+        EXPECT_TRUE(s.shown("Thank you for submitting your anonymised export of TARLO data."));
+        EXPECT_TRUE(s.shown("to update TARLO to version 1.2.0.0 or higher."));
+        const auto row = core::NewestExport(core::auditLogParts(s.t.ctx), "2011", core::kAnonExportType);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->sent);
+    }
 }
 
 // A logged return that is gone, or older than this year's collection, is not offered for sending.
@@ -190,9 +175,9 @@ TEST(EmailSubmission, AReturnThatCannotNowBeLocatedIsNotSent) {
         if (c.removed) fs::remove(archive);
         if (c.beforeCollection) s.t.ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 7, 1);
         if (c.otherComputer) s.t.ctx.computer.ComputerId += 1;
-        s.desktop.exitWith(0);
+        s.client.exitWith(0);
         SubmitAnonExport(returnActionParts(s.t.ctx), s.t.ui, *s.submission, inWindow());
-        EXPECT_TRUE(s.desktop.recorded().empty()) << c.name;
+        EXPECT_TRUE(s.client.received().empty()) << c.name;
         EXPECT_TRUE(s.modes.empty()) << c.name;
         EXPECT_TRUE(s.shown("Creation of an export of anonymised TARLO data for analysis has been logged as "
                             "follows:\r\r    Filename: " +
@@ -206,22 +191,72 @@ TEST(EmailSubmission, AReturnThatCannotNowBeLocatedIsNotSent) {
     }
 }
 
+// The mail program refusing every e-mail, or the return gone before its e-mail: five tries of the
+// e-mail that fails, its error named, then the wizard.
 TEST(EmailSubmission, AFailingMailProgramFiveTimesThenTheWizard) {
+    struct Case {
+        const char *what;
+        int clientExit;
+        bool archiveThere;
+        std::size_t received;  // e-mails the mail program was given
+        const char *error;
+    };
+    const Case cases[] = {
+        {"the mail program fails", 1, true, 5, "MAPI Error 2: General MAPI failure"},
+        {"the return is gone", 0, false, 1, "MAPI Error 11: Attachment not found"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Submission s;
+        const std::string archive = s.t.work("outbox") + "/return.zip";
+        if (c.archiveThere) shell::test::writeBytes(archive, "zip");
+        s.client.exitWith(c.clientExit);
+        s.submission->findDefaultMailClient();
+        EXPECT_FALSE(s.submission->submitAnonExport(archive, true));
+        const std::vector<tarlo::test::ReceivedMail> mails = s.client.received();
+        EXPECT_EQ(mails.size(), c.received);
+        for (const tarlo::test::ReceivedMail &m : mails) EXPECT_EQ(m.subject, "Notification - " + kSubject);
+        EXPECT_TRUE(s.shown(std::string("Example Mail reported the following error:\r\t") + c.error));
+        EXPECT_EQ(s.wizards, std::vector<std::string>{archive});
+        EXPECT_EQ(s.wizardSubject, "Notification - " + kSubject);
+        EXPECT_EQ(s.texts().back(), kNotSubmittedText);
+
+        // A wizard finished: sent.
+        s.wizardFinishes = true;
+        s.choice = AnonEmailDlg::Another;
+        EXPECT_TRUE(s.submission->submitAnonExport(archive, true));
+        EXPECT_EQ(s.client.received().size(), c.received) << "the mail program was not asked again";
+    }
+}
+
+// An address that starts with "-" would be read as an option of the mail tool: it is refused
+// before the tool is run, by the submission and by the composer itself.
+TEST(EmailSubmission, AnAddressStartingWithADashIsNeverHandedOver) {
     Submission s;
-    s.desktop.exitWith(2);
+    s.addressTo("-returns@example.org");
+    s.client.exitWith(0);
     s.submission->findDefaultMailClient();
     EXPECT_FALSE(s.submission->submitAnonExport("/nowhere/return.zip", true));
-    EXPECT_EQ(s.desktop.recorded().size(), 5u);
-    EXPECT_TRUE(s.shown("Example Mail reported the following error:\r\tMAPI Error 11: Attachment not found"));
-    EXPECT_EQ(s.wizards, std::vector<std::string>{"/nowhere/return.zip"});
-    EXPECT_EQ(s.wizardSubject, "Notification - " + kSubject);
-    EXPECT_EQ(s.texts().back(), kNotSubmittedText);
+    EXPECT_TRUE(s.shown("The setting \"Data Returns Address\" in the section [TARLO] of the file TARLO.INI of this "
+                        "installation, \"-returns@example.org\", is not an e-mail address."));
+    EXPECT_TRUE(s.wizards.empty());
+    EXPECT_TRUE(s.texts().back().ends_with(kNotSubmittedText));
 
-    // A wizard finished: sent.
-    s.wizardFinishes = true;
-    s.choice = AnonEmailDlg::Another;
-    EXPECT_TRUE(s.submission->submitAnonExport("/nowhere/return.zip", true));
-    EXPECT_EQ(s.desktop.recorded().size(), 5u);  // the mail program was not asked again
+    const std::string attachment = s.t.work("outbox") + "/return.zip";
+    shell::test::writeBytes(attachment, "zip");
+    core::MailDraft draft{"-returns@example.org", "Subject", "Body", {attachment}};
+    EXPECT_EQ(s.mail.send(draft), core::kMapiUnknownRecipient);
+    EXPECT_FALSE(s.mail.compose(draft));
+    EXPECT_TRUE(s.client.received().empty());
+    // The same e-mail to a plain address reaches the mail program whole.
+    draft.to = "returns@example.org";
+    EXPECT_EQ(s.mail.send(draft), 0);
+    const std::vector<tarlo::test::ReceivedMail> mails = s.client.received();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].to, "returns@example.org");
+    EXPECT_EQ(mails[0].subject, "Subject");
+    EXPECT_EQ(mails[0].body, "Body");
+    EXPECT_EQ(mails[0].attachments, std::vector<std::string>{fs::canonical(attachment).string()});
 }
 
 TEST(EmailSubmission, WithoutXdgEmailThereIsNoDefaultOption) {
