@@ -31,8 +31,8 @@ std::string AnonEmailDlg::caption(Option o) const {
     switch (o) {
     case Default: return "I will email my anonymised data using " + client_;
     case Another:
-        return visible(Default) ? "I will email my anoymised data using a different email system"
-                                : "I will email my anoymised data using my usual email system";
+        return visible(Default) ? "I will email my anonymised data using a different email system"
+                                : "I will email my anonymised data using my usual email system";
     case NoEMail: return "I cannot send emails from this machine but would like to export my data anyway";
     case Cancel: return "I cannot send emails from this machine and would like to cancel this export";
     case None: break;

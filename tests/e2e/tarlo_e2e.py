@@ -59,6 +59,7 @@ import concurrent.futures
 import csv
 import ctypes
 import ctypes.util
+import decimal
 import fcntl
 import hashlib
 import html
@@ -3842,11 +3843,14 @@ def expected_target_analysis(args, tree):
                     cells.append("\u2713")
                     counts[k][0] += 1
                 else:
-                    cells.append(f"{a - t:+.2f}")
+                    # Two decimals, a half away from nought.
+                    difference = decimal.Decimal(a - t).quantize(decimal.Decimal("0.01"), decimal.ROUND_HALF_UP)
+                    cells.append(f"{difference:+}")
                     counts[k][1 if a > t else 2] += 1
             else:
                 cells.append("")
-        pupils.append((r["SURNAME"].strip(), [c for c in cells if c]))
+        name = r.get("FULLNAME", "").strip() or f"{r['SURNAME'].strip()}, {r['FORENAME'].strip()}"
+        pupils.append((name, [c for c in cells if c]))
     shares = []
     for line in range(3):
         row = []
@@ -3863,13 +3867,20 @@ def check_target_analysis(args, tree, text):
     pupils, shares = expected_target_analysis(args, tree)
     lines = text.splitlines()
     valued = 0
-    for surname, cells in pupils:
-        line = next((l for l in lines if re.search(r"(^|\s)" + re.escape(surname) + ",", l)), None)
-        if line is None:
-            raise Failure(f"the target analysis has no line for {surname}")
+    for name, cells in pupils:
+        # The name as printed (a long one wraps in its column: its first words then).
+        words = name.split()
+        found = None
+        for n in range(len(words), 0, -1):
+            start = re.compile(r"(^|\s)" + r"\s+".join(re.escape(w) for w in words[:n]) + r"(\s|$)")
+            found = next((l for l in lines if start.search(l)), None)
+            if found is not None:
+                break
+        if found is None:
+            raise Failure(f"the target analysis has no line for {name}")
         pattern = "".join(r"\s+" + re.escape(c) for c in cells) + r"(\s|$)"
-        if not re.search(pattern, line):
-            raise Failure(f"{surname}'s line of the target analysis is not {cells}: {line!r}")
+        if not re.search(pattern, found):
+            raise Failure(f"{name}'s line of the target analysis is not {cells}: {found!r}")
         valued += bool(cells)
     if not valued:
         raise Failure("no pupil of the demo tree has a value in the target analysis")
@@ -3915,10 +3926,10 @@ def group_reports(screen, args, work):
 
         basic_group_reports(screen, tarlo, groups, main, work, args, tree)
 
-        # The target vs actual analysis, four nodes up from the last (past the summary heading), by subject
-        # group: its first subject node, chosen already.
+        # The target vs actual analysis, three reports up from the last in the report box (its headings are
+        # passed over), by subject group: its first subject, chosen already.
         screen.focus(groups)
-        screen.key("End", "Up", "Up", "Up", "Up")
+        screen.key("End", "Up", "Up", "Up")
         screen.shot("group-report-target-analysis-chosen")
         screen.key("Return")
         preview, name = screen.wait_for(tarlo.pid, "the target analysis preview",
@@ -5384,6 +5395,77 @@ def submit_missing_return(screen, args, work):
     print("  warned that the return cannot now be located; the log's ANON row stays unsent")
 
 
+def submit_return_by_email(screen, args, work):
+    print("== School: System | Submit anonymised TARLO data for analysis, by the desktop's mail program")
+    tree = os.path.join(work, "lareturn")
+    anon = os.path.join(tree, "Outbox", "Tarlo_Data_2011_9991234.ZIP")
+    if not os.path.exists(anon):
+        export_for_la(screen, args, work)
+    with open(os.path.join(tree, "TARLO.INI"), encoding="utf-8", errors="replace") as ini:
+        address = next(line.split("=", 1)[1].strip() for line in ini
+                       if line.lower().startswith("data returns address="))
+    log_path = os.path.join(tree, "Data", "AUD", "ExportLog.dbf")
+    home = os.path.join(work, "home-submit-email")
+    received = os.path.join(home, "received")
+    # The real xdg-email, with no desktop environment named, hands the e-mail to the desktop's mailto:
+    # handler: a fake mail program that records the mailto: address it is given.
+    tarlo = Tarlo(screen, args.tarlo, tree, home, extra_env={"XDG_CURRENT_DESKTOP": "", "BROWSER": "false"})
+    try:
+        program = os.path.join(home, "e2e-mail")
+        with open(program, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{received}'\n")
+        os.chmod(program, 0o755)
+        data, config = os.path.join(home, ".local", "share"), os.path.join(home, ".config")
+        with open(os.path.join(data, "applications", "e2e-mail.desktop"), "w") as f:
+            f.write(f"[Desktop Entry]\nType=Application\nName=E2E Mail\nExec={program} %u\n"
+                    "MimeType=x-scheme-handler/mailto;\n")
+        with open(os.path.join(config, "mimeapps.list"), "a") as f:
+            f.write("x-scheme-handler/mailto=e2e-mail.desktop;\n")
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+s")
+        screen.key("Up")  # the menu's last item
+        screen.key("Return")
+        # The mode window (the default mail program chosen with Space, then OK), the notice before the
+        # e-mails, the question whether both were sent (Yes), the thanks.
+        dialog, _ = screen.wait_for(tarlo.pid, "the submission's mode window",
+                                    lambda w, n: n == "Submit your anonymised TARLO data for analysis", tarlo.process)
+        screen.settle()
+        screen.shot("submit-email-mode")
+        screen.focus(dialog)
+        screen.key("space")
+        screen.shot("submit-email-mode-default")
+        screen.key("Return")
+        gone(screen, tarlo, dialog, "the mode window")
+        answer(screen, tarlo, main, [], "Information", "submit-email-notice")
+        answer(screen, tarlo, main, [], "Confirm", "submit-email-sent-question")  # Yes
+        answer(screen, tarlo, main, [], "Information", "submit-email-thanks")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    with open(received, encoding="utf-8") as f:
+        uris = [line.strip() for line in f if line.strip()]
+    if len(uris) != 2:
+        raise Failure(f"the mail program was given {uris}, not the two e-mails")
+    mails = []
+    for uri in uris:
+        parts = urllib.parse.urlsplit(uri)
+        fields = urllib.parse.parse_qs(parts.query)
+        mails.append((urllib.parse.unquote(parts.path), fields.get("subject", [""])[0], fields.get("attach", [])))
+    subject = "TARLO 2011 anonymised data return for 9991234"
+    if [m[0] for m in mails] != [address, address]:
+        raise Failure(f"the e-mails went to {[m[0] for m in mails]}, not {address}")
+    if not mails[0][1].startswith("Notification - " + subject) or mails[0][2]:
+        raise Failure(f"the first e-mail is not the notification without attachment: {uris[0]}")
+    if not mails[1][1].startswith(subject) or mails[1][2] != [os.path.realpath(anon)]:
+        raise Failure(f"the second e-mail does not carry the return {anon}: {uris[1]}")
+    sent = [r for r in table_rows(args, log_path) if r["EXPORTTYPE"].strip() == "ANON"]
+    if not sent or not any(r["SENT"] in ("T", "True") for r in sent):
+        raise Failure(f"the export log's ANON row is {sent}: it must be marked sent")
+    print(f"  the real xdg-email handed both e-mails to {address} to the mail program, the return attached; "
+          "the log marks it sent")
+
+
 def vorn_return(screen, args, work):
     print("== LA: File | Export assessment data | to the Vorn Module; Vorn: File | Import anonymised TARLO data return from LA")
     tree = os.path.join(work, "vorn-la")
@@ -5808,7 +5890,8 @@ AREAS = {
     "excel_import": [import_xlsx_results, import_am7_results],
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results, import_external_results],
-    "returns": [school_return_to_la, vorn_return, options_returns_address, submit_missing_return],
+    "returns": [school_return_to_la, vorn_return, options_returns_address, submit_missing_return,
+                submit_return_by_email],
     "return_conflict": [school_return_upn_conflict],
     "health_check": [health_check, guidance_document],
 }

@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
+#include <functional>
+#include <memory>
 #include <regex>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/defs/BasicRepTables.h"
@@ -132,9 +136,10 @@ std::string levelOf(double score, bool ps) {
     return synLevelName(n);
 }
 
+// Two decimals with a sign, a half away from nought.
 std::string signedTwoDecimals(double v) {
     char b[32];
-    std::snprintf(b, sizeof b, "%+.2f", v);
+    std::snprintf(b, sizeof b, "%+.2f", std::round(v * 100) / 100);
     return b;
 }
 
