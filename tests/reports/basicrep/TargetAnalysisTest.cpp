@@ -1,5 +1,5 @@
 // The target vs actual analyses (by the aspects of one subject group, and by the seven subject
-// groups' averages) over a small SYN school whose every figure the test works out itself from the
+// groups' averages) and the data validation layouts over a small SYN school whose every figure the test works out itself from the
 // codes it wrote: the table read cell by cell, then the report saved to PDF and read back by
 // pdftotext, ungrouped, grouped by class, boys and girls apart, and for one class only (pictures
 // of page 1 in test-output/reports).
@@ -68,13 +68,14 @@ const Group kGroups[7] = {{"Language and Literacy", 0, 3, false},
 // (0: none).
 struct Pupil {
     const char *surname, *forename, *cls, *sex;
-    std::array<int, kAspects> last{}, result{}, target{};
+    std::array<int, kAspects> last{}, result{}, target{}, yearAhead{};
     std::string name() const { return std::string(surname) + ", " + forename; }
 };
 
-// Five pupils in two classes (names in class order): Ann meets every target, Bo misses most,
-// Cy exceeds his, Di has no results this year in personal and social development and targets in
-// every other aspect only, Ed has no targets and no record last year.
+// Five pupils in two classes (names in class order): Ann meets every target; Bo misses most and
+// falls back in every fifth aspect; Cy exceeds his and rises three points in every third; Di has
+// no results this year in personal and social development and targets in every other aspect only;
+// Ed has no targets and no record last year. Next summer's targets go up and down by turns.
 std::vector<Pupil> pupils() {
     std::vector<Pupil> out;
     auto add = [&](Pupil p, auto last, auto result, auto target) {
@@ -82,13 +83,18 @@ std::vector<Pupil> pupils() {
             p.last[std::size_t(i)] = last(i);
             p.result[std::size_t(i)] = result(i);
             p.target[std::size_t(i)] = target(i);
+            // Next summer's targets: up one, down one, up three or four by turns where there is a
+            // target this summer.
+            const int step[4] = {1, -1, 3, 4};
+            p.yearAhead[std::size_t(i)] = target(i) ? target(i) + step[(i + int(out.size())) % 4] : 0;
         }
         out.push_back(p);
     };
     add({"Able", "Ann", "4B", "F"}, [](int i) { return 4 + i % 3; }, [](int i) { return 5 + i % 3; },
         [](int i) { return 5 + i % 3; });
-    add({"Bell", "Bo", "4B", "M"}, [](int) { return 6; }, [](int i) { return 6 + i % 2; }, [](int) { return 7; });
-    add({"Cole", "Cy", "4A", "M"}, [](int i) { return 5 + i % 4; }, [](int i) { return 7 + i % 4; },
+    add({"Bell", "Bo", "4B", "M"}, [](int) { return 6; }, [](int i) { return i % 5 ? 6 + i % 2 : 4 + i % 2; },
+        [](int) { return 7; });
+    add({"Cole", "Cy", "4A", "M"}, [](int i) { return 5 + i % 4; }, [](int i) { return 7 + i % 4 + (i % 3 == 0); },
         [](int i) { return 6 + i % 4; });
     add({"Dunn", "Di", "4A", "F"}, [](int i) { return 3 + i % 5; }, [](int i) { return i >= 23 ? 0 : 4 + i % 5; },
         [](int i) { return i % 2 ? 0 : 5 + i % 3; });
@@ -110,6 +116,7 @@ std::vector<SynPupil> synPupils(const std::vector<Pupil> &records) {
             if (p.last[std::size_t(i)]) s.codes[1][result] = p.last[std::size_t(i)];
             if (p.result[std::size_t(i)]) s.codes[0][result] = p.result[std::size_t(i)];
             if (p.target[std::size_t(i)]) s.codes[0][std::string(prefix) + "_T1"] = p.target[std::size_t(i)];
+            if (p.yearAhead[std::size_t(i)]) s.codes[0][std::string(prefix) + "_T2"] = p.yearAhead[std::size_t(i)];
         }
         out.push_back(s);
     }
@@ -392,6 +399,87 @@ TEST(TargetAnalysis, EveryCellAndShareAsWorkedOutFromTheTables) {
                 }
             }
             // The title names the pupils reported on.
+            EXPECT_NE(text.find(s.group.filterText), std::string::npos) << text.substr(0, 600);
+        }
+    }
+}
+
+// The data validation layouts: in each aspect's column the change in points between two of the
+// pupil's codes where the layout's condition holds (lower as codes, or at least three points up),
+// else nothing. The window's index keeps only the pupils with such a change; here every pupil is
+// read, so that the empty cells are checked too.
+TEST(TargetAnalysis, DataValidationLayoutsPrintEachChangeWorkedOutFromTheTables) {
+    struct Layout {
+        const char *name;
+        bool fromTarget;  // from this summer's target (else last year's result)
+        bool toYearAhead;  // to next summer's target (else this year's result or target)
+        bool lower;        // lower as codes (else at least three points up)
+    };
+    const Layout layouts[] = {
+        {"NegativeMovement", false, false, true},         {"PositiveMovement", false, false, false},
+        {"NegativeTargetThisYear", false, false, true},   {"PositiveTargetThisYear", false, false, false},
+        {"NegativeTargetYearPlus2", true, true, true},    {"PositiveTargetYearPlus2", true, true, false},
+    };
+    const std::vector<Pupil> all = pupils();
+    for (const Layout &l : layouts) {
+        const bool targetThisYear = std::string(l.name).find("ThisYear") != std::string::npos;
+        // The two codes the layout compares, by aspect.
+        auto codes = [&](const Pupil &p, int i) {
+            const std::size_t k = std::size_t(i);
+            if (l.toYearAhead) return std::make_pair(p.target[k], p.yearAhead[k]);
+            return std::make_pair(p.last[k], targetThisYear ? p.target[k] : p.result[k]);
+        };
+        auto expected = [&](const Pupil &p, int i) -> std::string {
+            const auto [from, to] = codes(p, i);
+            if (from <= 0 || to <= 0) return {};
+            const bool shown = l.lower ? to < from : to >= from + 3;
+            return shown ? signedTwoDecimals(to - from) : std::string();
+        };
+        for (const Scope &s : scopes()) {
+            SCOPED_TRACE(std::string(l.name) + " " + s.name);
+            std::vector<Pupil> records = all;
+            if (s.group.groupBySex)
+                std::stable_sort(records.begin(), records.end(),
+                                 [](const Pupil &a, const Pupil &b) { return std::string(a.sex) < b.sex; });
+            Fixture f(records);
+            core::TableComponent &year = f.t.ctx.dmPupilData.taMinus0;
+            if (*s.filter) {
+                year.setFilter(s.filter);
+                year.first();
+            }
+            BasicRepRequest r;
+            r.name = l.name;
+            fillBasicRepRequest(basicRepParts(f.t.ctx), s.group, r);
+            TfmBasicRep form(basicRepParts(f.t.ctx), r, basicRepDataFor(basicRepParts(f.t.ctx), r, {}), BasicRepChecks{},
+                             [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
+            const table::ReportTable &t = form.table();
+            ASSERT_EQ(t.columns.size(), plFirstAspect + std::size_t(kAspects));
+            std::vector<std::string> listed;
+            for (const auto &unit : s.units)
+                for (const char *surname : unit.second) listed.push_back(surname);
+            std::size_t rows = 0;
+            std::vector<std::vector<std::string>> lines;
+            for (const table::TableRow &row : t.rows()) {
+                if (row.kind != table::RowKind::Detail) continue;
+                ++rows;
+                const std::string name = row.cell(plName).display();
+                const auto p = std::find_if(all.begin(), all.end(), [&](const Pupil &q) { return q.name() == name; });
+                ASSERT_NE(p, all.end()) << name;
+                EXPECT_NE(std::find(listed.begin(), listed.end(), std::string(p->surname)), listed.end()) << name;
+                std::vector<std::string> line = {name, p->cls, "Y05"};
+                for (int i = 0; i < kAspects; ++i) {
+                    const std::string want = expected(*p, i);
+                    EXPECT_EQ(row.cell(plFirstAspect + std::size_t(i)).display(), want)
+                        << name << " " << kFields[std::size_t(i)].first;
+                    line.push_back(want);
+                }
+                lines.push_back(line);
+            }
+            EXPECT_EQ(rows, listed.size());
+            const std::string pdfName = std::string("data-validation-") + l.name + "-" + s.name;
+            const std::string text = savedPdf(form, pdfName);
+            for (const std::vector<std::string> &line : lines)
+                EXPECT_TRUE(std::regex_search(text, onOneLine(line))) << line[0] << " in " << pdfName << ":\n" << text;
             EXPECT_NE(text.find(s.group.filterText), std::string::npos) << text.substr(0, 600);
         }
     }
