@@ -357,7 +357,7 @@ std::string analysisLine(const BasicRepRequest &r, const std::string &subject) {
                    "of progress required in each aspect for pupils to meet their current " + "targets for Summer " +
                    cy + ".";
         if (k == TargetProgressKind::ThisYearTargetToNextYearTarget)
-            return "This report lists, where current targets in TARLO for both Summer " + e + " and Summer " +
+            return "This report lists, where current targets exist in TARLO for both Summer " + e + " and Summer " +
                    plus(e, 1) + ", the amount of progress targeted over that period for each aspect.";
         if (k == TargetProgressKind::CurrentResultToNextYearTarget)
             return "This report lists, where both current results and current  targets for Summer " + plus(e, 1) +

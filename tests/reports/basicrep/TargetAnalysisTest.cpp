@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -143,10 +144,12 @@ std::string levelOf(double score, bool ps) {
     return synLevelName(n);
 }
 
-// Two decimals with a sign, a half away from nought.
+// Two decimals with a sign, a half away from nought; no change is "0.00".
 std::string signedTwoDecimals(double v) {
+    const double rounded = std::round(v * 100) / 100;
+    if (rounded == 0) return "0.00";
     char b[32];
-    std::snprintf(b, sizeof b, "%+.2f", std::round(v * 100) / 100);
+    std::snprintf(b, sizeof b, "%+.2f", rounded);
     return b;
 }
 
@@ -404,39 +407,47 @@ TEST(TargetAnalysis, EveryCellAndShareAsWorkedOutFromTheTables) {
     }
 }
 
-// The data validation layouts: in each aspect's column the change in points between two of the
-// pupil's codes where the layout's condition holds (lower as codes, or at least three points up),
-// else nothing. The window's index keeps only the pupils with such a change; here every pupil is
-// read, so that the empty cells are checked too.
+// The data validation layouts and the target progress report: in each aspect's column the change
+// in points between two of the pupil's codes (the progress report always; the validation layouts
+// where their condition holds: lower as codes, or at least three points up), else nothing. The
+// window's index keeps only the pupils with such a change; here every pupil is read, so that the
+// empty cells are checked too.
 TEST(TargetAnalysis, DataValidationLayoutsPrintEachChangeWorkedOutFromTheTables) {
+    enum Code { Last, Result, Target, YearAhead };
+    enum Shown { Always, Lower, ThreeUp };
     struct Layout {
         const char *name;
-        bool fromTarget;  // from this summer's target (else last year's result)
-        bool toYearAhead;  // to next summer's target (else this year's result or target)
-        bool lower;        // lower as codes (else at least three points up)
+        std::optional<TargetProgressKind> kind;
+        Code from, to;
+        Shown when;
     };
+    using K = TargetProgressKind;
     const Layout layouts[] = {
-        {"NegativeMovement", false, false, true},         {"PositiveMovement", false, false, false},
-        {"NegativeTargetThisYear", false, false, true},   {"PositiveTargetThisYear", false, false, false},
-        {"NegativeTargetYearPlus2", true, true, true},    {"PositiveTargetYearPlus2", true, true, false},
+        {"NegativeMovement", {}, Last, Result, Lower},
+        {"PositiveMovement", {}, Last, Result, ThreeUp},
+        {"NegativeTargetThisYear", {}, Last, Target, Lower},
+        {"PositiveTargetThisYear", {}, Last, Target, ThreeUp},
+        {"NegativeTargetYearPlus2", {}, Target, YearAhead, Lower},
+        {"PositiveTargetYearPlus2", {}, Target, YearAhead, ThreeUp},
+        {"TargetProgressReport", K::LastYearResultToThisYearTarget, Last, Target, Always},
+        {"TargetProgressReport", K::CurrentResultToThisYearTarget, Result, Target, Always},
+        {"TargetProgressReport", K::ThisYearTargetToNextYearTarget, Target, YearAhead, Always},
+        {"TargetProgressReport", K::CurrentResultToNextYearTarget, Result, YearAhead, Always},
     };
     const std::vector<Pupil> all = pupils();
     for (const Layout &l : layouts) {
-        const bool targetThisYear = std::string(l.name).find("ThisYear") != std::string::npos;
-        // The two codes the layout compares, by aspect.
-        auto codes = [&](const Pupil &p, int i) {
+        auto code = [](const Pupil &p, Code c, int i) {
             const std::size_t k = std::size_t(i);
-            if (l.toYearAhead) return std::make_pair(p.target[k], p.yearAhead[k]);
-            return std::make_pair(p.last[k], targetThisYear ? p.target[k] : p.result[k]);
+            return c == Last ? p.last[k] : c == Result ? p.result[k] : c == Target ? p.target[k] : p.yearAhead[k];
         };
         auto expected = [&](const Pupil &p, int i) -> std::string {
-            const auto [from, to] = codes(p, i);
+            const int from = code(p, l.from, i), to = code(p, l.to, i);
             if (from <= 0 || to <= 0) return {};
-            const bool shown = l.lower ? to < from : to >= from + 3;
+            const bool shown = l.when == Always || (l.when == Lower ? to < from : to >= from + 3);
             return shown ? signedTwoDecimals(to - from) : std::string();
         };
         for (const Scope &s : scopes()) {
-            SCOPED_TRACE(std::string(l.name) + " " + s.name);
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(l.kind ? int(*l.kind) : -1) + " " + s.name);
             std::vector<Pupil> records = all;
             if (s.group.groupBySex)
                 std::stable_sort(records.begin(), records.end(),
@@ -449,7 +460,10 @@ TEST(TargetAnalysis, DataValidationLayoutsPrintEachChangeWorkedOutFromTheTables)
             }
             BasicRepRequest r;
             r.name = l.name;
-            fillBasicRepRequest(basicRepParts(f.t.ctx), s.group, r);
+            r.targetKind = l.kind;
+            GroupReportRequest group = s.group;
+            group.progressKind = l.kind;
+            fillBasicRepRequest(basicRepParts(f.t.ctx), group, r);
             TfmBasicRep form(basicRepParts(f.t.ctx), r, basicRepDataFor(basicRepParts(f.t.ctx), r, {}), BasicRepChecks{},
                              [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
             const table::ReportTable &t = form.table();
@@ -476,7 +490,8 @@ TEST(TargetAnalysis, DataValidationLayoutsPrintEachChangeWorkedOutFromTheTables)
                 lines.push_back(line);
             }
             EXPECT_EQ(rows, listed.size());
-            const std::string pdfName = std::string("data-validation-") + l.name + "-" + s.name;
+            const std::string pdfName = std::string("data-validation-") + l.name +
+                                        (l.kind ? std::to_string(int(*l.kind)) : std::string()) + "-" + s.name;
             const std::string text = savedPdf(form, pdfName);
             for (const std::vector<std::string> &line : lines)
                 EXPECT_TRUE(std::regex_search(text, onOneLine(line))) << line[0] << " in " << pdfName << ":\n" << text;
