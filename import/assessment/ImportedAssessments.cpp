@@ -7,6 +7,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/base/CursorReading.h"
 #include "core/modules/PupilKey.h"
+#include "core/modules/TableComponent.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/Progress.h"
 #include "import/assessment/AssessmentImport.h"

@@ -4,6 +4,7 @@
 #include "core/LookupLists.h"
 #include "core/conversions/Subjects.h"
 #include "core/dbf/DbfError.h"
+#include "core/modules/TableComponent.h"
 #include "core/ui/UserInterface.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/groupreport/MovementReportDialog.h"
