@@ -2928,6 +2928,10 @@ NAMES_IN_EVERY_SCRIPT = [
     "ВОСКРЕСЕНСКАЯ-ПРЕОБРАЖЕНСКАЯ-ОЛЬГАА",  # Cyrillic, 35
     "عبدالرحمن-الهاشمي-القحطاني-العتيبيي",  # Arabic, 35
     "בן-אליעזר-רוזנבלום-שטיינברג-גולדמןא",  # Hebrew, 35
+    "ਸੰਧੂ-ਗਿੱਲ-ਧਾਲੀਵਾਲ-ਗਰੇਵਾਲ-ਸਿੱਧੂ",  # Gurmukhi (Punjabi), 30
+    "சுப்பிரமணியம்-கிருஷ்ணமூர்த்தி-ராஜா",  # Tamil, 34
+    # Urdu, 33: heh goal and yeh barree, letters of Urdu that fonts made for Arabic lack
+    "چوہدری-قریشی-بھٹی-ہاشمی-اللہ-والے",
 ]
 
 
@@ -3044,8 +3048,9 @@ def check_names_held(args, tree, renamed):
 
 
 def import_names_in_every_script(screen, args, work):
-    print("== File | CTF and CSV pupil imports whose surnames are 35 characters in Greek, Bengali, Chinese, Cyrillic, "
-          "Arabic, Hebrew and Latin with diacritics; then a report of those pupils to its preview")
+    print("== File | CTF and CSV pupil imports whose surnames are up to 35 characters in Greek, Bengali, Chinese, "
+          "Cyrillic, Arabic, Hebrew, Gurmukhi, Tamil, Urdu and Latin with diacritics; then a report of those pupils "
+          "to its preview")
     # A Common Transfer File: every pupil of the refresh takes one of the names.
     tree = os.path.join(work, "names-ctf")
     files = os.path.join(work, "names-ctf-files")
@@ -3110,12 +3115,13 @@ def import_names_in_every_script(screen, args, work):
         if outside:
             raise Failure(f"words of the saved sheets run past the page's right margin: {outside[:5]}")
         # Every name in Latin, Greek and Cyrillic letters reads back whole from the PDF. Right-to-left names
-        # come back in the order they are drawn, Bengali with its vowel signs split and Chinese partly as
-        # radicals (pdftotext's reading of the fonts' glyphs), so for Bengali and Chinese a heading in that
+        # come back in the order they are drawn, Bengali, Gurmukhi and Tamil with their vowel signs split and
+        # Chinese partly as radicals (pdftotext's reading of the fonts' glyphs), so for those a heading in that
         # script is looked for, on a machine that has fonts for them.
         fonts = {lang: bool(subprocess.run(["fc-list", f":lang={lang}"], capture_output=True, text=True).stdout.strip())
-                 for lang in ("bn", "zh-cn")}
-        scripts = {"bn": ("\u0980", "\u09ff"), "zh-cn": ("\u2e80", "\u9fff")}
+                 for lang in ("bn", "zh-cn", "pa", "ta")}
+        scripts = {"bn": ("\u0980", "\u09ff"), "zh-cn": ("\u2e80", "\u9fff"), "pa": ("\u0a00", "\u0a7f"),
+                   "ta": ("\u0b80", "\u0bff")}
 
         def in_script(c, lang):
             return scripts[lang][0] <= c <= scripts[lang][1]
@@ -3123,10 +3129,21 @@ def import_names_in_every_script(screen, args, work):
         lines = text.splitlines() + [""]
         headings = [line + " " + lines[i + 1] for i, line in enumerate(lines[:-1]) if "sheet for" in line]
         missing = [n for n in NAMES_IN_EVERY_SCRIPT
-                   if not any("\u0590" <= c <= "\u06ff" or in_script(c, "bn") or in_script(c, "zh-cn") for c in n)
+                   if not any("\u0590" <= c <= "\u06ff" or any(in_script(c, lang) for lang in scripts) for c in n)
                    and n not in text.replace("\n", " ")]
+        # pdftotext maps back only some of Lohit Tamil's glyphs (its conjuncts read as nothing), so Tamil letters
+        # are looked for anywhere in the text; a name drawn as boxes reads back no letter of its script at all.
         missing += [lang for lang, found in fonts.items()
-                    if found and not any(sum(in_script(c, lang) for c in h) >= 10 for h in headings)]
+                    if found and not any(sum(in_script(c, lang) for c in h) >= 10
+                                         for h in (headings if lang != "ta" else [text]))]
+        # Urdu's heh goal and yeh barree (or their positional forms) read back only where a font drew them:
+        # a letter no font has is drawn as a box that reads back as nothing.
+        urdu = {"\u06c1": "\ufba6\ufba7\ufba8\ufba9", "\u06d2": "\ufbae\ufbaf"}
+        if subprocess.run(["fc-list", ":lang=ur"], capture_output=True, text=True).stdout.strip():
+            missing += [f"Urdu's U+{ord(letter):04X}" for letter, forms in urdu.items()
+                        if not any(c in text for c in letter + forms)]
+        else:
+            fonts["ur"] = False
         if missing:
             raise Failure(f"the saved sheets do not name {missing}")
         if not all(fonts.values()):
