@@ -190,6 +190,18 @@ void DataEntry::prepare(const PupilWindowModes &modes) {
     if (data_.years.EffectiveYear != 0) SetFrameYear(data_.years.yearText());
 }
 
+std::string DataEntry::readOnlyNotice() const {
+    if (editable_ || year_ <= 0) return {};
+    // A teacher's window is captioned "Maintain" (the evidence can be changed), so the results
+    // say for themselves that this role cannot change them.
+    if (modes_.PupilDataAccess == "Teacher")
+        return "Results and targets are read-only for a teacher: only an administrator can change them.";
+    if (modes_.PupilDataEditable)
+        return "Results and targets for Summer " + std::to_string(year_) +
+               " are read-only: only the current year's can be changed here.";
+    return {};
+}
+
 bool DataEntry::SetFrameYear(const std::string &yearText) {
     int year = 0;
     try {

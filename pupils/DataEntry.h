@@ -170,6 +170,9 @@ public:
     int frameYear() const { return year_; }
     int yearOffset() const { return offset_; }
     bool FrameEditable() const { return editable_; }
+    // Why the results and targets shown cannot be changed, for the frame to show above them and
+    // for a key typed into them to answer with; empty where they can be changed.
+    std::string readOnlyNotice() const;
     bool frameHasHistory() const { return year_ >= 2000; }
     const std::string &resultsCaption() const { return resultsCaption_; }
     const std::string &evidenceCaption() const { return evidenceCaption_; }

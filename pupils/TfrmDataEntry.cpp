@@ -66,6 +66,17 @@ TfrmDataEntry::~TfrmDataEntry() { logic_.onChange = nullptr; }
 void TfrmDataEntry::build() {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    readOnlyNotice_ = new QLabel(this);
+    readOnlyNotice_->setObjectName(QStringLiteral("lblReadOnly"));
+    readOnlyNotice_->setWordWrap(true);
+    readOnlyNotice_->setFrameShape(QFrame::StyledPanel);
+    readOnlyNotice_->setMargin(3);
+    // The tip colours: a notice, not an error.
+    readOnlyNotice_->setAutoFillBackground(true);
+    readOnlyNotice_->setBackgroundRole(QPalette::ToolTipBase);
+    readOnlyNotice_->setForegroundRole(QPalette::ToolTipText);
+    readOnlyNotice_->setVisible(false);
+    outer->addWidget(readOnlyNotice_);
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControlData"));
     outer->addWidget(pages_);
@@ -334,6 +345,9 @@ void TfrmDataEntry::repaintFromLogic() {
         if (k > 0 && logic_.frameYear() > 0)
             h->setText(QStringLiteral("Target ") + QString::number(logic_.frameYear() + k - 1));
     }
+    const QString notice = QString::fromStdString(logic_.readOnlyNotice());
+    readOnlyNotice_->setText(notice);
+    readOnlyNotice_->setVisible(!notice.isEmpty());
     for (int e = 0; e < kEntryCount; ++e) {
         components::TvtkDBComboBox *c = combos_[static_cast<std::size_t>(e)];
         const EntryLook l = logic_.look(e);
@@ -355,6 +369,7 @@ void TfrmDataEntry::repaintFromLogic() {
             c->syncFromLogic();
         }
         c->setReadOnly(l.readOnly);
+        c->setReadOnlyReason(notice);
         c->setTextColour(rgb(entryFontRgb(l.font)));
         c->setFieldColour(rgb(entryBackgroundRgb(l.background)));
         c->setToolTip(QString::fromStdString(l.hint));

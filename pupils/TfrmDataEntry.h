@@ -36,6 +36,8 @@ public:
     components::TvtkDBComboBox *combo(int entry) const { return combos_.at(static_cast<std::size_t>(entry)); }
     QLineEdit *averageBox(AverageGroup group, EntryKind kind) const;
     QTabWidget *pageControl() const { return pages_; }
+    // The line above the pages that says why the results cannot be changed (hidden when they can).
+    QLabel *readOnlyNotice() const { return readOnlyNotice_; }
     QMenu *dataMenu() const { return menu_; }
 
     // PupilFrame
@@ -74,6 +76,7 @@ private:
     bool switching_ = false;
     DataEntryData data_;
     QTabWidget *pages_ = nullptr;
+    QLabel *readOnlyNotice_ = nullptr;
     QWidget *results_ = nullptr;
     QWidget *evidencePage_ = nullptr;
     std::array<components::TvtkDBComboBox *, kEntryCount> combos_{};

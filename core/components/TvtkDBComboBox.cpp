@@ -81,7 +81,7 @@ void TvtkDBComboBox::showRefusal(KeyRefusal why, const std::u32string &typed) {
     QString message;
     switch (why) {
     case KeyRefusal::ReadOnly:
-        message = tr("This entry cannot be changed here.");
+        message = readOnlyReason_.isEmpty() ? tr("This entry cannot be changed here.") : readOnlyReason_;
         break;
     case KeyRefusal::CannotClear:
         message = tr("This entry cannot be emptied; choose another from the list.");
@@ -241,6 +241,11 @@ bool TvtkDBComboBox::eventFilter(QObject *watched, QEvent *event) {
         default:
             break;
         }
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // Typing starts afresh in a box entered again.
+        logic_.endTyping();
+        return QComboBox::eventFilter(watched, event);
     }
     if (event->type() == QEvent::InputMethod && !typed) {
         // Composed text goes through the same rules as typed keys, one character at a time.

@@ -42,6 +42,8 @@ public:
     // Read-only look: blue text (unless a text colour is set), no drop-down, no typing.
     void setReadOnly(bool on);
     bool isReadOnly() const { return logic_.readOnly; }
+    // What a key typed into the read-only box is answered with; empty: a general reason.
+    void setReadOnlyReason(const QString &reason) { readOnlyReason_ = reason; }
     // The colours a form paints a value in (where it came from, whether it is pending); the
     // meaning lives with the form's edit session, not here. Invalid: the palette's own.
     void setTextColour(const QColor &colour);
@@ -84,6 +86,7 @@ private:
     FieldLink link_;
     QPointer<QMenu> popupMenu_;
     QColor textColour_, fieldColour_;
+    QString readOnlyReason_;
     bool syncing_ = false;
 };
 

@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QMetaEnum>
 
+#include "core/components/WheelGuard.h"
+
 namespace tarlo::qt {
 
 namespace {
@@ -58,6 +60,8 @@ TarloApplication::TarloApplication(int &argc, char **argv) : QApplication(argc, 
     // must read exactly "TARLO <year> - <school>" (see qt::applicationTitle for the program's title).
     setApplicationDisplayName(QString());
     std::set_terminate(&TarloApplication::terminated);
+    // A wheel turned over a box the user is not working in scrolls the page, never the box.
+    components::installWheelGuard(*this);
 }
 
 TarloApplication::~TarloApplication() = default;

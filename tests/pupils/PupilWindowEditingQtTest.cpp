@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "core/components/TvtkDBComboBox.h"
 #include "core/modules/PupilKey.h"
@@ -22,6 +25,7 @@
 #include "pupils/TfrmDataEntry.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "tests/support/QtTestKit.h"
+#include "tests/support/WheelEvents.h"
 #include "TarloTestPaths.h"
 #include "pupils/PupilContext.h"
 
@@ -41,7 +45,8 @@ constexpr int kData = 7;  // "Handling data": NC levels only
 // The window as the program assembles it, with the year-data frame, in "Edit" on the current
 // year; Reading of the first two pupils set to two different levels.
 struct EditingWindow {
-    explicit EditingWindow(bool currentTargets = false, bool yearAheadTargets = false) {
+    explicit EditingWindow(bool currentTargets = false, bool yearAheadTargets = false,
+                           const char *access = "Edit") {
         offscreenApp();
         t.ctx.years.HistoryYearCount = 1;
         t.ctx.targets.CurrentTargetsOn = currentTargets;
@@ -60,7 +65,7 @@ struct EditingWindow {
         });
         window = std::make_unique<TfmData2>(pupilWindowData(t.ctx), t.ui, std::move(parts), t.handlers());
         PupilWindowModes modes;
-        modes.PupilDataAccess = "Edit";
+        modes.PupilDataAccess = access;
         window->showWithModes(modes);
         // As the program places it on a 1366 x 768 screen: its minimum width, the work area's height.
         window->resize(1024, 740);
@@ -264,6 +269,186 @@ TEST(PupilWindowEditing, ALevelTypedAfterAClickIntoAResultBoxReplacesTheShownOne
     saveShot(*w.window, "PupilWindowEditing-level-typed-after-a-click");
     w.window->saveAction()->trigger();
     EXPECT_EQ(w.stored(w.first, "READING"), EditingWindow::code(w.typedLevel(2)));
+}
+
+// Every level name is typed whole into a result or a target box, entered by Tab or by a click,
+// with the window's resync ticking between the keys as it does while a person types slowly: the
+// box shows the level typed (P3ii, never P3i, the completion of its first letters), Tab leaves
+// it, and Save stores that level's code.
+TEST(PupilWindowEditing, EveryLevelNameIsTypedWholeIntoResultAndTargetBoxes) {
+    EditingWindow w(true, true);
+    QApplication::setActiveWindow(w.window.get());
+    const std::vector<std::string> &full = w.t.ctx.lookups.FullLevelComboItems;
+    auto codeOf = [&](const QString &name) {
+        for (const std::string &item : full)
+            if (EditingWindow::levelName(item) == name) return EditingWindow::code(item);
+        ADD_FAILURE() << "no level " << name.toStdString();
+        return -1;
+    };
+    struct Case {
+        const char *level;
+        EntryKind kind;
+        bool byClick, slowly;
+    };
+    const Case cases[] = {
+        {"P3ii", EntryKind::Result, false, false}, {"P3ii", EntryKind::Result, true, true},
+        {"P2ii", EntryKind::Target1, false, true}, {"P1ii", EntryKind::Target2, true, false},
+        {"P3i", EntryKind::Result, true, false},   {"1c", EntryKind::Target1, false, false},
+        {"7a", EntryKind::Target2, false, true},   {"8", EntryKind::Result, false, false},
+        {"W", EntryKind::Result, true, true},      {"EP", EntryKind::Target1, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.level) + (c.byClick ? " after a click" : " after Tab") +
+                     (c.slowly ? ", slowly" : ""));
+        const QString level = QString::fromLatin1(c.level);
+        // Reading keeps the full scale in every column.
+        const int entry = entryOf(c.kind, kReading);
+        components::TvtkDBComboBox *box = w.combo(entry);
+        QStringList refused;
+        const auto watch =
+            QObject::connect(box, &components::TvtkDBComboBox::keyRefused, [&](const QString &m) { refused << m; });
+        QLineEdit *edit = box->lineEdit();
+        if (c.byClick) {
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+        } else {
+            w.combo(entryOf(c.kind, kReading + 1))->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        for (QChar ch : level) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            if (c.slowly) {
+                w.window->logic().Timer1Timer();
+                QApplication::processEvents();
+            }
+        }
+        EXPECT_EQ(edit->text(), level);
+        EXPECT_TRUE(refused.isEmpty()) << refused.join(u'|').toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(edit->text(), level) << "after Tab";
+        QObject::disconnect(watch);
+        w.window->saveAction()->trigger();
+        const char *field = nullptr;
+        const std::string name = w.frame->logic().entryField(entry);
+        field = name.c_str();
+        EXPECT_EQ(w.stored(w.first, field), codeOf(level));
+    }
+}
+
+// A typo is refused with the reason in a tip, letter after letter, and never completed into a
+// level: Q7 leaves the box and the table as they were.
+TEST(PupilWindowEditing, ATextThatIsNoLevelIsRefusedAndNothingIsStored) {
+    EditingWindow w(true, true);
+    QApplication::setActiveWindow(w.window.get());
+    const int entry = entryOf(EntryKind::Target1, kReading);
+    const std::string field = w.frame->logic().entryField(entry);
+    components::TvtkDBComboBox *box = w.combo(entry);
+    const int before = w.stored(w.first, field.c_str());
+    const QString shown = box->lineEdit()->text();
+    struct Case {
+        const char *what;
+        bool byClick;
+        const char *typed;
+    };
+    for (const Case &c : {Case{"after Tab", false, "Q7"}, Case{"after a click", true, "Q7"},
+                          Case{"a level and more", false, "P3i7"}, Case{"a letter after a level", true, "1cz"}}) {
+        SCOPED_TRACE(c.what);
+        QStringList refused;
+        const auto watch =
+            QObject::connect(box, &components::TvtkDBComboBox::keyRefused, [&](const QString &m) { refused << m; });
+        if (c.byClick) {
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, QPoint(4, box->lineEdit()->height() / 2));
+        } else {
+            w.combo(entryOf(EntryKind::Target1, kReading + 1))->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClicks(box, c.typed);
+        ASSERT_FALSE(refused.isEmpty());
+        EXPECT_EQ(refused.back(), QStringLiteral("No entry of the list begins with \"%1\".").arg(c.typed));
+        EXPECT_TRUE(QToolTip::isVisible());
+        QObject::disconnect(watch);
+        saveShot(*w.window, "PupilWindowEditing-typo-refused");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (w.window->saveAction()->isEnabled()) w.window->saveAction()->trigger();
+        const QString typed = QString::fromLatin1(c.typed);
+        const bool levelTyped = typed.startsWith(QStringLiteral("P3i")) || typed.startsWith(QStringLiteral("1c"));
+        if (!levelTyped) {
+            EXPECT_EQ(box->lineEdit()->text(), shown);
+            EXPECT_EQ(w.stored(w.first, field.c_str()), before);
+        } else {
+            // The level typed before the typo stays; the letters after it are not taken.
+            EXPECT_EQ(box->lineEdit()->text(), typed.left(typed.size() - 1));
+        }
+    }
+}
+
+// The wheel over a result box the user is not working in scrolls the page, as over any page;
+// the box keeps its level and a page move saves nothing. Clicked into, the box is the user's.
+TEST(PupilWindowEditing, TheWheelOverAnUnfocusedBoxScrollsThePageAndChangesNothing) {
+    EditingWindow w(true, true);
+    QApplication::setActiveWindow(w.window.get());
+    // A short screen, so that the page scrolls.
+    w.window->resize(1024, 480);
+    QApplication::processEvents();
+    auto *page = w.frame->findChild<QScrollArea *>(QStringLiteral("sbResults"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->verticalScrollBar()->isVisible()) << "the page is taller than the window";
+    components::TvtkDBComboBox *reading = w.combo(kReading);
+    const QString a = EditingWindow::levelName(w.levelA);
+    ASSERT_EQ(reading->lineEdit()->text(), a);
+    ASSERT_NE(QApplication::focusWidget(), reading);
+    const int top = page->verticalScrollBar()->value();
+    tarlo::test::turnWheel(*reading->lineEdit(), -3);  // towards the user: down the page
+    EXPECT_EQ(reading->lineEdit()->text(), a) << "the box kept its level";
+    EXPECT_NE(QApplication::focusWidget(), reading) << "the wheel gives no box the focus";
+    EXPECT_GT(page->verticalScrollBar()->value(), top) << "the page scrolled";
+    EXPECT_FALSE(w.window->saveAction()->isEnabled());
+    saveShot(*w.window, "PupilWindowEditing-wheel-scrolled");
+    QTest::keyClick(w.window.get(), Qt::Key_PageDown);
+    ASSERT_EQ(w.shownPupil(), w.second);
+    EXPECT_EQ(w.stored(w.first, "READING"), EditingWindow::code(w.levelA)) << "nothing was saved unseen";
+
+    // Tab into the box: now the wheel steps through its levels, as the user asks.
+    w.combo(kReading + 1)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), reading);
+    const QString b = reading->lineEdit()->text();
+    tarlo::test::turnWheel(*reading->lineEdit(), -1);
+    EXPECT_NE(reading->lineEdit()->text(), b);
+    EXPECT_TRUE(w.window->saveAction()->isEnabled());
+}
+
+// A teacher's window says above the results that this role cannot change them, and a key typed
+// into a result answers with the same reason; an administrator's window says nothing.
+TEST(PupilWindowEditing, ATeacherIsToldThatResultsAreReadOnly) {
+    struct Case {
+        const char *access;
+        bool notice;
+    };
+    for (const Case &c : {Case{"Teacher", true}, Case{"Edit", false}}) {
+        SCOPED_TRACE(c.access);
+        EditingWindow w(true, false, c.access);
+        QApplication::setActiveWindow(w.window.get());
+        QLabel *notice = w.frame->readOnlyNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->isVisible(), c.notice);
+        if (!c.notice) continue;
+        const QString reason =
+            QStringLiteral("Results and targets are read-only for a teacher: only an administrator can change them.");
+        EXPECT_EQ(notice->text(), reason);
+        EXPECT_EQ(w.window->windowTitle().left(9), QStringLiteral("Maintain ")) << "the caption stays";
+        components::TvtkDBComboBox *reading = w.combo(kReading);
+        QStringList refused;
+        QObject::connect(reading, &components::TvtkDBComboBox::keyRefused, [&](const QString &m) { refused << m; });
+        QTest::mouseClick(reading->lineEdit(), Qt::LeftButton, {}, QPoint(4, reading->lineEdit()->height() / 2));
+        QTest::keyClicks(QApplication::focusWidget(), "P3ii");
+        ASSERT_FALSE(refused.isEmpty()) << "the keys were answered";
+        EXPECT_EQ(refused.front(), reason);
+        EXPECT_EQ(reading->lineEdit()->text(), EditingWindow::levelName(w.levelA));
+        EXPECT_FALSE(w.window->saveAction()->isEnabled());
+        saveShot(*w.window, "PupilWindowEditing-teacher");
+    }
 }
 
 TEST(PupilWindowEditing, AveragesFollowATypedChangeWhenTheBoxIsLeft) {

@@ -1,4 +1,5 @@
 #include "tests/support/QtTestKit.h"
+#include "tests/support/WheelEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +7,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "TarloTestPaths.h"
+#include "core/components/WheelGuard.h"
 
 namespace tarlo::test {
 
@@ -19,6 +22,8 @@ QApplication &offscreenApp() {
     static char *argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication *app = new QApplication(argc, argv);
+    // As every Tarlo program's application object does.
+    components::installWheelGuard(*app);
     return *app;
 }
 
@@ -45,6 +50,31 @@ void saveShot(QWidget &window, const std::string &area, const std::string &name,
     painter.drawPixmap(popupAt - all.topLeft(), popup->grab());
     painter.end();
     EXPECT_TRUE(image.save(path)) << path.toStdString();
+}
+
+void turnWheel(QWidget &widget, int notches) {
+    // As QApplication delivers a wheel from the window system: first the focus to a widget that
+    // takes it from the wheel (Qt::WheelFocus, also through its focus proxy), then the event to
+    // the widget under the mouse and on to each parent until one accepts it.
+    QPoint at = widget.rect().center();
+    for (QWidget *w = &widget; w; w = w->parentWidget()) {
+        QWidget *f = w;
+        while (f->focusProxy()) f = f->focusProxy();
+        if (w->isEnabled() && w->rect().contains(at) && (f->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (w->isWindow()) break;
+        at += w->pos();
+    }
+    const QPointF global = widget.mapToGlobal(QPointF(widget.rect().center()));
+    for (QWidget *w = &widget; w; w = w->parentWidget()) {
+        QWheelEvent wheel(w->mapFromGlobal(global), global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w->isWindow()) break;
+    }
+    QApplication::processEvents();
 }
 
 }  // namespace tarlo::test

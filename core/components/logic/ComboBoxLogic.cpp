@@ -37,13 +37,23 @@ std::string ComboBoxLogic::storedValue(int index) const {
 std::string ComboBoxLogic::textUtf8() const { return toUtf8(text_); }
 
 void ComboBoxLogic::setEditState(std::u32string text, int selStart, int selLength) {
+    // Only an edit the widget made itself, or a caret put elsewhere, ends a refused run; the
+    // widget hands back the state it was given before each key.
+    if (text != text_ || selStart != selStart_ || selLength != selLength_) endTyping();
     text_ = std::move(text);
     const int size = static_cast<int>(text_.size());
     selStart_ = std::clamp(selStart, 0, size);
     selLength_ = std::clamp(selLength, 0, size - selStart_);
 }
 
+void ComboBoxLogic::endTyping() {
+    typing_ = false;
+    refusedText_.clear();
+    refusedFrom_ = 0;
+}
+
 void ComboBoxLogic::setItemIndex(int index) {
+    endTyping();
     itemIndex_ = index >= 0 && index < count() ? index : -1;
     text_ = displayText(itemIndex_);
     // As a combo shows a chosen entry: all of it selected, so that typing starts afresh.
@@ -102,15 +112,32 @@ char32_t ComboBoxLogic::refuse(KeyRefusal why, const std::u32string &typed) {
     return 0;
 }
 
+// A key typed after a refused letter: a letter lengthens the refused text (and is refused with
+// it), Backspace shortens it; the box keeps its entry throughout.
+char32_t ComboBoxLogic::continueRefused(char32_t key) {
+    if (key == keys::Backspace) {
+        refusedText_.pop_back();
+        if (refusedText_.size() <= refusedFrom_) endTyping();
+        return 0;
+    }
+    refusedText_ += key;
+    return refuse(KeyRefusal::NoMatch, refusedText_);
+}
+
 // Selects the first entry that begins with `typed`, the rest of it highlighted; false when no
 // entry does.
 bool ComboBoxLogic::completeFrom(const std::u32string &typed, char32_t key) {
     const int start = key == keys::Backspace ? 0 : std::clamp(historyCount, 0, std::max(0, count() - 1));
     const int found = count() == 0 ? -1 : findPrefix(typed, start);
     if (found < 0) return false;
-    if (selectEntry(found) && (!link_ || !link_->dataSource() || link_->editing())) {
+    // The letter typed over the highlighted one of the entry shown (the second i of "P3ii" over
+    // "P3i") keeps the entry and moves on past it.
+    const bool same = found == itemIndex_ && !readOnly && typed == text_;
+    if (same) endTyping();
+    if ((same || selectEntry(found)) && (same || !link_ || !link_->dataSource() || link_->editing())) {
         selStart_ = static_cast<int>(typed.size());
         selLength_ = static_cast<int>(text_.size()) - selStart_;
+        typing_ = true;
     }
     return true;
 }
@@ -119,6 +146,7 @@ char32_t ComboBoxLogic::keyPress(char32_t key) {
     if (key == keys::Enter) return 0;
     const bool editing = printable(key) || key == keys::Backspace || key == keys::CtrlX;
     if (readOnly) return editing ? refuse(KeyRefusal::ReadOnly, text_) : 0;
+    if (!refusedText_.empty() && (printable(key) || key == keys::Backspace)) return continueRefused(key);
 
     // The text the box would hold after the key.
     const auto before = text_.substr(0, static_cast<std::size_t>(selStart_));
@@ -139,8 +167,9 @@ char32_t ComboBoxLogic::keyPress(char32_t key) {
         return refuse(KeyRefusal::CannotClear, prospective);
 
     // Completion, typing at the end.
+    // A letter typed over the same highlighted letter leaves the text as it was, and still counts.
     if (showMatchText && (key == keys::Backspace || printable(key)) && key != U'%' && key != U'\'' &&
-        prospective != text_) {
+        (prospective != text_ || (printable(key) && selLength_ > 0))) {
         if (prospective.empty()) {
             clearByTyping();
             return 0;
@@ -150,8 +179,15 @@ char32_t ComboBoxLogic::keyPress(char32_t key) {
         if (style == ComboStyle::DropDownList) {
             // The box holds nothing but its entries: a letter that continues none starts the search
             // afresh, so that an entry typed over another one (the caret left inside it) replaces it.
-            if (printable(key) && completeFrom(std::u32string(1, key), key)) return 0;
-            return refuse(KeyRefusal::NoMatch, prospective);
+            // Not so while the user is typing an entry: what they typed is no entry, and is refused
+            // rather than cut down to its last letter and completed into another ("P3i7" never 7c).
+            if (!typing_ && printable(key) && completeFrom(std::u32string(1, key), key)) return 0;
+            if (!printable(key)) return refuse(KeyRefusal::NoMatch, prospective);
+            // Typed on from the entry, the refused text is the entry and the letter; typed inside
+            // it, where a letter starts afresh, the letter alone.
+            refusedText_ = atEnd || typing_ ? prospective : std::u32string(1, key);
+            refusedFrom_ = refusedText_.size() - 1;
+            return refuse(KeyRefusal::NoMatch, refusedText_);
         }
         return key;
     }

@@ -70,6 +70,11 @@ public:
     void defaultKey(char32_t key);
     // keyPress, then defaultKey for a key it passed on.
     void type(char32_t key);
+    // The user left the box or put the caret elsewhere: letters typed after a refused one no
+    // longer continue it.
+    void endTyping();
+    // The text of a refused run of letters ("Q7" after a refused Q), or empty.
+    const std::u32string &refusedText() const { return refusedText_; }
     // An entry chosen by typing, from the list or with the arrow keys: through the data link.
     // False when the link cannot edit (the box and the field stay as they were).
     bool selectEntry(int index);
@@ -95,6 +100,7 @@ private:
     int findFirstLetter(char32_t key) const;
     bool completeFrom(const std::u32string &typed, char32_t key);
     char32_t refuse(KeyRefusal why, const std::u32string &typed);
+    char32_t continueRefused(char32_t key);
 
     std::vector<std::string> items_;
     FieldLink *link_ = nullptr;
@@ -102,6 +108,13 @@ private:
     int selStart_ = 0, selLength_ = 0;
     int itemIndex_ = -1;
     bool modified_ = false;
+    // After a letter that no entry takes, what the user typed goes on from the refused text, so
+    // that the letters after a typo ("Q7") are refused with it rather than completed into another
+    // entry ("7c"); Backspace takes them back one by one down to `refusedFrom_` letters.
+    std::u32string refusedText_;
+    std::size_t refusedFrom_ = 0;
+    // The shown entry is one the user is typing (a completion of their letters), not one they found.
+    bool typing_ = false;
 };
 
 }  // namespace tarlo::components

@@ -118,6 +118,36 @@ TEST(ComboBoxLogic, ATypedEntryReplacesTheShownOneAndAKeyThatMakesNoneIsRefused)
     }
 }
 
+// Every entry is typed whole, also where its name continues another's (P3ii after P3i); a text
+// that is no entry is refused letter by letter, with the whole refused text, and never completed
+// into another entry from its last letter; Backspace takes refused letters back.
+TEST(ComboBoxLogic, EveryEntryIsTypedWholeAndNoEntryIsMadeOfATypo) {
+    const struct {
+        const char *what;
+        std::u32string typed;
+        Shown shown;
+        std::vector<std::string> refusals;
+    } cases[] = {
+        {"an entry that continues another", U"P3ii", {1, "P3ii", 4, 0}, {}},
+        {"the shorter one", U"P3i", {0, "P3i", 3, 0}, {}},
+        {"a typo first", U"Q7", {-1, "", 0, 0}, {"Q", "Q7"}},
+        {"a typo after an entry", U"P3i7", {0, "P3i", 3, 0}, {"P3i7"}},
+        {"a typo taken back", U"Q\b7", {3, "7c", 1, 1}, {"Q"}},
+        {"a typo half taken back", U"QZ\b7", {-1, "", 0, 0}, {"Q", "QZ", "Q7"}},
+    };
+    for (const auto &c : cases) {
+        ComboBoxLogic box = entryCombo({"P3i", "P3ii", "P4", "7c"});
+        std::vector<std::string> refused;
+        box.onRefused = [&](KeyRefusal why, const std::u32string &text) {
+            EXPECT_EQ(why, KeyRefusal::NoMatch) << c.what;
+            refused.push_back(toUtf8(text));
+        };
+        for (char32_t k : c.typed) box.type(k == U'\b' ? Backspace : k);
+        expectShows(box, c.shown, c.what);
+        EXPECT_EQ(refused, c.refusals) << c.what;
+    }
+}
+
 TEST(ComboBoxLogic, KeysABoxCannotTakeAreRefusedWithTheReason) {
     const struct {
         const char *what;

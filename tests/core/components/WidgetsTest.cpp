@@ -12,6 +12,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QToolTip>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include "tests/support/QtTestKit.h"
+#include "tests/support/WheelEvents.h"
 
 #include "core/base/Text.h"
 #include "ComponentsTestSupport.h"
@@ -429,6 +437,70 @@ TEST(TvtkTeeChartMark, SizesItselfToItsCaption) {
     real.setAutoSize(false);
     real.setText(QStringLiteral("x"));
     EXPECT_EQ(real.size(), QSize(w, h));
+}
+
+}  // namespace
+}  // namespace tarlo::components
+
+namespace tarlo::components {
+namespace {
+
+// Every kind of value box on a page that scrolls: the wheel over one the user is not working in
+// scrolls the page and leaves the value; Tab into it and the wheel steps its value.
+TEST(WheelGuard, TheWheelChangesOnlyTheBoxTheUserIsWorkingIn) {
+    tarlo::test::offscreenApp();
+    QScrollArea area;
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *first = new QLineEdit;
+    column->addWidget(first);
+    auto *plain = new QComboBox;
+    plain->addItems({"One", "Two", "Three"});
+    auto *levels = new TvtkDBComboBox;
+    levels->setComboStyle(ComboStyle::DropDownList);
+    levels->setShowMatchText(true);
+    levels->setEntries({"P3i", "P3ii", "P4"});
+    levels->logic().setItemIndex(0);
+    levels->syncFromLogic();
+    auto *count = new QSpinBox;
+    count->setRange(0, 10);
+    count->setValue(5);
+    auto *day = new QDateEdit(QDate(2011, 6, 30));
+    auto *ratio = new QDoubleSpinBox;
+    ratio->setValue(2.5);
+    const QList<QWidget *> boxes{plain, levels, count, day, ratio};
+    for (QWidget *box : boxes) column->addWidget(box);
+    column->addSpacing(1200);  // taller than the window: the page scrolls
+    area.setWidget(page);
+    area.resize(240, 200);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    first->setFocus();
+    QApplication::processEvents();
+    auto valueOf = [](QWidget *box) {
+        if (auto *c = qobject_cast<QComboBox *>(box)) return c->currentText();
+        return static_cast<QAbstractSpinBox *>(box)->text();
+    };
+    for (QWidget *box : boxes) {
+        SCOPED_TRACE(box->metaObject()->className());
+        area.verticalScrollBar()->setValue(0);
+        const QString before = valueOf(box);
+        QWidget *under = qobject_cast<QComboBox *>(box) && static_cast<QComboBox *>(box)->lineEdit()
+                             ? static_cast<QComboBox *>(box)->lineEdit()
+                             : box;
+        tarlo::test::turnWheel(*under, -1);
+        EXPECT_EQ(valueOf(box), before) << "the wheel over an unfocused box leaves its value";
+        EXPECT_NE(QApplication::focusWidget(), box) << "and gives it no focus";
+        EXPECT_GT(area.verticalScrollBar()->value(), 0) << "the page scrolled instead";
+
+        area.verticalScrollBar()->setValue(0);
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        tarlo::test::turnWheel(*under, -1);
+        EXPECT_NE(valueOf(box), before) << "the box the user works in takes the wheel";
+        EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+        first->setFocus();
+    }
 }
 
 }  // namespace
