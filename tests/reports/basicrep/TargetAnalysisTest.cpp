@@ -500,5 +500,86 @@ TEST(TargetAnalysis, DataValidationLayoutsPrintEachChangeWorkedOutFromTheTables)
     }
 }
 
+// The results and targets report of a year: each pupil's results in that year's table by level
+// name, then a row of this summer's and one of next summer's targets held there (empty rows for a
+// year whose table holds no targets).
+TEST(TargetAnalysis, ResultsAndTargetsReportPrintsEachYearsLevels) {
+    struct Year {
+        const char *year, *table;
+        bool current;
+    };
+    const Year years[] = {{"2011", "taMinus0", true}, {"2010", "taMinus1", false}};
+    const std::vector<Pupil> all = pupils();
+    auto name = [](int code) { return code ? synLevelName(code) : std::string(); };
+    for (const Year &y : years) {
+        for (const Scope &s : scopes()) {
+            SCOPED_TRACE(std::string(y.year) + " " + s.name);
+            std::vector<Pupil> records = all;
+            if (s.group.groupBySex)
+                std::stable_sort(records.begin(), records.end(),
+                                 [](const Pupil &a, const Pupil &b) { return std::string(a.sex) < b.sex; });
+            Fixture f(records);
+            core::TableComponent &year = f.t.ctx.dmPupilData.taMinus0;
+            if (*s.filter) {
+                year.setFilter(s.filter);
+                year.first();
+            }
+            BasicRepRequest r;
+            r.name = "DataReport";
+            r.dataYear = y.year;
+            fillBasicRepRequest(basicRepParts(f.t.ctx), s.group, r);
+            TfmBasicRep form(basicRepParts(f.t.ctx), r, basicRepDataFor(basicRepParts(f.t.ctx), r, y.table),
+                             BasicRepChecks{}, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
+            const table::ReportTable &t = form.table();
+            ASSERT_EQ(t.columns.size(), plFirstAspect + std::size_t(kAspects));
+            // The lines each pupil should print: results, this summer's targets, next summer's.
+            std::vector<std::vector<std::string>> want;
+            const int next = std::stoi(y.year) + 1;
+            std::vector<std::string> order;
+            for (const table::TableRow &row : t.rows())
+                if (row.kind == table::RowKind::Detail && !row.cell(plName).display().empty())
+                    order.push_back(row.cell(plName).display());
+            std::vector<std::string> listed;
+            for (const auto &unit : s.units)
+                for (const char *surname : unit.second)
+                    for (const Pupil &p : all)
+                        if (surname == std::string(p.surname)) listed.push_back(p.name());
+            EXPECT_EQ(order, listed);
+            std::vector<std::vector<std::string>> got;
+            for (const table::TableRow &row : t.rows()) {
+                if (row.kind != table::RowKind::Detail) continue;
+                std::vector<std::string> cells;
+                for (std::size_t c = 0; c < t.columns.size(); ++c)
+                    if (c == plName || c == plClass || c == plNcYear || c >= plFirstAspect) cells.push_back(row.cell(c).display());
+                got.push_back(cells);
+            }
+            for (const std::string &n : listed) {
+                const Pupil &p = *std::find_if(all.begin(), all.end(), [&](const Pupil &q) { return q.name() == n; });
+                std::vector<std::string> results = {n, p.cls, "Y05"}, targets = {"", "Targets for Summer " + std::string(y.year), ""},
+                                         ahead = {"", "Targets for Summer " + std::to_string(next), ""};
+                for (int i = 0; i < kAspects; ++i) {
+                    const std::size_t k = std::size_t(i);
+                    results.push_back(name(y.current ? p.result[k] : p.last[k]));
+                    targets.push_back(name(y.current ? p.target[k] : 0));
+                    ahead.push_back(name(y.current ? p.yearAhead[k] : 0));
+                }
+                want.push_back(results);
+                want.push_back(targets);
+                want.push_back(ahead);
+            }
+            EXPECT_EQ(got, want);
+
+            const std::string pdfName = std::string("results-and-targets-") + y.year + "-" + s.name;
+            const std::string text = savedPdf(form, pdfName);
+            for (const std::vector<std::string> &line : want) {
+                std::vector<std::string> shown = line;
+                if (shown[0].empty()) shown.erase(shown.begin());
+                EXPECT_TRUE(std::regex_search(text, onOneLine(shown))) << shown[0] << " in " << pdfName << ":\n" << text;
+            }
+            EXPECT_NE(text.find(s.group.filterText), std::string::npos) << text.substr(0, 600);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarlo::reports::test
