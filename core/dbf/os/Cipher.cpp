@@ -42,6 +42,13 @@ Key32 stretch(const std::string &password) {
 // The password stretched once per process; every file's keys derive from it cheaply. A stretch
 // started ahead runs on its own thread, and the first open that needs the key waits for it.
 std::shared_future<Key32> masterKeyFuture(const std::string &password, std::launch how) {
+    // The cache's futures join their stretching threads when the process ends. OpenSSL frees its
+    // locks in an exit handler of its own, registered when it is first set up: set it up here
+    // (with its configuration, which the stretch would otherwise load on its thread), before the
+    // cache exists, so that its clean-up runs after the cache's (handlers run in reverse order).
+    // Otherwise a program that ends during its first second (a second start handing over to the
+    // first) frees them under a stretch still running, and crashes or hangs on the way out.
+    [[maybe_unused]] static const bool cryptoReady = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
     static std::mutex mutex;
     static std::map<std::string, std::shared_future<Key32>> cache;
     std::lock_guard<std::mutex> guard(mutex);

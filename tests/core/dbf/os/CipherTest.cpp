@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -117,6 +124,44 @@ TEST(Cipher, AStretchStartedAheadGivesTheSameKeys) {
     for (const std::string &d : digests)
         EXPECT_EQ(d, "abdd62e3403de04780b77d9da5ed84c339520eef2e75541bdccc15720aee10f6");
     Cipher::stretchAhead("");  // nothing to stretch
+}
+
+// A program that ends while a stretch started ahead is still running (a second start handing over
+// to the first within its first second) ends cleanly: OpenSSL's exit clean-up must not free its
+// locks under the stretching thread. Each try is a fresh process, since the order of the exit
+// handlers is set when a process first uses the cipher. Before the mend they crashed or hung.
+TEST(Cipher, AProgramEndingDuringAStretchEndsCleanly) {
+    if (const char *delay = std::getenv("TARLO_CIPHER_EXIT_CHILD")) {
+        Cipher::stretchAhead("k#r#vbo");
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+        std::exit(0);
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    int failed = 0;
+    for (int attempt = 0; attempt < 24; ++attempt) {
+        const std::string delay = std::to_string(attempt % 8);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("TARLO_CIPHER_EXIT_CHILD", delay.c_str(), 1);
+            ::execl(self.c_str(), self.c_str(), "--gtest_filter=Cipher.AProgramEndingDuringAStretchEndsCleanly",
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        // A clean end takes well under a second; one caught in a dead lock is ended after twenty seconds.
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 20000 && ended == 0; waited += 10) {
+            ended = ::waitpid(pid, &status, WNOHANG);
+            if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        if (ended != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    EXPECT_EQ(failed, 0) << "of 24 programs ending during a stretch, crashed or hung";
 }
 
 // Blocks decrypted one by one give the bytes a whole decryption gives at the same places, for
