@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/AppContext.h"
+#include "core/archive/BulkWriteJournal.h"
 #include "core/base/RunFolder.h"
 #include "core/base/Text.h"
 #include "core/conversions/Conversion.h"
@@ -148,7 +149,9 @@ bool archiveEntryAllowed(TTarloBackupType kind, std::string_view relative) {
     return false;
 }
 
-LiveFileParts liveFileParts(AppContext &ctx) { return {restorePointParts(ctx), ctx.tablePassword()}; }
+LiveFileParts liveFileParts(AppContext &ctx) {
+    return {restorePointParts(ctx), ctx.tablePassword(), &ctx.user, &ctx.computer};
+}
 
 ReplaceOutcome ReplaceLiveFiles(LiveFileParts parts, ui::UserInterface &ui, const ReplaceRequest &request,
                                 const ReplaceOptions &options) {
@@ -269,36 +272,75 @@ ReplaceOutcome ReplaceLiveFiles(LiveFileParts parts, ui::UserInterface &ui, cons
         return ReplaceOutcome::Stopped;
     CloseAllDataModules(parts.restorePoint.modules);
 
-    // The swap: every live namesake steps aside, then the staged file takes its place.
+    // The swap: every live namesake steps aside, then the staged file takes its place. Every move
+    // is known, and recorded, before the first.
     const fs::path saved = fs::path(staging->path()) / "old";
     std::error_code ec;
     fs::create_directories(saved, ec);
+    JournalEntry entry;
+    entry.kind = "Restore";
+    entry.description = request.description.empty()
+                            ? "the restore from " + fs::path(request.archivePath).filename().string()
+                            : request.description;
+    if (parts.user) entry.user = parts.user->CurrentUserName;
+    if (parts.computer) entry.computer = parts.computer->ComputerName;
+    entry.leftovers = {staging->path()};
     std::size_t n = 0;
     for (Staged &s : files) {
         s.live = livePath(root, s.relative);
         s.saved = saved / std::to_string(n++);
         std::error_code step;
         s.hadLive = fs::exists(s.live, step);
-        if (s.hadLive) {
-            step = renameFile(options, s.live, s.saved);
-            s.liveMoved = !step;
-        } else {
-            fs::create_directories(s.live.parent_path(), step);
-        }
-        if (!step) {
-            step = renameFile(options, s.staged, s.live);
-            s.stagedMoved = !step;
-        }
-        if (step) {
-            const bool restored = rollBack(files, options);
-            std::string text = "The file " + s.relative + " could not be replaced: " + step.message() + ".";
-            if (!restored)
-                text += "\r\rSome files could not be put back; restore the restore point made just before this "
-                        "restore to return to the data as it was.";
-            events.fileFailure(s.relative, text);
-            return ReplaceOutcome::Failed;
-        }
+        entry.renames.push_back({s.live.string(), s.hadLive ? s.saved.string() : std::string(), s.staged.string()});
     }
+    BulkWriteJournal journal(root);
+    std::string journalError;
+    if (!journal.begin(entry, journalError)) {
+        events.fileFailure(root, "The restore could not be recorded in the data folder before it started: " +
+                                     journalError + ".\r\rNo data has been changed.");
+        return ReplaceOutcome::Failed;
+    }
+    // Put back: the record has done its work. Not put back: the files still aside stay in the
+    // staging folder, and the record tells the next start to finish putting them back.
+    auto afterRollBack = [&](bool restored) {
+        if (restored)
+            journal.done(journalError);
+        else
+            staging->keep();
+    };
+    try {
+        for (Staged &s : files) {
+            std::error_code step;
+            if (s.hadLive) {
+                step = renameFile(options, s.live, s.saved);
+                s.liveMoved = !step;
+            } else {
+                fs::create_directories(s.live.parent_path(), step);
+            }
+            if (!step) {
+                step = renameFile(options, s.staged, s.live);
+                s.stagedMoved = !step;
+            }
+            if (step) {
+                const bool restored = rollBack(files, options);
+                afterRollBack(restored);
+                std::string text = "The file " + s.relative + " could not be replaced: " + step.message() + ".";
+                if (!restored)
+                    text += "\r\rSome files could not be put back. Close TARLO and start it again: it puts them "
+                            "back as it starts.";
+                events.fileFailure(s.relative, text);
+                return ReplaceOutcome::Failed;
+            }
+        }
+    } catch (...) {
+        afterRollBack(rollBack(files, options));
+        throw;
+    }
+    // The new names on the disk before the record that could undo them goes.
+    std::set<std::string> folders;
+    for (const Staged &s : files) folders.insert(s.live.parent_path().string());
+    for (const std::string &folder : folders) syncFolder(folder, journalError);
+    journal.done(journalError);
     return ReplaceOutcome::Replaced;
 }
 

@@ -2,7 +2,9 @@
 // The one way live data files are replaced from an archive (restore from backup, guest import).
 // Nothing live changes until the whole archive has been checked, unpacked into a staging folder
 // inside the data root, tested, its tables opened, and a restore point taken; then each staged
-// file is renamed over its live namesake. A failed swap puts back every file it had replaced.
+// file is renamed over its live namesake. The swap is recorded in the journal of bulk writes
+// before its first rename: a failed swap puts back every file it had replaced, and one killed
+// part-way is undone (or finished, when every file had moved in) at the next start.
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +56,9 @@ struct ReplaceRequest {
     std::string extractStatus;
     // The text in front of a failing file's name and error.
     std::string failurePrefix = "Error processing file: ";
+    // The work in the user's words, as the next start names it should this one be killed;
+    // empty: "the restore from " + the archive's file name.
+    std::string description;
 };
 
 enum class ReplaceOutcome {
@@ -76,6 +81,9 @@ struct ReplaceOptions {
 struct LiveFileParts {
     RestorePointParts restorePoint;
     const std::string &tablePassword;
+    // Who replaces them, as the journal of bulk writes names them; may be null.
+    const CurrentUser *user = nullptr;
+    const ComputerGlobals *computer = nullptr;
 };
 // The parts above of a program's context.
 LiveFileParts liveFileParts(AppContext &ctx);

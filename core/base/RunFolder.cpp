@@ -20,6 +20,7 @@ RunFolder::RunFolder(const std::string &tempFolder, std::string_view kind) {
 }
 
 RunFolder::~RunFolder() {
+    if (kept_) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

@@ -19,11 +19,15 @@ public:
     RunFolder &operator=(const RunFolder &) = delete;
 
     const std::string &path() const { return path_; }
+    // Leaves the folder where it is when the object goes: it holds what a recovery still needs
+    // (the live files a failed swap could not put back).
+    void keep() { kept_ = true; }
     // A file of the folder.
     std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
 
 private:
     std::string path_;
+    bool kept_ = false;
 };
 
 }  // namespace tarlo::core
