@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/DataPaths.h"
+#include "core/archive/BulkWriteJournal.h"
 #include "core/SupportContact.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -119,6 +120,14 @@ bool Diagnostics::FormCreate() {
         host_.terminate();
         return false;
     }
+    // This window only reads: interrupted work is put right by the next start of TARLO itself,
+    // and until then what it shows may be partly changed.
+    const std::vector<core::JournalEntry> interrupted = core::interruptedWork(host_.folders().DataDirectory);
+    if (!interrupted.empty())
+        ui_.inform(MessageKind::Warning,
+                   "TARLO was stopped during " + core::interruptedWorkText(interrupted.front()) +
+                       ", and it has not yet been put right: the data may be partly changed.\r\rTARLO puts it right "
+                       "when it is next started. Diagnostics only reads the data and changes nothing.");
     try {
         loadSettings();
         loadInstallation();

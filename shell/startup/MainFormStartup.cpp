@@ -9,6 +9,7 @@
 #include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
 #include "core/lookups/ContextYearView.h"
+#include "core/maintenance/StartupRecovery.h"
 #include "core/maintenance/TextWidthConversion.h"
 #include "core/lookups/LookupListBuilder.h"
 #include "core/analysis/AnalysisServices.h"
@@ -60,7 +61,11 @@ bool MainFormStartup::FormCreate() {
             return false;
         }
         if (core::WaitForTarloLock(core::systemLockParts(ctx_), ui_, options_.lockWait)) return false;
+        // Work interrupted on any computer is put right before anyone works on the data.
+        core::StartupRecovery recovery(core::startupRecoveryParts(ctx_), ui_);
+        if (!recovery.beforeLoad()) return false;
         FormCreateCode();
+        recovery.afterLoad();
         return true;
     } catch (const StartupRefused &) {
         return false;
