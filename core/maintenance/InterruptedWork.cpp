@@ -38,6 +38,18 @@ bool unfinishedWrite(const std::string &name) {
            endsInTemporarySuffix(name, name.size() - 6);
 }
 
+// "2011.dbf.tarlo-putback": a file of a restore point being put back beside its live namesake;
+// ".2011.dbf.pack-4242": a table being packed by the process of that number.
+bool unfinishedTableFile(const std::string &lower) {
+    const std::string_view putBack = ".tarlo-putback";
+    if (lower.size() > putBack.size() && lower.compare(lower.size() - putBack.size(), putBack.size(), putBack) == 0)
+        return true;
+    const auto pack = lower.rfind(".pack-");
+    return lower.size() > 1 && lower[0] == '.' && pack != std::string::npos && pack + 6 < lower.size() &&
+           std::all_of(lower.begin() + static_cast<long>(pack + 6), lower.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 // "TARLO_Backup_..._Import.zip.Ab12Cd": an archive whose writing never ended.
 bool unfinishedArchive(const std::string &lower) {
     const auto at = lower.rfind(".zip.");
@@ -81,7 +93,10 @@ std::vector<std::string> FindLeftovers(const std::string &dataRoot, const std::v
         std::error_code ec;
         for (const auto &folder : fs::directory_iterator(data, ec)) {
             if (!folder.is_directory(ec)) continue;
-            for (const fs::path &p : children(folder.path(), unfinishedWrite)) found.push_back(p);
+            for (const fs::path &p : children(folder.path(), [](const std::string &n) {
+                     return unfinishedWrite(n) || unfinishedTableFile(n);
+                 }))
+                found.push_back(p);
         }
         for (const fs::path &p : children(journalFolder(dataRoot), unfinishedWrite)) found.push_back(p);
     }

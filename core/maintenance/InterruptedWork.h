@@ -30,8 +30,9 @@ struct RecoveryNotes {
 
 // The program's temporaries in the data folder that no running work can own while the caller
 // holds the system lock: restore staging folders (".tarlo-restore-*"), unpacked returns
-// ("Data/SDR/return-*"), unfinished archives ("*.zip.XXXXXX" in Backups) and the hidden files of
-// unfinished writes (".name.XXXXXX") in the data folders. `keep` lists paths still needed (named
+// ("Data/SDR/return-*"), unfinished archives ("*.zip.XXXXXX" in Backups), and in the data folders
+// the hidden files of unfinished writes (".name.XXXXXX") and packs (".name.pack-PID") and the files
+// of a restore point being put back ("name.tarlo-putback"). `keep` lists paths still needed (named
 // by a record not yet recovered). Returns what was removed, relative to the data root.
 std::vector<std::string> RemoveLeftovers(const std::string &dataRoot, const std::vector<std::string> &keep = {});
 // The same, found and left in place (absolute paths): whether the start has anything to remove.

@@ -32,6 +32,9 @@
      or CLASSROOM installation, into a typed folder; the encrypted archive holds no evidence or notes. On a
      GUEST tree with other pupils: File | Import TARLO data files transferred from MAIN installation,
      the folder chosen by Browse, the file, OK; the program ends for a restart, the table holds the school's.
+     Then a restore from backup killed (SIGKILL) after the seventh rename of its swap of files: the next start
+     says before the login that it was undone, the year's table is as before the restore, every table passes
+     tarlo-dbf check and nothing is left in the data folder.
  10. On a School demo tree in its collection window: File | Export assessment data | Export TARLO data for
      transfer to the TARLO LA Module, Yes to the LA's Data Team, every box answered; the Outbox holds the LA
      archive (13 encrypted tables) and the anonymised return (12), a table of the LA archive dumps without a
@@ -61,6 +64,7 @@ import ctypes
 import ctypes.util
 import decimal
 import fcntl
+import glob
 import hashlib
 import html
 import xml.etree.ElementTree as ET
@@ -70,6 +74,7 @@ import math
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import urllib.parse
@@ -1998,6 +2003,123 @@ def backup_and_restore(screen, args, work):
     if not any("PreRestore" in name for name in os.listdir(os.path.join(tree, "Backups"))):
         raise Failure(f"no restore point of the data before the restore: {os.listdir(os.path.join(tree, 'Backups'))}")
     print(f"  restored {len(restored)} pupils of 2011 and opened {name!r}")
+
+
+# Stops the program by SIGKILL right after its k-th successful rename of a file whose old or new
+# path holds TARLO_E2E_KILL_IN: a kill at an exact point of a file swap, with no timing involved.
+KILL_AFTER_RENAMES_C = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+static int renamed;
+int rename(const char *from, const char *to) {
+    int (*real)(const char *, const char *) = (int (*)(const char *, const char *))dlsym(RTLD_NEXT, "rename");
+    int rc = real(from, to);
+    const char *in = getenv("TARLO_E2E_KILL_IN"), *after = getenv("TARLO_E2E_KILL_AFTER");
+    if (rc == 0 && in && after && (strstr(from, in) || strstr(to, in)) && ++renamed == atoi(after)) raise(SIGKILL);
+    return rc;
+}
+"""
+
+
+def kill_after_renames(work, inside, count):
+    """The environment that makes the program die right after its `count`-th rename inside `inside`."""
+    require_tools("cc")
+    source = os.path.join(work, "kill_after_renames.c")
+    library = os.path.join(work, "kill_after_renames.so")
+    if not os.path.exists(library):
+        with open(source, "w") as f:
+            f.write(KILL_AFTER_RENAMES_C)
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", library, source, "-ldl"], check=True)
+    return {"LD_PRELOAD": library, "TARLO_E2E_KILL_IN": inside, "TARLO_E2E_KILL_AFTER": str(count)}
+
+
+def unsound_tables(args, tree):
+    """The tables of the data folders that tarlo-dbf check finds faults in, with its report."""
+    faults = {}
+    for folder in ("PPD", "AUD", "SET", "LKP", "CMP"):
+        where = os.path.join(tree, "Data", folder)
+        for name in sorted(os.listdir(where)):
+            if name.lower().endswith(".dbf"):
+                done = subprocess.run([args.dbf, "check", os.path.join(where, name), "--password", TABLE_PASSWORD],
+                                      capture_output=True, text=True)
+                if done.returncode != 0:
+                    faults[name] = done.stdout[-600:] + done.stderr[-300:]
+    return faults
+
+
+def restore_killed(screen, args, work):
+    print("== a restore from backup killed inside its swap of files; the next start undoes it and says so")
+    tree = os.path.join(work, "restore-killed")
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
+    folder = os.path.join(work, "Killed restore backups")
+    year = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    # Seven renames: three files of the backup have taken their live namesakes' places, the fourth's live
+    # file has stepped aside and its new one has not come in.
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-restore-killed"),
+                  extra_env=kill_after_renames(work, ".tarlo-restore-", 7))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down"], "Back-up TARLO 2011 database files",
+                                     "killed-restore-backup-dialog")
+        screen.focus(dialog)
+        screen.key("ctrl+a")
+        screen.type(folder)
+        screen.key("Return")  # OK
+        answer(screen, tarlo, main, [dialog], "Confirm", "killed-restore-make-the-folder", key="alt+y")
+        answer(screen, tarlo, main, [dialog], "Information", "killed-restore-backup-done")
+        gone(screen, tarlo, dialog, "the backup window")
+        backup = os.listdir(folder)[0]
+
+        # The year's results are lost after the backup; the restore that would bring them back is killed.
+        empty_table(args, year)
+        before = table_rows(args, year)
+        dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down", "Down"], "Restore from backup",
+                                     "killed-restore-dialog")
+        screen.focus(dialog)
+        screen.key("Down")  # Backup type: Manual
+        screen.key("alt+b")  # Browse
+        choose_folder(screen, tarlo, dialog, "Please select the location of the backup file", folder)
+        x, y, width, height = geometry(screen, dialog)
+        screen.xdotool("mousemove", "--sync", str(x + width - 400), str(y + 67), "click", "1")
+        screen.xdotool("mousemove", "--sync", str(x + width - 150), str(y + height - 35), "click", "1")
+        answer(screen, tarlo, main, [dialog], "Information", "killed-restore-question")  # Yes
+        answer(screen, tarlo, main, [dialog], "Information", "killed-restore-what-is-overwritten")  # Yes
+        if tarlo.wait() != -signal.SIGKILL:
+            raise Failure(f"the program ended with {tarlo.process.returncode}, not killed inside the restore")
+    finally:
+        tarlo.kill()
+    records = glob.glob(os.path.join(tree, "Data", "LCK", "Journal", "*.journal"))
+    staging = glob.glob(os.path.join(tree, ".tarlo-restore-*"))
+    if len(records) != 1 or len(staging) != 1:
+        raise Failure(f"the killed restore left {records} and {staging}, not its record and its staging folder")
+    print(f"  killed after 7 renames of the restore from {backup}: {os.path.basename(records[0])} left")
+
+    # The next start puts it right before the login and says so.
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-restore-killed"))
+    try:
+        answer(screen, tarlo, None, [], "Information", "killed-restore-undone-at-start")
+        main = log_in_on_demo_tree(screen, tarlo)
+        window, name = open_pupil_window(screen, tarlo, main)
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the per-pupil window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    after = table_rows(args, year)
+    if after != before:
+        raise Failure(f"2011 holds {len(after)} records after the start, {len(before)} before the killed restore")
+    left = (glob.glob(os.path.join(tree, "Data", "LCK", "Journal", "*")) + glob.glob(os.path.join(tree, ".tarlo-*")) +
+            glob.glob(os.path.join(tree, "Backups", "*.zip.*")))
+    if left:
+        raise Failure(f"the start left {left} in the data folder")
+    unsound = unsound_tables(args, tree)
+    if unsound:
+        raise Failure(f"tables failing the engine's check after the start: {unsound}")
+    print(f"  undone at the next start: 2011 as before the restore ({len(after)} records), every table sound")
 
 
 def guest_data(screen, args, work):
@@ -5890,7 +6012,7 @@ AREAS = {
     "pupil_window_choices": [evidence_report_years, la_pupil_window_school],
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
-    "maintenance": [roll_forward, backup_and_restore, guest_data],
+    "maintenance": [roll_forward, backup_and_restore, guest_data, restore_killed],
     "import": [view_import_files, import_pupils_csv],
     "pupil_imports": [import_pupils_ctf, import_pupils_sims, import_pupils_la],
     "names": [import_names_in_every_script],

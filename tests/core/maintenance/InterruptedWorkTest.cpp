@@ -196,6 +196,8 @@ TEST(InterruptedWork, TheProgramsLeftoversGoAndNothingElse) {
         "Data/SET/.SiteSettings.dbf.q1w2e3",
         "Data/LCK/.TARLO.lck.Ab12Cd",
         "Data/LCK/Journal/.000001.journal.Ab12Cd",
+        "Data/PPD/2011.dbf.tarlo-putback",
+        "Data/AUD/.History_2011.dbf.pack-4242",
     };
     const std::vector<std::string> stay = {
         "Data/PPD/2011.dbf",
@@ -209,6 +211,9 @@ TEST(InterruptedWork, TheProgramsLeftoversGoAndNothingElse) {
         "Saved reports/.report.pdf.Ab12Cd",
         ".tarlo-restore-Kept00/old/0",
         "Data/LCK/Journal/000001.journal",
+        "Data/PPD/.2011.dbf.pack-",
+        "Data/PPD/.2011.dbf.pack-12a",
+        "Data/PPD/2011.tarlo-putback.dbf",
     };
     for (const std::string &f : gone) t.file(f);
     for (const std::string &f : stay) t.file(f);
@@ -217,8 +222,10 @@ TEST(InterruptedWork, TheProgramsLeftoversGoAndNothingElse) {
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, (std::vector<std::string>{".tarlo-restore-Ab12Cd", ".tarlo-restore-Zz99zz",
                                                  "Backups/TARLO_Backup_2026-12-16 150000_PupilImport.zip.Ab12Cd",
+                                                 "Data/AUD/.History_2011.dbf.pack-4242",
                                                  "Data/LCK/.TARLO.lck.Ab12Cd", "Data/LCK/Journal/.000001.journal.Ab12Cd",
-                                                 "Data/PPD/.2011.dbf.Ab12Cd", "Data/SDR/return-Qw12Er",
+                                                 "Data/PPD/.2011.dbf.Ab12Cd", "Data/PPD/2011.dbf.tarlo-putback",
+                                                 "Data/SDR/return-Qw12Er",
                                                  "Data/SET/.SiteSettings.dbf.q1w2e3", "Data/sdr/return-aaaaaa",
                                                  "backups/TARLO_Backup_2026-12-16 150000_Manual.zip.000001"}));
     for (const std::string &f : gone) EXPECT_FALSE(t.has(f)) << f;
