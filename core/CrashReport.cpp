@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -109,7 +110,34 @@ std::string CrashReporter::messageText(const CrashDetails &details, const std::s
     return text;
 }
 
+std::string refusedWriteText(const CrashDetails &details) {
+    // The engine and the file system end their messages with the system's own text for the
+    // error, in this process's language: compared with the same function's text.
+    const auto says = [&details](int err) {
+        const char *text = std::strerror(err);
+        return text && *text && details.what.find(text) != std::string::npos;
+    };
+    if (says(EACCES) || says(EPERM) || says(EROFS))
+        return "TARLO may not write to its data files:\r\r" + details.what +
+               "\r\rWhat you were doing could not be completed. The file or its folder is read-only, or you do not "
+               "have the right to change it: ask whoever looks after this computer to give you the right to change "
+               "the files of the TARLO data folder, then try again.";
+    if (says(ENOSPC) || says(EDQUOT))
+        return "The disk holding the TARLO data is full:\r\r" + details.what +
+               "\r\rWhat you were doing could not be completed. Free some space and try again.";
+    return {};
+}
+
 std::string CrashReporter::report(const CrashDetails &details, ui::UserInterface *ui) const {
+    // A refused write or a full disk is no fault of the program: told as what it is, with what to
+    // do, and no report to send.
+    if (const std::string refused = refusedWriteText(details); !refused.empty()) {
+        if (ui)
+            ui->inform(ui::MessageKind::Error, refused);
+        else
+            std::fprintf(stderr, "%s\n", ui::withLineFeeds(refused).c_str());
+        return {};
+    }
     const std::string path = writeLog(details);
     const std::string text = messageText(details, path);
     if (ui)

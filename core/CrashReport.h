@@ -52,7 +52,8 @@ public:
 
     // Writes the log and returns its path; empty when it could not be written.
     std::string writeLog(const CrashDetails &details) const;
-    // Writes the log and shows the message (through `ui` when it is set).
+    // Writes the log and shows the message (through `ui` when it is set). A write refused for want
+    // of rights or room is told as such instead, with no log (the path returned is empty).
     std::string report(const CrashDetails &details, ui::UserInterface *ui) const;
 
     // The folder the next log goes to.
@@ -66,5 +67,9 @@ private:
     std::string fallbackFolder_;
     WallClock clock_;
 };
+
+// The message for an error that is a refused write (read-only file or folder, no rights, a
+// read-only file system) or a full disk; empty for any other error.
+std::string refusedWriteText(const CrashDetails &details);
 
 }  // namespace tarlo::core

@@ -6,6 +6,11 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/dbf/cursor/Cursor.h"
 #include "platform/qt/TarloApplication.h"
 #include "core/CrashReport.h"
 #include "StartupTestSupport.h"
@@ -103,6 +108,73 @@ TEST_F(CrashHandler, EveryCrashHasItsOwnLogAndBeforeTheDataTreeTheyGoToThePrivat
     QCoreApplication::processEvents();
     EXPECT_EQ(logsIn(box.at("fallback")).size(), 1u);
     EXPECT_EQ(ui.messages().size(), 3u);
+}
+
+// An error of a write the file system refused: the real table opened for writing on a file
+// system mounted read-only (root may write any file, so a read-only mode alone would not stop the
+// tests, which run as root). Empty, with the reason, when no file system can be mounted here.
+std::string refusedWriteOfAReadOnlyTable(const Sandbox &box, std::string &skipped) {
+    const std::string mount = box.at("mount");
+    fs::create_directories(mount);
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs " + mount + " 2>/dev/null").c_str()) != 0) {
+        skipped = "a tmpfs cannot be mounted here (the test needs root)";
+        return {};
+    }
+    std::string what;
+    dbf::Cursor::create(mount + "/Classes.dbf", {{"CLASS", dbf::FieldType::Character, 10, 0}});
+    if (std::system(("mount -o remount,ro " + mount).c_str()) == 0) {
+        try {
+            dbf::Cursor c;
+            c.open(mount + "/Classes.dbf", {});
+            c.append();
+            c.setField("CLASS", dbf::Value::text("4B"));
+            c.post();
+        } catch (const std::exception &e) {
+            what = e.what();
+        }
+    } else {
+        skipped = "the tmpfs cannot be made read-only";
+    }
+    std::system(("umount " + mount).c_str());
+    return what;
+}
+
+// A write refused for want of rights or room is no crash: the user is told what stopped it and
+// what to do, with no crash log; any other error is still a crash.
+TEST_F(CrashHandler, ARefusedWriteOrAFullDiskIsToldAsSuchNotAsACrash) {
+    std::string skipped;
+    const std::string readOnly = refusedWriteOfAReadOnlyTable(box, skipped);
+    struct Case {
+        std::string what;
+        const char *says;  // nullptr: the crash box
+    };
+    std::vector<Case> cases = {
+        {"Opening /data/Data/PPD/2011.dbf failed: " + std::string(std::strerror(EACCES)), "may not write"},
+        {"Writing /data/Data/PPD/2011.NSX failed: " + std::string(std::strerror(EPERM)), "may not write"},
+        {"Writing /data/Data/IMP/INTERIM.NSX failed: " + std::string(std::strerror(ENOSPC)), "disk holding the TARLO"},
+        {"Flushing /data/Data/AUD/History_2011.dbf failed: " + std::string(std::strerror(EDQUOT)),
+         "disk holding the TARLO"},
+        {"Reading /data/Data/PPD/2011.dbf failed: " + std::string(std::strerror(EIO)), nullptr},
+        {"The handler broke", nullptr},
+    };
+    if (!readOnly.empty()) cases.push_back({readOnly, "may not write"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = logsIn(ctx.folders.SupportFolder).size();
+        QTimer::singleShot(0, [&c] { throw std::runtime_error(c.what); });
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(ui.messages().empty());
+        EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
+        EXPECT_NE(ui.lastMessage().text.find(c.what), std::string::npos) << ui.lastMessage().text;
+        const bool crash = c.says == nullptr;
+        EXPECT_EQ(ui.lastMessage().text.find("unexpected error") != std::string::npos, crash) << ui.lastMessage().text;
+        if (!crash) EXPECT_NE(ui.lastMessage().text.find(c.says), std::string::npos) << ui.lastMessage().text;
+        EXPECT_EQ(logsIn(ctx.folders.SupportFolder).size(), before + (crash ? 1 : 0));
+    }
+    if (readOnly.empty()) {
+        if (!skipped.empty()) GTEST_SKIP() << "the read-only file system case did not run: " << skipped;
+        ADD_FAILURE() << "a write to a read-only file system went through";
+    }
 }
 
 }  // namespace
