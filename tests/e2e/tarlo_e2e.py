@@ -32,7 +32,7 @@
      or CLASSROOM installation, into a typed folder; the encrypted archive holds no evidence or notes. On a
      GUEST tree with other pupils: File | Import TARLO data files transferred from MAIN installation,
      the folder chosen by Browse, the file, OK; the program ends for a restart, the table holds the school's.
-     Then a restore from backup killed (SIGKILL) after the seventh rename of its swap of files: the next start
+     (Area recovery:) a restore from backup killed (SIGKILL) after the seventh rename of its swap of files: the next start
      says before the login that it was undone, the year's table is as before the restore, every table passes
      tarlo-dbf check and nothing is left in the data folder.
  10. On a School demo tree in its collection window: File | Export assessment data | Export TARLO data for
@@ -44,7 +44,7 @@ The steps stand in areas, each a ctest entry of its own (AREAS below): first_use
 pupil_window (4, 5), pupil_window_choices (the evidence report's choice of years from the per-pupil window,
 the LA's school choice before it opens), reports (6), maintenance (7-9), import (the file viewers, the school's CSV pupil
 import), pupil_imports (the CTF, SIMS .net and LA pupil readers), names (CTF and CSV imports of names in every
-script, then a report of them to its preview), and, run only when named, export (10 and
+script, then a report of them to its preview), and, run only when named, recovery (the killed restore of 9), export (10 and
 the results exports), group_reports, group_checks, pupil_edit, comparison, expected_levels, guidance,
 graph_reports, level_graphs and assessment_import. `--only` takes step and area names, separated by commas or given again;
 without it every area that is not run only when named runs. Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
@@ -6012,7 +6012,8 @@ AREAS = {
     "pupil_window_choices": [evidence_report_years, la_pupil_window_school],
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
-    "maintenance": [roll_forward, backup_and_restore, guest_data, restore_killed],
+    "maintenance": [roll_forward, backup_and_restore, guest_data],
+    "recovery": [restore_killed],
     "import": [view_import_files, import_pupils_csv],
     "pupil_imports": [import_pupils_ctf, import_pupils_sims, import_pupils_la],
     "names": [import_names_in_every_script],
@@ -6035,7 +6036,7 @@ AREAS = {
     "health_check": [health_check, guidance_document],
 }
 # Areas that run only when named.
-OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
+OWN_ENTRY = ("recovery", "export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
              "graph_reports", "level_graphs", "assessment_import", "pupil_transfer", "assessment_results_import",
              "excel_import", "returns", "return_conflict", "health_check", "start_up")
 
