@@ -33,7 +33,8 @@
      GUEST tree with other pupils: File | Import TARLO data files transferred from MAIN installation,
      the folder chosen by Browse, the file, OK; the program ends for a restart, the table holds the school's.
      (Area recovery:) a restore from backup killed (SIGKILL) after the seventh rename of its swap of files: the next start
-     says before the login that it was undone, the year's table is as before the restore, every table passes
+     says before the login that it was undone, the backup's first table (replaced before the kill) is as before
+     the restore, every table passes
      tarlo-dbf check and nothing is left in the data folder.
  10. On a School demo tree in its collection window: File | Export assessment data | Export TARLO data for
      transfer to the TARLO LA Module, Yes to the LA's Data Team, every box answered; the Outbox holds the LA
@@ -2055,7 +2056,6 @@ def restore_killed(screen, args, work):
     tree = os.path.join(work, "restore-killed")
     make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
     folder = os.path.join(work, "Killed restore backups")
-    year = os.path.join(tree, "Data", "PPD", "2011.dbf")
     # Seven renames: three files of the backup have taken their live namesakes' places, the fourth's live
     # file has stepped aside and its new one has not come in.
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-restore-killed"),
@@ -2072,8 +2072,17 @@ def restore_killed(screen, args, work):
         answer(screen, tarlo, main, [dialog], "Information", "killed-restore-backup-done")
         gone(screen, tarlo, dialog, "the backup window")
         backup = os.listdir(folder)[0]
+        # The swap goes in the archive's order: its first table is among the three replaced before the kill
+        # (an earlier year's, so the current year stays as it was and the start asks nothing of it).
+        entries = subprocess.run(["unzip", "-Z1", os.path.join(folder, backup)], capture_output=True, text=True,
+                                 check=True).stdout.split()
+        first = next(e for e in entries if e.lower().endswith(".dbf"))
+        if first.lower() == "data/ppd/2011.dbf":
+            raise Failure(f"the backup's first table is the current year's: {entries[:5]}")
+        year = os.path.join(tree, *first.split("/"))
+        backed_up = table_rows(args, year)
 
-        # The year's results are lost after the backup; the restore that would bring them back is killed.
+        # That table's records are lost after the backup; the restore that would bring them back is killed.
         empty_table(args, year)
         before = table_rows(args, year)
         dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down", "Down"], "Restore from backup",
@@ -2095,7 +2104,10 @@ def restore_killed(screen, args, work):
     staging = glob.glob(os.path.join(tree, ".tarlo-restore-*"))
     if len(records) != 1 or len(staging) != 1:
         raise Failure(f"the killed restore left {records} and {staging}, not its record and its staging folder")
-    print(f"  killed after 7 renames of the restore from {backup}: {os.path.basename(records[0])} left")
+    if table_rows(args, year) != backed_up:
+        raise Failure(f"{first} was not yet replaced when the restore was killed")
+    print(f"  killed after 7 renames of the restore from {backup}: {first} replaced, {os.path.basename(records[0])} "
+          "left")
 
     # The next start puts it right before the login and says so.
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-restore-killed"))
@@ -2111,7 +2123,7 @@ def restore_killed(screen, args, work):
         tarlo.kill()
     after = table_rows(args, year)
     if after != before:
-        raise Failure(f"2011 holds {len(after)} records after the start, {len(before)} before the killed restore")
+        raise Failure(f"{first} holds {len(after)} records after the start, {len(before)} before the killed restore")
     left = (glob.glob(os.path.join(tree, "Data", "LCK", "Journal", "*")) + glob.glob(os.path.join(tree, ".tarlo-*")) +
             glob.glob(os.path.join(tree, "Backups", "*.zip.*")))
     if left:
@@ -2119,7 +2131,8 @@ def restore_killed(screen, args, work):
     unsound = unsound_tables(args, tree)
     if unsound:
         raise Failure(f"tables failing the engine's check after the start: {unsound}")
-    print(f"  undone at the next start: 2011 as before the restore ({len(after)} records), every table sound")
+    print(f"  undone at the next start: {first} as before the restore ({len(after)} records, {len(backed_up)} "
+          "backed up), every table sound")
 
 
 def guest_data(screen, args, work):
