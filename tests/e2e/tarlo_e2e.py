@@ -28,14 +28,14 @@
      there yet and made on Yes; the archive lists the tables. With the year's table emptied since, System | Restore from backup: Manual, the
      folder chosen by Browse, the backup selected, Restore and both questions; the table is back as backed up
      and the pupil window opens on it.
-  9. On a School demo tree: File | Export assessment data | Export TARLO data files for transfer to a GUEST
-     or CLASSROOM installation, into a typed folder; the encrypted archive holds no evidence or notes. On a
-     GUEST tree with other pupils: File | Import TARLO data files transferred from MAIN installation,
-     the folder chosen by Browse, the file, OK; the program ends for a restart, the table holds the school's.
      (Area recovery:) a restore from backup killed (SIGKILL) after the seventh rename of its swap of files: the next start
      says before the login that it was undone, the backup's first table (replaced before the kill) is as before
      the restore, every table passes
      tarlo-dbf check and nothing is left in the data folder.
+  9. On a School demo tree: File | Export assessment data | Export TARLO data files for transfer to a GUEST
+     or CLASSROOM installation, into a typed folder; the encrypted archive holds no evidence or notes. On a
+     GUEST tree with other pupils: File | Import TARLO data files transferred from MAIN installation,
+     the folder chosen by Browse, the file, OK; the program ends for a restart, the table holds the school's.
  10. On a School demo tree in its collection window: File | Export assessment data | Export TARLO data for
      transfer to the TARLO LA Module, Yes to the LA's Data Team, every box answered; the Outbox holds the LA
      archive (13 encrypted tables) and the anonymised return (12), a table of the LA archive dumps without a
@@ -45,7 +45,7 @@ The steps stand in areas, each a ctest entry of its own (AREAS below): first_use
 pupil_window (4, 5), pupil_window_choices (the evidence report's choice of years from the per-pupil window,
 the LA's school choice before it opens), reports (6), maintenance (7-9), import (the file viewers, the school's CSV pupil
 import), pupil_imports (the CTF, SIMS .net and LA pupil readers), names (CTF and CSV imports of names in every
-script, then a report of them to its preview), and, run only when named, recovery (the killed restore of 9), export (10 and
+script, then a report of them to its preview), and, run only when named, recovery (the killed restore of 8), export (10 and
 the results exports), group_reports, group_checks, pupil_edit, comparison, expected_levels, guidance,
 graph_reports, level_graphs and assessment_import. `--only` takes step and area names, separated by commas or given again;
 without it every area that is not run only when named runs. Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
