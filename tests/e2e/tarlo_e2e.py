@@ -28,10 +28,9 @@
      there yet and made on Yes; the archive lists the tables. With the year's table emptied since, System | Restore from backup: Manual, the
      folder chosen by Browse, the backup selected, Restore and both questions; the table is back as backed up
      and the pupil window opens on it.
-     (Area recovery:) a restore from backup killed (SIGKILL) after the seventh rename of its swap of files: the next start
-     says before the login that it was undone, the backup's first table (replaced before the kill) is as before
-     the restore, every table passes
-     tarlo-dbf check and nothing is left in the data folder.
+     (Area recovery:) a restore from backup killed (SIGKILL) after the seventh rename of its swap of files:
+     the next start says before the login that it was undone, the backup's first table (replaced before the
+     kill) is as before the restore, every table passes tarlo-dbf check and nothing is left in the data folder.
   9. On a School demo tree: File | Export assessment data | Export TARLO data files for transfer to a GUEST
      or CLASSROOM installation, into a typed folder; the encrypted archive holds no evidence or notes. On a
      GUEST tree with other pupils: File | Import TARLO data files transferred from MAIN installation,
