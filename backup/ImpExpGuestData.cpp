@@ -143,6 +143,7 @@ bool ImpExpGuestData::importFile() {
     request.verifyStatus = "Please wait while archive is verified ...";
     request.extractCaption = "Installing data from " + selected_;
     request.extractStatus = "Please wait while data is imported ...";
+    request.description = "the import of TARLO data files from " + selected_;
     const core::ReplaceOutcome outcome = parts_.replaceLiveFiles(request, options_);
     if (outcome != core::ReplaceOutcome::Replaced) {
         if (outcome == core::ReplaceOutcome::Failed)
