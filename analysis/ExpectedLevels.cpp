@@ -13,6 +13,7 @@
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AuditTrail.h"
 #include "core/base/Text.h"
+#include "core/base/WriteFailure.h"
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
@@ -95,6 +96,11 @@ ExpectedLevelResult GenerateExpectedLevels(const ExpectedLevelParts &parts, ui::
     // writes, whoever called it.
     if (parts.user.CurrentUserRole != kExpectedLevelsRole) {
         ui.inform(ui::MessageKind::Error, kNotAllowed);
+        out.refused = true;
+        return out;
+    }
+    // The restore point, made once for the window, is this run's undo until it ends.
+    if (services.restorePoint && !services.restorePoint->record("BCK_EXPECTEDLEVELS")) {
         out.refused = true;
         return out;
     }
@@ -260,31 +266,48 @@ ExpectedLevelResult GenerateExpectedLevels(const ExpectedLevelParts &parts, ui::
         }
         progress.reset();
         out.failed = true;
-        std::string text = "Generation of expected outcome levels failed for " + pupilName + ":\r\r" + e.what() + ".";
         const bool back = services.restorePoint && services.restorePoint->putBack();
-        text += back ? "\r\rThe pupil data have been put back as they were before the generation."
-                     : "\r\rThe pupil data could not be put back; please restore the backup made before the "
-                       "generation.";
+        const core::WriteFailure cause = core::writeFailureOf(e);
+        std::string text;
+        if (back && cause == core::WriteFailure::Other)
+            text = "Generation of expected outcome levels failed for " + pupilName + ":\r\r" + e.what() +
+                   ".\r\rThe pupil data have been put back as they were before the generation.";
+        else
+            text = core::bulkWriteFailedText(e.what(), cause, "The generation of expected outcome levels", back,
+                                             services.restorePoint ? services.restorePoint->archive() : "");
         ui.inform(ui::MessageKind::Error, text);
         return out;
     }
     progress.reset();
+    // The levels are set: from here a failure is told as what did not complete.
+    if (services.restorePoint) services.restorePoint->finished();
 
     if (out.currentLevels > 0 || out.yearAheadLevels > 0) {
-        const std::string stamp = services.now ? services.now() : isoStampNow();
         TableComponent &site = parts.settingsTables.taSiteSettings;
-        if (!site.isOpen()) site.open();
-        site.first();
-        site.edit();
-        if (out.currentLevels > 0) {
-            core::CursorRecord(site).set(fields::SiteSettings::ATGT1_STMP, stamp);
-            parts.targets.AutoTargets1Stamp = stamp;
+        try {
+            const std::string stamp = services.now ? services.now() : isoStampNow();
+            if (!site.isOpen()) site.open();
+            site.first();
+            site.edit();
+            if (out.currentLevels > 0) {
+                core::CursorRecord(site).set(fields::SiteSettings::ATGT1_STMP, stamp);
+                parts.targets.AutoTargets1Stamp = stamp;
+            }
+            if (out.yearAheadLevels > 0) {
+                core::CursorRecord(site).set(fields::SiteSettings::ATGT2_STMP, stamp);
+                parts.targets.AutoTargets2Stamp = stamp;
+            }
+            site.post();
+        } catch (const std::exception &e) {
+            try {
+                if (site.state() == dbf::CursorState::Edit) site.cancel();
+            } catch (...) {
+            }
+            ui.inform(ui::MessageKind::Warning,
+                      "The expected levels have been set, but the time of this generation could not be saved in "
+                      "the school's settings: " +
+                          std::string(e.what()));
         }
-        if (out.yearAheadLevels > 0) {
-            core::CursorRecord(site).set(fields::SiteSettings::ATGT2_STMP, stamp);
-            parts.targets.AutoTargets2Stamp = stamp;
-        }
-        site.post();
     }
     out.ExpectedLevelSummary = {
         "Number of pupils selected for setting of expected levels: " + std::to_string(out.pupils),

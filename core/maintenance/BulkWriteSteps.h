@@ -6,6 +6,7 @@
 // when they fail part-way.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,16 @@ namespace tarlo::core {
 
 class AppContext;
 
+// The durable record that a bulk write is under way with its restore point as its undo: the next
+// start of the program puts that restore point back while the record stands (a kill, a power cut).
+// done() clears it, once the write is complete or has been put back.
+class UndoRecord {
+public:
+    virtual ~UndoRecord() = default;
+    // False when the record could not be cleared (the next start will put the restore point back).
+    virtual bool done() = 0;
+};
+
 struct BulkWriteSteps {
     // True on an explicit Yes to the exclusive-use question.
     std::function<bool()> confirmExclusiveUse;
@@ -30,6 +41,11 @@ struct BulkWriteSteps {
     // false after its own message. Runs under the system lock with every data
     // module closed.
     std::function<bool(const std::string &archivePath)> putBackRestorePoint;
+    // Records durably, before the first change, that the write of this backup type is under way
+    // with this restore point as its undo; null, after its own message, when it cannot be
+    // recorded: the write must not start. May be empty (a tool, a test): no record.
+    std::function<std::unique_ptr<UndoRecord>(std::string_view backupType, const std::string &archivePath)>
+        recordUndo;
     // Called before each record is written (tests make the write fail part-way);
     // may be empty.
     std::function<void(int recordNumber)> beforeRecord;

@@ -6,6 +6,7 @@
 
 #include "core/AppContext.h"
 #include "core/base/Text.h"
+#include "core/base/WriteFailure.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/TableComponent.h"
 #include "core/modules/TdmPupilData.h"
@@ -49,11 +50,42 @@ bool packTable(TableComponent &table, ui::UserInterface &ui, bool withProgress, 
         } else {
             table.pack();
         }
-    } catch (...) {
         table.close();
-        throw;
+    } catch (const std::exception &e) {
+        // The engine packs into a new file that replaces the table whole, so its records are as
+        // before or packed; what may be left behind is its index, rebuilt here when the disk allows.
+        std::string why = e.what();
+        bool reindexed = false;
+        try {
+            if (table.isOpen()) table.reindex();
+            reindexed = true;
+        } catch (...) {
+        }
+        try {
+            table.close();
+        } catch (...) {
+            reindexed = false;
+        }
+        const WriteFailure cause = writeFailureOf(e);
+        std::string text = "The pack stopped at " + std::string(refusalName) + ": " + why +
+                           "\r\rNo record has been lost: the tables packed before it stay packed, the others are "
+                           "as they were.";
+        if (cause == WriteFailure::DiskFull)
+            text = "The disk holding the TARLO data is full: the pack stopped at " + std::string(refusalName) +
+                   ". No record has been lost: the tables packed before it stay packed, the others are as they "
+                   "were. Free some space and pack again.";
+        else if (cause == WriteFailure::AccessRefused)
+            text = "TARLO may not write to its data files (" + why + "): the pack stopped at " +
+                   std::string(refusalName) +
+                   ". No record has been lost. Ask whoever looks after this computer to give you the right to "
+                   "write to the TARLO data folder, then pack again.";
+        if (!reindexed)
+            text += "\r\rThe index of " + std::string(refusalName) +
+                    " may be out of step with its records: TARLO checks it when it next starts; or reindex the "
+                    "database files from the System menu once the cause is put right.";
+        ui.inform(MessageKind::Error, text);
+        return false;
     }
-    table.close();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/lock/SystemLock.h"
+#include "core/base/WriteFailure.h"
 #include "core/maintenance/RestorePoint.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
@@ -229,6 +230,8 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
 
     bool leaversDone = false;
     bool succeeded = false;
+    std::string failure;
+    WriteFailure cause = WriteFailure::Other;
     try {
         OpenedTable site(ctx.dmSettings.taSiteSettings);
         pd.taPupils.open();
@@ -244,7 +247,10 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
         history.first();
 
         leaversDone = true;
-        if (!leavers.selectLeavers()) return;  // Cancel: nothing was written
+        if (!leavers.selectLeavers()) {  // Cancel: nothing was written
+            restorePoint.finished();
+            return;
+        }
 
         {
             ui::ProgressScope shown(progress, show);
@@ -252,22 +258,33 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
                               steps);
         }
         CloseAllDataModules(dataModuleSet(ctx));
+        // The check afterwards is part of the roll forward: data it finds unsound go back.
         std::string report;
         if (!CheckDataIntegrity(tableMaintenanceParts(ctx), ui, kCheckedAreas, "Post-Manual roll forward", report))
-            ui.inform(MessageKind::Error, report);
+            failure = report;
         else
             succeeded = true;
     } catch (const std::exception &e) {
-        ui.inform(MessageKind::Error, e.what());
+        failure = e.what();
+        cause = writeFailureOf(e);
     }
     if (!succeeded) {
-        if (!leaversDone) return;
+        if (!leaversDone) {
+            restorePoint.finished();  // nothing was written
+            if (!failure.empty()) ui.inform(MessageKind::Error, failure);
+            return;
+        }
         // Leaving dates, new records and their audit rows all go back to how they
         // were.
-        CloseAllDataModules(dataModuleSet(ctx));
-        restorePoint.putBack();
+        ReleaseAllDataModules(dataModuleSet(ctx));
+        const bool putBack = restorePoint.putBack();
+        ui.inform(MessageKind::Error,
+                  putBack && cause == WriteFailure::Other
+                      ? failure + "\r\rThe pupil data have been put back as they were before the roll forward."
+                      : bulkWriteFailedText(failure, cause, "The roll forward", putBack, restorePoint.archive()));
         return;
     }
+    restorePoint.finished();
     ui.inform(MessageKind::Information, successText(y), kHelpContext);
 }
 

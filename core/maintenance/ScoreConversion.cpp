@@ -10,6 +10,7 @@
 #include "core/base/DayNumber.h"
 #include "core/conversions/LevelTable.h"
 #include "core/lock/SystemLock.h"
+#include "core/base/WriteFailure.h"
 #include "core/maintenance/RestorePoint.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
@@ -212,11 +213,18 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
         }
         recordSchemeConverted(ctx.dmSettings, ctx.installation, ctx.settings);
     } catch (const std::exception &e) {
-        ui.inform(MessageKind::Error, e.what());
-        CloseAllDataModules(dataModuleSet(ctx));
-        restorePoint.putBack();
+        ReleaseAllDataModules(dataModuleSet(ctx));
+        const bool putBack = restorePoint.putBack();
+        const WriteFailure cause = writeFailureOf(e);
+        ui.inform(MessageKind::Error,
+                  putBack && cause == WriteFailure::Other
+                      ? std::string(e.what()) +
+                            "\r\rThe pupil data have been put back as they were before the conversion."
+                      : bulkWriteFailedText(e.what(), cause, "The conversion to the new scoring scheme", putBack,
+                                            restorePoint.archive()));
         return false;
     }
+    restorePoint.finished();
     ui.inform(MessageKind::Information,
               std::string("All existing TARLO data has been converted to your new "
                           "scoring scheme and audit records "

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include "core/archive/PutBackRestorePoint.h"
 #include "core/archive/ReplaceLiveFiles.h"
 #include "core/archive/RestorePoint.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
 
 namespace tarlo::core {
 
@@ -17,14 +20,18 @@ BulkWriteSteps standardBulkWriteSteps(LiveFileParts parts, ui::UserInterface &ui
     };
     steps.putBackRestorePoint = [parts, &ui](const std::string &archivePath) {
         const std::string file = std::filesystem::path(archivePath).filename().string();
-        ReplaceRequest request;
-        request.archivePath = archivePath;
-        request.kind = TTarloBackupType::BCK_PUPILDATA;
-        request.verifyCaption = "Verifying " + file;
-        request.verifyStatus = "Please wait while archive is verified ...";
-        request.extractCaption = "Restoring from " + file;
-        request.extractStatus = "Please wait while the backup is restored ...";
-        return ReplaceLiveFiles(parts, ui, request) == ReplaceOutcome::Replaced;
+        ui::ProgressScope shown(ui.progress(), {.caption = "Restoring from " + file,
+                                                .status = "Please wait while the data are put back as they were ..."});
+        // The failed write may have left tables it cannot flush (a full disk): they are let go of
+        // whatever their state, for the restore point replaces them.
+        ReleaseAllDataModules(parts.restorePoint.modules);
+        std::string error;
+        if (PutBackRestorePoint(parts.restorePoint.archive.folders.DataDirectory, archivePath,
+                                TTarloBackupType::BCK_PUPILDATA, error))
+            return true;
+        ui.inform(ui::MessageKind::Error, "The data could not be put back from the restore point " + file + ": " +
+                                              error);
+        return false;
     };
     return steps;
 }

@@ -1,5 +1,6 @@
 #include "core/tables/TableUtilities.h"
 #include "core/base/Text.h"
+#include "core/base/WriteFailure.h"
 
 #include <fnmatch.h>
 
@@ -127,6 +128,27 @@ void CloseAllDataModules(DataModuleSet modules) {
     LinkReturnYearTables(modules.dmSchoolDataReturns, modules.years);
 }
 
+void ReleaseAllDataModules(DataModuleSet modules) {
+    // A table whose close fails is closed all the same: the engine lets go of its files first.
+    const auto quietly = [](const auto &close) {
+        try {
+            close();
+        } catch (...) {
+        }
+    };
+    for (DataModule *m : std::initializer_list<DataModule *>{
+             &modules.dmPupilData, &modules.dmSchoolDataReturns, &modules.dmImport, &modules.dmSettings,
+             &modules.dmLookup, &modules.dmComparative, &modules.dmTemporary, &modules.dmAudit}) {
+        for (const auto &t : m->tables())
+            if (t->master()) quietly([&t] { t->close(); });
+        for (const auto &t : m->tables()) {
+            quietly([&t] { t->close(); });
+            t->setExclusive(false);
+        }
+    }
+    quietly([&modules] { CloseAllDataModules(modules); });
+}
+
 void CloseDataModules(DataModuleSet modules, TDataAreas areas) {
     for (TDataAreas area :
          {daPupilData, daSchoolDataReturns, daImport, daSettings, daLookup, daComparative, daAudit, daTemporary})
@@ -245,9 +267,22 @@ bool ReindexAllTables(TableMaintenanceParts parts, ui::UserInterface &ui) {
     bool ok = false;
     try {
         ok = ReindexDatabase(parts, ui, daAll, "Reindexing database files");
-    } catch (...) {
-        CloseAllDataModules(parts.modules);
-        throw;
+    } catch (const std::exception &e) {
+        // A reindex changes no record: what it leaves half made is an index, made again by the
+        // next reindex (or the check at the next start).
+        ReleaseAllDataModules(parts.modules);
+        const WriteFailure cause = writeFailureOf(e);
+        std::string text = "The reindexing stopped: " + std::string(e.what()) +
+                           "\r\rNo record has been changed. Reindex again once the cause is put right.";
+        if (cause == WriteFailure::DiskFull)
+            text = "The disk holding the TARLO data is full: the reindexing stopped. No record has been changed. "
+                   "Free some space and reindex again.";
+        else if (cause == WriteFailure::AccessRefused)
+            text = "TARLO may not write to its data files (" + std::string(e.what()) +
+                   "): the reindexing stopped. No record has been changed. Ask whoever looks after this computer to "
+                   "give you the right to write to the TARLO data folder, then reindex again.";
+        ui.inform(ui::MessageKind::Error, text);
+        return false;
     }
     CloseAllDataModules(parts.modules);
     return ok;

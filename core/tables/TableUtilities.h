@@ -80,6 +80,9 @@ DataModuleSet dataModuleSet(AppContext &ctx);
 
 // Every data module but the lock's.
 void CloseAllDataModules(DataModuleSet modules);
+// As CloseAllDataModules, after a write failed: every table is let go of even where its last
+// writes cannot be flushed (a full disk), for the restore point is about to replace them.
+void ReleaseAllDataModules(DataModuleSet modules);
 void CloseDataModules(DataModuleSet modules, TDataAreas areas);
 
 // What reindexing and the integrity check read: the modules, the data folders, the installation

@@ -304,7 +304,7 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
     };
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [&parts, put = s.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(parts.modules);
+        core::ReleaseAllDataModules(parts.modules);
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &run) {

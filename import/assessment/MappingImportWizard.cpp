@@ -454,7 +454,7 @@ ImportSteps MappingImportWizard::importSteps() {
     };
     // Half-written tables go back with nothing of the import holding them open.
     steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(parts_.assessment.modules);
+        core::ReleaseAllDataModules(parts_.assessment.modules);
         return put && put(archive);
     };
     steps.write = [this](ImportRunState &run) { writeResults(run); };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/base/WriteFailure.h"
 #include "core/maintenance/RestorePoint.h"
 #include "core/ui/UserInterface.h"
 
@@ -27,6 +28,41 @@ std::optional<std::string> chooseFormatFile(ui::UserInterface &ui, const ImportF
     const auto answer = ui.chooseFile(choice);
     if (!answer || answer->path.empty()) return std::nullopt;
     return answer->path;
+}
+
+namespace {
+
+// A failure before the restore point: the live data are as they were.
+std::string notStartedText(const std::exception &e) {
+    const core::WriteFailure cause = core::writeFailureOf(e);
+    if (cause != core::WriteFailure::Other) return core::bulkWriteFailedText(e, "The import", true);
+    return "The import could not be completed: " + std::string(e.what()) + "\r\rNothing has been changed.";
+}
+
+}  // namespace
+
+std::string afterImportFailedText(std::string_view imported, std::string_view step, const std::exception &e) {
+    std::string text = std::string(imported) + ", but " + std::string(step) + " did not complete: " + e.what();
+    switch (core::writeFailureOf(e)) {
+    case core::WriteFailure::DiskFull: text += "\r\rThe disk holding the TARLO data is full: free some space."; break;
+    case core::WriteFailure::AccessRefused:
+        text += "\r\rTARLO may not write to its data files: ask whoever looks after this computer to give you the "
+                "right to write to the TARLO data folder.";
+        break;
+    case core::WriteFailure::Other: break;
+    }
+    return text;
+}
+
+bool afterImport(ui::UserInterface &ui, std::string_view imported, std::string_view step,
+                 const std::function<void()> &run, int helpContext) {
+    try {
+        run();
+        return true;
+    } catch (const std::exception &e) {
+        ui.inform(ui::MessageKind::Warning, afterImportFailedText(imported, step, e), helpContext);
+        return false;
+    }
 }
 
 ImportOutcome ImportRunner::failed(const ImportFormat &format, const std::string &text) {
@@ -110,6 +146,9 @@ ImportOutcome ImportRunner::stage(Importer &importer, const CancelCheck &cancel)
         return ImportOutcome::Stopped;
     } catch (const ImportError &e) {
         return failed(importer.format(), e.what());
+    } catch (const std::exception &e) {
+        // The staging tables could not be written (a full disk): nothing live has changed.
+        return failed(importer.format(), notStartedText(e));
     }
     staged_ = true;
     return ImportOutcome::Imported;
@@ -133,21 +172,26 @@ ImportOutcome ImportRunner::commit(const ImportFormat &format) {
     if (!restorePoint.takeIfPossible(format.backupType)) return ImportOutcome::Failed;
     try {
         if (steps_.write) steps_.write(run);
+        // The import log follows the data: a log row that cannot be written undoes the import, so
+        // that the log never lists an import the data lack, nor the data hold one it does not list.
+        if (steps_.log) steps_.log(run);
     } catch (const ImportCancelled &) {
         // The write gave up before it changed anything (the user aborted opening the tables).
+        restorePoint.finished();
         return ImportOutcome::Stopped;
     } catch (const std::exception &e) {
         const bool putBack = restorePoint.putBack();
-        const std::string why = e.what();
+        const core::WriteFailure cause = core::writeFailureOf(e);
+        // A full disk and a refused write are told in the same words by every import; so is a
+        // write that could not be undone, with what happens next.
         const std::string text =
-            steps_.failedWriteMessage
-                ? steps_.failedWriteMessage(run, why, putBack)
-                : "The import could not be completed: " + why +
-                      (putBack ? "\r\rThe data has been restored to its state before the import." : "");
+            steps_.failedWriteMessage && putBack && cause == core::WriteFailure::Other
+                ? steps_.failedWriteMessage(run, e.what(), putBack)
+                : core::bulkWriteFailedText(e.what(), cause, "The import", putBack, restorePoint.archive());
         return ended(failed(format, text));
     }
+    restorePoint.finished();
     counts_ = run.counts;
-    if (steps_.log) steps_.log(run);
     return ended(ImportOutcome::Imported);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/maintenance/BulkWriteSteps.h"
 #include "import/common/Importer.h"
@@ -21,6 +22,16 @@ namespace tarlo::imports {
 // box's own choice). Nothing chosen gives no path.
 std::optional<std::string> chooseFormatFile(ui::UserInterface &ui, const ImportFormat &format,
                                             const std::string &folder = {}, bool mustExist = false);
+
+// Runs a step that follows a completed import (the check of the data afterwards, the school's lists
+// reloaded, the follow-up questions): its failure is told as what did not complete, never as a
+// failed import, for the data are imported. `imported` says what was imported ("The pupil data
+// have been imported from your CSV file"), `step` names the step ("the check of the data
+// afterwards"). False when the step failed (told).
+bool afterImport(ui::UserInterface &ui, std::string_view imported, std::string_view step,
+                 const std::function<void()> &run, int helpContext = 0);
+// What the user is told when such a step fails.
+std::string afterImportFailedText(std::string_view imported, std::string_view step, const std::exception &e);
 
 struct ImportSteps {
     // The file dialog of the format; nothing when cancelled.
@@ -41,11 +52,13 @@ struct ImportSteps {
     // Writes the staged rows to the live tables with audit; throws on failure. ImportCancelled,
     // thrown before anything was written, stops the import with the restore point left as it is.
     std::function<void(ImportRunState &)> write;
-    // The import log rows of a successful write.
+    // The import log rows of a successful write. They belong to the write: a failure here puts the
+    // restore point back as a failed write does.
     std::function<void(ImportRunState &)> log;
-    // The message of a write that failed part-way, given why and whether the data was put back;
-    // empty: "The import could not be completed: <why>" and, when put back, that the data was
-    // restored. An import whose message names the file it was writing from gives its own.
+    // The message of a write that failed part-way and was put back, given why; empty: "The import
+    // could not be completed: <why>" and that the data was restored. An import whose message names
+    // the file it was writing from gives its own. A full disk, a refused write and a write that
+    // could not be put back are told in the words every bulk write uses (core/base/WriteFailure.h).
     std::function<std::string(ImportRunState &, const std::string &why, bool restored)> failedWriteMessage;
 };
 

@@ -78,7 +78,7 @@ bool laImportUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, con
     steps.bulk = s.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [&parts, put = s.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(parts.modules);
+        core::ReleaseAllDataModules(parts.modules);
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &state) {
@@ -86,16 +86,20 @@ bool laImportUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, con
     };
     ImportRunner runner(ui, std::move(steps), parts.folders.TempFolder, s.importLimitMb);
     const ImportOutcome outcome = runner.run(*reader);
-    parts.dmImport.taInterim.close();
-    parts.dmImport.taInterim.setExclusive(false);
+    releaseInterim(parts.dmImport);
     if (outcome != ImportOutcome::Imported) return false;
-    core::CloseAllDataModules(parts.modules);
-    core::LoadSchoolGroupLists(parts.listLoaders, true, true, true);
-    if (!core::CheckDataIntegrity(parts.maintenance, ui, kPupilImportCheckedAreas,
-                                  "Post-" + kSourceName + " export file import", report)) {
-        ui.inform(ui::MessageKind::Error, report, 0);
-        return false;
-    }
+    // The pupil data are imported: what fails from here is told as what did not complete.
+    const std::string imported = "The pupil data have been imported from " + kSourceText;
+    afterImport(ui, imported, "reloading the key stages, NC years and classes", [&] {
+        core::CloseAllDataModules(parts.modules);
+        core::LoadSchoolGroupLists(parts.listLoaders, true, true, true);
+    });
+    afterImport(ui, imported, "the check of the data afterwards", [&] {
+        if (!core::CheckDataIntegrity(parts.maintenance, ui, kPupilImportCheckedAreas,
+                                      "Post-" + kSourceName + " export file import", report))
+            ui.inform(ui::MessageKind::Error,
+                      imported + ", but the check of the data afterwards found faults:\r\r" + report, 0);
+    });
     return true;
 }
 

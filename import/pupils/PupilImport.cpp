@@ -88,6 +88,14 @@ bool prepareInterim(core::TdmImport &dmImport, ui::UserInterface &ui) {
     return zapInterim(interim, ui);
 }
 
+void releaseInterim(core::TdmImport &dmImport) {
+    try {
+        dmImport.taInterim.close();
+    } catch (const std::exception &) {
+    }
+    dmImport.taInterim.setExclusive(false);
+}
+
 bool finishInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, PupilImportRun &run,
                        core::ImportRun &importRun, const ValidatePupils &validate) {
     core::TableComponent &interim = parts.dmImport.taInterim;
@@ -122,6 +130,10 @@ std::string successText(const PupilImportRun &run, const std::string &currentYea
                currentYear + " are now enabled.";
     }
     return "Your refresh of pupil data in TARLO from " + s + " has been successfully completed.";
+}
+
+std::string importedText(const PupilImportRun &run) {
+    return "The pupil data have been imported from " + std::string(run.source->text);
 }
 
 // Steps 3 to 13 under the system lock, released (and every table closed) on every way out; true
@@ -182,7 +194,7 @@ bool importUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const
     steps.bulk = s.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [&parts, put = s.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(parts.modules);
+        core::ReleaseAllDataModules(parts.modules);
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &state) {
@@ -191,18 +203,22 @@ bool importUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const
     };
     ImportRunner runner(ui, std::move(steps), parts.folders.TempFolder, s.importLimitMb);
     const ImportOutcome outcome = runner.run(*reader);
-    parts.dmImport.taInterim.close();
-    parts.dmImport.taInterim.setExclusive(false);
+    releaseInterim(parts.dmImport);
     if (outcome != ImportOutcome::Imported) return false;
-    core::CloseAllDataModules(parts.modules);
-    // The school's key stages, NC years and classes as the import left them, for the filter lists
-    // of the pupil list, the group reports and the graphs.
-    core::LoadSchoolGroupLists(parts.listLoaders, true, true, true);
-    if (!core::CheckDataIntegrity(parts.maintenance, ui, kPupilImportCheckedAreas,
-                                  "Post-" + tag + " export file import", report)) {
-        ui.inform(MessageKind::Error, report, 0);
-        return false;
-    }
+    // The pupil data are imported: what fails from here is told as what did not complete.
+    const std::string imported = importedText(run);
+    afterImport(ui, imported, "reloading the school's key stages, NC years and classes", [&] {
+        core::CloseAllDataModules(parts.modules);
+        // The school's key stages, NC years and classes as the import left them, for the filter
+        // lists of the pupil list, the group reports and the graphs.
+        core::LoadSchoolGroupLists(parts.listLoaders, true, true, true);
+    });
+    afterImport(ui, imported, "the check of the data afterwards", [&] {
+        if (!core::CheckDataIntegrity(parts.maintenance, ui, kPupilImportCheckedAreas,
+                                      "Post-" + tag + " export file import", report))
+            ui.inform(MessageKind::Error, imported + ", but the check of the data afterwards found faults:\r\r" + report,
+                      0);
+    });
     return true;
 }
 
@@ -267,8 +283,10 @@ bool ImportPupilData(const PupilImportParts &parts, ui::UserInterface &ui, std::
     // The follow-ups open the program's own windows and reports, which take the system lock
     // themselves: they come once the import has let it go.
     PupilImportFollowUps followUps{s.previewReport, s.showReportSelection, s.selectForAssessment};
-    offerPupilImportFollowUps(parts, ui, run, followUps);
-    core::CloseAllDataModules(parts.modules);
+    afterImport(ui, importedText(run), "the reports offered after the import", [&] {
+        offerPupilImportFollowUps(parts, ui, run, followUps);
+        core::CloseAllDataModules(parts.modules);
+    });
     ui.inform(MessageKind::Information, successText(run, parts.years.yearText()), 0);
     return true;
 }

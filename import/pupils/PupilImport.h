@@ -60,6 +60,9 @@ std::unique_ptr<Importer> makePupilReader(const PupilImportParts &parts, ui::Use
 
 // INTERIM.DBF emptied before the reader (false after its message).
 bool prepareInterim(core::TdmImport &dmImport, ui::UserInterface &ui);
+// Closes the staging table after a run and gives up its exclusive use. Staging is rebuilt by every
+// run and read by nothing after it, so a close that cannot flush (a full disk) is let pass.
+void releaseInterim(core::TdmImport &dmImport);
 // The load step after the reader: NC year "X", the filters, then "InterimData" validation, told
 // the source through `importRun`; false when nothing is left or the validation refused.
 bool finishInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, PupilImportRun &run,

@@ -528,8 +528,13 @@ bool PupilTransferImport::run() {
     steps.bulk = services_.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
-        if (transfer_) transfer_->close();
-        core::CloseAllDataModules(parts_.modules);
+        if (transfer_) {
+            try {
+                transfer_->close();
+            } catch (...) {  // a full disk: the restore point replaces what it could not flush
+            }
+        }
+        core::ReleaseAllDataModules(parts_.modules);
         return put && put(archive);
     };
     steps.write = [this](ImportRunState &) { merge(); };

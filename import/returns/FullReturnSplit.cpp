@@ -15,6 +15,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/lock/SystemLock.h"
+#include "core/base/WriteFailure.h"
 #include "core/maintenance/RestorePoint.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableComponent.h"
@@ -342,6 +343,7 @@ bool SplitFullReturn(const FullReturnParts &parts, ui::UserInterface &ui, const 
 
     int written = 0;
     std::string failure;
+    core::WriteFailure cause = core::WriteFailure::Other;
     {
         ui::ProgressScope shown(ui.progress(), {.caption = "Rebuilding pupil data from a full return",
                                                 .status = "Emptying the pupil data - please wait",
@@ -351,18 +353,24 @@ bool SplitFullReturn(const FullReturnParts &parts, ui::UserInterface &ui, const 
             written = Split(parts, ui, steps).run(full, rows);
         } catch (const std::exception &e) {
             failure = e.what();
+            cause = core::writeFailureOf(e);
         }
     }
-    full.close();
+    try {
+        full.close();
+    } catch (const std::exception &) {  // read only: nothing of it is written
+    }
     if (!failure.empty()) {
         const bool putBack = restorePoint.putBack();
         ui.inform(MessageKind::Error,
-                  "The pupil data could not be rebuilt from the full return: " + failure + "\r\r" +
-                      (putBack ? std::string("The pupil data has been restored to its state before the rebuild.")
-                               : "The pupil data could not be restored; please restore it from the restore point \"" +
-                                     restorePoint.archive() + "\"."));
+                  putBack && cause == core::WriteFailure::Other
+                      ? "The pupil data could not be rebuilt from the full return: " + failure +
+                            "\r\rThe pupil data has been restored to its state before the rebuild."
+                      : core::bulkWriteFailedText(failure, cause, "The rebuild from the full return", putBack,
+                                                  restorePoint.archive()));
         return false;
     }
+    restorePoint.finished();
     ui.inform(MessageKind::Information, "The pupil data has been rebuilt from the full return: " +
                                             std::to_string(written) + " pupils, each with its data for " +
                                             yearsText() + ".\r\rThe restore point \"" + restorePoint.archive() +

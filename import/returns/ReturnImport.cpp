@@ -153,7 +153,7 @@ bool ReturnImporter::run(ImportDirDlg &folders, const std::string &mask) {
     steps.bulk = services_.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(parts_.modules);
+        core::ReleaseAllDataModules(parts_.modules);
         return put && put(archive);
     };
     ImportRunner runner(ui_, std::move(steps), parts_.tempFolder, 0);

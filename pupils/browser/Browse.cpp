@@ -13,6 +13,7 @@
 #include "core/modules/TdmPupilData.h"
 #include "core/modules/TdmTemporary.h"
 #include "core/base/CursorReading.h"
+#include "core/base/WriteFailure.h"
 #include "core/dbf/DbfError.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/modules/CatalogueSchema.h"
@@ -723,6 +724,8 @@ BrowseOutcome Browse::deleteCurrentPupil() {
         ui::ProgressScope progress(
             ui_.progress(), {.caption = "Backup prior to pupil deletion", .status = "Backup starting - please wait"});
         if (!restorePoint->take("BCK_PUPDEL") || !restorePoint->taken()) return BrowseOutcome::Stay;
+    } else if (!restorePoint->record("BCK_PUPDEL")) {
+        return BrowseOutcome::Stay;
     }
 
     try {
@@ -733,18 +736,25 @@ BrowseOutcome Browse::deleteCurrentPupil() {
         p.goTo(recno);
         p.deleteRecord();
         deletedNames_.push_back(name);
+        // This deletion is complete: a kill from here on must not undo it.
+        restorePoint->finished();
     } catch (const std::exception &e) {
-        std::string text = "The pupil record of " + name + " could not be deleted: " + userMessage(e);
-        if (restorePoint->putBack()) {
-            text += "\r\rThe pupil data have been put back as they were before the first deletion in this window.";
+        const bool back = restorePoint->putBack();
+        const core::WriteFailure cause = core::writeFailureOf(e);
+        std::string text = back && cause != core::WriteFailure::Other
+                               ? core::bulkWriteFailedText(e, "The deletion", true)
+                               : "The pupil record of " + name + " could not be deleted: " + userMessage(e);
+        if (back) {
+            if (cause == core::WriteFailure::Other)
+                text += "\r\rThe pupil data have been put back as they were before the first deletion in this "
+                        "window.";
             if (!deletedNames_.empty()) {
                 text += " These pupils deleted since then are in TARLO again:";
                 for (const std::string &n : deletedNames_) text += "\r  " + n;
             }
             deletedNames_.clear();
         } else {
-            text += "\r\rThe pupil data could not be put back; restore the backup \"" + restorePoint->archive() +
-                    "\" (Restore from backup) before working on.";
+            text = core::bulkWriteFailedText(userMessage(e), cause, "The deletion", false, restorePoint->archive());
         }
         ui_.inform(ui::MessageKind::Error, text);
     }

@@ -248,7 +248,8 @@ TEST(RollForward, CancelRefusalAndFaultLeaveTheDataAsItWas) {
         leavers.ticked = {pupils[0], pupils[1]};
         t.failAtRecord = 10;
         t.run(leavers);
-        EXPECT_EQ(t.ui.lastMessage().text, "Disk full while writing record 10");
+        EXPECT_EQ(t.ui.lastMessage().text, "Disk full while writing record 10\r\rThe pupil data have been put back as "
+                                           "they were before the roll forward.");
         EXPECT_EQ(t.putBacks, 1);
         for (const char *file : {"Data/PPD/2011.dbf", "Data/PPD/Pupils.dbf", "Data/AUD/History_2011.dbf"})
             EXPECT_TRUE(t.tables().at(t.data(file)) == before.at(t.data(file))) << file;

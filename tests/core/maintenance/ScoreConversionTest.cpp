@@ -205,7 +205,8 @@ TEST(ScoreConversion, AFaultWhileConvertingPutsTheRestorePointBackAndARerunSucce
     EXPECT_FALSE(ConvertToNewScoringScheme(t.ctx, t.ui, steps));
 
     EXPECT_EQ(t.ui.lastMessage().kind, MessageKind::Error);
-    EXPECT_EQ(t.ui.lastMessage().text, "Disk full while writing record 40");
+    EXPECT_EQ(t.ui.lastMessage().text, "Disk full while writing record 40\r\rThe pupil data have been put back as they "
+                                       "were before the conversion.");
     EXPECT_EQ(t.putBacks, 1);
     EXPECT_TRUE(t.tables() == before);
     EXPECT_EQ(t.oldScheme(), 0);

@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "core/archive/PutBackRestorePoint.h"
+#include "core/base/WriteFailure.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
@@ -22,6 +26,7 @@
 #include "import/pupils/LaModuleUpnMatching.h"
 #include "shell/mainform/MainFormLogic.h"
 #include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tools/tarlo-mkdemo/ImportFiles.h"
 #include "validation/UpnMatching.h"
 
@@ -530,6 +535,99 @@ TEST_F(LaPupilImportTest, AWriteFailingPartWayPutsTheRestorePointBack) {
             if (f.ends_with(".dbf") || f.ends_with(".DBF")) EXPECT_EQ(bytes, atRestorePoint[f]) << f;
     EXPECT_FALSE(shown("successfully"));
 }
+
+// The LA's refresh on a disk that fills up once its restore point is made, leaving `left` bytes: at
+// whatever write it stops (a row, an index page, the History, the import log), the restore point is
+// put back at once, the user is told in plain words, and the tables are those of the restore point,
+// each sound; with the space freed the same file imports.
+class LaFullDiskTest : public ::testing::TestWithParam<std::uint64_t> {
+protected:
+    LaFullDiskTest() {
+        t.emplace(mkdemo::InstallType::La, 300, [this](shell::test::StartupTree &tree) {
+            disk = std::make_unique<tarlo::test::SmallDisk>(tree.data("Data"), std::uint64_t(12) << 20);
+        });
+        mkdemo::writeImportFiles(t->tree.options, t->file("import"));
+        t->ui.answerByText = true;
+    }
+    // The small disk goes first: the tree's folder is removed once nothing is mounted in it.
+    ~LaFullDiskTest() override { disk.reset(); }
+
+    std::unique_ptr<tarlo::test::SmallDisk> disk;
+    std::optional<PupilImportTree> t;
+
+    struct Confirming : validation::MatchServices {
+        void previewMatchReport(std::string_view) override {}
+        bool confirmMatches(validation::MatchUpnConfirmation &) override { return true; }
+    } confirm;
+
+    PupilImportServices services() {
+        PupilImportServices s;
+        s.confirmExclusiveUse = [] { return true; };
+        s.clock = [] { return kToday; };
+        s.validate = [this](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *run) {
+            return t->validate(d, mode, run);
+        };
+        s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t->ctx), t->ui, {});
+        s.previewReport = [](std::string_view, std::string_view) {};
+        s.confirmMatches = &confirm;
+        return s;
+    }
+    bool import(const PupilImportServices &s) {
+        t->ui.file = t->file("import") + "/pupils_la.csv";
+        core::AuditMethodScope method(t->ctx.audit, core::auditMethodId(t->ctx.audit, "AUD_PupilsCSV"));
+        return ImportCsvPupilDataLaModule(pupilImportParts(t->ctx), t->ui, "CSVData", s);
+    }
+    // The pupil data and audit tables and indexes.
+    std::map<std::string, std::string> tables() {
+        std::map<std::string, std::string> out;
+        for (const char *area : {"Data/PPD", "Data/AUD"})
+            for (const auto &[f, bytes] : shell::test::snapshot(t->data(area))) out[f] = bytes;
+        return out;
+    }
+    std::string said() {
+        std::string out;
+        for (const auto &m : t->ui.messages()) out += "\n  shown: " + m.text.substr(0, 300);
+        return out;
+    }
+};
+
+TEST_P(LaFullDiskTest, TheRefreshIsPutBackAtOnceAndSaysTheDiskIsFull) {
+    if (!disk->usable()) GTEST_SKIP() << "no small disk for a full-disk run: " << disk->why();
+    PupilImportServices s = services();
+    std::map<std::string, std::string> atRestorePoint;
+    const auto make = s.bulk.createRestorePoint;
+    s.bulk.createRestorePoint = [&, make](std::string_view type, std::string &archive) {
+        const bool made = make(type, archive);
+        atRestorePoint = tables();
+        disk->fillLeaving(GetParam());
+        return made;
+    };
+    const auto logRows = t->rows("Data/AUD/ImportLog.dbf").size();
+    EXPECT_FALSE(import(s)) << said();
+    ASSERT_FALSE(atRestorePoint.empty()) << "the disk filled before the restore point" << said();
+    ASSERT_FALSE(t->ui.messages().empty());
+    EXPECT_EQ(t->ui.messages().back().text, std::string(core::kDiskFullText)) << said();
+    EXPECT_EQ(tables(), atRestorePoint);
+    for (const auto &[path, bytes] : tables()) {
+        EXPECT_EQ(path.find(core::kPutBackSuffix), std::string::npos) << path;
+        if (!path.ends_with(".dbf") && !path.ends_with(".DBF")) continue;
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = t->ctx.tablePassword();
+        o.readOnly = true;
+        c.open(path, o);
+        const auto faults = c.check();
+        EXPECT_TRUE(faults.empty()) << path << ": " << faults.front();
+    }
+
+    // Space freed, the same file refreshes the data and logs it once.
+    disk->removeFiller();
+    ASSERT_TRUE(import(services())) << said();
+    EXPECT_EQ(t->rows("Data/AUD/ImportLog.dbf").size(), logRows + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BytesLeft, LaFullDiskTest, ::testing::Values(0, 8 << 10, 64 << 10),
+                         [](const auto &info) { return std::to_string(info.param >> 10) + "k"; });
 
 // The demo generator's hostile files through the whole LA import: each refused with a message,
 // no pupil table changed.
