@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/archive/BulkWriteJournal.h"
 #include "core/archive/PutBackRestorePoint.h"
 #include "core/base/WriteFailure.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
@@ -534,6 +535,40 @@ TEST_F(LaPupilImportTest, AWriteFailingPartWayPutsTheRestorePointBack) {
         for (const auto &[f, bytes] : shell::test::snapshot(t.data(area)))
             if (f.ends_with(".dbf") || f.ends_with(".DBF")) EXPECT_EQ(bytes, atRestorePoint[f]) << f;
     EXPECT_FALSE(shown("successfully"));
+}
+
+// The refresh's restore point is recorded in the data folder's journal before the first row is
+// written, so that a kill from there on is undone at the next start, and the record goes once the
+// refresh is complete or put back: no record stays while the program goes on.
+TEST_F(LaPupilImportTest, TheRestorePointIsRecordedAsTheUndoWhileTheRowsAreWritten) {
+    const std::string root = t.tree.root();
+    struct Case {
+        const char *what;
+        int failAt;  // 0: the refresh completes
+    };
+    for (const Case c : {Case{"a failure at the tenth row", 10}, Case{"a complete refresh", 0}}) {
+        SCOPED_TRACE(c.what);
+        PupilImportServices s = services();
+        std::string archive;
+        const auto make = s.bulk.createRestorePoint;
+        s.bulk.createRestorePoint = [&, make](std::string_view type, std::string &made) {
+            EXPECT_TRUE(core::interruptedWork(root).empty());
+            const bool ok = make(type, made);
+            archive = made;
+            return ok;
+        };
+        std::vector<core::JournalEntry> duringWrite;
+        s.bulk.beforeRecord = [&](int n) {
+            if (n == 1) duringWrite = core::interruptedWork(root);
+            if (n == c.failAt) throw std::runtime_error("the disk is full");
+        };
+        EXPECT_EQ(import(files + "/pupils_la.csv", s), c.failAt == 0) << all();
+        ASSERT_EQ(duringWrite.size(), 1u);
+        EXPECT_EQ(duringWrite[0].restorePoint, archive);
+        EXPECT_EQ(duringWrite[0].description, "the pupil import from CSV file");
+        EXPECT_EQ(duringWrite[0].areas, core::daPupilData | core::daAudit);
+        EXPECT_TRUE(core::interruptedWork(root).empty());
+    }
 }
 
 // The LA's refresh on a disk that fills up once its restore point is made, leaving `left` bytes: at
