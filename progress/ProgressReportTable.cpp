@@ -15,11 +15,14 @@ table::Cell progressCell(const std::string &text) {
         !std::isdigit(static_cast<unsigned char>(s.back())))
         return table::Cell::text(text);
     const auto point = s.find('.');
-    if (point == std::string_view::npos) return table::Cell::integer(static_cast<long long>(value));
-    return table::Cell::decimal(value, int(s.size() - point - 1));
+    table::Cell cell = point == std::string_view::npos ? table::Cell::integer(static_cast<long long>(value))
+                                                       : table::Cell::decimal(value, int(s.size() - point - 1));
+    // A change keeps the sign it prints with ("+1.50", "+0.00").
+    return text.front() == '+' ? cell.withSign(value == 0) : cell;
 }
 
-void appendProgressTable(table::ReportTable &out, const ProgressTable &t, const std::string &heading) {
+void appendProgressTable(table::ReportTable &out, const ProgressTable &t, const std::string &heading,
+                         const ProgressRecord &record) {
     const int n = columnCount(t.view);
     if (out.columns.empty()) {
         out.columns.push_back(table::Column::text("Aspect", 200));
@@ -33,6 +36,10 @@ void appendProgressTable(table::ReportTable &out, const ProgressTable &t, const 
         out.levels = {table::GroupLevel{.name = "Pupil", .newPage = true, .footer = false}};
     }
     out.beginGroup(heading);
+    if (table::TableRow *header = out.openHeader()) {
+        header->fields = record.fields;
+        header->notes = record.notes;
+    }
     std::vector<table::Cell> years{table::Cell::text("NC year")};
     bool anyYear = false;
     for (int c = 1; c <= n; ++c) {
@@ -44,7 +51,15 @@ void appendProgressTable(table::ReportTable &out, const ProgressTable &t, const 
     table::CellStyle italic;
     italic.italic = true;
     if (anyYear) out.addRow(std::move(years), italic);
+    bool inGroups = false;
     for (const ProgressRow &row : t.rows) {
+        if (row.group && !inGroups) {
+            // A blank line between the aspects and the averages of the subject groups.
+            table::TableRow gap;
+            gap.kind = table::RowKind::Summary;
+            out.addRow(std::move(gap));
+            inGroups = true;
+        }
         std::vector<table::Cell> cells{table::Cell::text(row.caption)};
         for (int c = 1; c <= n; ++c) {
             if (!t.columnShown[std::size_t(c)]) continue;
@@ -60,6 +75,7 @@ void appendProgressTable(table::ReportTable &out, const ProgressTable &t, const 
         style.bold = row.group;
         out.addRow(std::move(cells), style);
     }
+    for (const table::TableRow &row : record.closing) out.addRow(row);
     out.endGroup();
 }
 

@@ -3,10 +3,11 @@
 // progress table of one view, one page per pupil. The 'end of year' report (TfmPupilRep) and the
 // current-year report (TfmCurrentPupilTargetRep) are this page over their view.
 //
-// The report walks its data source (the current-year table in the caller's filter and order, or
-// the current record only) and asks for each row's page when the row prints. Each page's table
-// is also added to the report's table as it prints, so that Excel and CSV saves hold every
-// pupil's figures as numbers.
+// The report walks its data source once (the current-year table in the caller's filter and
+// order, or the current record only), asks for each row's page and adds it to one report table
+// as a record: the pupil's details as its block, the basis of the expected progress as its notes,
+// the progress table as its rows. The table report lays it out a page per pupil, and Excel and
+// CSV saves write the same table, every pupil's figures as numbers.
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "progress/ProgressTable.h"
 #include "core/table/ReportTable.h"
 #include "reports/common/ReportFooter.h"
+#include "reports/common/TableReport.h"
 #include "reports/document/Report.h"
 
 namespace tarlo::progress {
@@ -52,22 +54,23 @@ struct PupilProgressReportRequest {
 class PupilProgressReport {
 public:
     explicit PupilProgressReport(PupilProgressReportRequest request);
-    reports::Report &report() { return *report_; }
+    ~PupilProgressReport();
+    reports::Report &report();
+    const table::ReportTable &table() const;
     // The report's title: "TARLO 'end of year' progress report" or "TARLO current-year progress
     // report".
     static std::string titleOf(ProgressView view);
 
 private:
-    void FormCreate();
-    void DetailBand1BeforePrint(reports::BandEvent &e);
-    double left(int column, bool header) const;
+    table::ReportTable buildTable();
+    void layOut(table::ReportTable table);
+    double left(int column) const;
     bool columnOn(int column) const;
 
     PupilProgressReportRequest request_;
-    std::unique_ptr<reports::Report> report_;
-    std::shared_ptr<table::ReportTable> table_;
-    std::vector<reports::Control *> cells_;
-    int printed_ = 0;
+    std::unique_ptr<reports::TableReport> form_;
+    // The headings of the first page, which name the columns of every page.
+    ProgressTable first_;
 };
 
 }  // namespace tarlo::progress

@@ -181,7 +181,38 @@ CellStyle TableRow::styleOf(std::size_t column) const {
     s.underline = s.underline || style.underline;
     if (!s.colour) s.colour = style.colour;
     if (!s.background) s.background = style.background;
+    s.writeIn = s.writeIn || style.writeIn;
     return s;
+}
+
+std::vector<TableRow> flatRows(const TableRow &header) {
+    std::vector<TableRow> out;
+    TableRow caption = header;
+    caption.fields.clear();
+    caption.notes.clear();
+    out.push_back(std::move(caption));
+    auto row = [&header](std::vector<Cell> cells) {
+        TableRow r;
+        r.kind = RowKind::Summary;
+        r.level = header.level;
+        r.groupKeys = header.groupKeys;
+        r.cells = std::move(cells);
+        return r;
+    };
+    // Column by column, as the block reads down each.
+    std::vector<int> columns;
+    for (const RecordField &f : header.fields)
+        if (std::find(columns.begin(), columns.end(), f.column) == columns.end()) columns.push_back(f.column);
+    std::sort(columns.begin(), columns.end());
+    for (int c : columns)
+        for (const RecordField &f : header.fields) {
+            if (f.column != c) continue;
+            Cell captionCell = Cell::text(f.caption);
+            captionCell.style = f.captionStyle;
+            out.push_back(row({std::move(captionCell), f.value}));
+        }
+    for (const Cell &note : header.notes) out.push_back(row({note}));
+    return out;
 }
 
 std::string groupCaption(const std::string &pattern, const std::string &key) {
@@ -224,6 +255,12 @@ void ReportTable::beginGroup(std::string key, std::string caption, std::string t
         const auto pending = pendingBreak_.value_or(std::pair{false, false});
         pendingBreak_ = {row.pageBreakBefore || pending.first, row.restartPageNumbers || pending.second};
     }
+}
+
+TableRow *ReportTable::openHeader() {
+    if (open_.empty() || open_.back().firstRow >= rows_.size()) return nullptr;
+    TableRow &row = rows_[open_.back().firstRow];
+    return row.kind == RowKind::GroupHeader && row.level == int(open_.size()) ? &row : nullptr;
 }
 
 void ReportTable::push(TableRow row) {

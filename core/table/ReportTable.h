@@ -50,6 +50,9 @@ struct CellStyle {
     bool underline = false;
     std::optional<Rgb> colour;
     std::optional<Rgb> background;
+    // Left empty, the cell keeps a line under it to write the value in (a sheet that teachers
+    // complete by hand).
+    bool writeIn = false;
     bool operator==(const CellStyle &) const = default;
 };
 
@@ -167,6 +170,17 @@ struct GroupLevel {
     std::string footerCaption = "Total for %1";
 };
 
+// A caption and its value in the block that opens a record's page (a report with a page per
+// record, such as a pupil's sheet): the block stands in columns side by side, and the fields of
+// one column stand under each other in the order given. A field with no value and no write-in
+// line prints its caption alone, as the column's title.
+struct RecordField {
+    int column = 0;
+    std::string caption;
+    Cell value;
+    CellStyle captionStyle;
+};
+
 enum class RowKind {
     Detail,
     GroupHeader,
@@ -195,6 +209,10 @@ struct TableRow {
     bool restartPageNumbers = false;
     // The keys of the groups the row lies in, outermost first: page-break keys for outputs.
     std::vector<std::string> groupKeys;
+    // A record's header row (a page per record): the block of captions and values under its
+    // caption, then notes, each a line across the page that wraps (the basis of a comparison).
+    std::vector<RecordField> fields;
+    std::vector<Cell> notes;
 
     // The cell of a column; an empty cell when the row has none there.
     const Cell &cell(std::size_t column) const;
@@ -212,6 +230,9 @@ public:
     // it); its header row shows the caption, or the key when the caption is empty, and carries
     // the title of the group's pages.
     void beginGroup(std::string key, std::string caption = {}, std::string title = {});
+    // The header row of the innermost open group, where a record's fields and notes go; null
+    // when no group is open or its level prints no header.
+    TableRow *openHeader();
     // Closes the innermost open group and adds its footer row when its level has one.
     void endGroup();
     // A detail row in the innermost open group.
@@ -247,6 +268,11 @@ private:
     // A group without a header row hands its page break and numbering to its first row.
     std::optional<std::pair<bool, bool>> pendingBreak_;
 };
+
+// The rows an output without a page layout (a spreadsheet, CSV) writes for a group header: its
+// caption, then for a record's header a row of caption and value for each field of its block and
+// a row for each note, so that a record's details travel with its figures.
+std::vector<TableRow> flatRows(const TableRow &header);
 
 // "Total for %1" with the key in place of "%1".
 std::string groupCaption(const std::string &pattern, const std::string &key);

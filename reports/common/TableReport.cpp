@@ -67,6 +67,7 @@ void TableReport::build() {
     r.title = options_.heading.title;
     r.table = table_;
     r.page.landscape = options_.landscape;
+    if (options_.sideMarginsMm) r.page.marginLeftMm = r.page.marginRightMm = *options_.sideMarginsMm;
     r.page.pageFooterOnLastPage = true;
     r.page.printIfEmpty = options_.printIfEmpty;
     const double w = r.page.bodyWidthUnits();
@@ -82,7 +83,9 @@ void TableReport::build() {
         x += widths_.back();
     }
 
-    if (options_.groupHeadings) {
+    if (options_.recordPages) {
+        // Each record's header row prints the record's own heading (buildRecordOpening).
+    } else if (options_.groupHeadings) {
         ReportHeading h = options_.heading;
         for (const TableRow &row : t.rows())
             if (row.kind == RowKind::GroupHeader && row.level == 1) {
@@ -110,9 +113,12 @@ void TableReport::build() {
         }
     }
 
-    Band &head = r.columnHeader("ColumnHeaderBand1", options_.columnHeadings ? m.headingHeight : 0);
     Band &detail = r.detail("DetailBand1", m.rowHeight);
     detail_ = &detail;
+    // A record's column headings stand under its opening, not at the top of every page.
+    Band &head = options_.recordPages
+                     ? buildRecordOpening(detail, w)
+                     : r.columnHeader("ColumnHeaderBand1", options_.columnHeadings ? m.headingHeight : 0);
     if (m.totalRule) {
         rule_ = &detail.addShape("shpTotalRule", {0, 0, w, 1}, ShapeKind::HorizontalLine);
         rule_->penWidth = 0.5;
@@ -129,12 +135,13 @@ void TableReport::build() {
         const double pad = c.alignment == Align::Right ? m.numberPad : 0.0;
         const double textWidth = std::max(1.0, widths_[i] - m.cellGap - pad);
         const ColumnLook look = lookOf(i);
+        const std::string &headingText = look.heading ? *look.heading : c.heading;
         if (look.rotatedHeading) {
             // Each line of the heading on its side, side by side across the column.
             std::vector<std::string> lines;
             for (std::size_t from = 0;;) {
-                const std::size_t nl = c.heading.find('\n', from);
-                lines.push_back(c.heading.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+                const std::size_t nl = headingText.find('\n', from);
+                lines.push_back(headingText.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
                 if (nl == std::string::npos) break;
                 from = nl + 1;
             }
@@ -158,7 +165,7 @@ void TableReport::build() {
             Control &o = head.addText("lblOver" + n, {lefts_[i], 2, std::max(1.0, span), 2 * m.headingLineHeight - 4},
                                       look.over);
             o.enabled = options_.columnHeadings;
-            o.font.pointSize = m.pointSize;
+            o.font.pointSize = m.headingPointSize > 0 ? m.headingPointSize : m.pointSize;
             o.font.bold = true;
             o.alignment = HAlign::Center;
             o.wordWrap = true;
@@ -171,11 +178,11 @@ void TableReport::build() {
         const double top = anyRotated ? m.headingHeight - 2 * m.headingLineHeight - 2
                            : anyOver  ? kOverHeight
                                       : m.headingTop;
-        Control &h = head.addText("lblHeading" + n, {lefts_[i], top, textWidth, m.headingLineHeight}, c.heading);
+        Control &h = head.addText("lblHeading" + n, {lefts_[i], top, textWidth, m.headingLineHeight}, headingText);
         h.enabled = options_.columnHeadings && !look.rotatedHeading;
         h.font.italic = look.italicHeading;
-        h.font.pointSize = m.pointSize;
-        h.font.bold = true;
+        h.font.pointSize = m.headingPointSize > 0 ? m.headingPointSize : m.pointSize;
+        h.font.bold = m.boldHeadings;
         h.alignment = alignmentOf(c.alignment);
         // Headings wrap between words only: a word too wide for its column is set smaller.
         h.wordWrap = true;
@@ -216,6 +223,120 @@ void TableReport::build() {
     r.setRowSource(std::make_unique<TableRowSource>(t, row_));
 }
 
+Band &TableReport::buildRecordOpening(Band &detail, double width) {
+    const RecordPageLayout &l = *options_.recordPages;
+    const TableMetrics &m = options_.metrics;
+    const auto whileOpening = [this](Band &band) {
+        band.beforePrint = [this](BandEvent &e) { e.printBand = recordStarts_; };
+    };
+    Band &top = detail.addChild("RecordHeadingBand", 0);
+    whileOpening(top);
+    // The system title, then the record's caption, which wraps when long and pushes the rest down.
+    Band &intro = addPupilPageHeading(top, width, l.intro.empty() ? 0.0 : 14.0 + l.gap);
+    for (const auto &c : top.controls())
+        if (c->name() == "qrlblPRepTitleBanner") c->text = options_.heading.systemTitle;
+    Control &introText = intro.addText("meIntro", {0, 0, width, 14}, l.intro);
+    introText.wordWrap = true;
+    introText.autoStretch = true;
+    introText.font.pointSize = l.introPointSize;
+    whileOpening(intro);
+
+    // The block: as many places in each column as the record with the most fields there needs.
+    std::vector<std::size_t> places(l.blockColumns.size(), 0);
+    std::size_t notes = 0;
+    for (const table::TableRow &row : table_->rows()) {
+        if (row.kind != table::RowKind::GroupHeader || row.level != 1) continue;
+        std::vector<std::size_t> used(places.size(), 0);
+        for (const table::RecordField &f : row.fields)
+            if (f.column >= 0 && std::size_t(f.column) < used.size()) ++used[std::size_t(f.column)];
+        for (std::size_t c = 0; c < places.size(); ++c) places[c] = std::max(places[c], used[c]);
+        notes = std::max(notes, row.notes.size());
+    }
+    Band &block = intro.addChild("RecordFieldsBand", 0);
+    block.beforePrint = [this](BandEvent &e) {
+        std::size_t rows = 0;
+        for (const auto &column : fields_) {
+            std::size_t used = 0;
+            for (std::size_t k = 0; k < column.size(); ++k)
+                if (column[k].first->enabled || column[k].second->enabled) used = k + 1;
+            rows = std::max(rows, used);
+        }
+        e.band.height = rows ? double(rows) * options_.recordPages->fieldHeight + 2 * options_.recordPages->gap : 0.0;
+        e.printBand = recordStarts_;
+    };
+    for (std::size_t c = 0; c < l.blockColumns.size(); ++c) {
+        const RecordPageLayout::BlockColumn &bc = l.blockColumns[c];
+        fields_.emplace_back();
+        for (std::size_t k = 0; k < places[c]; ++k) {
+            const std::string n = std::to_string(c + 1) + "_" + std::to_string(k + 1);
+            // Kept apart from the introduction above.
+            const double y = l.gap + double(k) * l.fieldHeight;
+            Control &caption = block.addText("lblFieldCaption" + n, {bc.left, y, bc.captionWidth, 15});
+            caption.font.pointSize = l.fieldPointSize;
+            caption.fit = TextFit::Fit;
+            // A long value ("Resourced provision" in the page's last column) is set smaller, not run past the page.
+            Control &value = block.addText("lblFieldValue" + n, {bc.left + bc.captionWidth, y, bc.valueWidth, 15});
+            value.font.pointSize = l.fieldPointSize;
+            value.fit = TextFit::Fit;
+            fields_.back().emplace_back(&caption, &value);
+        }
+    }
+
+    // Each note on a band of its own, so that a note that wraps pushes the next one down.
+    Band *last = &block;
+    for (std::size_t k = 0; k < notes; ++k) {
+        Band &band = last->addChild("RecordNoteBand" + std::to_string(k + 1), 14);
+        Control &note = band.addText("lblRecordNote" + std::to_string(k + 1), {0, 0, width, 14});
+        note.wordWrap = true;
+        note.autoStretch = true;
+        note.font.pointSize = l.notePointSize;
+        band.beforePrint = [this, k](BandEvent &e) { e.printBand = recordStarts_ && k < recordNotes_; };
+        last = &band;
+    }
+    Band &gap = last->addChild("RecordGapBand", l.gap);
+    whileOpening(gap);
+    Band &head = gap.addChild("RecordColumnHeaderBand", options_.columnHeadings ? m.headingHeight : 0);
+    whileOpening(head);
+    return head;
+}
+
+void TableReport::fillRecord(const table::TableRow &header) {
+    Report &r = *report_;
+    r.control("lblPRepNameClass").text = header.caption;
+    const auto paint = [](Control &c, const table::CellStyle &s) {
+        c.font.bold = s.bold;
+        c.font.italic = s.italic;
+        c.font.underline = s.underline;
+        c.color = s.colour ? colourOf(*s.colour) : QColor(Qt::black);
+    };
+    std::vector<std::size_t> next(fields_.size(), 0);
+    for (auto &column : fields_)
+        for (auto &[caption, value] : column) caption->enabled = value->enabled = false;
+    for (const table::RecordField &f : header.fields) {
+        if (f.column < 0 || std::size_t(f.column) >= fields_.size()) continue;
+        const auto c = std::size_t(f.column);
+        if (next[c] >= fields_[c].size()) continue;
+        auto [caption, value] = fields_[c][next[c]++];
+        const RecordPageLayout::BlockColumn &bc = options_.recordPages->blockColumns[c];
+        caption->text = f.caption;
+        paint(*caption, f.captionStyle);
+        caption->enabled = !f.caption.empty();
+        value->text = f.value.display();
+        paint(*value, f.value.style);
+        value->frame.bottom = value->text.empty() && f.value.style.writeIn;
+        value->enabled = !value->text.empty() || value->frame.bottom;
+        // A caption without a value is the column's title: it may take the value's room too.
+        caption->rect.setWidth(value->enabled ? bc.captionWidth : bc.captionWidth + bc.valueWidth);
+        value->rect.moveLeft(caption->enabled ? bc.left + bc.captionWidth : bc.left);
+    }
+    recordNotes_ = header.notes.size();
+    for (std::size_t k = 0; k < header.notes.size(); ++k) {
+        Control &note = r.control("lblRecordNote" + std::to_string(k + 1));
+        note.text = header.notes[k].display();
+        paint(note, header.notes[k].style);
+    }
+}
+
 ColumnLook TableReport::lookOf(std::size_t column) const {
     return column < options_.columnLooks.size() ? options_.columnLooks[column] : ColumnLook{};
 }
@@ -224,6 +345,12 @@ void TableReport::fillRow(BandEvent &e) {
     const TableRow &row = table_->rows().at(row_);
     if (row.pageBreakBefore) e.newPage();
     if (row.restartPageNumbers) e.restartGroupPages();
+    recordStarts_ = options_.recordPages && row.kind == RowKind::GroupHeader && row.level == 1;
+    if (recordStarts_) {
+        fillRecord(row);
+        e.printBand = false;
+        return;
+    }
     if (options_.groupHeadings && row.kind == RowKind::GroupHeader && row.level == 1) {
         // The group's caption goes into the heading of the pages it starts.
         if (row.pageBreakBefore) groupStarts_ = true;
@@ -268,7 +395,9 @@ void TableReport::fillRow(BandEvent &e) {
         const Align align = row.kind == RowKind::Summary && summaryAlignment ? *summaryAlignment : col.alignment;
         c.alignment = alignmentOf(align);
         const double pad = align == Align::Right ? m.numberPad : 0.0;
-        c.rect.setWidth(std::max(1.0, width - m.cellGap - pad));
+        const double cellWidth = lookOf(i).cellWidth;
+        c.rect.setWidth(span == 1 && cellWidth > 0 ? std::min(cellWidth, std::max(1.0, width - m.cellGap - pad))
+                                                   : std::max(1.0, width - m.cellGap - pad));
         bg.rect.setWidth(width);
         if (i < covered) {
             c.enabled = bg.enabled = false;
@@ -280,7 +409,8 @@ void TableReport::fillRow(BandEvent &e) {
         c.font.bold = s.bold;
         c.font.italic = s.italic;
         c.font.underline = s.underline;
-        c.frame.bottom = row.kind == RowKind::Detail && c.text.empty() && lookOf(i).lineUnderEmptyCells;
+        c.frame.bottom =
+            row.kind == RowKind::Detail && c.text.empty() && (lookOf(i).lineUnderEmptyCells || s.writeIn);
         // An empty cell with a line under it still prints (its line).
         if (c.frame.bottom) c.enabled = true;
         c.color = s.colour ? colourOf(*s.colour) : QColor(Qt::black);

@@ -40,6 +40,9 @@ struct TableMetrics {
     double cellGap = 4;    // kept free to the right of each cell's text
     double numberPad = 8;  // and more for right-aligned columns, so they never touch the next
     double pointSize = 9;
+    // The column headings' size (0: the cells') and weight.
+    double headingPointSize = 0;
+    bool boldHeadings = true;
     bool totalRule = true;  // a thin line over group footers and the grand total
     // A frame round every cell that holds something or is filled (a grid of counts).
     bool cellFrames = false;
@@ -54,6 +57,9 @@ struct TableDrawing {
 
 // How a column looks beyond its table column (TableReportOptions::columnLooks).
 struct ColumnLook {
+    // The heading printed instead of the column's own (the part of it that a caption over the
+    // columns does not say already).
+    std::optional<std::string> heading;
     // The heading on its side, reading upwards, over the whole height of the headings' band (set
     // metrics.headingHeight), or from under the captions over columns; a "\n" puts its second
     // line beside the first. The other headings then stand at the foot of the band.
@@ -61,6 +67,10 @@ struct ColumnLook {
     bool italicHeading = false;
     // A line under each empty cell of the detail rows (a place to write the value in).
     bool lineUnderEmptyCells = false;
+    // The cells' width from the column's left edge when less than the column's (set: a column
+    // that stands apart from the next, with room after it that no text takes); headings keep the
+    // whole width.
+    double cellWidth = 0;
     // A caption over this column and the next (overColumns in all) with a line under it: the
     // upper level of two-level headings. The other headings of the band then stand under it.
     std::string over;
@@ -70,11 +80,39 @@ struct ColumnLook {
     std::optional<table::Align> summaryAlignment;
 };
 
+// A report with a page per record (a pupil's sheet): each outermost group of the table is one
+// record. Its header row starts a page with the system title and the row's caption in large bold
+// (the pupil), then the introduction, the row's block of fields (TableRow::fields) in the columns
+// given here, its notes (TableRow::notes), and the column headings over the record's rows. The
+// report's own heading is not printed. A field's value in its cell's style: italic, coloured, or
+// with a line to write on while it is empty (CellStyle::writeIn); so are the cells of the rows.
+// A field without a caption has its value at the column's left edge, in the value's width; one
+// without either leaves its place empty.
+struct RecordPageLayout {
+    struct BlockColumn {
+        double left = 0;
+        double captionWidth = 100;
+        double valueWidth = 80;
+    };
+    std::vector<BlockColumn> blockColumns;
+    double fieldHeight = 18;  // from one field to the next under it
+    double fieldPointSize = 9;
+    // Paragraphs between the record's heading and its block, the same on every record ("\n"
+    // breaks the line); none when empty.
+    std::string intro;
+    double introPointSize = 8.5;
+    double notePointSize = 9;
+    // Kept free under the block and under the notes.
+    double gap = 6;
+};
+
 struct TableReportOptions {
     ReportHeading heading;
     ReportFooterContext footer;
     FooterClock clock = localFooterTime;
     bool landscape = false;
+    // The left and right margins (mm); the page's own when unset.
+    std::optional<double> sideMarginsMm;
     // With no rows: the heading, the column headings and the footer (else nothing at all).
     bool printIfEmpty = false;
     // The columns are scaled to fill the width between the margins (they are always scaled
@@ -99,6 +137,8 @@ struct TableReportOptions {
     std::function<std::size_t(std::size_t row)> rowsKeptTogether;
     // By column; columns without an entry look plain.
     std::vector<ColumnLook> columnLooks;
+    // Set: a page per record, laid out so (heading.systemTitle heads each page).
+    std::optional<RecordPageLayout> recordPages;
 };
 
 class TableReport {
@@ -116,6 +156,10 @@ public:
 
 private:
     void build();
+    // The bands of a record's opening (RecordPageLayout) under the detail band; returns the band
+    // the column headings go into.
+    Band &buildRecordOpening(Band &detail, double width);
+    void fillRecord(const table::TableRow &header);
     void fillRow(BandEvent &e);
     ColumnLook lookOf(std::size_t column) const;
 
@@ -130,6 +174,11 @@ private:
     std::size_t row_ = 0;
     // The next page opened is the first of a group (groupHeadings).
     bool groupStarts_ = true;
+    // The row printing is a record's header: the record's opening bands print (recordPages).
+    bool recordStarts_ = false;
+    std::size_t recordNotes_ = 0;
+    // By block column, its captions and values from the top.
+    std::vector<std::vector<std::pair<Control *, Control *>>> fields_;
 };
 
 // The layout's alignment of a table column.

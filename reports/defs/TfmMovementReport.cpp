@@ -2,29 +2,11 @@
 
 #include "core/base/Text.h"
 #include "reports/common/TableReport.h"
+#include "reports/defs/ComparisonTexts.h"
 
 namespace tarlo::reports {
 
 using namespace tarlo::table;
-
-namespace {
-
-const char *kIntroMissing =
-    "Where a pupil is missing a specific start and/or end level, a comparison of progress vs expectations is not "
-    "possible.  The names of such pupils are identified in blue.";
-const char *kIntroOutOfRange =
-    "Where a pupil's start or end level is significantly outside the 5th or 95th percentile for this subject for "
-    "their age and category of need, calculation of movements in percentile ranking and levels of expected progress "
-    "will be unreliable and will show as 'OOR' (Out Of Range).  The names of pupils with one or more results out of "
-    "range are identified in red.";
-const char *kIntroBasis =
-    "Analysis is based on comparison of the pupil's start and end level against the percentiles for the appropriate "
-    "subject, category of need and NC year.  Where the basis need for comparison is 'Default', the category of need "
-    "used for comparison is determined as follows: if the pupil has a Degree of Learning Difficulty other than "
-    "'None', then the basis need is the Degree of learning difficulty; othewise, the basis need is the first "
-    "non-blank Other category of need.";
-
-}  // namespace
 
 TfmMovementReport::TfmMovementReport(MovementReportInputs inputs, dbf::Cursor &compData) : in_(std::move(inputs)) {
     MovementTableRequest request;
@@ -41,18 +23,16 @@ TfmMovementReport::TfmMovementReport(MovementReportInputs inputs, dbf::Cursor &c
     TableReportOptions o;
     o.heading.systemTitle = in_.fullSystemTitle;
     o.heading.title = table->title;
-    o.heading.subtitle = in_.basisNeedChoice != "Ignore"
-                             ? "Basis need for comparison against expectations: " + in_.basisNeedChoice
-                             : "Comparison against expectations ignores category of need";
+    o.heading.subtitle = basisNeedLine(in_.basisNeedChoice);
     // Grouped by band, the colours of names say nothing, so their two paragraphs go.
     const bool byBand = in_.groupByPercentileBand || in_.groupByResultBand;
     std::string intro = "This report lists assessment data for the years " + in_.startText + " and " + in_.endText +
                         ", and analyses progress over this period in terms of a comparison of actual progress "
                         "against expected progress, and also by change in percentile ranking over the period.";
-    intro += std::string("\r\r") + kIntroBasis;
+    intro += std::string("\r\r") + kIntroBasisNeed;
     if (!byBand) {
         intro += std::string("\r\r") + kIntroOutOfRange;
-        intro += std::string("\r\r") + kIntroMissing;
+        intro += std::string("\r\r") + kIntroMissingLevels;
     }
     if (!in_.percentileNote.empty()) intro += "\r\r" + in_.percentileNote;
     o.heading.intro = intro;

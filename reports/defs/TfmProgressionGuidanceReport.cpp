@@ -1,6 +1,7 @@
 #include "reports/defs/TfmProgressionGuidanceReport.h"
 
 #include "reports/common/TableReport.h"
+#include "reports/defs/ComparisonTexts.h"
 
 namespace tarlo::reports {
 
@@ -8,22 +9,11 @@ using namespace tarlo::table;
 
 namespace {
 
+// What the TARLO columns add, before the paragraph on the basis need.
 const char *kIntroTarlo =
     "In addition, start and end values in terms of TARLO levels are also displayed and progress over the period is "
     "analysed in terms of a comparison of actual against expected progress in TARLO points and also by change in "
-    "TARLO percentile ranking over the period.  Analysis is based on comparison of the pupil's start and end level "
-    "against the percentiles for the appropriate subject, category of need and NC year.  Where the basis need for "
-    "comparison is 'Default', the category of need used for comparison is determined as follows: if the pupil has "
-    "a Degree of Learning Difficulty other than 'None', then the basis need is the Degree of learning difficulty; "
-    "othewise, the basis need is the first non-blank Other category of need.";
-const char *kIntroMissing =
-    "Where a pupil is missing a specific start and/or end level, a comparison of progress vs expectations is not "
-    "possible.  The names of such pupils are identified in blue.";
-const char *kIntroOutOfRange =
-    "Where a pupil's start or end level is significantly outside the 5th or 95th percentile for this subject for "
-    "their age and category of need, calculation of movements in percentile ranking and levels of expected progress "
-    "will be unreliable and will show as 'OOR' (Out Of Range).  The names of pupils with one or more results out of "
-    "range are identified in red.";
+    "TARLO percentile ranking over the period.  ";
 const char *kOfstedLines =
     "Number of levels of progress analysed only where prior attainment is an NC Level\r"
     "Progression Materials quartiles analysed only where prior attainment is a P Level ";
@@ -50,8 +40,8 @@ std::string introOf(const GuidanceReportInputs &in) {
              "the corresponding lower quartile, median and upper quartile levels at the end of the Key Stage "
              "transition are displayed, and the progress achieved in terms of Progression Materials quartiles is "
              "reported.";
-    if (in.showTarlo) intro += std::string("\r\r") + kIntroTarlo;
-    if (in.band == GuidanceBand::None) intro += std::string("\r\r") + kIntroMissing;
+    if (in.showTarlo) intro += std::string("\r\r") + kIntroTarlo + kIntroBasisNeed;
+    if (in.band == GuidanceBand::None) intro += std::string("\r\r") + kIntroMissingLevels;
     if (in.showTarlo && in.band != GuidanceBand::Percentile && in.band != GuidanceBand::Points)
         intro += std::string("\r\r") + kIntroOutOfRange;
     if (in.showTarlo && !in.percentileNote.empty()) intro += "\r\r" + in.percentileNote;

@@ -7,14 +7,18 @@
 //
 // `TfmPupilRep2Dialog` (the long-lived options: whether last year's results and the targets
 // set last year for this summer print) has its logic here and its window in reports/qt.
+//
+// The sheets are a table with a record per pupil laid out by the table report, so that Excel and
+// CSV saves hold each pupil's details and levels as cells.
 
 #include <memory>
 #include <string>
 
 #include "core/GlobalVariables.h"
+#include "core/table/ReportTable.h"
 #include "reports/common/ReportFooter.h"
+#include "reports/common/TableReport.h"
 #include "reports/defs/PupilReportParts.h"
-#include "reports/document/Report.h"
 
 namespace tarlo::reports {
 
@@ -49,31 +53,36 @@ struct PupilRep2Input {
 // The system title and footer of the running program.
 PupilRep2Input pupilRep2Input(const PupilReportParts &parts);
 
+// The sheets' table: a record per pupil of the pupil data's taMinus0 as it stands (the pupils
+// chosen to print), its block holding the needs, class, NC year, SEN status and provision, then a
+// row per aspect under the subject headings with the columns that print, and the note on red
+// targets when the pupil has unverified automatic targets. taMinus1 is sought to each pupil for
+// last year's columns.
+table::ReportTable recordingSheetTable(const PupilReportParts &parts, bool showHistory);
+
 class TfmPupilRep2 {
 public:
-    // Over the pupil data's taMinus0 as it stands (the pupils chosen to print), with taMinus1
-    // sought to each pupil. `showHistoric` is the dialog's tick.
+    // `options.chkShowHistoric` is the dialog's tick.
     TfmPupilRep2(const PupilReportParts &parts, const PupilRep2Options &options, PupilRep2Input input);
     ~TfmPupilRep2();
     TfmPupilRep2(const TfmPupilRep2 &) = delete;
     TfmPupilRep2 &operator=(const TfmPupilRep2 &) = delete;
 
-    Report &report() { return *report_; }
+    Report &report();
+    const table::ReportTable &table() const;
     // HistoryYearCount >= 1 and the dialog's box ticked.
     bool showHistory() const { return showHistory_; }
     // The introduction's lines.
     const std::vector<std::string> &introLines() const { return intro_; }
 
 private:
-    void build();
     void FormCreate();
-    void DetailBand1BeforePrint(BandEvent &e);
 
     PupilReportParts parts_;
     PupilRep2Input input_;
     bool showHistory_ = false;
     std::vector<std::string> intro_;
-    std::unique_ptr<Report> report_;
+    std::unique_ptr<TableReport> form_;
 };
 
 }  // namespace tarlo::reports

@@ -1,5 +1,6 @@
 #include "reports/render/CsvExporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -88,14 +89,22 @@ void CsvExporter::write(PageStream &pages, const std::string &path, const Export
             std::vector<std::string> fields;
             for (const Column &c : t->columns) fields.push_back(csvField(safeText(c.heading)));
             writeLine(f, fields);
-            for (const TableRow &r : t->rows()) {
-                fields.assign(n, {});
+            const auto line = [&](const TableRow &r) {
+                // A record's block may hold more cells than the table has columns.
+                fields.assign(std::max(n, r.cells.size()), {});
                 if (r.kind == RowKind::GroupHeader) {
-                    if (n > 0) fields[0] = csvField(safeText(r.caption));
+                    if (!fields.empty()) fields[0] = csvField(safeText(r.caption));
                 } else {
-                    for (std::size_t c = 0; c < n; ++c) fields[c] = fieldOf(r.cell(c));
+                    for (std::size_t c = 0; c < fields.size(); ++c) fields[c] = fieldOf(r.cell(c));
                 }
                 writeLine(f, fields);
+            };
+            for (const TableRow &r : t->rows()) {
+                if (r.kind != RowKind::GroupHeader) {
+                    line(r);
+                    continue;
+                }
+                for (const TableRow &flat : flatRows(r)) line(flat);
             }
         } else {
             Page page;

@@ -30,7 +30,9 @@ void writeTable(Workbook &book, const ReportTable &table) {
 
     for (const TableRow &r : table.rows()) {
         if (r.kind == RowKind::GroupHeader) {
-            book.addRow({Cell::text(r.caption)}, r.style);
+            for (const TableRow &flat : flatRows(r))
+                book.addRow(flat.kind == RowKind::GroupHeader ? std::vector<Cell>{Cell::text(flat.caption)} : flat.cells,
+                            flat.style);
             continue;
         }
         std::vector<Cell> cells(n);

@@ -168,7 +168,8 @@ TEST(ProgressContext, PrintedPagesNameThePupilAndTheirNeedsFromTheTables) {
         std::string heading, needs;
         for (const reports::TextRun &t : page.texts) {
             if (t.control == "lblPRepNameClass") heading = t.text;
-            if (t.control == "dbLearnDiff") needs = t.text;
+            // The block's first column: the class, then the learning difficulty under it.
+            if (t.control == "lblFieldValue1_2") needs = t.text;
         }
         EXPECT_EQ(heading, c.heading + inClass);
         EXPECT_EQ(needs, learnDiff);

@@ -175,8 +175,14 @@ TEST(ProgressPanelQt, PrintedPageTakesTheWindowsBasisNeed) {
     reports::Page page;
     ASSERT_TRUE(pages.next(page));
     EXPECT_TRUE(page.hasText(basisLine)) << page.plainText();
-    std::map<std::string, std::string> printed;
-    for (const reports::TextRun &r : page.texts) printed[r.control] += r.text;
+    // The printed cells by row caption and column: the table report's cells of a row stand in
+    // one band, its first cell the caption; every column of the view prints.
+    std::map<int, std::string> captionOfBand;
+    for (const reports::TextRun &r : page.texts)
+        if (r.control == "lblCell1") captionOfBand[r.band] = r.text;
+    std::map<std::pair<std::string, std::string>, std::string> printed;
+    for (const reports::TextRun &r : page.texts)
+        if (captionOfBand.count(r.band)) printed[{captionOfBand[r.band], r.control}] += r.text;
     int expectedCells = 0, filled = 0;
     for (const ProgressRow &row : progressRows(t.ctx.lookups.Subjects))
         for (int c : {3, 6, 9}) {
@@ -185,7 +191,8 @@ TEST(ProgressPanelQt, PrintedPageTakesTheWindowsBasisNeed) {
             ASSERT_NE(l, nullptr) << name;
             ++expectedCells;
             if (!l->text().isEmpty()) ++filled;
-            EXPECT_EQ(printed[name], l->text().toStdString()) << name;
+            ASSERT_TRUE(columnShown(ProgressView::Results, c, true, true));
+            EXPECT_EQ((printed[{row.caption, "lblCell" + std::to_string(c + 1)}]), l->text().toStdString()) << name;
         }
     EXPECT_EQ(expectedCells, 33 * 3);
     EXPECT_GT(filled, 0) << "no expected progress for the need to compare";

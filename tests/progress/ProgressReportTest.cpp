@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -24,11 +25,38 @@ using reports::TextRun;
 struct Laid {
     std::vector<Page> pages;
     table::ReportTable table;  // the report's table after the layout
-    // The first text run of a control on the first page.
+    ProgressView view = ProgressView::Results;
+    std::vector<ProgressRow> rows;  // the table's rows, for their captions
+    std::vector<int> shown;         // the columns printed, left to right
+    // The first text run of a control on the first page; a progress cell's label name
+    // ("lblPRepREADINGMinus2") finds the cell printed in its row and column.
     const TextRun *run(const std::string &control) const {
+        for (const ProgressRow &r : rows)
+            for (int c = 1; c <= columnCount(view); ++c)
+                if (reports::foldName(cellLabelName(view, r, c)) == reports::foldName(control)) return cell(r, c);
         for (const TextRun &t : pages.at(0).texts)
             if (reports::foldName(t.control) == reports::foldName(control)) return &t;
         return nullptr;
+    }
+    // The printed cell of a row in a column of the view: the table report's cell of that column
+    // in the band whose first cell is the row's caption.
+    const TextRun *cell(const ProgressRow &row, int column) const {
+        const auto at = std::find(shown.begin(), shown.end(), column);
+        if (at == shown.end()) return nullptr;
+        const std::string name = "lblCell" + std::to_string(at - shown.begin() + 2);
+        const std::vector<TextRun> &texts = pages.at(0).texts;
+        for (const TextRun &caption : texts) {
+            if (caption.control != "lblCell1" || caption.text != row.caption) continue;
+            for (const TextRun &t : texts)
+                if (t.band == caption.band && t.control == name) return &t;
+            return nullptr;
+        }
+        return nullptr;
+    }
+    // The heading control of a column of the view.
+    std::string heading(int column) const {
+        const auto at = std::find(shown.begin(), shown.end(), column);
+        return "lblHeading" + std::to_string(at - shown.begin() + 2);
     }
     std::string text(const std::string &control) const {
         const TextRun *t = run(control);
@@ -58,8 +86,12 @@ protected:
             p.table = buildProgressTable(s, pupil(), view);
             return p;
         };
-        Form form(std::move(q));
         Laid out;
+        out.view = view;
+        out.rows = q.tableRows;
+        for (int c = 1; c <= columnCount(view); ++c)
+            if (columnShown(view, c, ct, view == ProgressView::CurrentYear || ya)) out.shown.push_back(c);
+        Form form(std::move(q));
         reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
         EXPECT_TRUE(layout.start());
         Page p;
@@ -123,11 +155,18 @@ TEST_F(ProgressReportTest, PupilDetailsPrintAsStored) {
     for (ProgressView view : {ProgressView::Results, ProgressView::CurrentYear}) {
         const Laid l = view == ProgressView::Results ? lay<TfmPupilRep>(view, true, true)
                                                      : lay<TfmCurrentPupilTargetRep>(view, true, true);
+        // The block's columns: class over the learning difficulty, the first other need, the NC
+        // year over the second, and the SEN status over the provision.
         const std::pair<const char *, const char *> shown[] = {
-            {"lblClass", "Class"},         {"lblClassValue", "5A"},     {"lblNcYear", "NC Year"},
-            {"lblNcYearValue", "Y5"},      {"lblSenStatus", "Statement of SEN"}, {"dbLearnDiff", "SLD"},
-            {"dbOtherNeed1", "ASD"},       {"dbOtherNeed2", "HI"},      {"dbProvision", "Special school"}};
+            {"lblFieldCaption1_1", "Class"},  {"lblFieldValue1_1", "5A"},
+            {"lblFieldCaption3_1", "NC Year"}, {"lblFieldValue3_1", "Y5"},
+            {"lblFieldValue4_1", "Statement of SEN"}, {"lblFieldValue1_2", "SLD"},
+            {"lblFieldValue2_2", "ASD"},       {"lblFieldValue3_2", "HI"},
+            {"lblFieldValue4_2", "Special school"}};
         for (const auto &[control, text] : shown) EXPECT_EQ(l.text(control), text) << control;
+        // Each under the one above it, in a row of its own.
+        EXPECT_LT(l.run("lblFieldValue1_1")->rect.bottom(), l.run("lblFieldValue1_2")->rect.top() + 0.5);
+        EXPECT_LT(l.run("lblFieldValue1_2")->rect.left(), l.run("lblFieldValue2_2")->rect.left());
     }
 }
 
@@ -173,7 +212,7 @@ TEST_F(ProgressReportTest, NoTextIsCutOrOverlapsAnother) {
         if (c.ct) {
             std::string caption;
             for (const TextRun &t : l.pages[0].texts)
-                if (t.control == (c.view == ProgressView::Results ? "lblHeadCaption7" : "lblHeadCaption5"))
+                if (t.control == l.heading(c.view == ProgressView::Results ? 7 : 5))
                     caption += (caption.empty() ? "" : " ") + t.text;
             EXPECT_EQ(caption, "Current target for Summer 2011");
         }
@@ -237,7 +276,7 @@ TEST_F(ProgressReportTest, EveryPrintedPageAddsItsPupilToTheReportsTable) {
     EXPECT_EQ(reading->cell(1).display(), "P4");
     EXPECT_EQ(reading->cell(2).type(), table::CellType::Decimal);
     EXPECT_DOUBLE_EQ(reading->cell(2).number(), 1.0);
-    EXPECT_EQ(reading->cell(9).display(), "1.50");
+    EXPECT_EQ(reading->cell(9).display(), "+1.50");  // a change, printed with its sign
     EXPECT_EQ(reading->cell(7).style.colour, table::kRed);  // this year's result, as printed
 }
 
@@ -256,7 +295,9 @@ TEST(ProgressReportTable, ProgressTextsAsCells) {
         EXPECT_EQ(cell.type(), c.type) << c.text;
         EXPECT_DOUBLE_EQ(cell.number(), c.number) << c.text;
     }
-    EXPECT_EQ(progressCell("+1.50").display(), "1.50");
+    // A change prints with its sign; "0.00" without one.
+    EXPECT_EQ(progressCell("+1.50").display(), "+1.50");
+    EXPECT_EQ(progressCell("0.00").display(), "0.00");
 }
 
 }  // namespace

@@ -69,13 +69,17 @@ TEST(TargetReport, F8PagesShowTargetsMetAndProgressAgainstExpectation) {
     for (const ProgressRow &r : rows)
         if (r.key == "READING") reading = &r;
     ASSERT_NE(reading, nullptr);
-    // The READING cells of a page, columns 1-8, as printed, and the colour of each.
+    // The READING cells of a page, columns 1-8, as printed, and the colour of each: the cells of
+    // the printed row whose first cell is the aspect's caption, a column each (all eight print).
+    for (int c = 1; c <= 8; ++c) ASSERT_TRUE(columnShown(ProgressView::Targets, c, true, true)) << c;
     auto cells = [&](const reports::Page &page) {
         std::vector<std::pair<std::string, QColor>> out(9);
-        for (int c = 1; c <= 8; ++c) {
-            const std::string name = core::lowerAscii(cellLabelName(ProgressView::Targets, *reading, c));
+        for (const reports::TextRun &caption : page.texts) {
+            if (caption.control != "lblCell1" || caption.text != reading->caption) continue;
             for (const reports::TextRun &run : page.texts)
-                if (core::lowerAscii(run.control) == name) out[static_cast<std::size_t>(c)] = {run.text, run.color};
+                for (int c = 1; c <= 8; ++c)
+                    if (run.band == caption.band && run.control == "lblCell" + std::to_string(c + 1))
+                        out[static_cast<std::size_t>(c)] = {run.text, run.color};
         }
         return out;
     };

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <stdexcept>
 
 #include "core/conversions/LevelTable.h"
 #include "core/modules/PupilKey.h"
@@ -75,7 +76,36 @@ struct Sheet {
             if (r.control == control) return &r;
         return nullptr;
     }
+    // The run of a text on a page.
+    const TextRun *text(const Page &p, const std::string &text) {
+        for (const TextRun &r : p.texts)
+            if (r.text == text) return &r;
+        return nullptr;
+    }
 };
+
+// The pupil's record: its header row, with the block of fields.
+const table::TableRow &record(const table::ReportTable &t) {
+    for (const table::TableRow &r : t.rows())
+        if (r.kind == table::RowKind::GroupHeader && r.level == 1) return r;
+    throw std::runtime_error("no record");
+}
+const table::RecordField &field(const table::ReportTable &t, const std::string &caption) {
+    for (const table::RecordField &f : record(t).fields)
+        if (f.caption == caption) return f;
+    throw std::runtime_error("no field " + caption);
+}
+// The detail row of an aspect.
+const table::TableRow &aspectRow(const table::ReportTable &t, const std::string &name) {
+    for (const table::TableRow &r : t.rows())
+        if (r.kind == table::RowKind::Detail && r.cell(0).textValue() == name) return r;
+    throw std::runtime_error("no row " + name);
+}
+std::string aspectName(const core::AppContext &ctx, const std::string &field) {
+    for (const core::AspectRow &a : ctx.lookups.Subjects.aspects)
+        if (a.resultField == field) return a.name;
+    return {};
+}
 
 TEST(PupilRep2, MisNoneSetsNothingInItalicsAndLeavesAnEmptyMiddleLine) {
     Sheet s;
@@ -88,7 +118,9 @@ TEST(PupilRep2, MisNoneSetsNothingInItalicsAndLeavesAnEmptyMiddleLine) {
     const auto pages = s.pages(form);
     ASSERT_EQ(pages.size(), 1u);
     for (const TextRun &r : pages[0].texts) EXPECT_FALSE(r.font.italic) << r.control;
-    EXPECT_NE(s.run(pages[0], "lblResultThisYear"), nullptr);
+    // The current assessment's heading, the only column of levels.
+    ASSERT_NE(s.run(pages[0], "lblHeading2"), nullptr);
+    EXPECT_EQ(s.run(pages[0], "lblHeading2")->text.rfind("Current", 0), 0u);
 }
 
 TEST(PupilRep2, MisSimsSetsCensusNeedsNcYearSenStatusAndClassInItalics) {
@@ -105,13 +137,21 @@ TEST(PupilRep2, MisSimsSetsCensusNeedsNcYearSenStatusAndClassInItalics) {
         in.simsActionCaption = "Copy/refresh data from SIMS";
         TfmPupilRep2 form(pupilReportParts(s.t.ctx), {}, in);
         EXPECT_EQ(form.introLines().size(), 2u);
-        Report &r = form.report();
-        for (const char *n : {"lblPlascNeed1", "lblPlascNeed2Value", "lblPlascNeed3", "lblNcYear", "lblNcYearValue",
-                              "lblSenStatusHdg", "lblSenStatus"})
-            EXPECT_TRUE(r.control(n).font.italic) << n;
-        EXPECT_EQ(r.control("lblClass").font.italic, c.classItalic);
-        EXPECT_EQ(r.control("lblClassValue").font.italic, c.classItalic);
-        EXPECT_FALSE(r.control("lblLearnDiffValue").font.italic);
+        const table::ReportTable &t = form.table();
+        for (const char *n : {"School Census need 1", "School Census need 2", "School Census need 3", "NC Year",
+                              "SEN status"}) {
+            EXPECT_TRUE(field(t, n).captionStyle.italic) << n;
+            EXPECT_TRUE(field(t, n).value.style.italic) << n;
+        }
+        EXPECT_EQ(field(t, "Class").captionStyle.italic, c.classItalic);
+        EXPECT_EQ(field(t, "Class").value.style.italic, c.classItalic);
+        EXPECT_FALSE(field(t, "Degree of learning difficulty").value.style.italic);
+        // As printed: the caption of a census need in italics, the learning difficulty's upright.
+        const auto pages = s.pages(form);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_NE(s.text(pages[0], "School Census need 1"), nullptr);
+        EXPECT_TRUE(s.text(pages[0], "School Census need 1")->font.italic);
+        EXPECT_FALSE(s.text(pages[0], "Degree of learning difficulty")->font.italic);
         if (c.sims)
             EXPECT_NE(form.introLines()[1].find("'File | Copy/refresh data from SIMS' menu option"), std::string::npos);
     }
@@ -131,21 +171,40 @@ TEST(PupilRep2, EmptyCellsCarryALineAndUnverifiedTargetsAreRed) {
     TfmPupilRep2 form(pupilReportParts(s.t.ctx), {}, {});
     const auto pages = s.pages(form);
     ASSERT_EQ(pages.size(), 1u);
-    Report &r = form.report();
-    EXPECT_TRUE(r.control("lblREADING").frame.bottom);
-    EXPECT_EQ(r.control("lblREADING").text, "");
-    EXPECT_FALSE(r.control("lblWRITING").frame.bottom);
-    EXPECT_FALSE(r.control("lblWRITING").text.empty());
-    EXPECT_TRUE(r.control("lblPlascNeed2Value").frame.bottom);
+    const table::ReportTable &t = form.table();
+    // Without history and year-ahead targets, columns 1, 2 and 5 print nothing; the current
+    // assessment closes up to the aspects, the current target beside it.
+    ASSERT_EQ(t.columns.size(), 3u);
+    EXPECT_EQ(t.columns[1].heading, "Current assessment");
+    EXPECT_EQ(t.columns[2].heading, "Current target for Summer " + s.t.ctx.years.yearText());
+    const table::TableRow &reading = aspectRow(t, aspectName(s.t.ctx, "READING"));
+    const table::TableRow &writing = aspectRow(t, aspectName(s.t.ctx, "WRITING"));
+    EXPECT_TRUE(reading.cell(1).isEmpty());
+    EXPECT_TRUE(reading.cell(1).style.writeIn);
+    EXPECT_EQ(writing.cell(1).type(), table::CellType::Level);
+    EXPECT_EQ(writing.cell(1).display(), core::LevelNameOfCode(s.t.ctx.lookups.Levels, 10));
+    EXPECT_TRUE(field(t, "School Census need 2").value.isEmpty());
+    EXPECT_TRUE(field(t, "School Census need 2").value.style.writeIn);
     // Both kinds verified: no note about red targets.
-    EXPECT_FALSE(r.control("lblUnverifiedTargets").enabled);
+    for (const table::TableRow &r : t.rows()) EXPECT_NE(r.kind, table::RowKind::Summary);
     EXPECT_FALSE(pages[0].hasText(
         "Note: Target values shown in red are unverified targets based on TARLO-generated expected outcome levels"));
-    // Without history and year-ahead targets, columns 1, 2 and 5 print nothing; column 3 closes up.
-    EXPECT_FALSE(r.control("lblResultMinus1").enabled);
-    EXPECT_FALSE(r.control("lblTargetPlus2").enabled);
-    EXPECT_EQ(r.control("lblResultThisYear").rect.left(), r.control("lblREADING").rect.left());
-    EXPECT_LT(r.control("lblResultThisYear").rect.left(), r.control("lblTargetPlus1").rect.left());
+    // Every empty place to write in has its line on the page, and nothing else is ruled.
+    std::size_t writeIns = 0;
+    for (const table::RecordField &f : record(t).fields) writeIns += f.value.isEmpty() && f.value.style.writeIn;
+    for (const table::TableRow &r : t.rows())
+        for (std::size_t c = 0; c < t.columns.size(); ++c)
+            writeIns += r.kind == table::RowKind::Detail && r.cell(c).isEmpty() && r.cell(c).style.writeIn;
+    EXPECT_GT(writeIns, 1u);
+    EXPECT_EQ(pages[0].lines.size(), writeIns);
+    // The current assessment's cells stand under its heading, which stands left of the target's.
+    const TextRun *assessment = s.run(pages[0], "lblHeading2");
+    const TextRun *written = nullptr;
+    for (const TextRun &r : pages[0].texts)
+        if (r.text == writing.cell(1).display() && r.control == "lblCell2") written = &r;
+    ASSERT_NE(assessment, nullptr);
+    ASSERT_NE(written, nullptr);
+    EXPECT_NEAR(assessment->rect.left(), written->rect.left(), 0.5);
     EXPECT_NE(s.run(pages[0], "lblPRepNameClass"), nullptr);
     const std::string dir = test::outputFolder("pupil-rep2");
     renderPageImage(pages[0], 1.0).save(QString::fromStdString(dir + "/RecordingSheet.png"));
@@ -246,18 +305,18 @@ TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick) {
     PupilRep2Options ticked{true};
     TfmPupilRep2 with(pupilReportParts(s.t.ctx), ticked, {});
     EXPECT_TRUE(with.showHistory());
-    EXPECT_TRUE(with.report().control("lblResultMinus1").enabled);
     const auto pages = s.pages(with);
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(with.report().control("lblResultMinus1").text,
-              "Assessment result for Summer " + s.t.ctx.years.yearText(-1));
-    EXPECT_NE(s.run(pages[0], "lblResultMinus1"), nullptr);
+    ASSERT_GE(with.table().columns.size(), 4u);
+    EXPECT_EQ(with.table().columns[1].heading, "Assessment result for Summer " + s.t.ctx.years.yearText(-1));
+    EXPECT_EQ(with.table().columns[3].heading, "Current assessment");
+    EXPECT_NE(s.run(pages[0], "lblHeading2"), nullptr);
     // Last year's result of the same pupil.
     core::TableComponent &last = s.t.ctx.dmPupilData.taMinus(1);
     ASSERT_TRUE(last.locate("PUPIL_ID", dbf::Value::number(s.pupil)));
     const dbf::Value reading = last.field("READING");
     const int code = reading.isBlank() ? 0 : static_cast<int>(reading.asNumber());
-    EXPECT_EQ(with.report().control("lblREADINGMinus1").text,
+    EXPECT_EQ(aspectRow(with.table(), aspectName(s.t.ctx, "READING")).cell(1).display(),
               code ? core::LevelNameOfCode(s.t.ctx.lookups.Levels, code) : "")
         << "master " << (last.master() != nullptr) << " order " << last.order();
     TfmPupilRep2 without(pupilReportParts(s.t.ctx), {}, {});

@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 
 #include "TarloTestPaths.h"
@@ -438,6 +440,149 @@ TEST(TableReport, PagesAsPictures) {
     writeWith(png, form.report(), dir + "/points.png");
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/points1.png")));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/points2.png")));
+}
+
+}  // namespace
+}  // namespace tarlo::reports
+
+namespace tarlo::reports {
+namespace {
+
+// Two pupils' sheets: a block of captions and values (a title, an italic value, a place to write
+// in), a red note, and a row per aspect with a place to write in and a red target.
+std::shared_ptr<ReportTable> sheets() {
+    auto t = std::make_shared<ReportTable>();
+    t->title = "Sheets";
+    t->columns = {Column::text("Aspect", 200), Column::level("Current assessment", 100),
+                  Column::integer("Points", 80)};
+    t->levels = {GroupLevel{.name = "Pupil", .newPage = true, .footer = false}};
+    const char *names[] = {"Ann Ash", "Bob Birch"};
+    for (int p = 0; p < 2; ++p) {
+        t->beginGroup(names[p], std::string("Sheet for ") + names[p]);
+        CellStyle title;
+        title.bold = true;
+        Cell italic = Cell::text(p == 0 ? "SLD" : "MLD");
+        italic.style.italic = true;
+        Cell empty;
+        empty.style.writeIn = true;
+        TableRow *header = t->openHeader();
+        if (!header) throw std::logic_error("a record without its header row");
+        header->fields = {{0, "Needs", {}, title}, {0, "Need 1", italic, {}}, {0, "Need 2", empty, {}},
+                          {1, "Class", Cell::text("5A"), {}}};
+        header->notes = {Cell::text("Targets in red are unverified").coloured(kRed)};
+        Cell blank;
+        blank.style.writeIn = true;
+        t->addRow({Cell::text("Reading"), Cell::level(12, "P6"), Cell::integer(10 + p)});
+        t->addRow({Cell::text("Writing"), blank, Cell::integer(7).coloured(kRed)});
+        t->endGroup();
+    }
+    t->finish();
+    return t;
+}
+
+TableReportOptions sheetOptions() {
+    TableReportOptions o = options();
+    o.heading.title = "Sheets";
+    RecordPageLayout &l = o.recordPages.emplace();
+    l.blockColumns = {{0, 100, 80}, {300, 60, 80}};
+    l.intro = "Check each sheet.";
+    return o;
+}
+
+const TextRun *runOf(const Page &p, const std::string &text) {
+    for (const TextRun &r : p.texts)
+        if (r.text == text) return &r;
+    return nullptr;
+}
+
+// Each record on a page of its own: the pupil's heading, the introduction, the block with its
+// styles and its line to write in, the note in red, the column headings, then the rows.
+TEST(TableReport, RecordPagesPrintEachRecordsBlockThenItsRows) {
+    TableReport form(sheets(), sheetOptions());
+    const std::vector<Page> pages = pagesOf(form.report());
+    ASSERT_EQ(pages.size(), 2u);
+    const char *names[] = {"Ann Ash", "Bob Birch"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        const Page &p = pages[i];
+        EXPECT_EQ(reports::test::textFaults(p), std::vector<std::string>{});
+        const TextRun *heading = runOf(p, std::string("Sheet for ") + names[i]);
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->control, "lblPRepNameClass");
+        ASSERT_NE(runOf(p, "Tarlo 2011"), nullptr);
+        // Top to bottom: heading, introduction, block, note, column headings, rows.
+        const char *order[] = {"Check each sheet.", "Needs", "Need 1", "Need 2", "Targets in red are unverified",
+                               "Current assessment", "Reading", "Writing"};
+        double top = heading->rect.bottom() - 0.5;
+        for (const char *text : order) {
+            const TextRun *r = runOf(p, text);
+            ASSERT_NE(r, nullptr) << text;
+            EXPECT_GE(r->rect.top(), top) << text;
+            top = r->rect.top();
+        }
+        EXPECT_TRUE(runOf(p, "Needs")->font.bold);
+        EXPECT_TRUE(runOf(p, i == 0 ? "SLD" : "MLD")->font.italic);
+        EXPECT_EQ(runOf(p, "Targets in red are unverified")->color, QColor(Qt::red));
+        EXPECT_EQ(runOf(p, "7")->color, QColor(Qt::red));
+        // The second column of the block stands at its own left, level with the first.
+        const TextRun *cls = runOf(p, "Class");
+        ASSERT_NE(cls, nullptr);
+        EXPECT_NEAR(cls->rect.left() - runOf(p, "Needs")->rect.left(), 300, 0.5);
+        EXPECT_NEAR(cls->rect.top(), runOf(p, "Needs")->rect.top(), 0.5);
+        // Two lines to write on: the empty need and Writing's empty assessment, under their places.
+        ASSERT_EQ(p.lines.size(), 2u);
+        const TextRun *need2 = runOf(p, "Need 2");
+        const TextRun *writing = runOf(p, "Writing");
+        std::vector<double> ys;
+        for (const LineItem &l : p.lines) ys.push_back(l.line.y1());
+        std::sort(ys.begin(), ys.end());
+        EXPECT_NEAR(ys[0], need2->rect.bottom(), 3);
+        EXPECT_NEAR(ys[1], writing->rect.bottom(), 3);
+    }
+}
+
+// The saves of a record report hold each record's block and notes with its rows, typed: the CSV
+// read back by Python's csv module, the workbook's cells by their types.
+TEST(TableReport, RecordPagesSaveTheirBlocksWithTheirRows) {
+    TableReport form(sheets(), sheetOptions());
+    const std::string dir = test::outputFolder("table-report-records");
+    CsvExporter csv;
+    writeWith(csv, form.report(), dir + "/sheets.csv");
+    const std::string script = "import csv,sys\n"
+                               "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
+                               "    print('|'.join(r))\n";
+    std::ofstream(dir + "/read.py") << script;
+    int status = -1;
+    const std::string parsed =
+        test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " '" + dir + "/read.py' '" + dir + "/sheets.csv'", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> lines;
+    std::istringstream in(parsed);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> first = {"Aspect|Current assessment|Points",
+                                            "Sheet for Ann Ash||",
+                                            "Needs||",
+                                            "Need 1|SLD|",
+                                            "Need 2||",
+                                            "Class|5A|",
+                                            "Targets in red are unverified||",
+                                            "Reading|P6|10",
+                                            "Writing||7",
+                                            "Sheet for Bob Birch||"};
+    ASSERT_GE(lines.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(lines[i], first[i]) << i;
+    EXPECT_EQ(lines.back(), "Writing||7");
+
+    XlsxExporter xlsx;
+    writeWith(xlsx, form.report(), dir + "/sheets.xlsx");
+    const std::string sheet = test::runCommand("unzip -p '" + dir + "/sheets.xlsx' xl/worksheets/sheet1.xml", &status);
+    ASSERT_EQ(status, 0);
+    // Row 8 is Reading: its points a number, its level a text; row 4 the italic need as text.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(sheet, m, std::regex("<c r=\"C8\"([^>]*)><v>10</v></c>"))) << sheet;
+    EXPECT_EQ(m[1].str().find(" t="), std::string::npos) << "a number, not a text";
+    EXPECT_TRUE(std::regex_search(sheet, std::regex("<c r=\"B8\"[^>]* t=\"inlineStr\"><is><t>P6</t>"))) << sheet;
+    EXPECT_TRUE(std::regex_search(sheet, std::regex("<c r=\"B4\"[^>]* t=\"inlineStr\"><is><t>SLD</t>"))) << sheet;
 }
 
 }  // namespace
