@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/CohortAnalysis.h"
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
 #include "analysis/AnalysisContext.h"
@@ -519,30 +520,27 @@ void CompGrphNew1::RefreshComparisonGraph() {
         return;
     }
     ++refreshCount_;
-    LoadCompData();
-    analysis::CompResultsRequest request;
-    request.byGroup = plotByGroup_;
-    request.bySubject = !plotByGroup_;
-    request.grouped = plotByGroup_ && groupIndex_ > 0;
-    if (groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groupItems_.size()))
-        request.groupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": ";
-    results = analysis::BuildCompResults(analysis::compResultsParts(parts_), ComparisonPoints.end, request);
+    // The engine itself tells the user of reference data it could not use.
+    results = analysis::runCohortAnalysis(parts_, ui_, cohortRequest()).results;
     bars = results.bars;
     drawn_ = true;
     DrawGraph();
 }
 
-void CompGrphNew1::LoadCompData() {
-    analysis::CompDataRequest r;
+analysis::CohortRequest CompGrphNew1::cohortRequest() const {
+    analysis::CohortRequest r;
+    r.points = ComparisonPoints;
     if (subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size()))
         r.subject =
             core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[static_cast<std::size_t>(subjectIndex_)]);
-    r.byGroup = plotByGroup_;
-    r.bySubject = !plotByGroup_ && subjectGraphType_ == "Subject";
-    r.byAspect = !plotByGroup_ && subjectGraphType_ == "Aspect";
-    r.groupField = plotByGroup_ ? groupField_ : std::string();
-    // The engine itself tells the user of reference data it could not use.
-    analysis::BuildCompData(parts_, ui_, ComparisonPoints, r);
+    r.plot = plotByGroup_                     ? analysis::CohortPlot::Groups
+             : subjectGraphType_ == "Aspect" ? analysis::CohortPlot::Aspects
+                                             : analysis::CohortPlot::Subjects;
+    r.groupField = groupField_;
+    r.grouped = plotByGroup_ && groupIndex_ > 0;
+    if (groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groupItems_.size()))
+        r.groupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": ";
+    return r;
 }
 
 void CompGrphNew1::ClearGraph() {

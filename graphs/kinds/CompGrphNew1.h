@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/CohortAnalysis.h"
 #include "analysis/CompData.h"
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
@@ -236,7 +237,8 @@ private:
     void ApplyPupilFilter();
     void FillGroupChoices();
     void PopulateSelectedNames();
-    void LoadCompData();
+    // The analysis the options ask for.
+    analysis::CohortRequest cohortRequest() const;
     void DrawGraph();
     bool checkYears();
     bool ready() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/CohortAnalysis.h"
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
 #include "analysis/AnalysisContext.h"
@@ -759,30 +760,36 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     ClearGuidanceCharts();
     ++refreshCount_;
     const bool bySubject = !plotByGroup_;
-    analysis::CompDataRequest r;
-    r.subject = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
-    r.byGroup = plotByGroup_;
-    r.bySubject = bySubject && subjectGraphType_ == "Subject";
-    r.byAspect = bySubject && subjectGraphType_ == "Aspect";
+    const std::string subject = subjectText();
+    analysis::CohortRequest r;
+    r.points = ComparisonPoints;
+    r.subject = core::SubjectNameToCode(parts_.lookups.Subjects, subject);
+    r.plot = plotByGroup_                     ? analysis::CohortPlot::Groups
+             : subjectGraphType_ == "Aspect" ? analysis::CohortPlot::Aspects
+                                             : analysis::CohortPlot::Subjects;
     r.ks2ToKs4 = transition_ == kKs2ToKs4;
     r.useGcse = true;
     r.ofstedFilter = ofsted_;
-    r.groupField = plotByGroup_ ? groupField_ : std::string();
-    // The engine itself tells the user of reference data it could not use.
-    analysis::BuildCompData(parts_, ui_, ComparisonPoints, r);
-
-    analysis::CompResultsRequest s;
-    s.byGroup = plotByGroup_;
-    s.bySubject = bySubject;
-    const std::string subject = subjectText();
-    s.splitKs4Basis = EndKeyStage == "KS4" &&
+    r.groupField = groupField_;
+    r.splitKs4Basis = EndKeyStage == "KS4" &&
                       (bySubject || subject == "Language and Literacy" || subject == "Mathematics");
-    s.grouped = groupIndex_ > 0;
-    s.groupCaption = groupText() + ": ";
-    results = analysis::BuildCompResults(analysis::compResultsParts(parts_), ComparisonPoints.end, s);
+    r.grouped = groupIndex_ > 0;
+    r.groupCaption = groupText() + ": ";
+    r.quartiles = quartileRequest();
+    r.barSubjects = subjectGraphType_ == "Aspect" ? parts_.aspects.AspectResultFields : parts_.lookups.SubjectNames;
+    // The engine itself tells the user of reference data it could not use.
+    analysis::CohortResult result = analysis::runCohortAnalysis(parts_, ui_, r);
+    results = std::move(result.results);
     bars = results.bars;
-
-    CheckQuartilePublication(r.subject);
+    coverage_ = std::move(result.coverage);
+    // Every unknown start result of the refresh in one message.
+    if (!coverage_.unknownStarts.empty()) {
+        std::string text;
+        for (const std::string &line : coverage_.unknownStarts) text += (text.empty() ? "" : "\r") + line;
+        ui_.inform(ui::MessageKind::Error,
+                   text + "\r\rPlease make a note of this message and contact your support provider for assistance.",
+                   0);
+    }
     quartileWarning_ = DescribeQuartileCoverage(plotByGroup_ ? 0 : -1);
     drawn_ = true;
     DrawGuidanceCharts();
@@ -885,29 +892,14 @@ std::string ProgressionGuidance::DescribeQuartileCoverage(int bar) const {
     return coverage_.describe(bar, StartKeyStage, EndKeyStage);
 }
 
-void ProgressionGuidance::CheckQuartilePublication(const std::string &code) {
+analysis::QuartileRequest ProgressionGuidance::quartileRequest() const {
     const core::LookupLists &l = parts_.lookups;
     analysis::QuartileRequest r;
     r.startKs = StartKeyStage;
     r.endKs = EndKeyStage;
     r.startIndex = StartKeyStage == "KS1" ? l.PgKs1Index : StartKeyStage == "KS2" ? l.PgKs2Index : l.PgKs3Index;
     r.ncStarts = StartKeyStage == "KS1" ? 6 : StartKeyStage == "KS2" ? 5 : 8;
-    if (plotByGroup_) {
-        r.subjects = {code};
-    } else {
-        const std::vector<std::string> &codes =
-            subjectGraphType_ == "Aspect" ? parts_.aspects.AspectResultFields : l.SubjectNames;
-        for (const analysis::CompResultsRow &bar : bars) r.subjects.push_back(textAt(codes, bar.groupKey));
-    }
-    coverage_ = analysis::CheckQuartilePublication(parts_.lookupTables.taPgQuartiles, r);
-    // Every unknown start result of the refresh in one message.
-    if (!coverage_.unknownStarts.empty()) {
-        std::string text;
-        for (const std::string &line : coverage_.unknownStarts) text += (text.empty() ? "" : "\r") + line;
-        ui_.inform(ui::MessageKind::Error,
-                   text + "\r\rPlease make a note of this message and contact your support provider for assistance.",
-                   0);
-    }
+    return r;
 }
 
 // ---------------------------------------------------------------- the report

@@ -270,7 +270,8 @@ private:
     void FillBasisNeedChoices();
     void PopulateSelectedNames();
     void ArrangeOptionControls();
-    void CheckQuartilePublication(const std::string &code);
+    // The key stage transition whose quartile coverage the analysis checks.
+    analysis::QuartileRequest quartileRequest() const;
     void DrawGuidanceCharts();
     GuidanceChartTexts chartTexts(int chart) const;
     bool allOptionsChosen() const;
