@@ -100,10 +100,10 @@ table::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYe
         t.addRow({Cell::text("Number of pupils in cohort " + cohort), Cell::integer(c.cohort)});
         t.addRow({Cell::text("Number of pupils in cohort with a target for English"), Cell::integer(c.englishTargets)});
         t.addRow({Cell::text("Number of pupils in cohort with a target for Mathematics"), Cell::integer(c.mathsTargets)});
-        t.addRow({Cell::text("Percentage of pupils with a target for English targetted to attain NC Level " + level +
+        t.addRow({Cell::text("Percentage of pupils with a target for English targeted to attain NC Level " + level +
                              " or above"),
                   share(c.englishHits, c.englishTargets)});
-        t.addRow({Cell::text("Percentage of pupils with a target for Mathematics targetted to attain NC Level " +
+        t.addRow({Cell::text("Percentage of pupils with a target for Mathematics targeted to attain NC Level " +
                              level + " or above"),
                   share(c.mathsHits, c.mathsTargets)});
         t.endGroup();

@@ -204,6 +204,9 @@ void writePupils(const std::string &root, const std::vector<SynPupil> &pupils) {
             w.set(F::LEARN_DIFF, p.learnDiff);
             w.set(F::OTHERNEED1, p.otherNeed1);
             w.set(F::OTHERNEED2, p.otherNeed2);
+            w.set(F::PLASCNEED1, p.census1);
+            w.set(F::PLASCNEED2, p.census2);
+            w.set(F::PLASCNEED3, p.census3);
             w.set(F::SURNAME, p.surname);
             w.set(F::FORENAME, p.forename);
             if (auto it = p.codes.find(slot); it != p.codes.end())

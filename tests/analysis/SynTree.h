@@ -41,6 +41,7 @@ struct SynPupil {
     std::string sex;  // Pupils.dbf
     std::string ethnicity, firstLanguage;
     std::string learnDiff, otherNeed1, otherNeed2;
+    std::string census1, census2, census3;  // the school census's needs (PLASCNEED1..3)
     std::string senStatus;
     dbf::Date dob, doa;  // Pupils.dbf; blank unless given
     bool fsm = false, inCare = false;

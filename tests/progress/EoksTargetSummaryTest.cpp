@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "core/dbf/cursor/Cursor.h"
 #include "progress/EoksTargetSummary.h"
@@ -54,6 +57,25 @@ protected:
     dbf::Cursor year_;
 };
 
+// The summary's lines as worked out by hand from the rows above: caption = value (2 of 3 is 66,
+// rounded down; nobody with a target is "N/A").
+std::vector<std::string> expectedLines() {
+    return {
+        "Targets for Summer 2012 for End of Key Stage 2: (NC Year 5, Autumn 2010)",
+        "Number of pupils in cohort (NC Year 5, Autumn 2010) = 3",
+        "Number of pupils in cohort with a target for English = 3",
+        "Number of pupils in cohort with a target for Mathematics = 1",
+        "Percentage of pupils with a target for English targeted to attain NC Level 4 or above = 66",
+        "Percentage of pupils with a target for Mathematics targeted to attain NC Level 4 or above = 0",
+        "Targets for Summer 2012 for End of Key Stage 3: (NC Year 8, Autumn 2010)",
+        "Number of pupils in cohort (NC Year 8, Autumn 2010) = 1",
+        "Number of pupils in cohort with a target for English = 1",
+        "Number of pupils in cohort with a target for Mathematics = 0",
+        "Percentage of pupils with a target for English targeted to attain NC Level 5 or above = 100",
+        "Percentage of pupils with a target for Mathematics targeted to attain NC Level 5 or above = N/A",
+    };
+}
+
 TEST_F(EoksTest, CountsTheChosenPupilsOfYears5And8AndPutsTheFilterBack) {
     const EoksCounts c = countEndOfKeyStageTargets(year_, *levels_, *subjects_);
     EXPECT_EQ(c.ks2.cohort, 3);
@@ -74,20 +96,7 @@ TEST_F(EoksTest, TableHoldsTheCountsAndWholePercentages) {
     for (const table::TableRow &r : t.rows())
         if (r.kind != table::RowKind::Summary) lines.push_back(r.kind == table::RowKind::GroupHeader ? r.caption
                                                                 : r.cell(0).display() + " = " + r.cell(1).display());
-    const std::vector<std::string> expected = {
-        "Targets for Summer 2012 for End of Key Stage 2: (NC Year 5, Autumn 2010)",
-        "Number of pupils in cohort (NC Year 5, Autumn 2010) = 3",
-        "Number of pupils in cohort with a target for English = 3",
-        "Number of pupils in cohort with a target for Mathematics = 1",
-        "Percentage of pupils with a target for English targetted to attain NC Level 4 or above = 66",
-        "Percentage of pupils with a target for Mathematics targetted to attain NC Level 4 or above = 0",
-        "Targets for Summer 2012 for End of Key Stage 3: (NC Year 8, Autumn 2010)",
-        "Number of pupils in cohort (NC Year 8, Autumn 2010) = 1",
-        "Number of pupils in cohort with a target for English = 1",
-        "Number of pupils in cohort with a target for Mathematics = 0",
-        "Percentage of pupils with a target for English targetted to attain NC Level 5 or above = 100",
-        "Percentage of pupils with a target for Mathematics targetted to attain NC Level 5 or above = N/A",
-    };
+    const std::vector<std::string> expected = expectedLines();
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(t.rows()[2].cell(1).type(), table::CellType::Integer) << "counts are numbers";
     EXPECT_EQ(t.rows()[5].cell(1).type(), table::CellType::Integer) << "2 of 3 is 66, rounded down";
@@ -110,6 +119,15 @@ TEST_F(EoksTest, PdfShowsTheWholeTableUnderTheIntroduction) {
     EXPECT_EQ(::tarlo::test::pdfPages(pdf), 1);
     const std::string text = ::tarlo::test::pdfText(pdf);
     EXPECT_EQ(reports::test::rowsMissingFromPdf(form.table(), text), std::vector<std::string>{}) << text;
+    // Each caption and its value on one line, as worked out above (not as the table holds them).
+    for (const std::string &line : expectedLines()) {
+        const std::size_t split = line.find(" = ");
+        const std::string pattern = split == std::string::npos
+                                        ? reports::test::regexQuoted(line)
+                                        : reports::test::regexQuoted(line.substr(0, split)) + " +" +
+                                              reports::test::regexQuoted(line.substr(split + 3)) + "($|\\s)";
+        EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << line << " in:\n" << text;
+    }
     EXPECT_NE(text.find("TARLO End of Key Stage target summary"), std::string::npos);
     EXPECT_NE(text.find("- the cohort for End of Key Stage 3 is pupils currently in Year 8"), std::string::npos)
         << text;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <string>
 
 #include "core/base/Text.h"
 #include "core/modules/PupilKey.h"
@@ -15,6 +17,7 @@
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "tests/analysis/SynTree.h"
+#include "tests/reports/TablePdf.h"
 #include "tests/support/Command.h"
 #include "TarloTestPaths.h"
 
@@ -119,6 +122,17 @@ TEST(TargetReport, F8PagesShowTargetsMetAndProgressAgainstExpectation) {
     EXPECT_NE(text.find("Key to colour coding:"), std::string::npos);
     EXPECT_NE(text.find("Progress below target or expectation"), std::string::npos);
     EXPECT_EQ(form.report().title, "TARLO target vs actual report");
+    // Each pupil's page prints the Reading line with the figures worked out above, in order.
+    for (std::size_t p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p + 1);
+        const std::string page = std::to_string(p + 1);
+        const std::string pageText = ::tarlo::test::runCommand("pdftotext -layout -f " + page + " -l " + page + " '" +
+                                                               pdf + "' - 2>/dev/null");
+        std::string pattern = "(^|\\n) *" + reports::test::regexQuoted(reading->caption);
+        for (int c = 1; c <= 8; ++c)
+            if (*expected[p].cells[c]) pattern += " +" + reports::test::regexQuoted(expected[p].cells[c]);
+        EXPECT_TRUE(std::regex_search(pageText, std::regex(pattern + " *(\\n|$)"))) << pattern << "\n" << pageText;
+    }
     ::tarlo::test::runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + dir + "/IndividualPupilTargetReport'");
 }
 

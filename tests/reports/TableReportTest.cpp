@@ -36,6 +36,23 @@ std::string readFile(const std::string &path) {
     return s.str();
 }
 
+// The rows of a saved CSV file as Python's csv reader gives them back, one a line, fields joined
+// by "|".
+std::vector<std::string> csvReadByPython(const std::string &csv) {
+    const std::string script = csv + ".read.py";
+    std::ofstream(script) << "import csv,sys\n"
+                             "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
+                             "    print('|'.join(r))\n";
+    int status = -1;
+    const std::string parsed =
+        test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " '" + script + "' '" + csv + "'", &status);
+    EXPECT_EQ(status, 0) << csv;
+    std::vector<std::string> lines;
+    std::istringstream in(parsed);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
 dbf::Date birthday(int i) { return dbf::Date::fromYmd(2003 + i % 4, 1 + i % 12, 1 + i % 28); }
 
 // 120 pupils in two classes of 60: points (summed per class and in all), a date of birth, a
@@ -229,18 +246,7 @@ TEST(TableReport, CsvParsesBackToTheSameValues) {
     writeWith(csv, form.report(), dir + "/points.csv");
     const std::string raw = readFile(dir + "/points.csv");
     ASSERT_EQ(raw.rfind("\xEF\xBB\xBF", 0), 0u) << "a byte-order mark for Excel";
-    // Python's csv reader gives the rows back; print them one per line, fields joined by "|".
-    const std::string script = "import csv,sys\n"
-                               "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
-                               "    print('|'.join(r))\n";
-    std::ofstream(dir + "/read.py") << script;
-    int status = -1;
-    const std::string parsed =
-        test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " '" + dir + "/read.py' '" + dir + "/points.csv'", &status);
-    ASSERT_EQ(status, 0);
-    std::vector<std::string> lines;
-    std::istringstream in(parsed);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> lines = csvReadByPython(dir + "/points.csv");
     ASSERT_EQ(lines.size(), 1 + table->rows().size());
     EXPECT_EQ(lines[0], "Pupil|Points|Date of birth|Level|Attendance");
     EXPECT_EQ(lines[1], "Class 4A||||");
@@ -548,17 +554,7 @@ TEST(TableReport, RecordPagesSaveTheirBlocksWithTheirRows) {
     const std::string dir = test::outputFolder("table-report-records");
     CsvExporter csv;
     writeWith(csv, form.report(), dir + "/sheets.csv");
-    const std::string script = "import csv,sys\n"
-                               "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
-                               "    print('|'.join(r))\n";
-    std::ofstream(dir + "/read.py") << script;
-    int status = -1;
-    const std::string parsed =
-        test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " '" + dir + "/read.py' '" + dir + "/sheets.csv'", &status);
-    ASSERT_EQ(status, 0);
-    std::vector<std::string> lines;
-    std::istringstream in(parsed);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> lines = csvReadByPython(dir + "/sheets.csv");
     const std::vector<std::string> first = {"Aspect|Current assessment|Points",
                                             "Sheet for Ann Ash||",
                                             "Needs||",
@@ -575,6 +571,7 @@ TEST(TableReport, RecordPagesSaveTheirBlocksWithTheirRows) {
 
     XlsxExporter xlsx;
     writeWith(xlsx, form.report(), dir + "/sheets.xlsx");
+    int status = -1;
     const std::string sheet = test::runCommand("unzip -p '" + dir + "/sheets.xlsx' xl/worksheets/sheet1.xml", &status);
     ASSERT_EQ(status, 0);
     // Row 8 is Reading: its points a number, its level a text; row 4 the italic need as text.

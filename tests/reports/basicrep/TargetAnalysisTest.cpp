@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,32 +21,10 @@
 #include "reports/defs/BasicRepTables.h"
 #include "reports/defs/ReportsContext.h"
 #include "reports/defs/TfmBasicRep.h"
-#include "reports/document/ReportLayout.h"
-#include "reports/render/PdfExporter.h"
-#include "tests/analysis/SynTree.h"
-#include "tests/reports/TablePdf.h"
-#include "tests/support/Command.h"
-#include "TarloTestPaths.h"
+#include "tests/reports/basicrep/GroupReportWorld.h"
 
 namespace tarlo::reports::test {
 namespace {
-
-namespace fs = std::filesystem;
-using analysis::test::SynPupil;
-using analysis::test::SynTree;
-using analysis::test::synLevelName;
-
-constexpr int kAspects = 26;
-// The shipped aspects in their order: result field and target prefix.
-const std::array<std::pair<const char *, const char *>, kAspects> kFields = {{
-    {"READING", "READ"},      {"WRITING", "WRITE"},   {"SPEAKING", "SPEAK"},   {"LISTENING", "LISTEN"},
-    {"NUMBER", "NUMBER"},     {"USING", "USING"},     {"SHAPE", "SHAPE"},      {"DATA", "DATA"},
-    {"SCIENQRY", "SCIENQ"},   {"LIFEPROC", "LIFE"},   {"MATERIALS", "MATLS"},  {"PHYSPROC", "PHYS"},
-    {"ART", "ART"},           {"CITIZEN", "CITZN"},   {"DESIGN", "DESIGN"},    {"GEOGRAPHY", "GEOG"},
-    {"HISTORY", "HIST"},      {"ICT", "ICT"},         {"MFL", "MFL"},          {"MUSIC", "MUSIC"},
-    {"PE", "PE"},             {"PSHE", "PSHE"},       {"RE", "RE"},            {"INTERACT", "INTER"},
-    {"INDEPEND", "INDEP"},    {"ATTENTION", "ATTEN"},
-}};
 
 // The seven subject groups of the shipped subject table: first and last aspect, and the scale
 // their averages are named on.
@@ -64,65 +40,6 @@ const Group kGroups[7] = {{"Language and Literacy", 0, 3, false},
                           {"Foundation subjects", 12, 20, false},
                           {"Personal and Social Development", 23, 25, true},
                           {"Overall", 0, 25, false}};
-
-// A pupil's codes by aspect: last year's result, this year's result and current-year target
-// (0: none).
-struct Pupil {
-    const char *surname, *forename, *cls, *sex;
-    std::array<int, kAspects> last{}, result{}, target{}, yearAhead{};
-    std::string name() const { return std::string(surname) + ", " + forename; }
-};
-
-// Five pupils in two classes (names in class order): Ann meets every target; Bo misses most and
-// falls back in every fifth aspect; Cy exceeds his and rises three points in every third; Di has
-// no results this year in personal and social development and targets in every other aspect only;
-// Ed has no targets and no record last year. Next summer's targets go up and down by turns.
-std::vector<Pupil> pupils() {
-    std::vector<Pupil> out;
-    auto add = [&](Pupil p, auto last, auto result, auto target) {
-        for (int i = 0; i < kAspects; ++i) {
-            p.last[std::size_t(i)] = last(i);
-            p.result[std::size_t(i)] = result(i);
-            p.target[std::size_t(i)] = target(i);
-            // Next summer's targets: up one, down one, up three or four by turns where there is a
-            // target this summer.
-            const int step[4] = {1, -1, 3, 4};
-            p.yearAhead[std::size_t(i)] = target(i) ? target(i) + step[(i + int(out.size())) % 4] : 0;
-        }
-        out.push_back(p);
-    };
-    add({"Able", "Ann", "4B", "F"}, [](int i) { return 4 + i % 3; }, [](int i) { return 5 + i % 3; },
-        [](int i) { return 5 + i % 3; });
-    add({"Bell", "Bo", "4B", "M"}, [](int) { return 6; }, [](int i) { return i % 5 ? 6 + i % 2 : 4 + i % 2; },
-        [](int) { return 7; });
-    add({"Cole", "Cy", "4A", "M"}, [](int i) { return 5 + i % 4; }, [](int i) { return 7 + i % 4 + (i % 3 == 0); },
-        [](int i) { return 6 + i % 4; });
-    add({"Dunn", "Di", "4A", "F"}, [](int i) { return 3 + i % 5; }, [](int i) { return i >= 23 ? 0 : 4 + i % 5; },
-        [](int i) { return i % 2 ? 0 : 5 + i % 3; });
-    add({"Eade", "Ed", "4A", "M"}, [](int) { return 0; }, [](int i) { return 8 + i % 2; }, [](int) { return 0; });
-    return out;
-}
-
-std::vector<SynPupil> synPupils(const std::vector<Pupil> &records) {
-    std::vector<SynPupil> out;
-    for (const Pupil &p : records) {
-        SynPupil s;
-        s.surname = p.surname;
-        s.forename = p.forename;
-        s.cls = p.cls;
-        s.sex = p.sex;
-        s.yearGroup = 5;
-        for (int i = 0; i < kAspects; ++i) {
-            const auto [result, prefix] = kFields[std::size_t(i)];
-            if (p.last[std::size_t(i)]) s.codes[1][result] = p.last[std::size_t(i)];
-            if (p.result[std::size_t(i)]) s.codes[0][result] = p.result[std::size_t(i)];
-            if (p.target[std::size_t(i)]) s.codes[0][std::string(prefix) + "_T1"] = p.target[std::size_t(i)];
-            if (p.yearAhead[std::size_t(i)]) s.codes[0][std::string(prefix) + "_T2"] = p.yearAhead[std::size_t(i)];
-        }
-        out.push_back(s);
-    }
-    return out;
-}
 
 // ---- what the report should print, worked out here
 
@@ -142,15 +59,6 @@ std::string levelOf(double score, bool ps) {
     const int top = ps ? 16 : 36;
     const int n = std::clamp(int(std::floor(score + 0.5)), 1, top);
     return synLevelName(n);
-}
-
-// Two decimals with a sign, a half away from nought; no change is "0.00".
-std::string signedTwoDecimals(double v) {
-    const double rounded = std::round(v * 100) / 100;
-    if (rounded == 0) return "0.00";
-    char b[32];
-    std::snprintf(b, sizeof b, "%+.2f", rounded);
-    return b;
 }
 
 std::string share(int count, int total) {
@@ -229,53 +137,10 @@ std::vector<std::array<std::string, 3>> shares(const Layout &l, const std::vecto
 
 // ---- the fixture
 
-// The pupils' records in the order the report reads them (the group report window's index puts
-// them in order of sex, then of the grouping field).
-struct Fixture {
-    explicit Fixture(const std::vector<Pupil> &records) : t(synPupils(records)) {
-        t.openForAnalysis("");
-        t.ctx.targets.CurrentTargetsOn = t.ctx.targets.YearAheadTargetsOn = true;
-    }
-    std::unique_ptr<TfmBasicRep> form(const Layout &l, const GroupReportRequest &group) {
-        BasicRepRequest r;
-        r.name = l.name;
-        r.parameter = l.parameter;
-        fillBasicRepRequest(basicRepParts(t.ctx), group, r);
-        return std::make_unique<TfmBasicRep>(basicRepParts(t.ctx), r, basicRepDataFor(basicRepParts(t.ctx), r, {}),
-                                             BasicRepChecks{}, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
-    }
-    SynTree t;
-};
-
-std::string outputFolder() {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/reports";
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string savedPdf(TfmBasicRep &form, const std::string &name) {
-    const std::string pdf = outputFolder() + "/" + name + ".pdf";
-    fs::remove(pdf);
-    {
-        ReportLayout layout(form.report(), RenderTarget::File);
-        EXPECT_TRUE(layout.start());
-        PdfExporter().write(layout, pdf, {form.report().title, {}});
-    }
-    ::tarlo::test::runCommand("pdftoppm -png -r 80 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/" + name + "'");
-    return ::tarlo::test::pdfText(pdf);
-}
-
-// Cells printed one after another on one line, at least a blank apart.
-std::regex onOneLine(const std::vector<std::string> &cells) {
-    std::string pattern;
-    for (const std::string &c : cells)
-        if (!c.empty()) pattern += (pattern.empty() ? "(^|\\s)" : " +") + regexQuoted(c);
-    return std::regex(pattern + "($|\\s)");
-}
-
 // The scopes a data manager reports on: everyone, grouped by class, boys and girls apart, and
-// one class only (the caller filters the year table and names the filter).
-struct Scope {
+// one class only (the fixture filters the year table and the request names the filter). These
+// reports are made straight from the request over the year table, every pupil read.
+struct DirectScope {
     const char *name;
     GroupReportRequest group;
     const char *filter;  // on the year table; empty: every pupil
@@ -283,7 +148,7 @@ struct Scope {
     std::vector<std::pair<std::string, std::vector<const char *>>> units;
 };
 
-std::vector<Scope> scopes() {
+std::vector<DirectScope> directScopes() {
     return {
         {"all", {.filterText = "for all pupils"}, "", {{"Summary:", {"Able", "Bell", "Cole", "Dunn", "Eade"}}}},
         {"by-class",
@@ -298,28 +163,48 @@ std::vector<Scope> scopes() {
     };
 }
 
+// The pupils' records in the order the report reads them (the group report window's index puts
+// them in order of sex, then of the grouping field), the year table filtered as the scope says.
+struct Fixture {
+    Fixture(const std::vector<Pupil> &all, const DirectScope &s) : t(synPupils(inReadingOrder(all, s))) {
+        t.openForAnalysis("");
+        t.ctx.targets.CurrentTargetsOn = t.ctx.targets.YearAheadTargetsOn = true;
+        if (*s.filter) {
+            core::TableComponent &year = t.ctx.dmPupilData.taMinus0;
+            year.setFilter(s.filter);
+            year.first();
+        }
+    }
+    static std::vector<Pupil> inReadingOrder(std::vector<Pupil> records, const DirectScope &s) {
+        if (s.group.groupBySex)
+            std::stable_sort(records.begin(), records.end(),
+                             [](const Pupil &a, const Pupil &b) { return std::string(a.sex) < b.sex; });
+        return records;
+    }
+    // The report `name` for the scope's pupils; `fill` sets what the report takes beyond them.
+    std::unique_ptr<TfmBasicRep> form(const std::string &name, const GroupReportRequest &group,
+                                      const std::function<void(BasicRepRequest &)> &fill = {},
+                                      const std::string &yearTable = {}) {
+        BasicRepRequest r;
+        r.name = name;
+        if (fill) fill(r);
+        fillBasicRepRequest(basicRepParts(t.ctx), group, r);
+        return std::make_unique<TfmBasicRep>(basicRepParts(t.ctx), r,
+                                             basicRepDataFor(basicRepParts(t.ctx), r, yearTable), BasicRepChecks{},
+                                             [] { return kPrintedAt; });
+    }
+    SynTree t;
+};
+
 TEST(TargetAnalysis, EveryCellAndShareAsWorkedOutFromTheTables) {
     const std::vector<Pupil> all = pupils();
-    auto pupilNamed = [&](const std::string &surname) -> const Pupil & {
-        for (const Pupil &p : all)
-            if (surname == p.surname) return p;
-        throw std::runtime_error(surname);
-    };
+    auto pupilNamed = [&](const std::string &surname) -> const Pupil & { return test::pupilNamed(all, surname); };
     for (const Layout &l : layouts()) {
-        for (const Scope &s : scopes()) {
+        for (const DirectScope &s : directScopes()) {
             const std::string trace = std::string(l.name) + " " + l.parameter + " " + s.name;
             SCOPED_TRACE(trace);
-            std::vector<Pupil> records = all;
-            if (s.group.groupBySex)
-                std::stable_sort(records.begin(), records.end(),
-                                 [](const Pupil &a, const Pupil &b) { return std::string(a.sex) < b.sex; });
-            Fixture f(records);
-            core::TableComponent &year = f.t.ctx.dmPupilData.taMinus0;
-            if (*s.filter) {
-                year.setFilter(s.filter);
-                year.first();
-            }
-            auto form = f.form(l, s.group);
+            Fixture f(all, s);
+            auto form = f.form(l.name, s.group, [&](BasicRepRequest &r) { r.parameter = l.parameter; });
             const table::ReportTable &t = form->table();
             const std::size_t subjects = l.headings.size();
             ASSERT_EQ(t.columns.size(), tgFirstSubject + subjects * kTargetSubColumns);
@@ -376,7 +261,7 @@ TEST(TargetAnalysis, EveryCellAndShareAsWorkedOutFromTheTables) {
             // The saved PDF: each pupil's line holds the pupil's values in order, and each summary
             // line its shares.
             const std::string pdfName = "target-analysis-" + std::string(l.name) + l.parameter + "-" + s.name;
-            const std::string text = savedPdf(*form, pdfName);
+            const std::string text = savedPdf(form->report(), pdfName);
             ASSERT_FALSE(text.empty());
             for (const std::string &name : listed) {
                 const Pupil &p = pupilNamed(name.substr(0, 4));
@@ -446,27 +331,13 @@ TEST(TargetAnalysis, DataValidationLayoutsPrintEachChangeWorkedOutFromTheTables)
             const bool shown = l.when == Always || (l.when == Lower ? to < from : to >= from + 3);
             return shown ? signedTwoDecimals(to - from) : std::string();
         };
-        for (const Scope &s : scopes()) {
+        for (const DirectScope &s : directScopes()) {
             SCOPED_TRACE(std::string(l.name) + " " + std::to_string(l.kind ? int(*l.kind) : -1) + " " + s.name);
-            std::vector<Pupil> records = all;
-            if (s.group.groupBySex)
-                std::stable_sort(records.begin(), records.end(),
-                                 [](const Pupil &a, const Pupil &b) { return std::string(a.sex) < b.sex; });
-            Fixture f(records);
-            core::TableComponent &year = f.t.ctx.dmPupilData.taMinus0;
-            if (*s.filter) {
-                year.setFilter(s.filter);
-                year.first();
-            }
-            BasicRepRequest r;
-            r.name = l.name;
-            r.targetKind = l.kind;
+            Fixture f(all, s);
             GroupReportRequest group = s.group;
             group.progressKind = l.kind;
-            fillBasicRepRequest(basicRepParts(f.t.ctx), group, r);
-            TfmBasicRep form(basicRepParts(f.t.ctx), r, basicRepDataFor(basicRepParts(f.t.ctx), r, {}), BasicRepChecks{},
-                             [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
-            const table::ReportTable &t = form.table();
+            const auto form = f.form(l.name, group, [&](BasicRepRequest &r) { r.targetKind = l.kind; });
+            const table::ReportTable &t = form->table();
             ASSERT_EQ(t.columns.size(), plFirstAspect + std::size_t(kAspects));
             std::vector<std::string> listed;
             for (const auto &unit : s.units)
@@ -492,7 +363,7 @@ TEST(TargetAnalysis, DataValidationLayoutsPrintEachChangeWorkedOutFromTheTables)
             EXPECT_EQ(rows, listed.size());
             const std::string pdfName = std::string("data-validation-") + l.name +
                                         (l.kind ? std::to_string(int(*l.kind)) : std::string()) + "-" + s.name;
-            const std::string text = savedPdf(form, pdfName);
+            const std::string text = savedPdf(form->report(), pdfName);
             for (const std::vector<std::string> &line : lines)
                 EXPECT_TRUE(std::regex_search(text, onOneLine(line))) << line[0] << " in " << pdfName << ":\n" << text;
             EXPECT_NE(text.find(s.group.filterText), std::string::npos) << text.substr(0, 600);
@@ -505,32 +376,23 @@ TEST(TargetAnalysis, DataValidationLayoutsPrintEachChangeWorkedOutFromTheTables)
 // year whose table holds no targets).
 TEST(TargetAnalysis, ResultsAndTargetsReportPrintsEachYearsLevels) {
     struct Year {
-        const char *year, *table;
+        const char *report, *year, *table;
         bool current;
+        const char *title;
     };
-    const Year years[] = {{"2011", "taMinus0", true}, {"2010", "taMinus1", false}};
+    // The recording and checking sheets print the current year's values so, with the targets of
+    // the program's year.
+    const Year years[] = {{"DataReport", "2011", "taMinus0", true, "TARLO data report"},
+                          {"DataReport", "2010", "taMinus1", false, "TARLO data report"},
+                          {"ClassList", "2011", "", true, "TARLO data recording and checking sheets"}};
     const std::vector<Pupil> all = pupils();
     auto name = [](int code) { return code ? synLevelName(code) : std::string(); };
     for (const Year &y : years) {
-        for (const Scope &s : scopes()) {
-            SCOPED_TRACE(std::string(y.year) + " " + s.name);
-            std::vector<Pupil> records = all;
-            if (s.group.groupBySex)
-                std::stable_sort(records.begin(), records.end(),
-                                 [](const Pupil &a, const Pupil &b) { return std::string(a.sex) < b.sex; });
-            Fixture f(records);
-            core::TableComponent &year = f.t.ctx.dmPupilData.taMinus0;
-            if (*s.filter) {
-                year.setFilter(s.filter);
-                year.first();
-            }
-            BasicRepRequest r;
-            r.name = "DataReport";
-            r.dataYear = y.year;
-            fillBasicRepRequest(basicRepParts(f.t.ctx), s.group, r);
-            TfmBasicRep form(basicRepParts(f.t.ctx), r, basicRepDataFor(basicRepParts(f.t.ctx), r, y.table),
-                             BasicRepChecks{}, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
-            const table::ReportTable &t = form.table();
+        for (const DirectScope &s : directScopes()) {
+            SCOPED_TRACE(std::string(y.report) + " " + y.year + " " + s.name);
+            Fixture f(all, s);
+            const auto form = f.form(y.report, s.group, [&](BasicRepRequest &r) { r.dataYear = y.year; }, y.table);
+            const table::ReportTable &t = form->table();
             ASSERT_EQ(t.columns.size(), plFirstAspect + std::size_t(kAspects));
             // The lines each pupil should print: results, this summer's targets, next summer's.
             std::vector<std::vector<std::string>> want;
@@ -569,13 +431,14 @@ TEST(TargetAnalysis, ResultsAndTargetsReportPrintsEachYearsLevels) {
             }
             EXPECT_EQ(got, want);
 
-            const std::string pdfName = std::string("results-and-targets-") + y.year + "-" + s.name;
-            const std::string text = savedPdf(form, pdfName);
+            const std::string pdfName = std::string("results-and-targets-") + y.report + y.year + "-" + s.name;
+            const std::string text = savedPdf(form->report(), pdfName);
             for (const std::vector<std::string> &line : want) {
                 std::vector<std::string> shown = line;
                 if (shown[0].empty()) shown.erase(shown.begin());
                 EXPECT_TRUE(std::regex_search(text, onOneLine(shown))) << shown[0] << " in " << pdfName << ":\n" << text;
             }
+            EXPECT_NE(text.find(y.title), std::string::npos) << text.substr(0, 600);
             EXPECT_NE(text.find(s.group.filterText), std::string::npos) << text.substr(0, 600);
         }
     }
