@@ -76,7 +76,6 @@ void TfrmDataEntry::build() {
     readOnlyNotice_->setBackgroundRole(QPalette::ToolTipBase);
     readOnlyNotice_->setForegroundRole(QPalette::ToolTipText);
     readOnlyNotice_->setVisible(false);
-    outer->addWidget(readOnlyNotice_);
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControlData"));
     outer->addWidget(pages_);
@@ -90,7 +89,16 @@ void TfrmDataEntry::build() {
     resultsScroll->setFrameShape(QFrame::NoFrame);
     resultsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     resultsScroll->setWidget(results_);
-    pages_->addTab(resultsScroll, QStringLiteral("Current results"));
+    // The notice says why the results and targets cannot be changed, so it stands on their page, above
+    // them: the evidence page beside it can still be changed and keeps its own layout.
+    auto *resultsPage = new QWidget;
+    resultsPage->setObjectName(QStringLiteral("tsResultsPage"));
+    auto *resultsPageLayout = new QVBoxLayout(resultsPage);
+    resultsPageLayout->setContentsMargins(0, 0, 0, 0);
+    resultsPageLayout->setSpacing(2);
+    resultsPageLayout->addWidget(readOnlyNotice_);
+    resultsPageLayout->addWidget(resultsScroll, 1);
+    pages_->addTab(resultsPage, QStringLiteral("Current results"));
     evidencePage_ = new QWidget;
     evidencePage_->setObjectName(QStringLiteral("tsEvidence"));
     auto *evidenceLayout = new QVBoxLayout(evidencePage_);
