@@ -16,13 +16,11 @@ Usage: first_start_e2e.py --start-demo PATH --build FOLDER --out FOLDER
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tarlo_e2e import TIMEOUT, Failure, Screen, desktop_folders  # noqa: E402
+from tarlo_e2e import TIMEOUT, Failure, desktop_folders, run_steps_on_screen  # noqa: E402
 
 # Making the tree comes before the program's own start, so the question may take longer than a window.
 FIRST_QUESTION_TIMEOUT = 3 * TIMEOUT
@@ -145,31 +143,10 @@ def main():
     args = parser.parse_args()
     for name in ("start_demo", "build", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
-            return 1
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    work = tempfile.mkdtemp(prefix="tarlo-first-start-e2e-")
-    screen = Screen(args.out)
-    try:
-        first_start(screen, args, work)
-        second_start(screen, args, work)
-    except Failure as e:
-        screen.shot("failure")
-        print(f"FAILED: {e}", file=sys.stderr)
-        for folder, _, files in os.walk(work):
-            for name in files:
-                if name.endswith(".log"):
-                    path = os.path.join(folder, name)
-                    print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
-        return 1
-    finally:
-        screen.close()
-        shutil.rmtree(work, ignore_errors=True)
-    print("passed")
-    return 0
+    return run_steps_on_screen(args.out, "tarlo-first-start-e2e-", [
+        lambda screen, work: first_start(screen, args, work),
+        lambda screen, work: second_start(screen, args, work),
+    ])
 
 
 if __name__ == "__main__":

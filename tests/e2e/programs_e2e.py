@@ -17,11 +17,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tarlo_e2e import TIMEOUT, TABLE_PASSWORD, Failure, Screen, unnamed_dialog  # noqa: E402
+from tarlo_e2e import TIMEOUT, TABLE_PASSWORD, Failure, run_steps_on_screen, unnamed_dialog  # noqa: E402
 
 
 class Program:
@@ -178,32 +177,13 @@ def main():
     args = parser.parse_args()
     for name in ("bin", "mkdemo", "write_til", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
-            return 1
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    work = tempfile.mkdtemp(prefix="tarlo-programs-e2e-")
-    screen = Screen(args.out)
-    try:
+
+    def installed_and_removed(screen, work):
         app, data, listed = install(args, work)
         diagnostics(screen, app, work)
         uninstall(screen, args, app, data, listed, work)
-    except Failure as e:
-        screen.shot("failure")
-        print(f"FAILED: {e}", file=sys.stderr)
-        for folder, _, files in os.walk(work):
-            for name in files:
-                if name.endswith(".log"):
-                    path = os.path.join(folder, name)
-                    print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
-        return 1
-    finally:
-        screen.close()
-        shutil.rmtree(work, ignore_errors=True)
-    print("passed")
-    return 0
+
+    return run_steps_on_screen(args.out, "tarlo-programs-e2e-", [installed_and_removed])
 
 
 if __name__ == "__main__":

@@ -1826,6 +1826,37 @@ def require_tools(*tools):
         raise Failure(f"{', '.join(missing)} missing: scripts/install-deps installs it")
 
 
+def run_steps_on_screen(out, prefix, steps):
+    """Runs `steps` in order, each called with one Xvfb screen (its shots kept in `out`, made afresh) and a
+    scratch folder. A failing step shoots the screen and prints the programs' logs left in the scratch folder.
+    Returns the exit code of a stand-alone end-to-end script."""
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
+            return 1
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    work = tempfile.mkdtemp(prefix=prefix)
+    screen = Screen(out)
+    try:
+        for step in steps:
+            step(screen, work)
+    except Failure as e:
+        screen.shot("failure")
+        print(f"FAILED: {e}", file=sys.stderr)
+        for folder, _, files in os.walk(work):
+            for name in files:
+                if name.endswith(".log"):
+                    path = os.path.join(folder, name)
+                    print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
+        return 1
+    finally:
+        screen.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("passed")
+    return 0
+
+
 def save_preview_as_pdf(screen, tarlo, preview, path, file_type=0):
     """The preview's Save report... (the last item of the page's pop-up menu) as PDF, the first file type
     offered, into `path` typed in the file dialog; returns the text pdftotext reads from the file. With
