@@ -339,6 +339,15 @@ public:
         return std::move(printed_);
     }
 
+    // The reports `run` has the dispatcher print, each saved as `pdfName` (with a number after the
+    // first).
+    std::vector<Printed> printedBy(const std::function<void()> &run, const std::string &pdfName) {
+        pdfName_ = pdfName;
+        printed_.clear();
+        run();
+        return std::move(printed_);
+    }
+
     SynTree t;
 
     // The form the dispatcher hands back for a report: saved to PDF where the program previews it.
