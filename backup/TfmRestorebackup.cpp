@@ -14,6 +14,7 @@
 
 #include "backup/FolderFileList.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/ReadOnlyReason.h"
 
 namespace tarlo::backup {
 
@@ -62,7 +63,9 @@ TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDia
 
     manualLocation_ = new QGroupBox(tr("Location of backup file"), this);
     edFolder_ = new QLineEdit(manualLocation_);
-    edFolder_->setReadOnly(true);
+    edFolder_->setObjectName(QStringLiteral("edFolder"));
+    // The list below shows the backups of the folder chosen with Browse; a typed folder would not.
+    qt::showReadOnly(edFolder_, tr("Choose the folder that holds the backup file with Browse"));
     auto *browse = new QPushButton(tr("&Browse"), manualLocation_);
     browse->setObjectName(QStringLiteral("btBrowse"));
     browse->setToolTip(tr("Select the backup file location"));

@@ -15,6 +15,7 @@
 #include "platform/qt/QtText.h"
 #include "pupils/SetComboDisplay.h"
 #include "pupils/TfmClassDlg.h"
+#include "platform/qt/ReadOnlyReason.h"
 
 namespace tarlo::pupils {
 
@@ -32,6 +33,11 @@ protected:
         return false;
     }
 };
+
+// What a read-only box of the tab says when typed into or pointed at.
+QString readOnlyReason() {
+    return QObject::tr("Basic pupil data is not changed in this window (see Data | Basic pupil data).");
+}
 
 void showStored(QComboBox *combo, const std::string &stored) {
     const QSignalBlocker quiet(combo);
@@ -55,6 +61,7 @@ void TfrmBasicData::build() {
         e->setObjectName(QLatin1String(name));
         e->installEventFilter(selectAll);
         setEditDisplay(e, true);
+        qt::explainReadOnly(e, readOnlyReason());
         return e;
     };
     auto combo = [](QWidget *parent, const char *name) {
@@ -261,7 +268,10 @@ void TfrmBasicData::render() {
     showStored(cbSex_, logic_.text("SEX"));
     showStored(cbFirstLang_, logic_.text("FIRST_LANG"));
     showStored(cbEthnicity_, logic_.text("ETHNICITY"));
-    for (QComboBox *c : {cbSex_, cbFirstLang_, cbEthnicity_}) setComboDisplay(c, true);
+    for (QComboBox *c : {cbSex_, cbFirstLang_, cbEthnicity_}) {
+        setComboDisplay(c, true);
+        qt::explainReadOnly(c, readOnlyReason());
+    }
     {
         const QSignalBlocker quiet(cbClass_);
         cbClass_->setCurrentIndex(cbClass_->findText(qt::toQString(logic_.text("CLASS"))));

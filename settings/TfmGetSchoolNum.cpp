@@ -15,6 +15,7 @@
 #include "core/components/binding/CursorTableModel.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/SelectOnEntry.h"
 #include "settings/SettingsActions.h"
 
 namespace tarlo::settings {
@@ -66,6 +67,8 @@ TfmGetSchoolNum::TfmGetSchoolNum(GetSchoolNum &logic, dbf::Cursor &schools, QWid
     edSchoolNum_->setObjectName(QStringLiteral("edSchoolNum"));
     edSchoolNum_->setMaxLength(GetSchoolNum::kNumberLength);
     edSchoolNum_->setFixedWidth(edSchoolNum_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
+    // A number is replaced, not edited: a full box would refuse the first digit typed after a click.
+    qt::selectWholeTextOnEntry(edSchoolNum_);
 
     auto *combo = new SchoolCombo(*this);
     cbSchool_ = combo;

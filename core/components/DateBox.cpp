@@ -71,6 +71,16 @@ bool DateBox::commit() {
     return true;
 }
 
+DateBox *DateBox::commitAll(QWidget *root) {
+    for (DateBox *d : root->findChildren<DateBox *>()) {
+        if (!d->isVisibleTo(root) || d->commit()) continue;
+        d->setFocus(Qt::OtherFocusReason);
+        d->selectAll();
+        return d;
+    }
+    return nullptr;
+}
+
 void DateBox::tell(const QString &message) {
     QApplication::beep();
     QToolTip::showText(mapToGlobal(QPoint(0, height())), message, this);

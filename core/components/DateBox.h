@@ -28,6 +28,12 @@ public:
     bool holdsRefusedText() const { return refused_; }
     // Takes the typed text now, as leaving the box does; false when it was refused.
     bool commit();
+    // What the box said when it refused its text (empty unless holdsRefusedText()).
+    QString refusal() const { return refused_ ? toolTip() : QString(); }
+    // Takes the typed text of every date box below `root`, as Save must before it saves; the
+    // first box that refused its text is returned with the focus and its text selected, so that
+    // the dialog can say why it saved nothing (a tip alone vanishes as the focus moves).
+    static DateBox *commitAll(QWidget *root);
 
     // The calendar, once it has been opened.
     QCalendarWidget *calendarWidget() const { return calendar_; }

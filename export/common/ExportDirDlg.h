@@ -49,6 +49,7 @@ public:
     void FormShow();
     // edExportDir: changed only by browsing.
     const std::string &folder() const { return edit_; }
+    void setTypedFolder(const std::string &folder) { edit_ = folder; }
     void btBrowseClick();
     // True when the dialog closes with OK; chosenFolder() then holds the folder.
     bool bbOKClick();

@@ -8,7 +8,8 @@ TfmExportDirDlg::TfmExportDirDlg(ExportDirDlg &logic, QWidget *parent)
     : qt::QtFolderDialog(qt::toQString(logic.caption()), kExportDirHelpContext, tr("Export files to:"),
                      QStringLiteral("edExportDir"),
                      {[&logic] { return logic.folder(); }, [&logic] { logic.btBrowseClick(); },
-                      [&logic] { return logic.bbOKClick(); }},
+                      [&logic] { return logic.bbOKClick(); },
+                      [&logic](const std::string &folder) { logic.setTypedFolder(folder); }},
                      parent) {
     setObjectName(QStringLiteral("TfmExportDirDlg"));
 }

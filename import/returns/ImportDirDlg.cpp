@@ -88,6 +88,15 @@ bool ImportDirDlg::bbOKClick() {
         ui_.inform(MessageKind::Information, text, helpTopic());
         return false;
     }
+    if (!settings::isFolder(edit_)) {
+        // A typed folder that is not there is refused here, not taken as the import folder.
+        ui_.inform(MessageKind::Information,
+                   "The directory '" + edit_ +
+                       "' does not exist; please enter a valid directory or click the Browse button to select one, "
+                       "or click Cancel to cancel this import",
+                   helpTopic());
+        return false;
+    }
     if (ImportDirMode == kSimsDataMode) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(std::filesystem::path(edit_) / SimsExportFileName, ec)) {

@@ -50,8 +50,9 @@ public:
     // The default, the caption and the edit; a saved default that is gone is warned about.
     void FormShow();
     const std::string &defaultFolder() const { return default_; }
-    // edImportDir: changed only by browsing.
+    // edImportDir: typed, or chosen by browsing.
     const std::string &folder() const { return edit_; }
+    void setTypedFolder(const std::string &folder) { edit_ = folder; }
     void btBrowseClick();
     // True when the dialog closes with OK: the mode's import folder is set.
     bool bbOKClick();

@@ -8,7 +8,8 @@ TfmImportDirDlg::TfmImportDirDlg(ImportDirDlg &logic, QWidget *parent)
     : qt::QtFolderDialog(qt::toQString(logic.caption()), logic.helpTopic(), tr("Import files from:"),
                      QStringLiteral("edImportDir"),
                      {[&logic] { return logic.folder(); }, [&logic] { logic.btBrowseClick(); },
-                      [&logic] { return logic.bbOKClick(); }},
+                      [&logic] { return logic.bbOKClick(); },
+                      [&logic](const std::string &folder) { logic.setTypedFolder(folder); }},
                      parent) {
     setObjectName(QStringLiteral("TfmImportDirDlg"));
 }

@@ -35,8 +35,7 @@ QtFolderDialog::QtFolderDialog(const QString &caption, int helpContext, const QS
     auto *caption_ = new QLabel(label, this);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(editName);
-    edit_->setReadOnly(true);  // only browsing changes the folder
-    edit_->setStyleSheet(QStringLiteral("color: blue;"));
+    edit_->setToolTip(tr("Type the folder, or choose it with Browse"));
     edit_->setMinimumWidth(420);
     browse_ = new QPushButton(tr("&Browse"), this);
     browse_->setObjectName(QStringLiteral("btBrowse"));
@@ -61,6 +60,7 @@ QtFolderDialog::QtFolderDialog(const QString &caption, int helpContext, const QS
 }
 
 void QtFolderDialog::accept() {
+    if (logic_.setFolder) logic_.setFolder(edit_->text().trimmed().toStdString());
     if (logic_.ok()) QDialog::accept();
 }
 

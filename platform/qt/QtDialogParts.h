@@ -1,6 +1,6 @@
 #pragma once
 // The parts the export and import dialogs share: OK and Cancel at the bottom right, and the
-// folder dialogs' whole layout (a caption line, the folder read-only in blue beside Browse).
+// folder dialogs' whole layout (a caption line, the folder box beside Browse).
 
 #include <functional>
 #include <string>
@@ -21,14 +21,16 @@ struct OkCancel {
 };
 OkCancel okCancelButtons(QDialog *dialog, const QString &okText = QStringLiteral("OK"));
 
-// The export and import folder dialogs: `label`, then the folder edit (read-only, blue) beside
-// "&Browse", OK and Cancel; what the buttons do is the logic's.
+// The export and import folder dialogs: `label`, then the folder box beside "&Browse", OK and
+// Cancel; what the buttons do is the logic's. The box takes a typed folder, which OK hands to the
+// logic to check before it closes.
 class QtFolderDialog : public QDialog {
 public:
     struct Logic {
         std::function<std::string()> folder;
         std::function<void()> browse;
         std::function<bool()> ok;  // true closes the dialog with OK
+        std::function<void(const std::string &)> setFolder;  // the typed folder, before ok
     };
     QLineEdit *folderEdit() const { return edit_; }
     QPushButton *browseButton() const { return browse_; }

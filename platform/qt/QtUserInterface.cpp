@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include "platform/qt/QtMessageDialog.h"
@@ -29,6 +30,18 @@ QStringList qtNameFilters(const std::string &filter) {
     return out;
 }
 
+namespace {
+
+// The extension of a name filter's first pattern ("Excel workbook (*.xlsx)" gives "xlsx"), or
+// empty for a pattern without one.
+QString extensionOf(const QString &nameFilter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(nameFilter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+}  // namespace
+
 QtUserInterface::QtUserInterface(QWidget *dialogParent)
     : parent_(dialogParent), form_(std::make_unique<QtProgressForm>()) {}
 
@@ -52,6 +65,25 @@ std::optional<ui::FileAnswer> QtUserInterface::chooseFile(const ui::FileChoice &
     }
     if (!choice.defaultExtension.empty()) dialog.setDefaultSuffix(qt::toQString(choice.defaultExtension));
     if (!choice.fileName.empty()) dialog.selectFile(qt::toQString(choice.fileName));
+    if (save && !choice.defaultExtension.empty()) {
+        // The type chosen in the dialog gives the extension of a name typed or proposed without
+        // one, and replaces another type's extension in the name box, so that "Excel" never saves
+        // the proposed name as a PDF (or offers to overwrite the PDF).
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString &chosen) {
+            const QString extension = extensionOf(chosen);
+            if (extension.isEmpty()) return;
+            dialog.setDefaultSuffix(extension);
+            auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!edit) return;
+            const QString name = edit->text();
+            for (const QString &f : filters) {
+                const QString other = extensionOf(f);
+                if (other.isEmpty() || !name.endsWith(u'.' + other, Qt::CaseInsensitive)) continue;
+                edit->setText(name.left(name.size() - other.size()) + extension);
+                break;
+            }
+        });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     return ui::FileAnswer{QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString(),

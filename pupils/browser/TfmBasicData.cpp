@@ -309,12 +309,13 @@ TfmBasicData::TfmBasicData(BasicData &logic, ui::UserInterface &ui, std::functio
     connect(btSave_, &QPushButton::clicked, this, [this] {
         // A date still being typed is taken first; nothing is saved while a date box holds a
         // date it refused: the user types it again.
-        for (auto *d : findChildren<components::DateBox *>())
-            if (!d->commit()) {
-                d->setFocus();
-                d->selectAll();
-                return;
-            }
+        // A tip alone would vanish as the focus goes back to the box, so the reason is a message.
+        if (components::DateBox *d = components::DateBox::commitAll(this)) {
+            ui_.inform(ui::MessageKind::Error, d->refusal().toStdString());
+            d->setFocus(Qt::OtherFocusReason);
+            d->selectAll();
+            return;
+        }
         BasicDataOutcome o = BasicDataOutcome::Stay;
         run([&] { o = logic_.saveButton(); });
         outcome(o);

@@ -20,6 +20,7 @@
 #include "core/base/Text.h"
 #include "core/components/DateBox.h"
 #include "core/ui/UserInterface.h"
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 #include "pupils/evidence/EvidenceMedia.h"
 
@@ -152,10 +153,12 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
         clear->setToolTip(QStringLiteral("Clear every aspect of ") + caption->text());
         connect(set, &QToolButton::clicked, this, [this, g] {
             run([&] { logic_.setGroup(g); });
+            if (edited_) edited_->markEdited();
             render();
         });
         connect(clear, &QToolButton::clicked, this, [this, g] {
             run([&] { logic_.clearGroup(g); });
+            if (edited_) edited_->markEdited();
             render();
         });
         row->addWidget(set);
@@ -231,6 +234,8 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
             if (qobject_cast<QCheckBox *>(w) || qobject_cast<QLabel *>(w)) paintBlue(w);
     }
     render();
+    // Counted from here: what the dialog shows of its record is no edit of the user's.
+    edited_ = new qt::EditedInputs(this);
 }
 
 TfmEvidence::~TfmEvidence() = default;
@@ -315,6 +320,8 @@ void TfmEvidence::saveAndClose() {
     }
     // A date still being typed is taken first; a refused one keeps the dialog open.
     if (!dtpEvidenceDate_->commit()) {
+        // Said in a message: the tip the box shows vanishes as the focus goes back to it.
+        logic_.userInterface().inform(ui::MessageKind::Error, dtpEvidenceDate_->refusal().toStdString());
         dtpEvidenceDate_->setFocus();
         dtpEvidenceDate_->selectAll();
         return;
@@ -333,11 +340,17 @@ void TfmEvidence::cancelAndClose() {
     QDialog::reject();
 }
 
-void TfmEvidence::reject() { cancelAndClose(); }
+// Escape and the window's close button: what the user entered is not thrown away unasked.
+void TfmEvidence::reject() {
+    if (!logic_.readOnly() && edited_ && !edited_->mayClose(logic_.userInterface(), [this] { saveAndClose(); }))
+        return;
+    cancelAndClose();
+}
 
 void TfmEvidence::closeEvent(QCloseEvent *event) {
-    if (!closed_) logic_.cancel();
+    // The dialog's own close asks through reject(); the record is cancelled only if it closes.
     QDialog::closeEvent(event);
+    if (event->isAccepted() && !closed_) logic_.cancel();
 }
 
 bool ShowEvidenceForm(EvidenceParts parts, ui::UserInterface &ui, EvidenceMode mode, const std::string &year,

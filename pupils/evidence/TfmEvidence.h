@@ -24,6 +24,9 @@ class QToolButton;
 namespace tarlo::components {
 class DateBox;
 }
+namespace tarlo::qt {
+class EditedInputs;
+}
 
 namespace tarlo::pupils::evidence {
 
@@ -52,7 +55,8 @@ public:
     QToolButton *clearButton(EvidenceGroup group) const { return buttons_[static_cast<int>(group)].second; }
     QCheckBox *aspectBox(int aspect) const { return aspects_.at(static_cast<std::size_t>(aspect)); }
 
-    // Save and Close, Cancel and Close, Close.
+    // Save and Close, Cancel and Close, Close. Escape and the close button ask "Save changes
+    // before closing?" when the user typed or ticked something.
     void saveAndClose();
     void cancelAndClose();
     void reject() override;
@@ -79,6 +83,7 @@ private:
     QWidget *detailsPanel_ = nullptr;
     std::vector<QCheckBox *> aspects_;
     std::vector<std::pair<QToolButton *, QToolButton *>> buttons_;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 // `ShowEvidenceForm`: the dialog on `evidence` in a mode, shown modally; true when it closed with

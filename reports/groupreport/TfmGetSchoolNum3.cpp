@@ -16,6 +16,7 @@
 #include "core/modules/TableComponent.h"
 #include "platform/qt/QtText.h"
 #include "reports/groupreport/TfmGetSchoolNum2.h"
+#include "platform/qt/SelectOnEntry.h"
 
 namespace tarlo::reports::groupreport {
 
@@ -40,6 +41,8 @@ TfmGetSchoolNum3::TfmGetSchoolNum3(ScopeChooser &logic, QWidget *parent) : QDial
     edSchoolNum_ = new QLineEdit(group);
     edSchoolNum_->setObjectName(QStringLiteral("edSchoolNum"));
     edSchoolNum_->setMaxLength(7);
+    // A number is replaced, not edited: a full box would refuse the first digit typed after a click.
+    qt::selectWholeTextOnEntry(edSchoolNum_);
     const int digits = edSchoolNum_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12;
     edLeaNum_->setFixedWidth(digits);
     edSchoolNum_->setFixedWidth(digits);

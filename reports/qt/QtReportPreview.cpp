@@ -1,6 +1,7 @@
 #include "reports/qt/QtReportPreview.h"
 
 #include <QAction>
+#include <QPrinter>
 #include <QActionGroup>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -298,13 +299,27 @@ void QtReportPreview::saveClicked() {
 
 void QtReportPreview::printClicked() {
     if (!finished_) return;
+    if (printer_) {
+        printReportOn(report_, *printer_, ui_);
+        return;
+    }
     printReportDirect(report_, ui_);
 }
 
+// Printer setup chooses; the following Print prints there (a set-up that printed at once
+// would leave Print to the default printer, or to no printer at all).
 void QtReportPreview::printSetupClicked() {
     if (!finished_) return;
-    // The dialog prints when it is accepted (a report whose tag is not 0 would only set up).
-    printReportWithDialog(report_, this, ui_, pageCount());
+    auto choose = [this](QPrinter &printer) {
+        return options_.setUpPrinter ? options_.setUpPrinter(printer, pageCount())
+                                     : choosePrinter(printer, this, pageCount());
+    };
+    if (printer_) {
+        choose(*printer_);
+        return;
+    }
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (choose(*printer)) printer_ = std::move(printer);
 }
 
 void previewReport(Report &report, ui::UserInterface &ui, const PreviewOptions &options, QWidget *parent) {

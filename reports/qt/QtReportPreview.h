@@ -5,6 +5,7 @@
 // exporters.
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 class QAction;
 class QLabel;
+class QPrinter;
 class QScrollArea;
 class QTimer;
 
@@ -31,6 +33,9 @@ struct PreviewOptions {
     std::string savedReportsFolder;
     // 0: the screen's width decides the first zoom.
     int screenWidth = 0;
+    // Printer setup's dialog: chooses the printer, its settings and the pages; false when
+    // cancelled. Empty: the print dialog.
+    std::function<bool(QPrinter &printer, int pageCount)> setUpPrinter;
 };
 
 class QtReportPreview : public QDialog {
@@ -82,6 +87,8 @@ private:
     bool finished_ = false;
     ZoomMode zoom_ = ZoomMode::Width;
     ProgressPanel progress_;
+    // What Printer setup chose, for the following Print; none: the default printer.
+    std::unique_ptr<QPrinter> printer_;
 
     QScrollArea *scroll_ = nullptr;
     QLabel *pageLabel_ = nullptr;

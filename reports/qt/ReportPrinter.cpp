@@ -40,13 +40,15 @@ int printReport(Report &report, QPrinter &printer, int fromPage, int toPage) {
     return printed;
 }
 
-bool printReportWithDialog(Report &report, QWidget *parent, ui::UserInterface &ui, int pageCount) {
-    QPrinter printer(QPrinter::HighResolution);
+bool choosePrinter(QPrinter &printer, QWidget *parent, int pageCount) {
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle("Print");
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (pageCount > 0) dialog.setMinMax(1, pageCount);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool printReportOn(Report &report, QPrinter &printer, ui::UserInterface &ui) {
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();
@@ -57,6 +59,12 @@ bool printReportWithDialog(Report &report, QWidget *parent, ui::UserInterface &u
         return false;
     }
     return true;
+}
+
+bool printReportWithDialog(Report &report, QWidget *parent, ui::UserInterface &ui, int pageCount) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!choosePrinter(printer, parent, pageCount)) return false;
+    return printReportOn(report, printer, ui);
 }
 
 bool printReportDirect(Report &report, ui::UserInterface &ui) {

@@ -24,6 +24,14 @@ int printReport(Report &report, QPrinter &printer, int fromPage = 0, int toPage 
 // printed.
 bool printReportWithDialog(Report &report, QWidget *parent, ui::UserInterface &ui, int pageCount = 0);
 
+// The print dialog alone: chooses the printer, its settings and the pages on `printer`; false
+// (and the printer as it was) when cancelled.
+bool choosePrinter(QPrinter &printer, QWidget *parent, int pageCount = 0);
+
+// Prints on a printer set up earlier, the pages it was set up for; a clear message when nothing
+// could be printed.
+bool printReportOn(Report &report, QPrinter &printer, ui::UserInterface &ui);
+
 // Printing on the default printer without a dialog (the preview's Print). A clear message when
 // there is no printer.
 bool printReportDirect(Report &report, ui::UserInterface &ui);

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
+#include <filesystem>
 
 #include "QtTestSupport.h"
 #include "export/common/TfmExportDirDlg.h"
@@ -38,7 +40,7 @@ TEST(TfmExportDirDlg, ShowsTheProposedFolderReadOnly) {
     dialog.show();
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Select directory for export of TARLO data for analysis");
     EXPECT_EQ(dialog.edExportDir()->text().toStdString(), t.outbox());
-    EXPECT_TRUE(dialog.edExportDir()->isReadOnly());
+    EXPECT_FALSE(dialog.edExportDir()->isReadOnly()) << "a folder may be typed";
     EXPECT_EQ(dialog.btBrowse()->text(), "&Browse");
     // Browsing fills the edit; OK keeps the dialog open while the folder is refused.
     t.ui.answerFolder("");
@@ -85,11 +87,82 @@ TEST(TfmImportDirDlg, ShowsTheModeAndTheDefault) {
     EXPECT_EQ(dialog.windowTitle().toStdString(),
               "Select directory for import of TARLO data files returned by schools");
     EXPECT_EQ(dialog.edImportDir()->text().toStdString(), t.data("Inbox"));
-    EXPECT_TRUE(dialog.edImportDir()->isReadOnly());
+    EXPECT_FALSE(dialog.edImportDir()->isReadOnly()) << "a folder may be typed";
     qt::test::savePicture(&dialog, "TfmImportDirDlg");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(logic.folders().SchoolReturnImportFolder, t.data("Inbox"));
+}
+
+// The folder box of the import and export folder dialogs takes a typed folder: OK checks it, and
+// a folder that is not there (or none) keeps the dialog open with a message; an existing one is
+// taken as the folder of the import or export.
+TEST(TfmImportDirDlg, ATypedFolderIsCheckedWhenOkIsPressed) {
+    ExportTree t(2);
+    ASSERT_TRUE(t.started);
+    const std::string typed = t.tree.box.at("typed here");
+    std::filesystem::create_directories(typed);
+    struct Case {
+        const char *what;
+        std::string folder;
+        bool accepted;
+        const char *message;  // the start of the message, when refused
+    };
+    const Case cases[] = {
+        {"an existing folder", typed, true, nullptr},
+        {"a folder that is not there", t.tree.box.at("not there"), false, "The directory '"},
+        {"no folder", "", false, "Please specify the directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportDirDlg logic(t.ctx.dmSettings, t.ctx.folders, t.ui);
+        logic.ImportDirMode = kSchoolReturnMode;
+        logic.FormShow();
+        TfmImportDirDlg dialog(logic);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QLineEdit *box = dialog.edImportDir();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromStdString(c.folder));
+        ASSERT_EQ(box->text().toStdString(), c.folder) << "the box took the typing";
+        const std::size_t before = t.ui.messages().size();
+        if (c.accepted) t.ui.answer(ui::Button::No);  // not kept as the default
+        QTest::keyClick(box, Qt::Key_Return);  // OK, the default button
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(logic.folders().SchoolReturnImportFolder, typed);
+            ASSERT_EQ(t.ui.messages().size(), before + 1);
+            EXPECT_TRUE(t.ui.lastMessage().text.starts_with("Do you wish to save this directory")) << t.ui.lastMessage().text;
+        } else {
+            EXPECT_TRUE(dialog.isVisible());
+            ASSERT_EQ(t.ui.messages().size(), before + 1);
+            EXPECT_TRUE(t.ui.lastMessage().text.starts_with(c.message)) << t.ui.lastMessage().text;
+        }
+    }
+}
+
+TEST(TfmExportDirDlg, ATypedFolderIsCheckedWhenOkIsPressed) {
+    ExportTree t(2);
+    ASSERT_TRUE(t.started);
+    const std::string typed = t.tree.box.at("typed export");
+    std::filesystem::create_directories(typed);
+    for (const auto &[folder, accepted] : {std::pair{typed, true}, std::pair{t.tree.box.at("missing"), false}}) {
+        ExportDirDlg logic(t.ctx.dmSettings, t.ctx.folders, t.ui, kExportLea, t.tree.box.at("gone"));
+        logic.FormShow();
+        TfmExportDirDlg dialog(logic);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QLineEdit *box = dialog.edExportDir();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromStdString(folder));
+        if (accepted) t.ui.answer(ui::Button::No);  // not kept as the default
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, accepted) << folder;
+        EXPECT_EQ(dialog.isVisible(), !accepted) << folder;
+    }
 }
 
 TEST(TfmImpFiles, ListsTheFilesAndWantsOneChosen) {

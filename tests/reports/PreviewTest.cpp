@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPrinter>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -12,6 +15,7 @@
 #include "reports/document/ReportLayout.h"
 #include "reports/qt/QtReportPreview.h"
 #include "tests/reports/ReportFixtures.h"
+#include "tests/support/Command.h"
 #include "tests/support/ScriptedUserInterface.h"
 
 namespace tarlo::reports {
@@ -140,6 +144,46 @@ TEST_F(PreviewWindow, ScreenshotsAtEachZoom) {
     // Fit shows the whole page; width is wider than fit; 100 % is one unit a pixel.
     preview.setZoom(ZoomMode::Hundred);
     EXPECT_DOUBLE_EQ(preview.zoomFactorNow(), 1.0);
+}
+
+// Printer setup chooses the printer and its settings (here a PDF file and pages 2 to 3) and
+// prints nothing; the following Print prints those pages there, as often as it is pressed.
+TEST_F(PreviewWindow, PrinterSetupChoosesThePrinterForTheFollowingPrint) {
+    auto r = test::classListReport(32, 8);  // four pages, C1 to C4
+    const std::string pdf = test::outputFolder("preview-printer-setup") + "/printed.pdf";
+    std::filesystem::remove(pdf);
+    int setUps = 0;
+    PreviewOptions options{"", 1280};
+    options.setUpPrinter = [&](QPrinter &printer, int pageCount) {
+        ++setUps;
+        EXPECT_EQ(pageCount, 4);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return true;
+    };
+    QtReportPreview preview(*r, ui, options);
+    ASSERT_TRUE(preview.start());
+    preview.finishGeneration();
+    auto action = [&](const char *text) {
+        for (QAction *a : preview.findChildren<QAction *>())
+            if (a->text() == QString::fromLatin1(text)) return a;
+        ADD_FAILURE() << "no action " << text;
+        return static_cast<QAction *>(nullptr);
+    };
+    action("Printer setup...")->trigger();
+    EXPECT_EQ(setUps, 1);
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "Printer setup printed at once";
+    action("Print")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << "Print did not use the printer set up";
+    EXPECT_TRUE(ui.messages().empty()) << ui.lastMessage().text;
+    const std::string text = tarlo::test::pdfText(pdf);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << "the two pages set up";
+    EXPECT_NE(text.find("C2"), std::string::npos) << text;
+    EXPECT_NE(text.find("C3"), std::string::npos) << text;
+    EXPECT_EQ(text.find("C4"), std::string::npos) << text;
+    EXPECT_EQ(setUps, 1) << "Print asked nothing again";
 }
 
 // The preview's save hands a table report's table to the outputs of cells: the CSV written

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableView>
@@ -93,6 +94,55 @@ TEST(SchoolChoiceWindow, TheControlsFollowTheLogicAndOkClosesWithTheSchool) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(globals.SchoolNumber, "9997004");
     EXPECT_EQ(globals.SchoolName, "Oakmere School");
+    schools.close();
+}
+
+// Entering the DfE number box, by a click or by Tab, selects the whole number, so that a number
+// typed after it replaces the old one (a full box would refuse the digits and leave OK enabled on
+// the old school).
+TEST(SchoolChoiceWindow, ANumberTypedAfterEnteringTheBoxReplacesTheOldOne) {
+    offscreenApp();
+    StartedTree la(mkdemo::InstallType::La);
+    core::TableComponent &schools = la.ctx.dmLookup.taSchools;
+    schools.open();
+    schools.setOrder("NAME");
+    schools.first();
+    struct Case {
+        const char *how;
+        bool byClick;
+    };
+    for (const Case &c : {Case{"a click", true}, Case{"Tab", false}}) {
+        SCOPED_TRACE(c.how);
+        core::InstallationFlags globals;
+        GetSchoolNum logic(schools, globals, kShowDataSchoolCaption);
+        TfmGetSchoolNum dialog(logic, schools);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QApplication::processEvents();
+        QLineEdit *number = dialog.edSchoolNum();
+        QTest::keyClicks(number, "9991001");
+        ASSERT_EQ(dialog.cbSchool()->currentText(), "Hollins Lane Primary School");
+        dialog.bbOK()->setFocus();
+        QApplication::processEvents();
+        if (c.byClick) {
+            QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(number->width() / 2, number->height() / 2));
+        } else {
+            // From Cancel, the last in the Tab order, on round to the number.
+            auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("bbCancel"));
+            ASSERT_TRUE(cancel);
+            cancel->setFocus();
+            QTest::keyClick(cancel, Qt::Key_Tab);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), number);
+        QTest::keyClicks(number, "5");
+        EXPECT_EQ(number->text(), "5") << "the digit replaced the old number";
+        EXPECT_FALSE(dialog.bbOK()->isEnabled()) << "no school is chosen by half a number";
+        QTest::keyClicks(number, "997004");
+        EXPECT_EQ(dialog.cbSchool()->currentText(), "Oakmere School");
+        EXPECT_TRUE(dialog.bbOK()->isEnabled());
+        dialog.reject();
+    }
     schools.close();
 }
 

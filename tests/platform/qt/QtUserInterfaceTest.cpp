@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include <stdexcept>
 #include <QTemporaryDir>
@@ -45,6 +49,55 @@ TEST(QtUserInterface, SaveChoiceAnswersThePathAndTheFilterChosen) {
 
     test::whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
     EXPECT_FALSE(ui.chooseFile({.title = "Open"}));
+}
+
+// The type chosen in the save dialog, with the keyboard as a person does, gives the proposed
+// name its extension (not the type first shown), and swaps another type's extension typed into
+// the name box; a name typed with no extension takes the chosen type's too.
+TEST(QtUserInterface, TheChosenTypeGivesTheNameItsExtension) {
+    QTemporaryDir dir;
+    QtUserInterface ui;
+    const std::string filter = "Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|"
+                               "Excel workbook (*.xlsx)|*.xlsx";
+    struct Case {
+        const char *what;
+        QString typed;  // empty: the proposed name stays
+        int downs;      // Down presses in the type box
+        QString saved;
+        int filterIndex;
+    };
+    const Case cases[] = {
+        {"the proposed name, Excel chosen", {}, 2, "TARLO report.xlsx", 3},
+        {"the proposed name, the type shown", {}, 0, "TARLO report.pdf", 1},
+        {"a typed name without an extension", "Summary", 1, "Summary.rtf", 2},
+        {"a typed PDF name, then Excel chosen", "Summary.pdf", 2, "Summary.xlsx", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::whenModal<QFileDialog>([&](QFileDialog *d) {
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(name && types);
+            if (!c.typed.isEmpty()) {
+                name->selectAll();
+                QTest::keyClicks(name, c.typed);
+            }
+            types->setFocus();
+            for (int i = 0; i < c.downs; ++i) QTest::keyClick(types, Qt::Key_Down);
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const auto answer = ui.chooseFile({.mode = ui::FileChoice::Mode::Save,
+                                           .title = "Save report",
+                                           .folder = dir.path().toStdString(),
+                                           .fileName = "TARLO report",
+                                           .filter = filter,
+                                           .filterIndex = 1,
+                                           .defaultExtension = "pdf"});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(QFileInfo(QString::fromStdString(answer->path)).fileName(), c.saved);
+        EXPECT_EQ(answer->filterIndex, c.filterIndex);
+    }
 }
 
 TEST(QtUserInterface, FolderChoiceAnswersTheFolderOrEmptyWhenCancelled) {

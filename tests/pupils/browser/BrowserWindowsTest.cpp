@@ -265,8 +265,14 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
     }
     picture(dialog, "basicdata-refused-date");
     EXPECT_EQ(dob->palette().color(QPalette::Base), QColor(255, 200, 200));
+    const std::size_t before = w.ui.messages().size();
     static_cast<QPushButton *>(dialog.control("btSave"))->click();
     EXPECT_TRUE(logic.pending()) << "nothing saved with a refused date in view";
+    // Save says why in a message (a tip would vanish as the focus goes back to the box).
+    ASSERT_EQ(w.ui.messages().size(), before + 1) << "Save said nothing";
+    EXPECT_TRUE(w.ui.lastMessage().text.starts_with("'15/03/04' is not a date.")) << w.ui.lastMessage().text;
+    EXPECT_EQ(w.ui.lastMessage().text, dob->refusal().toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), dob);
     EXPECT_EQ(w.stored(pd.taPupils, 8, "DOB").asDate(), dbf::Date::fromYmd(2003, 5, 1));
     QTest::keyClick(dob, Qt::Key_Return);
     EXPECT_TRUE(logic.pending()) << "nor by Return";

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QApplication>
+#include <QTest>
 
 #include "core/tables/TableUtilities.h"
 #include "pupils/evidence/EvidenceMedia.h"
@@ -118,6 +120,62 @@ TEST(TfmEvidenceTest, AddingAPictureStoresItAndItsThumbnail) {
     EXPECT_TRUE(display.findChild<QCheckBox *>("cbDATA")->isChecked());
     EXPECT_TRUE(display.findChild<QPushButton *>("Button1")->isEnabled());
     savePicture(display, "TfmEvidence-Display.png");
+}
+
+// Escape in a filled "Add an item of supporting evidence" dialog asks before the item is thrown
+// away: Cancel stays in the dialog with what was entered, No discards it, Yes saves it; a dialog
+// nobody typed into closes without a question.
+TEST(TfmEvidenceTest, EscapeAsksBeforeAFilledItemIsThrownAway) {
+    struct Case {
+        const char *what;
+        bool fill;
+        ui::Button answer;  // None: no question expected
+        bool open, saved;
+    };
+    const Case cases[] = {
+        {"nothing entered", false, ui::Button::None, false, false},
+        {"Cancel: back to the dialog", true, ui::Button::Cancel, true, false},
+        {"No: thrown away", true, ui::Button::No, false, false},
+        {"Yes: saved", true, ui::Button::Yes, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FormTree t;
+        ASSERT_TRUE(t.started);
+        core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
+        ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), t.photo));
+        Evidence logic(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, t.photo);
+        TfmEvidence form(logic);
+        form.showFile();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QApplication::processEvents();
+        if (c.fill) {
+            auto *summary = form.findChild<QLineEdit *>("edSummary");
+            summary->setFocus();
+            summary->selectAll();
+            QTest::keyClicks(summary, "School trip");
+            QTest::mouseClick(form.findChild<QCheckBox *>("cbREADING"), Qt::LeftButton);
+        }
+        const std::size_t asked = t.ui.messages().size();
+        if (c.answer != ui::Button::None) t.ui.answer(c.answer);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
+        QApplication::processEvents();
+        if (c.answer == ui::Button::None) {
+            EXPECT_EQ(t.ui.messages().size(), asked) << "no question";
+        } else {
+            ASSERT_EQ(t.ui.messages().size(), asked + 1);
+            EXPECT_EQ(t.ui.lastMessage().text, "Save changes before closing?");
+        }
+        EXPECT_EQ(form.isVisible(), c.open);
+        if (c.open) {
+            EXPECT_EQ(form.findChild<QLineEdit *>("edSummary")->text(), "School trip") << "what was typed stays";
+            EXPECT_NE(ev.state(), dbf::CursorState::Browse) << "the item is still being added";
+            savePicture(form, "TfmEvidence-Escape-Cancel.png");
+        }
+        EXPECT_EQ(form.result() == QDialog::Accepted, c.saved);
+        if (c.saved) EXPECT_EQ(core::trimmedRight(ev.field("SUMMARY").asText()), "School trip");
+    }
 }
 
 TEST(TfmEvidenceTest, AMissingFileShowsTheErrorPicture) {
