@@ -135,8 +135,8 @@ TEST(SchoolChoiceWindow, ANumberTypedAfterEnteringTheBoxReplacesTheOldOne) {
         }
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), number);
-        QTest::keyClicks(number, "5");
-        EXPECT_EQ(number->text(), "5") << "the digit replaced the old number";
+        QTest::keyClicks(number, "9");
+        EXPECT_EQ(number->text(), "9") << "the digit replaced the old number";
         EXPECT_FALSE(dialog.bbOK()->isEnabled()) << "no school is chosen by half a number";
         QTest::keyClicks(number, "997004");
         EXPECT_EQ(dialog.cbSchool()->currentText(), "Oakmere School");
