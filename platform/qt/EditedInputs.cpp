@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -16,24 +17,27 @@ namespace tarlo::qt {
 EditedInputs::EditedInputs(QWidget *dialog) : QObject(dialog) { watch(dialog); }
 
 void EditedInputs::watch(QWidget *root) {
-    const auto mark = [this] { edited_ = true; };
     // Each kind by the signal that only the user's edit sends (or, for documents, the modified
     // flag that only typing sets); the edit fields inside combos and spin boxes are line edits.
+    // Member functions, not lambdas: a unique connection (watch() may run again over the same
+    // inputs) can only be made to one.
     for (QLineEdit *e : root->findChildren<QLineEdit *>())
-        if (!e->isReadOnly()) connect(e, &QLineEdit::textEdited, this, mark, Qt::UniqueConnection);
+        if (!e->isReadOnly()) connect(e, &QLineEdit::textEdited, this, &EditedInputs::markEdited, Qt::UniqueConnection);
     for (QPlainTextEdit *e : root->findChildren<QPlainTextEdit *>())
-        connect(e->document(), &QTextDocument::modificationChanged, this,
-                [this](bool modified) { edited_ = edited_ || modified; });
+        connect(e->document(), &QTextDocument::modificationChanged, this, &EditedInputs::documentModified,
+                Qt::UniqueConnection);
     for (QTextEdit *e : root->findChildren<QTextEdit *>())
-        connect(e->document(), &QTextDocument::modificationChanged, this,
-                [this](bool modified) { edited_ = edited_ || modified; });
+        connect(e->document(), &QTextDocument::modificationChanged, this, &EditedInputs::documentModified,
+                Qt::UniqueConnection);
     for (QComboBox *c : root->findChildren<QComboBox *>())
-        connect(c, qOverload<int>(&QComboBox::activated), this, mark, Qt::UniqueConnection);
+        connect(c, qOverload<int>(&QComboBox::activated), this, &EditedInputs::markEdited, Qt::UniqueConnection);
     for (components::DateBox *d : root->findChildren<components::DateBox *>())
-        connect(d, &components::DateBox::dateEdited, this, mark, Qt::UniqueConnection);
+        connect(d, &components::DateBox::dateEdited, this, &EditedInputs::markEdited, Qt::UniqueConnection);
     for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-        if (b->isCheckable()) connect(b, &QAbstractButton::clicked, this, mark, Qt::UniqueConnection);
+        if (b->isCheckable()) connect(b, &QAbstractButton::clicked, this, &EditedInputs::markEdited, Qt::UniqueConnection);
 }
+
+void EditedInputs::documentModified(bool modified) { edited_ = edited_ || modified; }
 
 bool EditedInputs::mayClose(ui::UserInterface &ui, const std::function<void()> &save) {
     if (!edited_) return true;

@@ -38,6 +38,8 @@ public:
     bool mayClose(ui::UserInterface &ui, const std::function<void()> &save);
 
 private:
+    void documentModified(bool modified);
+
     bool edited_ = false;
 };
 

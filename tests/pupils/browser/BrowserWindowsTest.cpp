@@ -278,6 +278,8 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
     EXPECT_TRUE(logic.pending()) << "nor by Return";
     QTest::keyClick(dob, Qt::Key_Escape);
     EXPECT_EQ(dob->text(), QStringLiteral("15/03/2004"));
+    // What Save and Return said about the refused date is all the dialog may say until Save below.
+    const std::size_t toldAboutTheDate = w.ui.messages().size();
     EXPECT_FALSE(dob->holdsRefusedText());
     EXPECT_NE(dob->palette().color(QPalette::Base), QColor(255, 200, 200));
 
@@ -314,7 +316,8 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
               static_cast<int>(kept.size()))
         << "no letter cut in two";
     EXPECT_EQ(dbf::characterCount(kept), 35u) << "the box takes what fits";
-    for (const ui::Message &m : w.ui.messages()) ADD_FAILURE() << "told: " << m.text;
+    for (std::size_t i = toldAboutTheDate; i < w.ui.messages().size(); ++i)
+        ADD_FAILURE() << "told: " << w.ui.messages()[i].text;
 
     // Return saves: Save is the default button, and the dialog stays open in "Edit".
     EXPECT_TRUE(static_cast<QPushButton *>(dialog.control("btSave"))->isDefault());

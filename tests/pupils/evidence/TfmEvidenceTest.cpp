@@ -155,7 +155,10 @@ TEST(TfmEvidenceTest, EscapeAsksBeforeAFilledItemIsThrownAway) {
             summary->setFocus();
             summary->selectAll();
             QTest::keyClicks(summary, "School trip");
-            QTest::mouseClick(form.findChild<QCheckBox *>("cbREADING"), Qt::LeftButton);
+            // On the box itself: a click beside its caption, in the row's empty width, ticks nothing.
+            auto *reading = form.findChild<QCheckBox *>("cbREADING");
+            QTest::mouseClick(reading, Qt::LeftButton, {}, QPoint(6, reading->height() / 2));
+            ASSERT_TRUE(reading->isChecked());
         }
         const std::size_t asked = t.ui.messages().size();
         if (c.answer != ui::Button::None) t.ui.answer(c.answer);
@@ -164,7 +167,7 @@ TEST(TfmEvidenceTest, EscapeAsksBeforeAFilledItemIsThrownAway) {
         if (c.answer == ui::Button::None) {
             EXPECT_EQ(t.ui.messages().size(), asked) << "no question";
         } else {
-            ASSERT_EQ(t.ui.messages().size(), asked + 1);
+            ASSERT_EQ(t.ui.messages().size(), asked + 1) << t.ui.lastMessage().text;
             EXPECT_EQ(t.ui.lastMessage().text, "Save changes before closing?");
         }
         EXPECT_EQ(form.isVisible(), c.open);
