@@ -149,7 +149,9 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
                                        .status = "Please wait for data integrity checks...",
                                        .barVisible = true});
 
-    if (!ReindexDatabase(parts, ui, areas, title + " reindexing")) {
+    // A sound index is only read: rewriting every index of every table on each check costs the
+    // imports and exports around it more than all their own writes.
+    if (!ReindexDatabase(parts, ui, areas, title + " reindexing", IndexWork::RepairWrong)) {
         checks.report = "A problem occured reindexing the tables.";
         checks.issues = true;
     } else {

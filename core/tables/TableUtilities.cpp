@@ -201,8 +201,37 @@ bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &fil
     return true;
 }
 
+std::vector<std::string> RepairTableIndex(const std::string &tablePath, const std::string &tablePassword) {
+    const std::string fileName = fs::path(tablePath).filename().string();
+    dbf::CursorOptions options;
+    options.mode = dbf::OpenMode::Exclusive;
+    options.password = tablePassword;
+    options.naturalOrder = true;  // nothing of the index is read before the check reads it all
+    if (const TableDecl *decl = findTableByFile(fileName)) options.tags = engineTags(*decl);
+    const fs::path nsx = fs::path(tablePath).replace_extension(".nsx");
+    const bool hadIndex = dbf::os::resolveExisting(nsx.string()).has_value();
+    dbf::Cursor cursor;
+    std::vector<std::string> faults;
+    try {
+        cursor.open(tablePath, options);
+    } catch (const dbf::DbfError &e) {
+        if (e.code() != dbf::ErrorCode::Damaged) throw;
+        // Too damaged to open, or not fitting the table: made anew, as a full reindex would.
+        faults.push_back(std::string(e.what()) + "; the index has been made anew");
+        options.rebuildIndex = true;
+        cursor.open(tablePath, options);
+        cursor.close();
+        return faults;
+    }
+    if (!hadIndex && !options.tags.empty())
+        faults.push_back("Index file " + nsx.string() + " was missing; it has been made anew");
+    for (std::string &fault : cursor.repairIndexes()) faults.push_back(std::move(fault));
+    cursor.close();
+    return faults;
+}
+
 bool ReindexTableList(const std::string &tablePassword, ui::UserInterface &ui,
-                      const std::vector<std::string> &indexFiles, int total, int &counter) {
+                      const std::vector<std::string> &indexFiles, int total, int &counter, IndexWork work) {
     for (const std::string &nsx : indexFiles) {
         const std::string guess = nsx.substr(0, nsx.size() >= 4 ? nsx.size() - 4 : 0) + ".dbf";
         ++counter;
@@ -214,14 +243,18 @@ bool ReindexTableList(const std::string &tablePassword, ui::UserInterface &ui,
         }
         const std::string fileName = fs::path(*table).filename().string();
         try {
-            dbf::CursorOptions options;
-            options.mode = dbf::OpenMode::Exclusive;
-            options.password = tablePassword;
-            options.rebuildIndex = true;  // made anew, even from an index too damaged to read
-            if (const TableDecl *decl = findTableByFile(fileName)) options.tags = engineTags(*decl);
-            dbf::Cursor cursor;
-            cursor.open(*table, options);
-            cursor.close();
+            if (work == IndexWork::RepairWrong) {
+                RepairTableIndex(*table, tablePassword);
+            } else {
+                dbf::CursorOptions options;
+                options.mode = dbf::OpenMode::Exclusive;
+                options.password = tablePassword;
+                options.rebuildIndex = true;  // made anew, even from an index too damaged to read
+                if (const TableDecl *decl = findTableByFile(fileName)) options.tags = engineTags(*decl);
+                dbf::Cursor cursor;
+                cursor.open(*table, options);
+                cursor.close();
+            }
         } catch (const dbf::DbfError &) {
             ui.inform(MessageKind::Error, "Cannot open " + upperAscii(fileName) +
                                               " in exclusive mode while attempting to reindex - process aborted. " +
@@ -233,7 +266,8 @@ bool ReindexTableList(const std::string &tablePassword, ui::UserInterface &ui,
     return true;
 }
 
-bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAreas areas, const std::string &caption) {
+bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
+                     IndexWork work) {
     ui::Progress &progress = ui.progress();
     const ui::ProgressHandle shown =
         progress.ShowProgress({.caption = caption.empty() ? "Reindexing database files" : caption,
@@ -250,7 +284,7 @@ bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAr
     int counter = 0;
     try {
         for (const auto &list : lists) {
-            if (!ReindexTableList(parts.tablePassword, ui, list, total, counter)) {
+            if (!ReindexTableList(parts.tablePassword, ui, list, total, counter, work)) {
                 progress.HideProgress(shown);
                 return false;
             }

@@ -110,18 +110,33 @@ bool canOpenExclusively(const std::string &path);
 bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &files,
                       const ExclusiveProbe &probe = canOpenExclusively);
 
-// Rebuilds the indexes of the tables of these index files (".nsx" paths); `counter` counts the
-// files done out of `total` for the progress bar. An index file without its table is counted
-// and skipped; the tables open with `tablePassword`. False, after a message, when a table cannot be
-// opened exclusively.
+// What a reindex does to each index: make it anew, or compare it with its table and rebuild only
+// a tag (or a file) that is wrong. Both leave every index right; the second writes nothing to a
+// sound one, and is what the integrity checks around imports and exports use.
+enum class IndexWork { Rebuild, RepairWrong };
+
+// Compares the structural index of one table (the .nsx beside it) with the table's records and
+// rebuilds only what is wrong; an index missing, or too damaged to open or to fit the table, is
+// made anew from the definitions it holds, else from the catalogue's tags. The table is opened
+// exclusively with `tablePassword`. One line per fault found and mended; empty when the index
+// was right, and then nothing was written. DbfError (Locked, WrongPassword, Damaged table ...)
+// when the table cannot be opened exclusively or the index cannot be made.
+std::vector<std::string> RepairTableIndex(const std::string &tablePath, const std::string &tablePassword);
+
+// Rebuilds (or, with IndexWork::RepairWrong, verifies and mends) the indexes of the tables of
+// these index files (".nsx" paths); `counter` counts the files done out of `total` for the
+// progress bar. An index file without its table is counted and skipped; the tables open with
+// `tablePassword`. False, after a message, when a table cannot be opened exclusively.
 bool ReindexTableList(const std::string &tablePassword, ui::UserInterface &ui,
-                      const std::vector<std::string> &indexFiles, int total, int &counter);
+                      const std::vector<std::string> &indexFiles, int total, int &counter,
+                      IndexWork work = IndexWork::Rebuild);
 // Reindexes the flagged areas (never the school data returns) under the progress form.
-bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAreas areas, const std::string &caption);
+bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
+                     IndexWork work = IndexWork::Rebuild);
 // Every area; closes all data modules afterwards, whatever the outcome.
 bool ReindexAllTables(TableMaintenanceParts parts, ui::UserInterface &ui);
 
-// Reindexes the flagged areas, then checks the pupil register, the year tables examined and the
+// Brings the flagged areas' indexes right (rebuilding only those found wrong), then checks the pupil register, the year tables examined and the
 // GCSE table. Before an import, `importRun` limits the year tables to the years it selected (all
 // when it selected none). True when nothing was found; otherwise `report` holds the findings
 // (also saved as the integrity report file) for the caller to show.

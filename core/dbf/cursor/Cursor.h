@@ -321,6 +321,12 @@ public:
     // rebuilds the maintained tags of the extra index files. An index too damaged to open
     // (or to show its active order) is rebuilt by opening with rebuildIndex instead.
     void reindex(const Progress &progress = {});
+    // Exclusive opens only: compares every maintained tag with what a rebuild would give (its
+    // tree, and each entry against its record's key) and rebuilds only what is wrong: one tag
+    // out of step with the table, or a whole file whose pages are damaged. One line per fault
+    // found and mended; none, with nothing written, when every index is right. An index too
+    // damaged to open is made anew by opening with rebuildIndex instead.
+    std::vector<std::string> repairIndexes(const Progress &progress = {});
     // Copies the visible records in the current order to a new table with the same fields
     // (and, when given, these structural tags). The position does not change.
     void copyTo(const std::string &path, const std::string &password = {}, const std::vector<TagDef> &tags = {});
@@ -374,6 +380,10 @@ private:
     index::TagSpec specFor(const TagDef &def) const;
     std::vector<Tag *> maintainedTags(const IndexFile *file = nullptr) const;
     void rebuildTags(const std::vector<Tag *> &tags, const Progress &progress);
+    // The tags whose entries differ from a rebuild's, with a line for each in `faults`.
+    std::vector<Tag *> tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<std::string> &faults);
+    // Back on the record and in the order held before a rebuild.
+    void returnAfterRebuild(const std::string &orderName, std::uint32_t keep);
     void recreateStructural(const std::string &nsxPath, const std::vector<TagDef> &defs, const std::string &active,
                             const Progress &progress);
     // The record's key in the tag; false when the tag's for-condition leaves the record out.

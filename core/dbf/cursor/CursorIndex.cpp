@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <cstring>
 
 #include "core/dbf/cursor/CursorPrivate.h"
@@ -437,6 +438,10 @@ void Cursor::reindex(const Progress &progress) {
         recreateStructural(nsxPath, defs, active, progress);
     }
     rebuildTags(extra, {});
+    returnAfterRebuild(orderName, keep);
+}
+
+void Cursor::returnAfterRebuild(const std::string &orderName, std::uint32_t keep) {
     invalidateBlock();
     useOrder(orderName.empty() ? nullptr : findTag(orderName));
     if (keep != 0 && keep <= table_->recordCount()) {
@@ -451,6 +456,162 @@ void Cursor::reindex(const Progress &progress) {
         setEmpty();
     }
     afterMove();
+}
+
+namespace {
+
+// The keys a rebuild gives one tag, by record number, which a walk of the tag's stored entries
+// meets one by one: the tag is right when every entry is met once, at its record's key, and no
+// key is left over. No sort is needed, and the index is only read.
+class ExpectedKeys final : public index::EntryVisitor {
+public:
+    ExpectedKeys(std::size_t keyLength, std::uint32_t records)
+        : keyLength_(keyLength), keys_(keyLength * records), state_(records, kNone) {}
+
+    void add(std::uint32_t recno, std::string_view key) {
+        std::memcpy(keys_.data() + std::size_t(recno - 1) * keyLength_, key.data(), keyLength_);
+        state_[recno - 1] = kAwaited;
+        ++expected_;
+    }
+
+    void entry(std::string_view key, std::uint32_t recno) override {
+        ++walked_;
+        if (!fault_.empty()) return;
+        if (recno == 0 || recno > state_.size() || state_[recno - 1] == kNone) {
+            fault_ = "holds an entry for record " + std::to_string(recno) + " with key " + showKey(key) +
+                     ", which a rebuild does not give";
+            return;
+        }
+        const std::string_view want(keys_.data() + std::size_t(recno - 1) * keyLength_, keyLength_);
+        if (state_[recno - 1] == kMet || key != want) {
+            fault_ = "holds record " + std::to_string(recno) + " with key " + showKey(key) +
+                     "; a rebuild gives it once, with key " + showKey(want);
+            return;
+        }
+        state_[recno - 1] = kMet;
+    }
+
+    // Empty when the tag holds exactly what a rebuild gives.
+    std::string fault() const {
+        if (!fault_.empty()) return fault_;
+        if (walked_ != expected_)
+            return "holds " + std::to_string(walked_) + " entries; a rebuild gives " + std::to_string(expected_);
+        return {};
+    }
+
+private:
+    static constexpr std::uint8_t kNone = 0, kAwaited = 1, kMet = 2;
+    std::size_t keyLength_;
+    std::vector<char> keys_;
+    std::vector<std::uint8_t> state_;
+    std::uint64_t expected_ = 0, walked_ = 0;
+    std::string fault_;
+};
+
+}  // namespace
+
+std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<std::string> &faults) {
+    std::vector<Tag *> wrong;
+    const std::uint32_t total = table_->recordCount();
+    std::string key;
+    // As a rebuild does, the keys of as many tags as fit the budget are gathered in one pass.
+    for (std::size_t first = 0; first < tags.size();) {
+        std::size_t end = first, held = 0;
+        do {
+            held += std::size_t(tags[end]->info.keyLength) * total;
+            ++end;
+        } while (end < tags.size() && held + std::size_t(tags[end]->info.keyLength) * total <= kKeyBudget);
+        std::vector<std::unique_ptr<ExpectedKeys>> expected;
+        for (std::size_t i = first; i < end; ++i)
+            expected.push_back(std::make_unique<ExpectedKeys>(std::size_t(tags[i]->info.keyLength), total));
+        store::Scanner scan(*table_, true);
+        while (scan.next()) {
+            const store::Record &r = scan.record();
+            for (std::size_t i = first; i < end; ++i)
+                if (keyOf(*tags[i], r, key)) expected[i - first]->add(r.recno(), key);
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            Tag &t = *tags[i];
+            std::string fault;
+            try {
+                t.file->nsx->verify(t.info.name, *expected[i - first]);
+                fault = expected[i - first]->fault();
+            } catch (const DbfError &e) {
+                if (e.code() != ErrorCode::Damaged) throw;
+                fault = e.what();
+            }
+            if (!fault.empty()) {
+                faults.push_back("Tag " + t.info.name + " of " + t.file->path + " " + fault);
+                wrong.push_back(&t);
+            }
+        }
+        first = end;
+    }
+    return wrong;
+}
+
+std::vector<std::string> Cursor::repairIndexes(const Progress &progress) {
+    requireExclusive("repair the indexes of");
+    refuseInAppends("repair the indexes of");
+    checkBrowseMode();
+    const std::string orderName = order();
+    const std::uint32_t keep = recno_;
+    std::vector<std::string> faults;
+
+    // A file whose pages are broken (a tree out of order, a page used twice or by nothing, the
+    // free list) is made anew whole, as is a structural file holding a tag of the older key rule.
+    std::vector<IndexFile *> remade;
+    for (const auto &f : files_) {
+        try {
+            f->nsx->verify();
+        } catch (const DbfError &e) {
+            if (e.code() != ErrorCode::Damaged) throw;
+            faults.push_back(e.what());
+            remade.push_back(f.get());
+        }
+    }
+    auto isRemade = [&](const IndexFile *f) { return std::find(remade.begin(), remade.end(), f) != remade.end(); };
+    std::vector<Tag *> toCompare;
+    for (Tag *t : maintainedTags()) {
+        if (isRemade(t->file)) continue;
+        if (t->olderKeyRule()) {
+            faults.push_back("Tag " + t->info.name + " of " + t->file->path +
+                             " keeps its keys by the older rule, without letters such as Ł or é "
+                             "folded to L or E");
+            if (t->file->structural) {
+                remade.push_back(t->file);
+            } else {
+                index::TagSpec spec = t->info;
+                spec.foldLetters = true;
+                t->file->nsx->dropTag(spec.name);
+                t->file->nsx->addTag(spec);
+                t->info.foldLetters = true;
+                rebuildTags({t}, {});
+            }
+            continue;
+        }
+        toCompare.push_back(t);
+    }
+    std::erase_if(toCompare, [&](const Tag *t) { return isRemade(t->file); });
+    if (faults.empty() && toCompare.empty()) return faults;
+
+    std::vector<Tag *> wrong = tagsOutOfStep(toCompare, faults);
+    for (IndexFile *f : remade)
+        if (!f->structural)
+            for (Tag *t : maintainedTags(f)) wrong.push_back(t);
+    rebuildTags(wrong, {});
+    auto structural = std::find_if(files_.begin(), files_.end(), [](const auto &f) { return f->structural; });
+    if (structural != files_.end() && isRemade(structural->get())) {
+        IndexFile &f = **structural;
+        std::vector<TagDef> defs;
+        for (const auto &t : tags_)
+            if (t->file == &f) defs.push_back(defOf(t->info));
+        const std::string active = f.activeTag;
+        const std::string nsxPath = f.path;
+        recreateStructural(nsxPath, defs, active, progress);
+    }
+    if (!faults.empty()) returnAfterRebuild(orderName, keep);
+    return faults;
 }
 
 void Cursor::copyTo(const std::string &path, const std::string &password, const std::vector<TagDef> &tags) {

@@ -379,6 +379,12 @@ void NsxFile::verify(std::string_view tag) {
     Tree(*pager_, findOrThrow(*pager_, tag)).verify(seen);
 }
 
+void NsxFile::verify(std::string_view tag, EntryVisitor &visit) {
+    ReadScope scope(*pager_);
+    std::vector<std::uint8_t> seen(pager_->dir().pageCount);
+    Tree(*pager_, findOrThrow(*pager_, tag)).verify(seen, &visit);
+}
+
 void NsxFile::verify() {
     ReadScope scope(*pager_);
     Directory &d = pager_->dir();

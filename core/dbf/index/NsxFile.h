@@ -65,6 +65,16 @@ private:
     std::vector<std::uint8_t> data_;  // key + big-endian recno per entry
 };
 
+// What a walk of a tag's tree hands over: each stored entry in ascending (key, recno) order,
+// the hidden duplicates of a unique tag too.
+class EntryVisitor {
+public:
+    virtual void entry(std::string_view key, std::uint32_t recno) = 0;
+
+protected:
+    ~EntryVisitor() = default;
+};
+
 class NsxFile {
 public:
     static constexpr int maxKeyLength() { return 1024; }
@@ -104,6 +114,9 @@ public:
     // every tag and that each page is used exactly once. Damaged on any fault.
     void verify(std::string_view tag);
     void verify();
+    // The first form, handing each entry to `visit` as the walk reads it: one pass over the
+    // pages both checks the tree and shows its entries.
+    void verify(std::string_view tag, EntryVisitor &visit);
 
     // Holds the shared tree lock across several navigation calls (a scoped walk).
     class ReadGuard {

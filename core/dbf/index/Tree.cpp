@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/dbf/DbfError.h"
+#include "core/dbf/index/NsxFile.h"
 
 namespace tarlo::dbf::index {
 
@@ -607,16 +608,16 @@ void Tree::build(const Entries &entries, std::size_t n) {
 
 // ---- check
 
-void Tree::verify(std::vector<std::uint8_t> &seen) {
+void Tree::verify(std::vector<std::uint8_t> &seen, EntryVisitor *visit) {
     std::vector<std::uint8_t> bufs(std::size_t(tag_.height) * kPageSize);
-    const std::uint32_t total = walk(tag_.root, tag_.height - 1, nullptr, nullptr, true, seen, bufs);
+    const std::uint32_t total = walk(tag_.root, tag_.height - 1, nullptr, nullptr, true, seen, bufs, visit);
     if (total != tag_.count)
         damaged("tag " + tag_.name + " counts " + std::to_string(tag_.count) + " entries but holds " +
                 std::to_string(total));
 }
 
 std::uint32_t Tree::walk(std::uint32_t pno, int level, const std::uint8_t *lo, const std::uint8_t *hi, bool isRoot,
-                         std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs) {
+                         std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs, EntryVisitor *visit) {
     if (pno == 0 || pno >= seen.size())
         damaged("tag " + tag_.name + " refers to page " + std::to_string(pno) + ", beyond its " +
                 std::to_string(seen.size()) + " pages");
@@ -634,12 +635,21 @@ std::uint32_t Tree::walk(std::uint32_t pno, int level, const std::uint8_t *lo, c
             damaged("the keys of tag " + tag_.name + " are out of order in page " + std::to_string(pno));
         prev = e;
     }
-    if (level == 0) return static_cast<std::uint32_t>(n);
+    if (level == 0) {
+        if (visit) {
+            const std::size_t keyLen = es_ - 4;
+            for (int i = 0; i < n; ++i) {
+                const std::uint8_t *e = p + kPageEntries + std::size_t(i) * es_;
+                visit->entry(std::string_view(reinterpret_cast<const char *>(e), keyLen), getRecno(e + keyLen));
+            }
+        }
+        return static_cast<std::uint32_t>(n);
+    }
     std::uint32_t total = 0;
     for (int c = 0; c <= n; ++c) {
         const std::uint8_t *clo = c == 0 ? lo : p + kPageEntries + std::size_t(c - 1) * rs_;
         const std::uint8_t *chi = c == n ? hi : p + kPageEntries + std::size_t(c) * rs_;
-        total += walk(childAt(p, c), level - 1, clo, chi, false, seen, bufs);
+        total += walk(childAt(p, c), level - 1, clo, chi, false, seen, bufs, visit);
     }
     return total;
 }

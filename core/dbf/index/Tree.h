@@ -12,6 +12,8 @@
 
 namespace tarlo::dbf::index {
 
+class EntryVisitor;
+
 inline constexpr int kMaxHeight = 40;
 
 // A key batch keeps each key without its leading and trailing blanks, beside where they lie (two
@@ -88,7 +90,8 @@ public:
     void destroy();
 
     // Walks the whole tree; `seen` has one flag per page of the file and catches pages used twice.
-    void verify(std::vector<std::uint8_t> &seen);
+    // With a visitor, hands it each entry of a sound leaf in ascending order.
+    void verify(std::vector<std::uint8_t> &seen, EntryVisitor *visit = nullptr);
 
 private:
     const std::uint8_t *node(std::uint32_t pno, int level, bool allowEmpty = false);
@@ -108,7 +111,7 @@ private:
     // unused rather than risk freeing a page twice).
     std::vector<std::uint32_t> collectPages(bool includeRoot);
     std::uint32_t walk(std::uint32_t pno, int level, const std::uint8_t *lo, const std::uint8_t *hi, bool isRoot,
-                       std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs);
+                       std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs, EntryVisitor *visit);
     [[noreturn]] void damaged(const std::string &fault) const;
 
     Pager &pager_;

@@ -1,10 +1,14 @@
 // Listing, closing, the exclusive-use test and reindexing of whole data areas.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "core/dbf/index/NsxFile.h"
 #include "core/dbf/os/File.h"
 #include "core/tables/TableUtilities.h"
+#include "tests/core/dbf/support/TempDir.h"
 #include "tests/core/tables/DataTree.h"
 #include "tests/support/ScriptedUserInterface.h"
 
@@ -288,6 +292,98 @@ TEST(ReindexDatabase, ATableInUseStopsItWithItsName) {
               "Please ensure no other users are running TARLO.");
     EXPECT_TRUE(opens(pupils, tree.password()));  // the pupil data came first
     EXPECT_FALSE(ui.progress().isShown());
+}
+
+// The pupil register with a few pupils, to damage and mend.
+std::string registerOfPupils(const DataTree &tree) {
+    const std::string pupils = tree.make("taPupils");
+    for (int id = 1; id <= 40; ++id)
+        tree.append(pupils, {{{"PUPIL_ID", num(id)}, {"UPN", test::txt("A12345678901" + std::to_string(id % 10))},
+                              {"SURNAME", test::txt(id % 3 ? "Smith" : "Łucja")}}});
+    return pupils;
+}
+
+std::vector<std::string> engineCheck(const std::string &table, const std::string &password) {
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = password;
+    c.open(table, o);
+    return c.check();
+}
+
+TEST(RepairTableIndex, MendsWhatIsWrongAndLeavesASoundIndexUnwritten) {
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &table, const std::string &password)> damage;
+        const char *found;  // in the faults; empty: none reported
+    };
+    const std::vector<Case> cases = {
+        {"sound", [](const std::string &, const std::string &) {}, ""},
+        {"index missing", [](const std::string &t, const std::string &) { std::filesystem::remove(nsxOf(t)); },
+         "was missing"},
+        {"index unreadable", [](const std::string &t, const std::string &) { damage(t); }, "made anew"},
+        {"a tag emptied",
+         [](const std::string &t, const std::string &password) {
+             auto nsx = dbf::index::NsxFile::open(nsxOf(t), {.password = password, .exclusive = true});
+             nsx->clearTag(nsx->tags().front().name);
+             nsx->close();
+         },
+         "holds 0 entries"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataTree tree;
+        const std::string pupils = registerOfPupils(tree);
+        c.damage(pupils, tree.password());
+        const bool sound = std::string(c.found).empty();
+        std::vector<unsigned char> before;
+        std::filesystem::file_time_type stamp;
+        if (sound) {
+            before = dbf::test::readBytes(nsxOf(pupils));
+            stamp = std::filesystem::last_write_time(nsxOf(pupils));
+        }
+        const std::vector<std::string> faults = RepairTableIndex(pupils, tree.password());
+        if (sound) {
+            EXPECT_EQ(faults, std::vector<std::string>{});
+            EXPECT_EQ(dbf::test::readBytes(nsxOf(pupils)), before);
+            EXPECT_EQ(std::filesystem::last_write_time(nsxOf(pupils)), stamp);
+        } else {
+            ASSERT_FALSE(faults.empty());
+            EXPECT_NE(faults.front().find(c.found), std::string::npos) << faults.front();
+        }
+        EXPECT_EQ(engineCheck(pupils, tree.password()), std::vector<std::string>{});
+        EXPECT_TRUE(opens(pupils, tree.password()));
+    }
+}
+
+TEST(RepairTableIndex, ATableInUseIsRefusedUntouched) {
+    DataTree tree;
+    const std::string pupils = registerOfPupils(tree);
+    dbf::Cursor other;
+    dbf::CursorOptions o;
+    o.password = tree.password();
+    other.open(pupils, o);
+    EXPECT_THROW(RepairTableIndex(pupils, tree.password()), dbf::DbfError);
+}
+
+// The integrity checks' reindex reads a sound index and writes only a wrong one; the user's own
+// reindex still makes every index anew.
+TEST(ReindexDatabase, RepairingRewritesOnlyTheWrongIndex) {
+    DataTree tree;
+    const std::string pupils = registerOfPupils(tree);
+    const std::string year = tree.make("taMinus0", 2025);
+    damage(pupils);
+    const auto soundStamp = std::filesystem::last_write_time(nsxOf(year));
+    const auto ctx = tree.context();
+    ScriptedUserInterface ui;
+    ASSERT_TRUE(ReindexDatabase(tableMaintenanceParts(*ctx), ui, daPupilData, "", IndexWork::RepairWrong));
+    EXPECT_TRUE(opens(pupils, tree.password()));
+    EXPECT_EQ(engineCheck(pupils, tree.password()), std::vector<std::string>{});
+    EXPECT_EQ(std::filesystem::last_write_time(nsxOf(year)), soundStamp);
+
+    ASSERT_TRUE(ReindexDatabase(tableMaintenanceParts(*ctx), ui, daPupilData, ""));
+    EXPECT_NE(std::filesystem::last_write_time(nsxOf(year)), soundStamp);
+    EXPECT_EQ(engineCheck(year, tree.password()), std::vector<std::string>{});
 }
 
 TEST(ReindexAllTables, ClosesEveryModuleAfterwards) {

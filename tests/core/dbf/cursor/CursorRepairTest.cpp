@@ -1,0 +1,272 @@
+// Verifying an index and rebuilding only what is wrong: every kind of damage the check finds is
+// found and mended, and a sound index is read, never written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/dbf/index/NsxFile.h"
+#include "core/dbf/index/NsxIterator.h"
+#include "core/dbf/store/Table.h"
+#include "tests/core/dbf/cursor/CursorSupport.h"
+
+namespace tarlo::dbf {
+namespace {
+
+using test::TempDir;
+using Recnos = std::vector<std::uint32_t>;
+
+// A year table of `n` pupils: trees of several pages, duplicate keys, letters to fold.
+std::string makeTable(const TempDir &dir, int n, const std::string &password = {}) {
+    const std::string path = dir.file("2011.DBF");
+    Cursor::create(path, test::yearTableFields(), test::yearTags(), password);
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+    std::mt19937 rng(5);
+    const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Nguyễn", "Adams", "Brown"};
+    BulkWrite bulk(c);
+    for (int i = 0; i < n; ++i) {
+        c.append();
+        test::setPupil(c, {double(i + 1), "999100" + std::to_string(rng() % 4), names[rng() % 8], names[rng() % 8],
+                           std::to_string(rng() % 9) + "A", int(rng() % 14), rng() % 2 == 0,
+                           "99" + std::to_string(rng() % 3), "SLD"});
+        c.post();
+    }
+    bulk.commit();
+    c.close();
+    return path;
+}
+
+std::map<std::string, Recnos> allOrders(Cursor &c) {
+    std::map<std::string, Recnos> out;
+    for (const TagDef &t : test::yearTags()) {
+        c.setOrder(t.name);
+        out[t.name] = test::walk(c);
+    }
+    c.setOrder("");
+    return out;
+}
+
+// The orders a full rebuild of the table as it now stands gives, from a copy of its records.
+std::map<std::string, Recnos> rebuiltOrders(const TempDir &dir, const std::string &path, const std::string &password) {
+    const std::string copy = dir.file("Copy.dbf");
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(dir.file("Copy.nsx"));
+    Cursor c;
+    c.open(copy, {.mode = OpenMode::Exclusive, .password = password, .tags = test::yearTags()});
+    std::map<std::string, Recnos> out = allOrders(c);
+    c.close();
+    std::filesystem::remove(copy);
+    std::filesystem::remove(dir.file("Copy.nsx"));
+    return out;
+}
+
+// The first stored entry of a tag.
+std::pair<std::string, std::uint32_t> firstEntry(index::NsxFile &nsx, const std::string &tag) {
+    index::NsxIterator it(nsx, tag);
+    EXPECT_TRUE(it.first());
+    return {std::string(it.key()), it.recno()};
+}
+
+index::OpenOptions exclusiveIndex(const std::string &password) { return {.password = password, .exclusive = true}; }
+
+// One way a table and its indexes fall out of step, done to the closed files.
+struct Damage {
+    const char *name;
+    std::function<void(const std::string &table, const std::string &nsx, const std::string &extra,
+                       const std::string &password)>
+        apply;
+    const char *found;                // in one of the faults reported
+    std::vector<std::string> onlyTags;  // when set: the faults name these tags alone
+};
+
+void editNsx(const std::string &nsx, const std::string &password, const std::function<void(index::NsxFile &)> &edit) {
+    auto file = index::NsxFile::open(nsx, exclusiveIndex(password));
+    edit(*file);
+    file->close();
+}
+
+const std::vector<Damage> &damages() {
+    static const std::vector<Damage> cases = {
+        {"a record without its key",
+         [](auto &, auto &nsx, auto &, auto &pw) {
+             editNsx(nsx, pw, [](index::NsxFile &f) {
+                 const auto [key, recno] = firstEntry(f, "CLASS");
+                 f.remove("CLASS", key, recno);
+             });
+         },
+         "Tag CLASS", {"CLASS"}},
+        {"a key that is not its record's",
+         [](auto &, auto &nsx, auto &, auto &pw) {
+             editNsx(nsx, pw, [](index::NsxFile &f) {
+                 auto [key, recno] = firstEntry(f, "SCHNAMEPUP");
+                 f.remove("SCHNAMEPUP", key, recno);
+                 key[key.size() - 1] = 'X';
+                 f.insert("SCHNAMEPUP", key, recno);
+             });
+         },
+         "with key", {"SCHNAMEPUP"}},
+        {"a record keyed twice",
+         [](auto &, auto &nsx, auto &, auto &pw) {
+             editNsx(nsx, pw, [](index::NsxFile &f) {
+                 auto [key, recno] = firstEntry(f, "LEA_NUM");
+                 key[0] = 'Z';
+                 f.insert("LEA_NUM", key, recno);
+             });
+         },
+         "Tag LEA_NUM", {"LEA_NUM"}},
+        {"an entry for a record the table lacks",
+         [](auto &, auto &nsx, auto &, auto &pw) {
+             editNsx(nsx, pw, [](index::NsxFile &f) {
+                 const auto [key, recno] = firstEntry(f, "YEAR_GRP");
+                 f.insert("YEAR_GRP", key, 99999);
+             });
+         },
+         "record 99999", {"YEAR_GRP"}},
+        {"a tag emptied",
+         [](auto &, auto &nsx, auto &, auto &pw) { editNsx(nsx, pw, [](index::NsxFile &f) { f.clearTag("PUPIL_ID"); }); },
+         "holds 0 entries", {"PUPIL_ID"}},
+        {"a field changed behind the index's back",
+         [](auto &table, auto &, auto &, auto &pw) {
+             store::Table t = store::Table::open(table, {.mode = OpenMode::Exclusive, .password = pw});
+             store::Record r = t.read(7);
+             r.setValue("SCHOOL_NUM", Value::text("1234567"));
+             t.write(r);
+             t.close();
+         },
+         "record 7", {}},
+        {"records appended behind the index's back",
+         [](auto &table, auto &, auto &, auto &pw) {
+             store::Table t = store::Table::open(table, {.mode = OpenMode::Exclusive, .password = pw});
+             for (int i = 0; i < 3; ++i) {
+                 store::Record r = t.read(1);
+                 r.setValue("PUPIL_ID", Value::number(90000 + i));
+                 t.append(r);
+             }
+             t.close();
+         },
+         "a rebuild gives", {}},
+        {"a page of the tree damaged",
+         [](auto &, auto &nsx, auto &, auto &) {
+             std::vector<unsigned char> bytes = test::readBytes(nsx);
+             bytes[5 * 8192 + 100] ^= 0x40;
+             test::writeBytes(nsx, bytes);
+         },
+         "2011.NSX", {}},
+        {"a tag of the older key rule",
+         [](auto &, auto &nsx, auto &, auto &pw) {
+             editNsx(nsx, pw, [](index::NsxFile &f) {
+                 index::TagSpec spec = *f.tag("SCHNAMEPUP");
+                 spec.foldLetters = false;
+                 f.dropTag("SCHNAMEPUP");
+                 f.addTag(spec);
+             });
+         },
+         "older rule", {}},
+        {"a tag of an extra index file out of step",
+         [](auto &, auto &, auto &extra, auto &pw) {
+             editNsx(extra, pw, [](index::NsxFile &f) {
+                 const auto [key, recno] = firstEntry(f, "FORENAME");
+                 f.remove("FORENAME", key, recno);
+             });
+         },
+         "Tag FORENAME", {"FORENAME"}},
+    };
+    return cases;
+}
+
+class Repair : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Repair, FindsEveryKindOfDamageAndMendsIt) {
+    const std::string password = GetParam();
+    for (const Damage &d : damages()) {
+        SCOPED_TRACE(d.name);
+        TempDir dir;
+        const std::string path = makeTable(dir, 2500, password);
+        const std::string nsx = dir.file("2011.NSX"), extra = dir.file("Extra.nsx");
+        {
+            Cursor c;
+            c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+            c.createIndexFile(extra, {{"FORENAME", "UPPER(FORENAME)"}});
+        }
+        d.apply(path, nsx, extra, password);
+        const std::map<std::string, Recnos> want = rebuiltOrders(dir, path, password);
+
+        Cursor c;
+        c.open(path, {.mode = OpenMode::Exclusive, .password = password, .naturalOrder = true});
+        c.openIndexFile(extra);
+        EXPECT_FALSE(c.check().empty()) << "the check sees the damage too";
+        const std::vector<std::string> faults = c.repairIndexes();
+        ASSERT_FALSE(faults.empty());
+        const std::string all = ::testing::PrintToString(faults);
+        EXPECT_NE(all.find(d.found), std::string::npos) << all;
+        for (const std::string &tag : d.onlyTags) {
+            EXPECT_EQ(faults.size(), 1u) << all;
+            EXPECT_EQ(faults.front().rfind("Tag " + tag + " of ", 0), 0u) << all;
+        }
+        EXPECT_EQ(c.check(), std::vector<std::string>{});
+        EXPECT_EQ(allOrders(c), want);
+        EXPECT_EQ(c.repairIndexes(), std::vector<std::string>{}) << "mended once is mended";
+        c.close();
+
+        // What was mended is in the files, for a fresh shared open.
+        c.open(path, {.password = password});
+        c.openIndexFile(extra);
+        EXPECT_EQ(c.check(), std::vector<std::string>{});
+        EXPECT_EQ(allOrders(c), want);
+    }
+}
+
+TEST_P(Repair, ASoundIndexIsReadAndNeverWritten) {
+    const std::string password = GetParam();
+    TempDir dir;
+    const std::string path = makeTable(dir, 2500, password);
+    const std::string nsx = dir.file("2011.NSX");
+    const std::vector<unsigned char> before = test::readBytes(nsx);
+    const auto stamp = std::filesystem::last_write_time(nsx);
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+    c.setOrder("SCHNAMEPUP");
+    c.goTo(40);
+    EXPECT_EQ(c.repairIndexes(), std::vector<std::string>{});
+    EXPECT_EQ(c.recno(), 40u) << "the position stays";
+    EXPECT_EQ(c.order(), "SCHNAMEPUP");
+    c.close();
+    EXPECT_EQ(test::readBytes(nsx), before);
+    EXPECT_EQ(std::filesystem::last_write_time(nsx), stamp);
+}
+
+TEST_P(Repair, KeepsThePositionAndOrderAfterMending) {
+    const std::string password = GetParam();
+    TempDir dir;
+    const std::string path = makeTable(dir, 600, password);
+    editNsx(dir.file("2011.NSX"), password, [](index::NsxFile &f) { f.clearTag("PUPIL_ID"); });
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+    c.setOrder("PUPIL_ID");
+    c.goTo(123);
+    EXPECT_EQ(c.repairIndexes().size(), 1u);
+    EXPECT_EQ(c.recno(), 123u);
+    EXPECT_EQ(c.order(), "PUPIL_ID");
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.field("PUPIL_ID").asNumber(), 124);
+}
+
+TEST(RepairRefused, OnASharedOpen) {
+    TempDir dir;
+    const std::string path = test::makeYearTable(dir);
+    Cursor c;
+    c.open(path);
+    EXPECT_EQ(test::codeOf([&] { c.repairIndexes(); }), ErrorCode::State);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, Repair, ::testing::Values(std::string(), std::string("Secret42")),
+                         [](const auto &info) { return info.param.empty() ? "Plain" : "Encrypted"; });
+
+}  // namespace
+}  // namespace tarlo::dbf
