@@ -180,12 +180,13 @@ void RecoverInterruptedBulkWrites(const std::string &dataRoot, const BulkWriteRe
                 text += " The restore point made just before it, " + fileName(e.restorePoint) +
                         ", cannot be found, so the data may be partly changed. Restore the latest backup made before "
                         "it through Restore from backup, or repeat the work.";
-            } else if (!steps.putBack || !steps.putBack(e)) {
+            } else if (std::string why; !steps.putBack || !steps.putBack(e, why)) {
                 notes.problem = true;
+                if (!why.empty() && why.back() != '.') why += '.';
                 notes.paragraphs.push_back(
                     what + " The restore point made just before it, " + fileName(e.restorePoint) +
-                    ", could not be put back, so the data may be partly changed. TARLO will try again when it next "
-                    "starts; please do not work on the data until it has.");
+                    ", could not be put back, so the data may be partly changed." + (why.empty() ? "" : " " + why) +
+                    " TARLO will try again when it next starts; please do not work on the data until it has.");
                 continue;
             } else {
                 text += " The restore point made just before it has been put back: the data are as they were before "
@@ -195,7 +196,8 @@ void RecoverInterruptedBulkWrites(const std::string &dataRoot, const BulkWriteRe
         const bool reindexed = e.areas == 0 || !steps.reindex || steps.reindex(e.areas);
         removeRecordedLeftovers(e);
         clearJournalEntry(e, error);
-        if (e.areas != 0 && reindexed) text += " The indexes of the tables it wrote have been rebuilt.";
+        if (e.areas != 0 && reindexed)
+            text += " The indexes of the tables it wrote have been checked, and any out of step rebuilt.";
         if (!reindexed) {
             notes.problem = true;
             text += " The indexes of the tables it wrote could not be rebuilt: please reindex the data when no one "

@@ -44,8 +44,8 @@ void RecoverInterruptedSwaps(const std::string &dataRoot, RecoveryNotes &notes);
 
 // What the second step uses of the running program.
 struct BulkWriteRecoverySteps {
-    // Puts the restore point of the record back; false after its own message, or when it could not.
-    std::function<bool(const JournalEntry &)> putBack;
+    // Puts the restore point of the record back; false, with why in a sentence, when it could not.
+    std::function<bool(const JournalEntry &, std::string &why)> putBack;
     // Rebuilds the indexes of these data areas; false when it could not.
     std::function<bool(TDataAreas)> reindex;
 };

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "core/AppContext.h"
+#include "core/archive/PutBackRestorePoint.h"
+#include "core/dbf/DbfError.h"
 #include "core/maintenance/IndexCheck.h"
 #include "core/ui/UserInterface.h"
 
@@ -58,20 +60,22 @@ bool StartupRecovery::beforeLoad() {
 void StartupRecovery::afterLoad() {
     if (!interruptedWork(root()).empty() && lock()) {
         BulkWriteRecoverySteps steps;
-        steps.putBack = [this](const JournalEntry &entry) {
+        steps.putBack = [this](const JournalEntry &entry, std::string &why) {
+            // Not the restore from backup: that one first makes a restore point of what it
+            // replaces and unpacks a staging copy of the whole archive, for which the disk the
+            // interrupted write may have filled has no room.
             const std::string file = fs::path(entry.restorePoint).filename().string();
-            ReplaceRequest request;
-            request.archivePath = entry.restorePoint;
-            request.kind = entry.restorePointScope;
-            request.verifyCaption = "Verifying " + file;
-            request.verifyStatus = "Please wait while archive is verified ...";
-            request.extractCaption = "Restoring from " + file;
-            request.extractStatus = "Please wait while the backup is restored ...";
-            request.description = "putting back the restore point made before " + entry.description;
-            return ReplaceLiveFiles(parts_.live, ui_, request) == ReplaceOutcome::Replaced;
+            ui::ProgressScope shown(ui_.progress(),
+                                    {.caption = "Restoring from " + file,
+                                     .status = "Please wait while the data are put back as they were ..."});
+            ReleaseAllDataModules(parts_.exclusive.modules);
+            return PutBackRestorePoint(root(), entry.restorePoint, entry.restorePointScope, why);
         };
         steps.reindex = [this](TDataAreas areas) {
-            return ReindexDatabase(parts_.tables, ui_, areas, "Reindexing database files");
+            // A restore point holds each table with its index, so what was put back is in step:
+            // each index is verified and only one found wrong rebuilt, which also needs no room
+            // on a disk the interrupted write may have filled.
+            return ReindexDatabase(parts_.tables, ui_, areas, "Reindexing database files", IndexWork::RepairWrong);
         };
         RecoverInterruptedBulkWrites(root(), steps, notes_);
     }
@@ -82,17 +86,27 @@ void StartupRecovery::afterLoad() {
         const bool free = lock();
         for (const IndexOutOfStep &o : outOfStep) {
             const std::string table = fs::path(o.table).filename().string();
-            int counter = 0;
-            if (free && ReindexTableList(parts_.tables.tablePassword, ui_, {o.index}, 0, counter)) {
-                notes_.paragraphs.push_back("The index of the table " + table + " did not match the table (" + o.what +
-                                            "). TARLO has rebuilt it.");
-            } else {
-                notes_.problem = true;
-                notes_.paragraphs.push_back("The index of the table " + table + " does not match the table (" +
-                                            o.what +
-                                            "), and TARLO could not rebuild it now. Please reindex the data when no "
-                                            "one else is using TARLO.");
+            std::string why;
+            if (free) {
+                try {
+                    // Only the tags found wrong are rebuilt; found sound now (another user's
+                    // write seen half-way by the look without the lock), nothing is written.
+                    if (RepairTableIndex(o.table, parts_.tables.tablePassword).empty()) continue;
+                    notes_.paragraphs.push_back("The index of the table " + table + " did not match the table (" +
+                                                o.what + "). TARLO has rebuilt it.");
+                    continue;
+                } catch (const dbf::DbfError &e) {
+                    why = std::string(": ") + e.what();
+                }
+            } else if (!checkTableIndex(o.table, parts_.tables.tablePassword)) {
+                // Seen while another user was writing to the table, and in step a moment later:
+                // nothing to tell.
+                continue;
             }
+            notes_.problem = true;
+            notes_.paragraphs.push_back("The index of the table " + table + " does not match the table (" + o.what +
+                                        "), and TARLO could not rebuild it now" + why +
+                                        ". Please reindex the data when no one else is using TARLO.");
         }
     }
     unlock();

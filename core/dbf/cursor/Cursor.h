@@ -83,6 +83,13 @@ struct LocateOptions {
     bool nearest = false;          // when none matches, the record with the least value after it
 };
 
+// One index found out of step with its table by Cursor::verifyIndexes.
+struct IndexFault {
+    std::string file;  // the index file's path
+    std::string tag;   // the tag found wrong; empty when the file's pages are damaged
+    std::string what;  // the fault, as the engine's check words it
+};
+
 class Subscription;
 
 // One event of a cursor: the data module's own handler and any number of listeners (controls
@@ -327,6 +334,10 @@ public:
     // found and mended; none, with nothing written, when every index is right. An index too
     // damaged to open is made anew by opening with rebuildIndex instead.
     std::vector<std::string> repairIndexes(const Progress &progress = {});
+    // Any open, read-only and shared ones too: the comparison repairIndexes makes, writing
+    // nothing. One fault per tag found wrong, or per index file whose pages are damaged (then
+    // its tags are not compared); none when every index is right.
+    std::vector<IndexFault> verifyIndexes();
     // Copies the visible records in the current order to a new table with the same fields
     // (and, when given, these structural tags). The position does not change.
     void copyTo(const std::string &path, const std::string &password = {}, const std::vector<TagDef> &tags = {});

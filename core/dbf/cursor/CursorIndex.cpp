@@ -300,7 +300,8 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
                 if (at > shown) progress(shown = at, total);
             }
         }
-        for (std::size_t i = 0; i < pass.size(); ++i) pass[i]->file->nsx->build(pass[i]->info.name, std::move(batches[i]));
+        for (std::size_t i = 0; i < pass.size(); ++i)
+            pass[i]->file->nsx->build(pass[i]->info.name, std::move(batches[i]));
         first += pass.size();
         built += std::uint64_t(total) * pass.size();
     }
@@ -373,9 +374,8 @@ void Cursor::zap() {
     IndexFile *structural = nullptr;
     for (const auto &f : files_)
         if (f->structural) structural = f.get();
-    const bool remake = structural && std::none_of(tags_.begin(), tags_.end(), [&](const auto &t) {
-                            return t->file == structural && !t->key;
-                        });
+    const bool remake = structural && std::none_of(tags_.begin(), tags_.end(),
+                                                   [&](const auto &t) { return t->file == structural && !t->key; });
     if (remake) {
         std::vector<TagDef> defs;
         for (const auto &t : tags_)
@@ -548,6 +548,43 @@ std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags,
         first = end;
     }
     return wrong;
+}
+
+std::vector<IndexFault> Cursor::verifyIndexes() {
+    requireOpen("verify the indexes of");
+    checkBrowseMode();
+    refreshCount();
+    std::vector<IndexFault> out;
+    std::vector<const IndexFile *> broken;
+    for (const auto &f : files_) {
+        try {
+            f->nsx->verify();
+        } catch (const DbfError &e) {
+            if (e.code() != ErrorCode::Damaged) throw;
+            out.push_back({f->path, {}, e.what()});
+            broken.push_back(f.get());
+        }
+    }
+    std::vector<Tag *> toCompare;
+    for (Tag *t : maintainedTags()) {
+        if (std::find(broken.begin(), broken.end(), t->file) != broken.end()) continue;
+        if (t->olderKeyRule()) {
+            // Sound by its own rule, but a seek with folded letters misses in it: repairIndexes
+            // rebuilds it, so it is reported as wrong here too.
+            out.push_back({t->file->path, t->info.name,
+                           "Tag " + t->info.name + " of " + t->file->path +
+                               " keeps its keys by the older rule, without letters such as Ł or é folded to L or E"});
+            continue;
+        }
+        toCompare.push_back(t);
+    }
+    std::vector<std::string> lines;
+    const std::vector<Tag *> wrong = tagsOutOfStep(toCompare, lines);
+    // tagsOutOfStep words one line for each tag it finds wrong, in the same order.
+    for (std::size_t i = 0; i < wrong.size() && i < lines.size(); ++i)
+        out.push_back({wrong[i]->file->path, wrong[i]->info.name, lines[i]});
+    restoreIterator();
+    return out;
 }
 
 std::vector<std::string> Cursor::repairIndexes(const Progress &progress) {

@@ -9,6 +9,7 @@
 #include "core/lock/SystemLock.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "tests/support/Command.h"
+#include "tests/support/DataTreeState.h"
 
 namespace tarlo::core::test {
 
@@ -73,6 +74,16 @@ inline RestorePointOptions fixedClock(LocalDateTime t = {2011, 3, 7, 9, 5, 3}) {
     RestorePointOptions o;
     o.clock = [t] { return t; };
     return o;
+}
+
+// A restore point of the tree's data by the fixed clock, as a backup of that kind names it; its
+// archive's path (empty, with the test failed, when it could not be made).
+inline std::string takeRestorePoint(LockedTree &t, const char *name = "ManualFull",
+                                    TTarloBackupType kind = TTarloBackupType::BCK_PUPILDATA) {
+    std::string archive;
+    EXPECT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, name, kind, &archive, fixedClock()))
+        << t.ui.lastMessage().text;
+    return archive;
 }
 
 }  // namespace tarlo::core::test

@@ -19,43 +19,14 @@ using shell::test::readBytes;
 using shell::test::writeBytes;
 
 // The tables and indexes of the restore point's folders, by path relative to the data root.
-std::map<std::string, std::string> tables(const LockedTree &t) {
-    std::map<std::string, std::string> out;
-    for (const char *folder : {"Data/PPD", "Data/AUD"})
-        for (const auto &e : fs::directory_iterator(t.tree.data(folder)))
-            out[std::string(folder) + "/" + e.path().filename().string()] = readBytes(e.path().string());
-    return out;
-}
+std::map<std::string, std::string> tables(const LockedTree &t) { return tarlo::test::folderFiles(t.tree.root()); }
 
 // What a failed write leaves: a record changed, a table it made, an index cut short.
 void spoil(LockedTree &t) {
-    dbf::Cursor c;
-    dbf::CursorOptions o;
-    o.password = t.ctx.tablePassword();
-    c.open(t.tree.data("Data/PPD/2011.dbf"), o);
-    c.setOrder("");
-    ASSERT_TRUE(c.first());
-    c.edit();
-    c.setField("READING", dbf::Value::number(c.field("READING").asNumber() + 1));
-    c.post();
-    c.close();
+    tarlo::test::changeFirstResult(t.tree.data("Data/PPD/2011.dbf"), t.ctx.tablePassword());
     fs::copy_file(t.tree.data("Data/PPD/2011.dbf"), t.tree.data("Data/PPD/2012.dbf"));
     const std::string index = LockedTree::livePath(t, "Data/AUD/ImportLog.nsx");
     writeBytes(index, readBytes(index).substr(0, 512));
-}
-
-void expectSoundTables(const LockedTree &t) {
-    for (const char *folder : {"Data/PPD", "Data/AUD"})
-        for (const auto &e : fs::directory_iterator(t.tree.data(folder))) {
-            if (e.path().extension() != ".dbf" && e.path().extension() != ".DBF") continue;
-            dbf::Cursor c;
-            dbf::CursorOptions o;
-            o.password = t.ctx.tablePassword();
-            o.readOnly = true;
-            c.open(e.path().string(), o);
-            const auto faults = c.check();
-            EXPECT_TRUE(faults.empty()) << e.path() << ": " << faults.front();
-        }
 }
 
 struct Stopped : std::runtime_error {
@@ -88,7 +59,8 @@ TEST(PutBackRestorePoint, StoppedBeforeAnyFileAndRunAgainGivesTheRestorePoint) {
         }
         ASSERT_TRUE(PutBackRestorePoint(t.tree.root(), archive, TTarloBackupType::BCK_PUPILDATA, error)) << error;
         EXPECT_EQ(tables(t), before);
-        expectSoundTables(t);
+        EXPECT_EQ(tarlo::test::unsoundTables(t.tree.root(), t.ctx.tablePassword()),
+                  (std::map<std::string, std::vector<std::string>>{}));
         for (const auto &e : fs::recursive_directory_iterator(t.tree.root()))
             EXPECT_EQ(e.path().string().find(kPutBackSuffix), std::string::npos) << e.path();
     }
@@ -123,9 +95,7 @@ TEST(PutBackRestorePoint, ATableStillOpenCannotWriteIntoWhatWasPutBack) {
 TEST(PutBackRestorePoint, AnArchiveWithAFileOfAnotherFolderChangesNothing) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
-    std::string archive;
-    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_FULL,
-                                   &archive, fixedClock()));
+    const std::string archive = takeRestorePoint(t, "ManualFull", TTarloBackupType::BCK_FULL);
     spoil(t);
     const auto spoilt = tables(t);
     std::string error;

@@ -68,16 +68,10 @@ void craftBomb(const std::string &zip, const std::string &name, std::uint64_t de
 
 // Changes a result of the first pupil of the current year and deletes the second.
 void changeTheData(LockedTree &t) {
+    tarlo::test::changeFirstResult(t.tree.data("Data/PPD/2011.dbf"), t.ctx.tablePassword());
     dbf::Cursor c;
-    dbf::CursorOptions o;
-    o.password = t.ctx.tablePassword();
-    c.open(t.tree.data("Data/PPD/2011.dbf"), o);
-    c.setOrder("");
-    ASSERT_TRUE(c.first());
-    c.edit();
-    c.setField("READING", dbf::Value::number(c.field("READING").asNumber() + 1));
-    c.post();
-    ASSERT_TRUE(c.next());
+    c.open(t.tree.data("Data/PPD/2011.dbf"), {.password = t.ctx.tablePassword(), .naturalOrder = true});
+    ASSERT_TRUE(c.first() && c.next());
     c.deleteRecord();
     c.close();
 }
@@ -129,9 +123,7 @@ TEST(ReplaceLiveFiles, RestoresABackupAndKeepsThePointBeforeIt) {
 TEST(ReplaceLiveFiles, AFailedSwapPutsEveryFileBack) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
-    std::string backup;
-    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA,
-                                   &backup, fixedClock()));
+    const std::string backup = takeRestorePoint(t);
     changeTheData(t);
     const auto changed = snapshot(t.tree.data("Data"));
     ReplaceOptions options;

@@ -26,20 +26,6 @@ ReplaceRequest restoreRequest(const std::string &archive) {
     return r;
 }
 
-// The tables of the data folder, each with what the engine's check finds wrong with it.
-std::map<std::string, std::vector<std::string>> unsoundTables(const std::string &root, const std::string &password) {
-    std::map<std::string, std::vector<std::string>> out;
-    for (const char *folder : {"Data/PPD", "Data/AUD"})
-        for (const auto &e : fs::directory_iterator(fs::path(root) / folder)) {
-            if (lowerAscii(e.path().extension().string()) != ".dbf") continue;
-            dbf::Cursor c;
-            c.open(e.path().string(), {.readOnly = true, .password = password, .naturalOrder = true});
-            std::vector<std::string> faults = c.check();
-            if (!faults.empty()) out[e.path().filename().string()] = faults;
-        }
-    return out;
-}
-
 // What the program leaves in the data folder while it works.
 std::vector<std::string> leftovers(const std::string &root) {
     std::vector<std::string> out;
@@ -51,13 +37,7 @@ std::vector<std::string> leftovers(const std::string &root) {
 
 // Changes a result of the first pupil of the current year.
 void changeAResult(LockedTree &t) {
-    dbf::Cursor c;
-    c.open(t.tree.data("Data/PPD/2011.dbf"), {.password = t.ctx.tablePassword()});
-    c.setOrder("");
-    ASSERT_TRUE(c.first());
-    c.edit();
-    c.setField("READING", dbf::Value::number(c.field("READING").asNumber() + 1));
-    c.post();
+    tarlo::test::changeFirstResult(t.tree.data("Data/PPD/2011.dbf"), t.ctx.tablePassword());
 }
 
 // A restore killed after any rename of its swap (the process ends there, as under kill -9): the
@@ -66,9 +46,7 @@ void changeAResult(LockedTree &t) {
 TEST(InterruptedWork, ARestoreKilledInsideItsSwapIsUndoneOrFinishedAtTheNextStart) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
-    std::string backup;
-    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA,
-                                   &backup, fixedClock()));
+    const std::string backup = takeRestorePoint(t);
     const auto before = snapshot(t.tree.data("Data"));
     changeAResult(t);
     const auto changed = snapshot(t.tree.data("Data"));
@@ -118,7 +96,7 @@ TEST(InterruptedWork, ARestoreKilledInsideItsSwapIsUndoneOrFinishedAtTheNextStar
         EXPECT_NE(notes.paragraphs[0].find(c.finished ? "completed" : "undone"), std::string::npos)
             << notes.message();
         EXPECT_EQ(snapshot(t.tree.data("Data")), c.finished ? before : changed);
-        EXPECT_TRUE(unsoundTables(t.tree.root(), t.ctx.tablePassword()).empty());
+        EXPECT_TRUE(tarlo::test::unsoundTables(t.tree.root(), t.ctx.tablePassword()).empty());
         EXPECT_TRUE(leftovers(t.tree.root()).empty());
         EXPECT_TRUE(interruptedWork(t.tree.root()).empty());
     }
@@ -128,9 +106,7 @@ TEST(InterruptedWork, ARestoreKilledInsideItsSwapIsUndoneOrFinishedAtTheNextStar
 TEST(InterruptedWork, AnUndoStoppedPartWayEndsTheSameWhenRunAgain) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
-    std::string backup;
-    ASSERT_TRUE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_PUPILDATA,
-                                   &backup, fixedClock()));
+    const std::string backup = takeRestorePoint(t);
     changeAResult(t);
     const auto changed = snapshot(t.tree.data("Data"));
     const pid_t child = ::fork();
@@ -247,9 +223,11 @@ TEST(InterruptedWork, BulkWritesArePutBackOrReported) {
     };
     const Case cases[] = {
         {"put back", true, true, true, false, false, "has been put back: the data are as they were before it"},
-        {"put back refused", true, false, true, true, true, "could not be put back"},
+        {"put back refused", true, false, true, true, true,
+         "could not be put back, so the data may be partly changed. The disk is full. TARLO will try again"},
         {"archive gone", false, true, true, false, true, "cannot be found"},
-        {"nothing to put back", true, true, false, false, false, "The indexes of the tables it wrote have been rebuilt"},
+        {"nothing to put back", true, true, false, false, false,
+         "The indexes of the tables it wrote have been checked, and any out of step rebuilt."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,8 +251,9 @@ TEST(InterruptedWork, BulkWritesArePutBackOrReported) {
         std::vector<std::string> putBack;
         std::vector<TDataAreas> reindexed;
         BulkWriteRecoverySteps steps;
-        steps.putBack = [&](const JournalEntry &entry) {
+        steps.putBack = [&](const JournalEntry &entry, std::string &why) {
             putBack.push_back(entry.restorePoint);
+            if (!c.putBackWorks) why = "The disk is full";
             return c.putBackWorks;
         };
         steps.reindex = [&](TDataAreas areas) {

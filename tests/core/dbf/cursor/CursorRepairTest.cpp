@@ -197,6 +197,29 @@ TEST_P(Repair, FindsEveryKindOfDamageAndMendsIt) {
         d.apply(path, nsx, extra, password);
         const std::map<std::string, Recnos> want = rebuiltOrders(dir, path, password);
 
+        {
+            // Seen from a read-only open beside another user's, and nothing written.
+            const std::vector<unsigned char> nsxBefore = test::readBytes(nsx), extraBefore = test::readBytes(extra);
+            Cursor other, c;
+            other.open(path, {.password = password});
+            c.open(path, {.readOnly = true, .password = password, .naturalOrder = true});
+            c.openIndexFile(extra);
+            const std::vector<IndexFault> seen = c.verifyIndexes();
+            ASSERT_FALSE(seen.empty());
+            std::string all;
+            for (const IndexFault &f : seen) all += f.file + " / " + f.tag + " / " + f.what + "\n";
+            EXPECT_NE(all.find(d.found), std::string::npos) << all;
+            for (const std::string &tag : d.onlyTags) {
+                ASSERT_EQ(seen.size(), 1u) << all;
+                EXPECT_EQ(seen.front().tag, tag) << all;
+                EXPECT_EQ(seen.front().file, tag == "FORENAME" ? extra : nsx) << all;
+            }
+            c.close();
+            other.close();
+            EXPECT_EQ(test::readBytes(nsx), nsxBefore);
+            EXPECT_EQ(test::readBytes(extra), extraBefore);
+        }
+
         Cursor c;
         c.open(path, {.mode = OpenMode::Exclusive, .password = password, .naturalOrder = true});
         c.openIndexFile(extra);
@@ -234,6 +257,7 @@ TEST_P(Repair, ASoundIndexIsReadAndNeverWritten) {
     c.setOrder("SCHNAMEPUP");
     c.goTo(40);
     EXPECT_EQ(c.repairIndexes(), std::vector<std::string>{});
+    EXPECT_TRUE(c.verifyIndexes().empty());
     EXPECT_EQ(c.recno(), 40u) << "the position stays";
     EXPECT_EQ(c.order(), "SCHNAMEPUP");
     c.close();
