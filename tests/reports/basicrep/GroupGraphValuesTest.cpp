@@ -1,5 +1,6 @@
 // The group graphs of the group report window over the small school of GroupReportWorld.h (the
-// current outcome analysis graph for Reading, and the cohort's average results by aspect): a page
+// current outcome analysis graph for Reading, and the cohort's average results by aspect, as
+// results and as a comparison with the average attainment values): a page
 // per group, its title and heading, and its bars and their marks read back from the chart as the
 // page draws it, against the shares, averages and counts the test works out from the codes, for
 // everyone, grouped by class, boys and girls apart and for one class.
@@ -22,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/TableFields.h"
+#include "core/modules/TableWriter.h"
+#include "core/modules/TdmComparative.h"
 #include "graphs/kinds/GraphsContext.h"
 #include "graphs/page/TfmPGraph2Summary.h"
 #include "graphs/page/TfmSummaryGraph.h"
@@ -154,7 +158,12 @@ ChartValues chartOf(const Page &page, const std::function<std::optional<double>(
     if (ticks.size() < 2) return out;
     const auto [low, high] = std::minmax_element(ticks.begin(), ticks.end());
     const double perUnit = (low->second - high->second) / (high->first - low->first);  // page units a unit
-    for (const QRectF &b : bars) out.bars.push_back(low->first + (low->second - b.top()) / perUnit);
+    // A bar stands on the zero line, up for a gain and down for a loss: its far edge is its value.
+    const double zeroY = low->second + low->first * perUnit;
+    for (const QRectF &b : bars) {
+        const double edge = std::abs(b.top() - zeroY) >= std::abs(b.bottom() - zeroY) ? b.top() : b.bottom();
+        out.bars.push_back(low->first + (low->second - edge) / perUnit);
+    }
     std::sort(marks.begin(), marks.end());
     for (const auto &m : marks) out.marks.push_back(m.second);
     return out;
@@ -174,10 +183,29 @@ std::optional<double> number(const std::string &text) {
     return v;
 }
 
+// Averages.dbf's row of every need for year group 5: the average attainment value of Reading,
+// Number, Physical education and Interacting (the other aspects have none).
+const std::map<int, double> kAverageValues = {{0, 5.5}, {4, 6.5}, {20, 7.25}, {23, 6.0}};
+
+void writeAverages(SynTree &t) {
+    namespace F = fields::Averages;
+    core::TableComponent &table = t.ctx.dmComparative.taAverages;
+    const std::string path = table.filePath();
+    table.close();
+    core::TableWriter w(core::declarationOf<F::Table>(), path, "");
+    w.set(F::MAIN_NEED, std::string("ANY"));
+    w.set(F::YEAR, 5);
+    for (const auto &[aspect, value] : kAverageValues)
+        w.setByName(kFields[std::size_t(aspect)].first, dbf::Value::number(value));
+    w.append();
+    w.finish();
+}
+
 struct GraphCase {
     const char *name;
     int kind;
     const char *formClass;
+    bool comparison;  // the cohort graph's "Comparison" with the average attainment values
     const char *subject;  // the subject tree's node chosen; none: the graph takes none
     const char *lead;     // the page title's lead
     std::function<std::optional<double>(const std::string &)> axis;
@@ -191,7 +219,7 @@ std::vector<GraphCase> graphCases() {
     return {
         // The share of the group's pupils at each Reading score (SYN's code n scores n; each score
         // here is an outcome level of its own), lowest first; the bars carry no marks.
-        {"outcome-analysis", 25, "TfmSummaryGraph", "Reading", "TARLO results summary for 'Reading' ", number,
+        {"outcome-analysis", 25, "TfmSummaryGraph", false, "Reading", "TARLO results summary for 'Reading' ", number,
          [](const std::vector<const Pupil *> &group) {
              std::map<int, int> atScore;
              for (const Pupil *p : group) ++atScore[p->result[0]];
@@ -202,7 +230,7 @@ std::vector<GraphCase> graphCases() {
          [](const std::vector<const Pupil *> &) { return std::vector<std::string>{}; }, 0.5},
         // The average result of each aspect over the group's pupils with one (none: no bar), and
         // on every aspect the number of results it is based on.
-        {"cohort-averages", 24, "TfmPGraph2Summary", nullptr, "Average TARLO assessment results by aspect ", levelScore,
+        {"cohort-averages", 24, "TfmPGraph2Summary", false, nullptr, "Average TARLO assessment results by aspect ", levelScore,
          [](const std::vector<const Pupil *> &group) {
              std::vector<double> out;
              for (int i = 0; i < kAspects; ++i) {
@@ -224,6 +252,32 @@ std::vector<GraphCase> graphCases() {
              return out;
          },
          0.05},
+        // The average difference between the group's results and the average attainment values, in
+        // each aspect that has a value and a result in the group (no bar where it averages nothing),
+        // marked with the number of comparisons (the other marks are words).
+        {"cohort-comparison", 24, "TfmPGraph2Summary", true, nullptr, "Average TARLO assessment results by aspect ",
+         number,
+         [](const std::vector<const Pupil *> &group) {
+             std::vector<double> out;
+             for (const auto &[aspect, value] : kAverageValues) {
+                 double sum = 0;
+                 int n = 0;
+                 for (const Pupil *p : group)
+                     if (const int code = p->result[std::size_t(aspect)]) sum += code - value, ++n;
+                 if (n) out.push_back(sum / n);
+             }
+             return out;
+         },
+         [](const std::vector<const Pupil *> &group) {
+             std::vector<std::string> out;
+             for (const auto &[aspect, value] : kAverageValues) {
+                 int n = 0;
+                 for (const Pupil *p : group) n += p->result[std::size_t(aspect)] ? 1 : 0;
+                 if (n) out.push_back(std::to_string(n));
+             }
+             return out;
+         },
+         0.05},
     };
 }
 
@@ -240,11 +294,16 @@ TEST(GroupGraphValues, EachGroupsBarsAndMarksAsWorkedOut) {
                                                                       r.group, [] { return kPrintedAt; });
                 return w.saving(r, [form]() -> Report & { return form->report(); }, {});
             });
-            // The cohort graph's options dialog answered with its first choice: the scaled results.
-            d.registerForm<GraphReportRequest>("TfmPGraph2Summary", [&w](const GraphReportRequest &r) {
+            // The cohort graph's options dialog answered with the scaled results, or with the
+            // comparison (Averages.dbf sought by need and year group, as the program prepares it).
+            if (c.comparison) writeAverages(w.t);
+            d.registerForm<GraphReportRequest>("TfmPGraph2Summary", [&w, &c](const GraphReportRequest &r) {
+                core::TableComponent &averages = w.t.ctx.dmComparative.taAverages;
+                averages.setIndexName("NEED_YEAR");
+                if (!averages.isOpen()) averages.open();
                 auto form = std::make_shared<graphs::TfmPGraph2Summary>(graphs::groupGraphParts(w.t.ctx),
-                                                                        graphs::pupilChartParts(w.t.ctx), true, false,
-                                                                        r.group, [] { return kPrintedAt; });
+                                                                        graphs::pupilChartParts(w.t.ctx), true,
+                                                                        c.comparison, r.group, [] { return kPrintedAt; });
                 return w.saving(r, [form]() -> Report & { return form->report(); }, {});
             });
             const std::string pdfName = std::string("group-graph-") + c.name + "-" + s.name;
