@@ -1690,6 +1690,115 @@ def edit_pupils(screen, args, work):
           f"pupil {clicked} ({shown!r}) shown after a click before the window had the focus")
 
 
+# Steps between a result box and its two target boxes: 70-pixel boxes 4 pixels apart.
+TARGET_BOX_STEP = 74
+# Rows of the Language and Literacy group: one box high and 2 pixels apart.
+ASPECT_ROW_STEP = 24
+
+
+def type_levels(screen, args, work):
+    print("== no-MIS demo tree: Data | TARLO assessment data, whole level names (P2ii, P3ii, 1c, W, 8, EP) typed "
+          "into result and target boxes, a typo (Q7) refused in view, the wheel over an unfocused result box, then "
+          "Page Down to the next pupil; the year table read back")
+    tree = os.path.join(work, "levels")
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils", "20"])
+    title = "TARLO 2011 - Oakmere School, DfE 9997004"
+    year_table = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    before = table_rows(args, year_table)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-levels"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        screen.key("alt+d")
+        screen.key("Down", "Return")
+        window, caption = screen.wait_for(tarlo.pid, "the per-pupil window",
+                                          lambda w, n: bool(re.match(r"Maintain Tarlo data for ", n or "")),
+                                          tarlo.process)
+        screen.settle()
+        x, y, w, h = geometry(screen, window)
+        reading = (x + int(w * READING_RESULT_AT[0]), y + int(h * READING_RESULT_AT[1]))
+
+        def click(dx, rows):
+            screen.xdotool("mousemove", "--sync", str(reading[0] + dx), str(reading[1] + rows * ASPECT_ROW_STEP))
+            screen.settle()
+            screen.xdotool("click", "1")
+            screen.settle()
+
+        # The four Language and Literacy results: Reading clicked, each typed whole, Tab on to the next.
+        # Each differs from what the pupil has (Reading P3ii, Writing P3i), so a level cut short shows.
+        click(0, 0)
+        for level in ["P2ii", "P3ii", "1c", "W"]:
+            screen.type(level)
+            screen.key("Tab")
+        screen.shot("levels-results-typed")
+        # A typo into Reading's current target: refused letter by letter with a tip saying so;
+        # Backspace takes the refused letters back and a level typed after them is taken.
+        click(TARGET_BOX_STEP, 0)
+        screen.type("Q7")
+        screen.shot("levels-typo-refused")
+        screen.key("BackSpace", "BackSpace")
+        screen.type("8")
+        screen.key("Tab")
+        click(2 * TARGET_BOX_STEP, 0)
+        screen.type("EP")
+        screen.key("Tab")
+        screen.shot("levels-targets-typed")
+        # The wheel over Speaking's result, which has not the focus: the page scrolls (if it can)
+        # and the box keeps 1c.
+        screen.xdotool("mousemove", "--sync", str(reading[0] + 10), str(reading[1] + 2 * ASPECT_ROW_STEP))
+        screen.settle()
+        screen.xdotool("click", "--repeat", "3", "--delay", "80", "5")
+        screen.settle()
+        screen.shot("levels-wheel-over-unfocused-box")
+        # Page Down: the navigator saves the pupil before it moves on.
+        screen.focus(window)
+        screen.key("Next")
+        screen.wait_for(tarlo.pid, "the next pupil's caption", lambda w_, n: w_ == window and n != caption,
+                        tarlo.process)
+        screen.shot("levels-paged-on")
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the per-pupil window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+
+    codes = {r["PLEVEL"].strip(): r["PKEY"].strip() for r in table_rows(args, level_table(tree))}
+    pupils = table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))
+    shown = re.sub(r"^Maintain Tarlo data for ", "", caption)
+    named = [p for p in pupils
+             if f"{p['FORENAME'].strip()} {p['SURNAME'].strip()}".upper() in shown.upper() and p["SURNAME"].strip()]
+    if len(named) != 1:
+        raise Failure(f"the caption {caption!r} names {len(named)} pupils of Pupils.dbf")
+    pupil = named[0]["PUPIL_ID"].strip()
+    after = table_rows(args, year_table)
+    row = [a for a in after if a["PUPIL_ID"].strip() == pupil]
+    if len(row) != 1:
+        raise Failure(f"pupil {pupil} has {len(row)} records in 2011.dbf")
+    expected = {"READING": "P2ii", "WRITING": "P3ii", "SPEAKING": "1c", "LISTENING": "W", "READ_T1": "8",
+                "READ_T2": "EP"}
+    wrong = {}
+    for field, level in expected.items():
+        value = row[0][field].strip()
+        if not value or float(value) != float(codes[level]):
+            named_as = [n for n, c in codes.items() if value and float(c) == float(value)]
+            wrong[field] = f"{value} ({named_as}) instead of {level} ({codes[level]})"
+    if wrong:
+        raise Failure(f"pupil {pupil}'s typed levels were stored wrongly: {wrong}")
+    was = [b for b in before if b["PUPIL_ID"].strip() == pupil][0]
+    untyped = {f: (was[f].strip(), v.strip()) for f, v in row[0].items() if f not in expected and v != was[f]}
+    if untyped:
+        raise Failure(f"pupil {pupil}'s fields nobody typed into changed (before, after): {untyped}")
+    other = [a["PUPIL_ID"].strip() for b, a in zip(before, after) if a["PUPIL_ID"].strip() != pupil and a != b]
+    if len(before) != len(after) or other:
+        raise Failure(f"the current year changed for pupils {other}, whose boxes nobody typed into")
+    print(f"  pupil {pupil} ({shown!r}): {', '.join(f'{f} {l}' for f, l in expected.items())} stored as typed; "
+          f"the typo and the wheel stored nothing")
+
+
 def search_names_in_own_letters(screen, args, work):
     print("== no-MIS demo tree: Data | Basic pupil data, a Greek surname given to a pupil, then found again by "
           "typing its first letters in lower case in \"Find the closest match to a surname beginning with...\"")
@@ -6063,7 +6172,7 @@ AREAS = {
     "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer,
                export_historic_excel],
     "group_reports": [group_reports, movement_report, analysis_scope],
-    "pupil_edit": [edit_pupils, search_names_in_own_letters],
+    "pupil_edit": [edit_pupils, type_levels, search_names_in_own_letters],
     "group_checks": [group_report_checks],
     "comparison": [percentile_thresholds, comparison_graphs],
     "guidance": [progression_guidance],
