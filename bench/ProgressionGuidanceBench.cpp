@@ -21,6 +21,7 @@
 #include "core/conversions/Subjects.h"
 #include "analysis/TransitionMatrix.h"
 #include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/page/GuidanceReportRun.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
 #include "reports/document/ReportLayout.h"
@@ -125,7 +126,7 @@ void GuidanceReportFirstPage(benchmark::State &state) {
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.DisplayProgressionGuidanceReport(0, false, [&](const reports::GuidanceReportInputs &in) {
+        displayProgressionGuidanceReport(w, 0, false, [&](const reports::GuidanceReportInputs &in) {
             reports::TfmProgressionGuidanceReport form(in, tree.ctx->dmTemporary.taCompData);
             reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
             reports::Page page;

@@ -24,7 +24,6 @@
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/model/ChartSpec.h"
-#include "reports/defs/GuidanceReportInputs.h"
 
 namespace tarlo::core {
 struct YearGlobals;
@@ -113,6 +112,7 @@ public:
     void FormCreate();
     void FormClose();
     std::string windowCaption() const { return caption() + ScopeCaption; }
+    const analysis::CompDataParts &parts() const { return parts_; }
 
     // ---- the option chain
     std::vector<std::string> transitionItems() const;
@@ -233,13 +233,6 @@ public:
     std::string barGroupDescription(int tab, int bar);
     analysis::TransitionParams transitionParams(int tab, int bar) const;
     SpreadParams spreadParams(int tab, int bar) const;
-
-    // ---- the report (order 0 by name, 1 progress, 2 quartile, 3 percentile, 4 points band)
-    reports::GuidanceReportInputs reportInputs(int order) const;
-    // CompData.dbf shared in the report's order (filtered to GroupReportFilter for one group)
-    // while `preview` runs; exclusive again in its former order on every way out.
-    void DisplayProgressionGuidanceReport(int order, bool oneGroup,
-                                          const std::function<void(const reports::GuidanceReportInputs &)> &preview);
 
     // State other windows and the report read.
     std::string StartKeyStage, EndKeyStage;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include "core/actions/ActionRegistry.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "graphs/page/GuidanceReportRun.h"
 #include "graphs/page/TfmPGraph2Summary.h"
 #include "graphs/page/TfmSummaryGraph.h"
 #include "graphs/kinds/GraphOptions.h"
@@ -254,8 +255,8 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
                                             QApplication::activeModalWidget());
         };
         services.report = [&ctx, &ui](ProgressionGuidance &logic, int order, bool oneGroup) {
-            logic.DisplayProgressionGuidanceReport(
-                order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {
+            displayProgressionGuidanceReport(
+                logic, order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {
                     reports::progressionGuidanceReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder,
                                                            ui, QApplication::activeModalWidget(), in)
                         ->preview();

@@ -3,15 +3,12 @@
 // 100 % stacked chart on the right, the tool bar of views and outputs. A view of CompGrphNew1,
 // which holds every choice, runs the engine and describes the chart.
 
+#include <array>
 #include <functional>
 
-#include <memory>
-
-#include <QDialog>
-
 #include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/qt/AnalysisWindow.h"
 
-class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -22,9 +19,6 @@ class TvtkTeeChartMark;
 }
 
 namespace tarlo::graphs::qt {
-
-class ChartView;
-class ChartHintWindow;
 
 // What the window opens beyond itself.
 struct ComparisonWindowServices {
@@ -40,12 +34,11 @@ struct ComparisonWindowServices {
     MovementReportPreview movementReport;
 };
 
-class TfmCompGrphNew1 : public QDialog {
+class TfmCompGrphNew1 : public AnalysisWindow {
     Q_OBJECT
 public:
     TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, ComparisonWindowServices services,
                     QWidget *parent = nullptr);
-    ~TfmCompGrphNew1() override;
 
     QComboBox *cbFilterDescription() const { return cbFilterDescription_; }
     QComboBox *cbCondition1() const { return cbCondition1_; }
@@ -59,15 +52,15 @@ public:
     QLabel *lblHighThreshold() const { return lblHighThreshold_; }
     QPushButton *sbChangeThresholds() const { return sbChangeThresholds_; }
     ChartView *chart() const { return chart_; }
-    QAction *action(const QString &name) const;
 
     // The views' response to a mark or a bar double-clicked, reachable by tests.
     void chartMarkDblClick(int series, int index);
     void barSeriesDblClick(int index);
 
+protected:
+    void updateView() override;
+
 private:
-    void syncFromLogic();
-    void showChart();
     void rightClicked(int series, int index, const QPoint &globalPos);
     void addReportItems(QMenu &menu);
     void runReport(MovementReportChoice choice);
@@ -78,7 +71,6 @@ private:
     CompGrphNew1 &logic_;
     ui::UserInterface &ui_;
     ComparisonWindowServices services_;
-    bool filling_ = false;
 
     QComboBox *cbFilterDescription_ = nullptr;
     QComboBox *cbCondition1_ = nullptr;
@@ -101,8 +93,6 @@ private:
     std::array<QLabel *, 4> summaryCaptions_{};
     QLabel *lblTotalResultCount_ = nullptr;
     ChartView *chart_ = nullptr;
-    ChartHintWindow *hint_ = nullptr;
-    QList<QAction *> actions_;
 };
 
 // DisplayAnalysisForm for the comparison: the tables opened, the window shown modally, the tables

@@ -5,29 +5,23 @@
 
 #include <functional>
 
-#include <QDialog>
-
 #include "graphs/kinds/CompGrphNew3.h"
+#include "graphs/qt/AnalysisWindow.h"
 
-class QAction;
 class QComboBox;
 class QLabel;
 
 namespace tarlo::graphs::qt {
-
-class ChartView;
-class ChartHintWindow;
 
 struct ValueAddedWindowServices {
     // Required: the window's Print and Save.
     std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
 };
 
-class TfmCompGrphNew3 : public QDialog {
+class TfmCompGrphNew3 : public AnalysisWindow {
     Q_OBJECT
 public:
     TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices services, QWidget *parent = nullptr);
-    ~TfmCompGrphNew3() override;
 
     QComboBox *cbNcYear() const { return cbNcYear_; }
     QComboBox *cbSubject() const { return cbSubject_; }
@@ -36,14 +30,14 @@ public:
     QLabel *lblPupilCount() const { return lblPupilCount_; }
     QLabel *lblDataCount() const { return lblDataCount_; }
     ChartView *chart() const { return chart_; }
-    QAction *action(const QString &name) const;
+
+protected:
+    void updateView() override;
 
 private:
-    void syncFromLogic();
 
     CompGrphNew3 &logic_;
     ValueAddedWindowServices services_;
-    bool filling_ = false;
     QComboBox *cbBasisNeed_ = nullptr;
     QComboBox *cbNcYear_ = nullptr;
     QComboBox *cbSubject_ = nullptr;
@@ -55,8 +49,6 @@ private:
     QLabel *lblDataCount_ = nullptr;
     QLabel *lblMedianNote_ = nullptr;
     ChartView *chart_ = nullptr;
-    ChartHintWindow *hint_ = nullptr;
-    QList<QAction *> actions_;
 };
 
 // The window with its tables: ValueAddedData.dbf exclusively (or the message that another user

@@ -5,20 +5,16 @@
 
 #include <functional>
 
-#include <QDialog>
 #include <QMargins>
 #include <QRect>
 
 #include "graphs/kinds/PercentileGraph.h"
+#include "graphs/qt/AnalysisWindow.h"
 
-class QAction;
 class QComboBox;
 class QLabel;
 
 namespace tarlo::graphs::qt {
-
-class ChartView;
-class ChartHintWindow;
 
 struct PercentileWindowServices {
     // The pupil list behind a school mark; returns whether pupil data changed meanwhile.
@@ -26,24 +22,22 @@ struct PercentileWindowServices {
     std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
 };
 
-class TfmPercentileGraph : public QDialog {
+class TfmPercentileGraph : public AnalysisWindow {
     Q_OBJECT
 public:
     TfmPercentileGraph(PercentileGraph &logic, PercentileWindowServices services, QWidget *parent = nullptr);
-    ~TfmPercentileGraph() override;
 
     QComboBox *cbSubject() const { return cbSubject_; }
     QComboBox *cbNeed() const { return cbNeed_; }
     ChartView *chart() const { return chart_; }
-    QAction *action(const QString &name) const;
     // A double-click on a school mark.
     void DBChart1DblClick(int mark);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void updateView() override;
 
 private:
-    void sync();
     // Places the window on its screen's work area; `frame` is the window system's frame around it.
     void fitOnScreen(const QMargins &frame);
 
@@ -54,8 +48,6 @@ private:
     QLabel *lblPupilSummary_ = nullptr;
     QLabel *lblHintBox1_ = nullptr;
     ChartView *chart_ = nullptr;
-    ChartHintWindow *hint_ = nullptr;
-    QList<QAction *> actions_;
     bool refitted_ = false;
 };
 

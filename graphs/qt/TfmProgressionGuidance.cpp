@@ -1,7 +1,7 @@
 #include "graphs/qt/TfmProgressionGuidance.h"
 
 #include <QAction>
-#include <QActionGroup>
+#include <QEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -22,12 +22,10 @@
 #include "core/components/TvtkLabel.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "core/ui/UserInterface.h"
-#include "graphs/qt/AnalysisWindow.h"
+#include "graphs/qt/RunAnalysisWindow.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
-#include "graphs/qt/CohortWindowParts.h"
 #include "graphs/qt/ViewText.h"
-#include "graphs/qt/ToolBarActions.h"
 
 namespace tarlo::graphs::qt {
 
@@ -62,77 +60,44 @@ QPoint guidanceWindowPosition(const QRect &available, int screenHeight, const QS
 
 TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::UserInterface &ui,
                                                GuidanceWindowServices services, QWidget *parent)
-    : QDialog(parent), logic_(logic), ui_(ui), services_(std::move(services)) {
-    setObjectName("TfmProgressionGuidance");
+    : AnalysisWindow("TfmProgressionGuidance", logic.windowCaption(), parent), logic_(logic), ui_(ui),
+      services_(std::move(services)) {
     setProperty("helpContext", ProgressionGuidance::helpContext());
-    setWindowTitle(q(logic_.windowCaption()));
     setMinimumSize(900, 640);
-
-    auto *toolBar = new QToolBar(this);
-    toolBar->setObjectName("ActionToolBar1");
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto makeAction = [this, toolBar](const char *name, const char *text, const char *hint) {
-        return addToolBarAction(this, toolBar, actions_, name, QString::fromUtf8(text), QString::fromUtf8(hint));
-    };
-    auto *byGroup = makeAction("acPlotByGroup", "P&lot by group",
-                               "Analyse progress for a single subject for different groups of pupils");
-    auto *bySubject =
-        makeAction("acPlotBySubject", "Plo&t by subject", "Analyse progress by subject for a selected group of pupils");
-    toolBar->addSeparator();
-    auto *ofsted = makeAction("acOfstedFilter", "&Ofsted filter",
-                              "Display quartiles only for prior P Levels and progress only for prior NC Levels");
-    auto *tarlo = makeAction("acShowTarlo", "Show TARL&O", "Display TARLO analysis alongside Progression Materials analysis");
-    toolBar->addSeparator();
-    auto *report = makeAction("acReport", "Rep&ort", "Display report listing the pupil-level data on which graphs are based");
-    auto *exportAction = makeAction("acExport", "&Export",
-                                    "Export the pupil-level data on which graphs are based to an Excel spreadsheet");
-    toolBar->addSeparator();
-    auto *print = makeAction("acPrint", "&Print", "Create a printed copy of this graph");
-    auto *save = makeAction("acSave", "&Save", "Save this graph to an external file");
-    print->setShortcut(QKeySequence::Print);
-    save->setShortcut(QKeySequence::Save);
-    toolBar->addSeparator();
-    auto *close = makeAction("acClose", "&Close", "");
-    auto *group = new QActionGroup(this);
-    for (QAction *a : {byGroup, bySubject}) {
-        a->setCheckable(true);
-        group->addAction(a);
-    }
-    byGroup->setChecked(true);
-    ofsted->setCheckable(true);
+    addToolActions({
+        {"acPlotByGroup", "P&lot by group", "Analyse progress for a single subject for different groups of pupils"},
+        {"acPlotBySubject", "Plo&t by subject", "Analyse progress by subject for a selected group of pupils"},
+        {},
+        {"acOfstedFilter", "&Ofsted filter",
+         "Display quartiles only for prior P Levels and progress only for prior NC Levels", true},
+        {"acShowTarlo", "Show TARL&O", "Display TARLO analysis alongside Progression Materials analysis"},
+        {},
+        {"acReport", "Rep&ort", "Display report listing the pupil-level data on which graphs are based"},
+        {"acExport", "&Export", "Export the pupil-level data on which graphs are based to an Excel spreadsheet"},
+        {},
+        {"acPrint", "&Print", "Create a printed copy of this graph"},
+        {"acSave", "&Save", "Save this graph to an external file"},
+        {},
+        {"acClose", "&Close"},
+    });
+    exclusive({"acPlotByGroup", "acPlotBySubject"}, "acPlotByGroup");
     // Tool-bar buttons show no mnemonics: the two a user reaches most often have keys of their own.
-    tarlo->setShortcut(QKeySequence("Ctrl+T"));
-    report->setShortcut(QKeySequence("Ctrl+R"));
-    connect(close, &QAction::triggered, this, &QDialog::reject);
-    connect(byGroup, &QAction::triggered, this, [this] {
-        logic_.acPlotByGroupExecute();
-        syncFromLogic();
-    });
-    connect(bySubject, &QAction::triggered, this, [this] {
-        logic_.acPlotBySubjectExecute();
-        syncFromLogic();
-    });
-    connect(ofsted, &QAction::triggered, this, [this](bool on) {
-        logic_.acOfstedFilterExecute(on);
-        syncFromLogic();
-    });
-    connect(tarlo, &QAction::triggered, this, [this] {
-        logic_.acShowTarloExecute();
-        syncFromLogic();
-    });
-    connect(exportAction, &QAction::triggered, this, [this] { logic_.acExportExecute(); });
+    action("acShowTarlo")->setShortcut(QKeySequence("Ctrl+T"));
+    action("acReport")->setShortcut(QKeySequence("Ctrl+R"));
     // The page of the active tab's chart.
-    auto output = [this](PageOutput how) {
-        if (!logic_.outputsEnabled()) return;
-        services_.outputPage(logic_.chartPage(pages_->currentIndex()), how);
-    };
-    connect(print, &QAction::triggered, this, [output] { output(PageOutput::Print); });
-    connect(save, &QAction::triggered, this, [output] { output(PageOutput::Save); });
-    connect(report, &QAction::triggered, this, [this, toolBar, report] {
+    wireOutputs([this](PageOutput how) {
+        if (logic_.outputsEnabled()) services_.outputPage(logic_.chartPage(pages_->currentIndex()), how);
+    });
+    onAction("acPlotByGroup", [this] { logic_.acPlotByGroupExecute(); });
+    onAction("acPlotBySubject", [this] { logic_.acPlotBySubjectExecute(); });
+    onAction("acOfstedFilter", [this](bool on) { logic_.acOfstedFilterExecute(on); });
+    onAction("acShowTarlo", [this] { logic_.acShowTarloExecute(); });
+    connect(action("acExport"), &QAction::triggered, this, [this] { logic_.acExportExecute(); });
+    connect(action("acReport"), &QAction::triggered, this, [this] {
         QMenu menu(this);
         menu.setObjectName("PopupActionBarEx2");
         addReportItems(menu, false);
-        QWidget *button = toolBar->widgetForAction(report);
+        QWidget *button = toolBar()->widgetForAction(action("acReport"));
         menu.exec(button ? button->mapToGlobal(QPoint(0, button->height() - 4)) : QCursor::pos());
     });
 
@@ -145,26 +110,52 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
         l->setBuddy(buddy);
         return l;
     };
-    auto combo = [options](const char *name, int width = 260) {
-        auto *c = new QComboBox(options);
-        c->setObjectName(name);
-        c->setMinimumWidth(width);
+    auto box = [this, options](const char *name, int width, Binding binding) {
+        QComboBox *c = addOptionBox(options, name, width, std::move(binding));
         c->setMaxVisibleItems(25);
         return c;
     };
-    cbKeyStage_ = combo("cbKeyStage");
-    cbNcYear_ = combo("cbNcYear", 80);
-    cbAnalyzeProgress_ = combo("cbAnalyzeProgress", 330);
-    cbFilterDescription_ = combo("cbFilterDescription", 220);
-    cbCondition1_ = combo("cbCondition1", 91);
+    cbKeyStage_ = box("cbKeyStage", 260, {[this] { return logic_.transitionItems(); },
+                                          [this] { return logic_.transitionIndex(); },
+                                          [this](int i) { logic_.cbKeyStageChange(i); }});
+    cbNcYear_ = box("cbNcYear", 80, {[this] { return logic_.ncYearItems(); }, [this] { return logic_.ncYearIndex(); },
+                                     [this](int i) { logic_.cbNcYearChange(i); }});
+    cbAnalyzeProgress_ = box("cbAnalyzeProgress", 330,
+                             {[this] {
+                                  std::vector<std::string> periods;
+                                  for (const GuidancePeriod &p : logic_.periodItems()) periods.push_back(p.text);
+                                  return periods;
+                              },
+                              [this] { return logic_.periodIndex(); },
+                              [this](int i) { logic_.cbAnalyzeProgressChange(i); }});
+    cbFilterDescription_ = box("cbFilterDescription", 220,
+                               {[this] { return logic_.filterItems(); }, [this] { return logic_.filterIndex(); },
+                                [this](int i) { logic_.cbFilterDescriptionChange(i, true); }});
+    cbCondition1_ = box("cbCondition1", 91, {[this] { return logic_.condition1Items(); },
+                                             [this] { return logic_.condition1(); },
+                                             [this](int i) { logic_.cbCondition1Change(i, true); }});
     sbSelect_ = new QPushButton("Select pupils", options);
     sbSelect_->setObjectName("sbSelect");
-    cbGroupCondition_ = combo("cbGroupCondition", 220);
-    cbSubjectGraphType_ = combo("cbSubjectGraphType", 220);
-    cbSubjectGraphType_->addItems({"Subject", "Aspect"});
-    cbSubject_ = combo("cbSubject", 220);
+    cbGroupCondition_ = box("cbGroupCondition", 220,
+                            {[this] {
+                                 std::vector<std::string> groups;
+                                 for (const GroupChoice &g : logic_.groupItems()) groups.push_back(g.caption);
+                                 return groups;
+                             },
+                             [this] { return logic_.groupIndex(); },
+                             [this](int i) { logic_.cbGroupConditionChange(i, true); }});
+    cbSubjectGraphType_ =
+        box("cbSubjectGraphType", 220,
+            {[] { return std::vector<std::string>{"Subject", "Aspect"}; },
+             [this] { return logic_.subjectGraphType() == "Aspect" ? 1 : 0; },
+             [this](int i) { logic_.cbSubjectGraphTypeChange(i == 1 ? "Aspect" : "Subject", true); }});
+    cbSubject_ = box("cbSubject", 220, {[this] { return logic_.subjectItems(); },
+                                        [this] { return logic_.subjectIndex(); },
+                                        [this](int i) { logic_.cbSubjectSelectionChange(i, true); }});
     cbSubject_->setMaxVisibleItems(40);
-    cbBasisNeed_ = combo("cbBasisNeed", 120);
+    cbBasisNeed_ = box("cbBasisNeed", 120, {[this] { return logic_.basisNeedItems(); },
+                                            [this] { return logic_.basisNeedIndex(); },
+                                            [this](int i) { logic_.cbBasisNeedChange(i, true); }});
     // Mnemonics let the keyboard (and the end-to-end run) reach every box.
     optionLabels_[0] = label("&Key Stage transition", cbKeyStage_);
     optionLabels_[1] = label("Current NC &Year", cbNcYear_);
@@ -195,6 +186,10 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
     grid->setColumnStretch(6, 1);
     optionLabels_[0]->setProperty("selectPupilsLabel", false);
     lblSelectPupils->setObjectName("lblSelectPupils");
+    connect(sbSelect_, &QPushButton::clicked, this, [this] {
+        logic_.sbSelectClick([this](const std::string &base) { services_.selectPupils(base); });
+        refresh();
+    });
 
     // ---- summary counts
     paInfo_ = new QWidget(this);
@@ -208,6 +203,7 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
                                 "lblOutOfRangeCount", "lblComparisonPossibleCount"};
     const char *captionNames[] = {"lblMissingData", "lblResultsExist", "lblQuartilesExist", "lblOutOfRange",
                                   "lblComparisonPossible"};
+    std::vector<QWidget *> marks{lblSelectedPupilCount_};
     for (int i = 0; i < 5; ++i) {
         auto *mark = new components::TvtkTeeChartMark(paInfo_);
         mark->setObjectName(countNames[i]);
@@ -217,26 +213,10 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
         countCaptions_[static_cast<std::size_t>(i)] = caption;
         info->addWidget(mark, i + 1, 0);
         info->addWidget(caption, i + 1, 1);
+        marks.push_back(mark);
     }
-    summaryMarks_[0] = lblSelectedPupilCount_;
-    for (std::size_t i = 0; i < 5; ++i) summaryMarks_[i + 1] = counts_[i];
-    auto *markEvents = new MarkEvents(
-        this, [this](QObject *mark) { summaryMarkHover(mark->property("summaryMark").toInt()); },
-        [this](QObject *mark) { summaryMarkDblClick(mark->property("summaryMark").toInt()); });
-    for (std::size_t i = 0; i < summaryMarks_.size(); ++i) {
-        summaryMarks_[i]->setProperty("summaryMark", static_cast<int>(i));
-        summaryMarks_[i]->installEventFilter(markEvents);
-    }
-    // Over the panel itself no count is hinted.
-    paInfo_->installEventFilter(new MarkEvents(
-        this,
-        [this](QObject *) {
-            if (hint_) {
-                hint_->release();
-                hint_->setMarkIndex(-1);
-            }
-        },
-        nullptr));
+    watchSummaryMarks(marks, paInfo_, [this](int mark) { return logic_.summaryHint(mark); },
+                      [this](int mark) { summaryMarkDblClick(mark); });
     lblTotalResultCount_ = new QLabel(paInfo_);
     lblTotalResultCount_->setObjectName("lblTotalResultCount");
     info->addWidget(lblTotalResultCount_, 1, 2, 5, 1);
@@ -262,24 +242,20 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
     connect(change, &QPushButton::clicked, this, [this] {
         logic_.sbChangeThresholdsClick(
             [this](analysis::ThresholdDlg &dialog) { return analysis::showThresholdDlg(dialog, this); });
-        syncFromLogic();
+        refresh();
     });
 
     // ---- the four charts
     pages_ = new QTabWidget(this);
     pages_->setObjectName("PageControl1");
-    hint_ = new ChartHintWindow(this);
-    auto *hintEvents = new MarkEvents(
-        this, [this](QObject *box) { helpHintHover(box->property("chart").toInt(), static_cast<QWidget *>(box)); },
-        nullptr);
     for (int i = 0; i < 4; ++i) {
         auto *tab = new QWidget(pages_);
         tab->setObjectName(kTabs[i].name);
         auto *layout = new QVBoxLayout(tab);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *chart = new ChartView(tab);
-        chart->setObjectName(kChartNames[i]);
-        chart->setHintWindow(hint_);
+        ChartView *chart = addChart(tab, kChartNames[i], [this, i](const Hit &hit) {
+            return hit.kind == Hit::Kind::Mark ? logic_.markHint(i, hit.series, hit.index) : std::string();
+        });
         layout->addWidget(chart);
         if (i == ChartQuartiles) {
             lblQuartileWarning_ = new QLabel(tab);
@@ -288,18 +264,14 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
             lblQuartileWarning_->setStyleSheet("color: red");
             layout->addWidget(lblQuartileWarning_);
         }
-        auto *hintBox = new QLabel("Hover here for hints on using this graph", tab);
+        QLabel *hintBox = addHintBox(tab, "", nullptr);
         hintBox->setObjectName(QString("lblHintBox%1").arg(i + 1));
-        hintBox->setProperty("chart", i);
-        hintBox->installEventFilter(hintEvents);
         layout->addWidget(hintBox);
+        onEnter(hintBox, [this, i, hintBox] { helpHintHover(i, hintBox); });
         tabs_[static_cast<std::size_t>(i)] = tab;
         charts_[static_cast<std::size_t>(i)] = chart;
         pages_->addTab(tab, kTabs[i].caption);
         pages_->setTabToolTip(i, kTabs[i].hint);
-        chart->hintText = [this, i](const Hit &hit) {
-            return hit.kind == Hit::Kind::Mark ? q(logic_.markHint(i, hit.series, hit.index)) : QString();
-        };
         connect(chart, &ChartView::markDoubleClicked, this,
                 [this, i](int series, int index) { chartMarkDblClick(i, series, index); });
         connect(chart, &ChartView::barDoubleClicked, this, [this, i](int, int index) { barSeriesDblClick(i, index); });
@@ -309,91 +281,33 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
     }
 
     auto *outer = new QVBoxLayout(this);
-    outer->setMenuBar(toolBar);
+    outer->setMenuBar(toolBar());
     outer->addWidget(options);
     outer->addWidget(paInfo_);
     outer->addWidget(pages_, 1);
 
-    // ---- the handlers: a box the window fills itself never refreshes
-    auto byUser = [this] { return !filling_; };
-    connect(cbKeyStage_, &QComboBox::currentIndexChanged, this, [this, byUser](int i) {
-        if (!byUser()) return;
-        logic_.cbKeyStageChange(i);
-        syncFromLogic();
-    });
-    connect(cbNcYear_, &QComboBox::currentIndexChanged, this, [this, byUser](int i) {
-        if (!byUser()) return;
-        logic_.cbNcYearChange(i);
-        syncFromLogic();
-    });
-    connect(cbAnalyzeProgress_, &QComboBox::currentIndexChanged, this, [this, byUser](int i) {
-        if (!byUser()) return;
-        logic_.cbAnalyzeProgressChange(i);
-        syncFromLogic();
-    });
-    auto wire = [this, byUser](QComboBox *box, void (ProgressionGuidance::*handler)(int, bool)) {
-        connect(box, &QComboBox::currentIndexChanged, this, [this, byUser, handler](int i) {
-            if (!byUser()) return;
-                (logic_.*handler)(i, true);
-            syncFromLogic();
-        });
-    };
-    wire(cbFilterDescription_, &ProgressionGuidance::cbFilterDescriptionChange);
-    wire(cbCondition1_, &ProgressionGuidance::cbCondition1Change);
-    wire(cbGroupCondition_, &ProgressionGuidance::cbGroupConditionChange);
-    wire(cbSubject_, &ProgressionGuidance::cbSubjectSelectionChange);
-    wire(cbBasisNeed_, &ProgressionGuidance::cbBasisNeedChange);
-    connect(cbSubjectGraphType_, &QComboBox::currentTextChanged, this, [this, byUser](const QString &t) {
-        if (!byUser()) return;
-        logic_.cbSubjectGraphTypeChange(t.toStdString(), true);
-        syncFromLogic();
-    });
-    connect(sbSelect_, &QPushButton::clicked, this, [this] {
-        logic_.sbSelectClick([this](const std::string &base) {
-            services_.selectPupils(base);
-        });
-        syncFromLogic();
-    });
-
-    syncFromLogic();
+    refresh();
     resize(1010, 720);
     if (QScreen *screen = QApplication::primaryScreen())
         move(guidanceWindowPosition(screen->availableGeometry(), screen->geometry().height(), size()));
 }
 
-TfmProgressionGuidance::~TfmProgressionGuidance() {
-    if (hint_) hint_->release();
-}
-
-QAction *TfmProgressionGuidance::action(const QString &name) const { return findAction(actions_, name); }
-
-void TfmProgressionGuidance::syncFromLogic() {
-    filling_ = true;
-    fillCombo(cbKeyStage_, logic_.transitionItems(), logic_.transitionIndex());
-    fillCombo(cbNcYear_, logic_.ncYearItems(), logic_.ncYearIndex());
+void TfmProgressionGuidance::updateView() {
     // A box of one item reads blue; it holds its only choice.
     cbNcYear_->setEnabled(logic_.ncYearEnabled());
     cbNcYear_->setStyleSheet(logic_.ncYearReadOnly() ? "color: blue" : "");
     optionLabels_[1]->setEnabled(logic_.ncYearEnabled());
-    std::vector<std::string> periods;
-    for (const GuidancePeriod &p : logic_.periodItems()) periods.push_back(p.text);
-    fillCombo(cbAnalyzeProgress_, periods, logic_.periodIndex());
     cbAnalyzeProgress_->setEnabled(logic_.periodEnabled());
     cbAnalyzeProgress_->setStyleSheet(logic_.periodReadOnly() ? "color: blue" : "");
     optionLabels_[2]->setEnabled(logic_.periodEnabled());
 
     const bool selection = logic_.selectionEnabled();
-    fillCombo(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
     cbFilterDescription_->setEnabled(selection);
-    fillCombo(cbCondition1_, logic_.condition1Items(), logic_.condition1());
     cbCondition1_->setVisible(logic_.condition1Visible());
     cbCondition1_->setMinimumWidth(logic_.condition1Width());
     cbCondition1_->setEnabled(selection);
     sbSelect_->setVisible(logic_.selectButtonVisible());
     sbSelect_->setEnabled(selection);
-    std::vector<std::string> groups;
-    for (const GroupChoice &g : logic_.groupItems()) groups.push_back(g.caption);
-    fillCombo(cbGroupCondition_, groups, logic_.groupIndex());
     cbGroupCondition_->setEnabled(logic_.groupingEnabled());
     lblGroupBy_->setEnabled(logic_.groupingEnabled());
     const bool byGroup = logic_.plotByGroup();
@@ -401,16 +315,12 @@ void TfmProgressionGuidance::syncFromLogic() {
         w->setVisible(byGroup);
     lblSubjectGraphType_->setVisible(!byGroup);
     cbSubjectGraphType_->setVisible(!byGroup);
-    cbSubjectGraphType_->setCurrentText(q(logic_.subjectGraphType()));
-    fillCombo(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
-    fillCombo(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
     cbBasisNeed_->setEnabled(!logic_.basisNeedReadOnly());
     cbBasisNeed_->setStyleSheet(logic_.basisNeedReadOnly() ? "color: blue" : "");
     const bool tarlo = logic_.tarloShown();
     lblBasisNeed_->setVisible(tarlo);
     cbBasisNeed_->setVisible(tarlo);
-    if (QAction *a = action("acShowTarlo")) a->setText(q(logic_.showTarloCaption()));
-    filling_ = false;
+    action("acShowTarlo")->setText(q(logic_.showTarloCaption()));
 
     paInfo_->setEnabled(logic_.infoEnabled());
     lblSelectedPupilCount_->setVisible(logic_.infoEnabled());
@@ -433,64 +343,47 @@ void TfmProgressionGuidance::syncFromLogic() {
     lblQuartileWarning_->setVisible(!logic_.quartileWarning().empty());
 
     for (int i = 0; i < 4; ++i) {
-        const bool visible = logic_.tabVisible(i);
-        pages_->setTabVisible(i, visible);
+        pages_->setTabVisible(i, logic_.tabVisible(i));
         charts_[static_cast<std::size_t>(i)]->setChart(logic_.chart(i));
     }
     if (!logic_.tabVisible(pages_->currentIndex())) pages_->setCurrentIndex(0);
-    for (const char *name : {"acReport", "acExport", "acPrint", "acSave"})
-        if (QAction *a = action(name)) a->setEnabled(logic_.outputsEnabled());
+    enableActions({"acReport", "acExport", "acPrint", "acSave"}, logic_.outputsEnabled());
 
-    if (logic_.focus() == "cbCondition1") cbCondition1_->setFocus();
-    if (logic_.focus() == "cbFilterDescription") cbFilterDescription_->setFocus();
-    if (logic_.focus() == "cbNcYear") cbNcYear_->setFocus();
+    for (QComboBox *box : {cbCondition1_, cbFilterDescription_, cbNcYear_})
+        if (logic_.focus() == box->objectName().toStdString()) box->setFocus();
+}
+
+// Over a tab's hint box: how its chart is used, beside the box's right edge, below it by a tab
+// caption's height and 12 pixels.
+void TfmProgressionGuidance::helpHintHover(int chart, QWidget *box) {
+    if (hint()->isShowing()) return;
+    QToolTip::hideText();
+    const int tabHeight = pages_->tabBar()->height();
+    const QPoint corner = box->mapToGlobal(QPoint(box->width() + 4, box->height() + tabHeight + 12));
+    hint()->showForMark(q(logic_.helpHint(chart)), QRect(corner - QPoint(2, 2), QSize(0, 0)));
 }
 
 void TfmProgressionGuidance::afterDrillDown(bool changed) {
     logic_.drillDownClosed(changed);
-    syncFromLogic();
+    refresh();
 }
 
 void TfmProgressionGuidance::chartMarkDblClick(int chart, int series, int index) {
-    if (hint_) hint_->release();
+    releaseHint();
     MarkDrillDown d = logic_.markDrillDown(chart, series, index);
     addPopupReports(d);
     afterDrillDown(services_.showPupilList(d));
 }
 
-void TfmProgressionGuidance::summaryMarkHover(int mark) {
-    if (!hint_ || hint_->markIndex() == mark) return;
-    hint_->release();
-    const std::string text = logic_.summaryHint(mark);
-    if (text.empty()) return;
-    QWidget *w = summaryMarks_[static_cast<std::size_t>(mark)];
-    QToolTip::hideText();
-    hint_->showForMark(q(text), QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
-    hint_->setMarkIndex(mark);
-}
-
 void TfmProgressionGuidance::summaryMarkDblClick(int mark) {
-    if (hint_) {
-        hint_->release();
-        hint_->setMarkIndex(-1);
-    }
     auto d = logic_.summaryDrillDown(mark);
     if (!d) return;
     addPopupReports(*d);
     afterDrillDown(services_.showPupilList(*d));
 }
 
-void TfmProgressionGuidance::helpHintHover(int chart, QWidget *box) {
-    if (!hint_ || hint_->isShowing()) return;
-    QToolTip::hideText();
-    // Beside the box's right edge, below it by a tab caption's height and 12 pixels.
-    const int tabHeight = pages_->tabBar()->height();
-    const QPoint corner = box->mapToGlobal(QPoint(box->width() + 4, box->height() + tabHeight + 12));
-    hint_->showForMark(q(logic_.helpHint(chart)), QRect(corner - QPoint(2, 2), QSize(0, 0)));
-}
-
 void TfmProgressionGuidance::barSeriesDblClick(int chart, int index) {
-    if (hint_) hint_->release();
+    releaseHint();
     const QRect geometry = this->geometry();
     try {
         logic_.BarSeriesDblClick(
@@ -500,7 +393,7 @@ void TfmProgressionGuidance::barSeriesDblClick(int chart, int index) {
     } catch (const std::exception &e) {
         ui_.inform(ui::MessageKind::Error, e.what());
     }
-    syncFromLogic();
+    refresh();
 }
 
 // The band reports on the pupil list's menu: every report under the list's "all" menu, and the
@@ -542,10 +435,8 @@ void TfmProgressionGuidance::rightClicked(int, int series, int index, const QPoi
     const std::string group = logic_.DBChartMouseUp(series >= 0 ? index : -1);
     QMenu menu(this);
     menu.setObjectName("PopupActionBarEx1");
-    for (const char *name : {"acPlotByGroup", "acPlotBySubject", "acOfstedFilter", "acShowTarlo"})
-        menu.addAction(action(name));
-    menu.addSeparator();
-    for (const char *name : {"acExport", "acPrint", "acSave"}) menu.addAction(action(name));
+    addToMenu(menu, {"acPlotByGroup", "acPlotBySubject", "acOfstedFilter", "acShowTarlo", nullptr, "acExport",
+                     "acPrint", "acSave"});
     if (!logic_.outputsEnabled()) {
         QAction *dummy = menu.addAction("Report for all selected pupils");
         dummy->setObjectName("miReportAllDummy");

@@ -8,11 +8,10 @@
 #include <functional>
 #include <memory>
 
-#include <QDialog>
 
 #include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/qt/AnalysisWindow.h"
 
-class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -24,9 +23,6 @@ class TvtkTeeChartMark;
 }
 
 namespace tarlo::graphs::qt {
-
-class ChartView;
-class ChartHintWindow;
 
 // What the window opens beyond itself; the program gives every entry.
 struct GuidanceWindowServices {
@@ -45,12 +41,11 @@ struct GuidanceWindowServices {
     std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
 };
 
-class TfmProgressionGuidance : public QDialog {
+class TfmProgressionGuidance : public AnalysisWindow {
     Q_OBJECT
 public:
     TfmProgressionGuidance(ProgressionGuidance &logic, ui::UserInterface &ui, GuidanceWindowServices services,
                            QWidget *parent = nullptr);
-    ~TfmProgressionGuidance() override;
 
     QComboBox *cbKeyStage() const { return cbKeyStage_; }
     QComboBox *cbNcYear() const { return cbNcYear_; }
@@ -62,15 +57,13 @@ public:
     QComboBox *cbBasisNeed() const { return cbBasisNeed_; }
     QTabWidget *pageControl() const { return pages_; }
     ChartView *chart(int index) const { return charts_[static_cast<std::size_t>(index)]; }
-    QAction *action(const QString &name) const;
 
-    // Puts the logic's choices into the boxes (without running their handlers) and draws.
-    void syncFromLogic();
+protected:
+    void updateView() override;
 
 private:
     void chartMarkDblClick(int chart, int series, int index);
     void barSeriesDblClick(int chart, int index);
-    void summaryMarkHover(int mark);
     void summaryMarkDblClick(int mark);
     void helpHintHover(int chart, QWidget *box);
     void addPopupReports(MarkDrillDown &d);
@@ -82,7 +75,6 @@ private:
     ProgressionGuidance &logic_;
     ui::UserInterface &ui_;
     GuidanceWindowServices services_;
-    bool filling_ = false;
 
     QComboBox *cbKeyStage_ = nullptr;
     QComboBox *cbNcYear_ = nullptr;
@@ -111,9 +103,6 @@ private:
     QTabWidget *pages_ = nullptr;
     std::array<QWidget *, 4> tabs_{};
     std::array<ChartView *, 4> charts_{};
-    std::array<QWidget *, 6> summaryMarks_{};
-    ChartHintWindow *hint_ = nullptr;
-    QList<QAction *> actions_;
 };
 
 // Where the window goes: centred across; vertically centred in the available area on a screen

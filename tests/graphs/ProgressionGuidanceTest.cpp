@@ -22,6 +22,7 @@
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "graphs/page/GuidanceReportRun.h"
 #include "analysis/CompDataNames.h"
 #include "reports/defs/TfmMovementReport.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
@@ -668,7 +669,7 @@ TEST(TfmProgressionGuidance, DrawsItsFourTabs) {
     }
     // Hiding TARLO hides the two tabs again.
     w.acShowTarloExecute();
-    window.syncFromLogic();
+    window.refresh();
     EXPECT_FALSE(window.pageControl()->isTabVisible(2));
     EXPECT_LT(window.pageControl()->currentIndex(), 2);
 }
@@ -685,7 +686,7 @@ TEST(TfmProgressionGuidance, Position) {
 // The report over CompData.dbf as the window hands it over, written to PDF and read by pdftotext.
 std::string reportText(ProgressionGuidance &w, SynTree &t, int order, const std::string &name, int *pages = nullptr) {
     std::string text;
-    w.DisplayProgressionGuidanceReport(order, false, [&](const reports::GuidanceReportInputs &in) {
+    displayProgressionGuidanceReport(w, order, false, [&](const reports::GuidanceReportInputs &in) {
         EXPECT_FALSE(t.ctx.dmTemporary.taCompData.exclusive()) << "shared while the report runs";
         reports::TfmProgressionGuidanceReport form(in, t.ctx.dmTemporary.taCompData);
         const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/" + name + ".pdf";
@@ -730,7 +731,7 @@ TEST(TfmProgressionGuidanceReport, TheTableHoldsEachPupilAndTheSummary) {
     using table::RowKind;
     namespace mc = analysis::matrix_colours;
     const auto rgb = [](analysis::Rgb24 c) { return table::Rgb{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)}; };
-    w.DisplayProgressionGuidanceReport(0, false, [&](const GuidanceReportInputs &in) {
+    displayProgressionGuidanceReport(w, 0, false, [&](const GuidanceReportInputs &in) {
         TfmProgressionGuidanceReport form(in, g->tree->ctx.dmTemporary.taCompData);
         const table::ReportTable &t = form.table();
         ASSERT_EQ(t.columns.size(), std::size_t(gcPercentileChange + 1));
@@ -919,7 +920,7 @@ TEST(TfmProgressionGuidanceReport, AFailingReportPutsEverythingBack) {
     ProgressionGuidance &w = *g->window;
     SynTree &t = *g->tree;
     t.ctx.dmTemporary.taCompData.setOrder("GROUP_NAME");
-    EXPECT_THROW(w.DisplayProgressionGuidanceReport(1, false,
+    EXPECT_THROW(displayProgressionGuidanceReport(w, 1, false,
                                                      [&t](const reports::GuidanceReportInputs &in) {
                                                          EXPECT_EQ(t.ctx.dmTemporary.taCompData.order(), "GRPPROGNAM");
                                                          EXPECT_EQ(in.band, reports::GuidanceBand::Progress);
@@ -934,7 +935,7 @@ TEST(TfmProgressionGuidanceReport, AFailingReportPutsEverythingBack) {
 TEST(TfmProgressionGuidanceReport, TextsOfTheInputs) {
     auto g = f5Window();
     ProgressionGuidance &w = *g->window;
-    const reports::GuidanceReportInputs in = w.reportInputs(3);
+    const reports::GuidanceReportInputs in = guidanceReportInputs(w, 3);
     EXPECT_EQ(in.titlePrefix, "Key Stage 1 to Key Stage 2 for '");
     EXPECT_EQ(in.titleSuffix, "' for current NC Year " + nc(*g->tree, 6));
     EXPECT_EQ(in.startText, "result for Key Stage 1 (Summer " + std::to_string(g->tree->ctx.years.EffectiveYear - 4) + ")");
@@ -963,7 +964,7 @@ TEST(TfmProgressionGuidanceReport, OneGroupFromItsBar) {
     EXPECT_EQ(w.GroupReportFilter, "(GROUP_VAL=\"                    \")");
     EXPECT_EQ(w.DBChartMouseUp(2), "Report for 'Class: 6B' only");
     std::string text;
-    w.DisplayProgressionGuidanceReport(0, true, [&](const reports::GuidanceReportInputs &in) {
+    displayProgressionGuidanceReport(w, 0, true, [&](const reports::GuidanceReportInputs &in) {
         reports::TfmProgressionGuidanceReport form(in, g->tree->ctx.dmTemporary.taCompData);
         const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/progression-guidance-report-6B.pdf";
         std::filesystem::remove(pdf);
@@ -1084,7 +1085,7 @@ TEST(TfmProgressionGuidanceReport, LongNamesAreShownWholeInTheReportsAndTheExpor
     };
     std::vector<std::string> sorted = wanted;
     std::sort(sorted.begin(), sorted.end());
-    w.DisplayProgressionGuidanceReport(0, false, [&](const reports::GuidanceReportInputs &in) {
+    displayProgressionGuidanceReport(w, 0, false, [&](const reports::GuidanceReportInputs &in) {
         reports::TfmProgressionGuidanceReport form(in, data);
         EXPECT_EQ(names(form.table(), reports::gcName), sorted);
         const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/progression-guidance-long-names.pdf";
