@@ -20,6 +20,7 @@ CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui
     data.ofstedFilter = request.ofstedFilter;
     CohortResult out;
     out.issues = BuildCompData(parts, ui, request.points, data);
+    if (request.rowsOnly) return out;
 
     CompResultsRequest summary;
     summary.byGroup = data.byGroup;

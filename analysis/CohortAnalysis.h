@@ -3,7 +3,7 @@
 // compared between two points of time, for one subject by groups of pupils or for every subject
 // or aspect, summarised into bars with the pupil lists behind every count, and - for a key stage
 // transition - the coverage of the progression materials' quartiles. The comparison windows,
-// their printed pages and exports read the result; no window runs the engine itself.
+// their printed pages and exports read the result; no window or report runs the engine itself.
 //
 //   CohortRequest q;
 //   q.points = comparisonPoints;
@@ -55,6 +55,9 @@ struct CohortRequest {
     // aspect: the codes in their list order).
     std::optional<QuartileRequest> quartiles;
     std::vector<std::string> barSubjects;
+    // The pupils' rows alone, for a report that reads CompData.dbf itself: no bars are summarised
+    // and no quartiles checked.
+    bool rowsOnly = false;
 };
 
 struct CohortResult {

@@ -1,6 +1,7 @@
 #include "reports/groupreport/GroupReportContext.h"
 
 #include "analysis/AnalysisContext.h"
+#include "analysis/CohortAnalysis.h"
 #include "core/AppContext.h"
 
 namespace tarlo::reports::groupreport {
@@ -25,9 +26,8 @@ MovementReportParts movementReportParts(core::AppContext &ctx) {
     return {.compData = ctx.dmTemporary.taCompData,
             .lookups = ctx.lookups,
             .installation = ctx.installation,
-            .buildCompData = [&ctx](ui::UserInterface &ui, const analysis::ComparisonPoints &points,
-                                    const analysis::CompDataRequest &request) {
-                analysis::BuildCompData(analysis::compDataParts(ctx), ui, points, request);
+            .runCohort = [&ctx](ui::UserInterface &ui, const analysis::CohortRequest &request) {
+                analysis::runCohortAnalysis(analysis::compDataParts(ctx), ui, request);
             }};
 }
 

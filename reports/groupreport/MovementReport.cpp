@@ -1,6 +1,6 @@
 #include "reports/groupreport/MovementReport.h"
 
-#include "analysis/CompData.h"
+#include "analysis/CohortAnalysis.h"
 #include "core/LookupLists.h"
 #include "core/conversions/Subjects.h"
 #include "core/dbf/DbfError.h"
@@ -42,13 +42,16 @@ Prepared PrepareMovementReport(const MovementReportParts &parts, ui::UserInterfa
     try {
         // PrepareMovementReportData: the pupils the group report window chose, grouped by its
         // grouping field.
-        analysis::CompDataRequest build;
-        build.subject = request.parameter;
-        build.byGroup = dialog.plot() == MovementPlot::ByGroup;
-        build.bySubject = dialog.plot() == MovementPlot::BySubject;
-        build.byAspect = dialog.plot() == MovementPlot::ByAspect;
-        build.groupField = build.byGroup ? group.groupField : std::string();
-        parts.buildCompData(ui, dialog.points(), build);
+        const bool byGroup = dialog.plot() == MovementPlot::ByGroup;
+        analysis::CohortRequest cohort;
+        cohort.points = dialog.points();
+        cohort.plot = byGroup                                       ? analysis::CohortPlot::Groups
+                      : dialog.plot() == MovementPlot::BySubject ? analysis::CohortPlot::Subjects
+                                                                 : analysis::CohortPlot::Aspects;
+        cohort.subject = request.parameter;
+        cohort.groupField = group.groupField;
+        cohort.rowsOnly = true;
+        parts.runCohort(ui, cohort);
 
         request.groupByPercentileBand = dialog.GroupByPercentileBand();
         request.groupByResultBand = dialog.GroupByResultBand();
@@ -60,7 +63,7 @@ Prepared PrepareMovementReport(const MovementReportParts &parts, ui::UserInterfa
         request.startText = dialog.startText();
         request.endText = dialog.endText();
         request.title = "Progress analysis report from " + request.startText + " to " + request.endText;
-        if (build.byGroup)
+        if (byGroup)
             request.title += " for '" + core::SubjectCodeToName(parts.lookups.Subjects, request.parameter) + "'";
         request.scope = movementReportScope(group.filterText, parts.installation.LaModule,
                                             parts.installation.SchoolNumber, parts.installation.SchoolName);

@@ -23,6 +23,10 @@ namespace tarlo::ui {
 class UserInterface;
 }
 
+namespace tarlo::analysis {
+struct CohortRequest;
+}
+
 namespace tarlo::reports::groupreport {
 
 class MovementReportDialog;
@@ -31,14 +35,13 @@ inline constexpr const char *kCompDataRefused =
     "Cannot open COMPDATA.DBF in exclusive mode - process aborted. Please ensure no other users are running TARLO";
 
 // What the run reads and fills: CompData.dbf, the subject names and the school in force, and the
-// build of CompData.dbf over the current year as the group report window filtered it.
+// cohort analysis that fills CompData.dbf with the pupils' rows over the current year as the
+// group report window filtered it.
 struct MovementReportParts {
     core::TableComponent &compData;
     const core::LookupLists &lookups;
     const core::InstallationFlags &installation;
-    std::function<void(ui::UserInterface &ui, const analysis::ComparisonPoints &points,
-                       const analysis::CompDataRequest &request)>
-        buildCompData;
+    std::function<void(ui::UserInterface &ui, const analysis::CohortRequest &request)> runCohort;
 };
 
 // Opens CompData.dbf exclusively (a refusal is told and ends the run), builds it for the dialog's
