@@ -3525,6 +3525,188 @@ def import_pupils_la(screen, args, work):
     print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; new PUPIL_IDs {', '.join(new_ids)}; one PUP log row")
 
 
+# Stops the program by SIGKILL right after its k-th successful write (pwrite, the data engine's only way of
+# writing) into a file whose path holds TARLO_E2E_KILL_IN, counting only the writes made while the folder
+# TARLO_E2E_KILL_WHILE holds a record of the bulk-write journal: a kill at an exact point inside a bulk write,
+# with no timing involved. Each counted write is also noted in TARLO_E2E_WRITE_LOG.
+KILL_AFTER_WRITES_C = r"""
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+static int written;
+static int recorded(const char *folder) {
+    DIR *d = opendir(folder);
+    struct dirent *e;
+    int found = 0;
+    if (!d) return 0;
+    while (!found && (e = readdir(d)) != NULL) {
+        size_t n = strlen(e->d_name);
+        found = e->d_name[0] != '.' && n > 8 && strcmp(e->d_name + n - 8, ".journal") == 0;
+    }
+    closedir(d);
+    return found;
+}
+ssize_t pwrite(int fd, const void *buf, size_t len, off_t offset) {
+    ssize_t (*real)(int, const void *, size_t, off_t) =
+        (ssize_t (*)(int, const void *, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+    ssize_t rc = real(fd, buf, len, offset);
+    const char *in = getenv("TARLO_E2E_KILL_IN"), *after = getenv("TARLO_E2E_KILL_AFTER");
+    const char *inside = getenv("TARLO_E2E_KILL_WHILE"), *log = getenv("TARLO_E2E_WRITE_LOG");
+    if (rc > 0 && in && after) {
+        char link[64], path[PATH_MAX];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = 0;
+            if (strstr(path, in) && (!inside || recorded(inside))) {
+                ++written;
+                if (log) {
+                    FILE *f = fopen(log, "a");
+                    if (f) {
+                        fprintf(f, "%d %s %zd at %lld\n", written, path, rc, (long long)offset);
+                        fclose(f);
+                    }
+                }
+                if (written == atoi(after)) raise(SIGKILL);
+            }
+        }
+    }
+    return rc;
+}
+"""
+
+
+def kill_after_writes(work, inside, count, journal=None):
+    """The environment that makes the program die right after its `count`-th write into a file whose path holds
+    `inside` (with `journal`, a journal folder: counting only the writes made while it holds a record)."""
+    require_tools("cc")
+    source = os.path.join(work, "kill_after_writes.c")
+    library = os.path.join(work, "kill_after_writes.so")
+    if not os.path.exists(library):
+        with open(source, "w") as f:
+            f.write(KILL_AFTER_WRITES_C)
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", library, source, "-ldl"], check=True)
+    env = {"LD_PRELOAD": library, "TARLO_E2E_KILL_IN": inside, "TARLO_E2E_KILL_AFTER": str(count),
+           "TARLO_E2E_WRITE_LOG": os.path.join(work, "kill_after_writes.log")}
+    if journal:
+        env["TARLO_E2E_KILL_WHILE"] = journal
+    return env
+
+
+KILLED_AT_WRITE = 3
+
+
+def la_import_killed(screen, args, work):
+    print("== the LA CSV pupil refresh killed part-way through its writes; the next start puts the data back and says so")
+    tree = os.path.join(work, "laimport-killed")
+    files = os.path.join(work, "laimport-killed-files")
+    make_demo(args, ["--out", tree, "--type", "la", "--pupils", "600", "--users", "--import-files", files])
+    csv_path = os.path.join(files, "pupils_la.csv")
+    tables = {name: os.path.join(tree, "Data", folder, name) for folder, name in
+              (("PPD", "Pupils.dbf"), ("PPD", "2011.dbf"), ("PPD", "PupilCounter.dbf"), ("AUD", "ImportLog.dbf"))}
+
+    def rows(name):
+        # The UPN matching marks the pupils it matched (TO_PRINT of the register and of the year) as it reports
+        # them, before the refresh takes its restore point: those marks stand, whatever becomes of the refresh.
+        return [{k: v for k, v in row.items() if k != "TO_PRINT"} for row in table_rows(args, tables[name])]
+
+    before = {name: rows(name) for name in tables}
+    home = os.path.join(work, "home-la-import-killed")
+    # The third write into the year's table while the refresh's record stands in the journal: its restore point
+    # made, the year's rows part-way.
+    journal = os.path.join(tree, "Data", "LCK", "Journal")
+    tarlo = Tarlo(screen, args.tarlo, tree, home,
+                  extra_env=kill_after_writes(work, "/Data/PPD/2011.dbf", KILLED_AT_WRITE, journal))
+    try:
+        main, _ = open_la_main_window(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+f")
+        screen.key("Down")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "la-killed-exclusive-use")  # Yes
+        title = "Select Comma Separated Variable (CSV) file from which to import or refresh pupil data"
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
+        screen.settle()
+        screen.focus(chooser)
+        screen.type(csv_path)
+        screen.key("Return")
+        # Every question answered with its default until the program dies inside the refresh.
+        deadline = time.monotonic() + 6 * TIMEOUT
+        seen = []
+        while tarlo.process.poll() is None:
+            if time.monotonic() > deadline:
+                screen.shot("la-killed-timed-out")
+                raise Failure(f"the refresh was not killed; answered {seen}")
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others or others[-1][1].startswith(("Create or refresh pupil data", "Validating", "Pre-", "Post-",
+                                                       "Verifying", "Creating", "Select Comma")):
+                time.sleep(0.25)
+                continue
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("la-killed-error")
+                raise Failure("an error box came up before the kill")
+            seen.append(name)
+            try:
+                screen.focus(w)
+                if name == "UPN matching report - possible actions required...":
+                    screen.key("Tab")
+                    screen.key("space")
+                    screen.key("Return")
+                else:
+                    screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            except subprocess.CalledProcessError:
+                pass  # the window went with the killed program
+            time.sleep(0.25)
+        if tarlo.wait() != -signal.SIGKILL:
+            raise Failure(f"the program ended with {tarlo.process.returncode}, not killed inside the refresh")
+    finally:
+        tarlo.kill()
+    records = glob.glob(os.path.join(tree, "Data", "LCK", "Journal", "*.journal"))
+    if len(records) != 1:
+        raise Failure(f"the killed refresh left the records {records}, not one")
+    changed = [name for name in tables if rows(name) != before[name]]
+    print(f"  killed after {KILLED_AT_WRITE} writes into 2011.dbf inside the refresh (answered {len(seen)} boxes); "
+          f"changed then: {changed}")
+
+    # The next start puts the restore point back before the login and says so.
+    tarlo = Tarlo(screen, args.tarlo, tree, home)
+    try:
+        answer(screen, tarlo, None, [], "Information", "la-killed-put-back-at-start")
+        main, _ = open_la_main_window(screen, tarlo)
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    for name in tables:
+        after = rows(name)
+        if after != before[name]:
+            first = next((n for n, (a, b) in enumerate(zip(after, before[name])) if a != b), min(len(after),
+                                                                                                len(before[name])))
+            fields = sorted(k for k in set(after[first]) | set(before[name][first])
+                            if after[first].get(k) != before[name][first].get(k)) if first < min(
+                len(after), len(before[name])) else []
+            raise Failure(f"{name} holds {len(after)} rows after the start, not as before the refresh "
+                          f"({len(before[name])} rows); the first that differs is row {first + 1}, in {fields}: "
+                          f"{[after[first].get(k) for k in fields]} where it held "
+                          f"{[before[name][first].get(k) for k in fields]}")
+    left = (glob.glob(os.path.join(tree, "Data", "LCK", "Journal", "*")) + glob.glob(os.path.join(tree, ".tarlo-*")) +
+            glob.glob(os.path.join(tree, "Data", "*", "*.tarlo-putback")) +
+            glob.glob(os.path.join(tree, "Backups", "*.zip.*")))
+    if left:
+        raise Failure(f"the start left {left} in the data folder")
+    unsound = unsound_tables(args, tree)
+    if unsound:
+        raise Failure(f"tables failing the engine's check after the start: {unsound}")
+    print("  put back at the next start: the register, the year, the counter and the import log as before, "
+          "every table sound")
+
+
 # PIVATS points of the demo's PIVATS 4 file and their level codes (PIVATSXREF).
 PIVATS_CODES = {"1.50": 2, "2.50": 4, "3.00": 5, "4.00": 7, "5.00": 8, "6.00": 9, "8.00": 11, "10.00": 21,
                 "11.00": 22, "12.00": 23}
@@ -6167,7 +6349,7 @@ AREAS = {
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "recovery": [restore_killed],
     "import": [view_import_files, import_pupils_csv],
-    "pupil_imports": [import_pupils_ctf, import_pupils_sims, import_pupils_la],
+    "pupil_imports": [import_pupils_ctf, import_pupils_sims, import_pupils_la, la_import_killed],
     "names": [import_names_in_every_script],
     "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer,
                export_historic_excel],
