@@ -1,9 +1,12 @@
 #include "core/maintenance/IndexCheck.h"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "core/GlobalVariables.h"
+#include "core/base/PendingFile.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
@@ -47,7 +50,55 @@ std::string inUserWords(const dbf::IndexFault &fault) {
 
 }  // namespace
 
-std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const std::string &tablePassword) {
+namespace {
+
+std::string soundIndexesFile(const std::string &dataRoot) {
+    return (fs::path(dataRoot) / "Data" / "LCK" / "IndexCheck.txt").string();
+}
+
+}  // namespace
+
+SoundIndexes readSoundIndexes(const std::string &dataRoot) {
+    SoundIndexes out;
+    std::ifstream in(soundIndexesFile(dataRoot));
+    std::string line;
+    while (std::getline(in, line)) {
+        // relative path <tab> table size <tab> table time <tab> index size <tab> index time
+        std::istringstream fields(line);
+        std::string relative;
+        CheckedFiles f;
+        if (std::getline(fields, relative, '\t') && fields >> f.tableSize >> f.tableTime >> f.indexSize >> f.indexTime)
+            out[relative] = f;
+    }
+    return out;
+}
+
+bool writeSoundIndexes(const std::string &dataRoot, const SoundIndexes &sound) {
+    std::string text;
+    for (const auto &[relative, f] : sound)
+        text += relative + "\t" + std::to_string(f.tableSize) + "\t" + std::to_string(f.tableTime) + "\t" +
+                std::to_string(f.indexSize) + "\t" + std::to_string(f.indexTime) + "\n";
+    PendingFile file(soundIndexesFile(dataRoot));
+    std::string error;
+    return file.create(error) && file.write(text, error) && file.commit(error);
+}
+
+std::optional<CheckedFiles> checkedFilesOf(const std::string &table, const std::string &index) {
+    std::error_code ec;
+    CheckedFiles f;
+    f.tableSize = fs::file_size(table, ec);
+    if (ec) return std::nullopt;
+    f.indexSize = fs::file_size(index, ec);
+    if (ec) return std::nullopt;
+    f.tableTime = fs::last_write_time(table, ec).time_since_epoch().count();
+    if (ec) return std::nullopt;
+    f.indexTime = fs::last_write_time(index, ec).time_since_epoch().count();
+    if (ec) return std::nullopt;
+    return f;
+}
+
+std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const std::string &tablePassword,
+                                              bool countsOnly) {
     const std::string stem = table.substr(0, table.size() >= 4 ? table.size() - 4 : 0);
     const auto index = dbf::os::resolveExisting(stem + ".nsx");
     if (!index) return std::nullopt;  // a missing index is rebuilt by the next open
@@ -55,6 +106,7 @@ std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const st
         dbf::Cursor c;
         c.open(table, {.readOnly = true, .password = tablePassword, .naturalOrder = true});
         if (std::optional<std::string> what = countsOutOfStep(c)) return IndexOutOfStep{table, *index, *what};
+        if (countsOnly) return std::nullopt;
         // Counts that agree still hide entries out of order or keyed wrong (a write stopped
         // between a table's record and its index page): each tag is walked once against the
         // keys its records give.
@@ -69,14 +121,27 @@ std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const st
 }
 
 std::vector<IndexOutOfStep> findIndexesOutOfStep(const DataFolders &folders, const std::string &tablePassword,
-                                                 TDataAreas areas) {
+                                                 TDataAreas areas, const SoundIndexes *known, SoundIndexes *sound) {
     std::vector<IndexOutOfStep> out;
     for (const TDataAreas area : {daPupilData, daAudit, daComparative, daLookup, daSettings}) {
         if (!includesArea(areas, area)) continue;
         std::vector<std::string> tables;
         ListFiles(areaFolder(folders, area), "*.dbf", tables, true);
-        for (const std::string &table : tables)
-            if (std::optional<IndexOutOfStep> found = checkTableIndex(table, tablePassword)) out.push_back(*found);
+        for (const std::string &table : tables) {
+            const std::string relative = fs::path(table).lexically_relative(folders.DataDirectory).generic_string();
+            const auto index = dbf::os::resolveExisting(table.substr(0, table.size() - 4) + ".nsx");
+            const std::optional<CheckedFiles> files =
+                index ? checkedFilesOf(table, *index) : std::optional<CheckedFiles>();
+            // Nothing has written to the table or its index since they were last found sound: the
+            // walk of every tag is spared, which on an LA's data is most of the check's time.
+            const auto was = known && files ? known->find(relative) : SoundIndexes::const_iterator();
+            const bool unchanged = known && files && was != known->end() && was->second == *files;
+            if (std::optional<IndexOutOfStep> found = checkTableIndex(table, tablePassword, unchanged)) {
+                out.push_back(*found);
+            } else if (sound && files && checkedFilesOf(table, *index) == files) {
+                (*sound)[relative] = *files;
+            }
+        }
     }
     return out;
 }

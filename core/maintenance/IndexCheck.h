@@ -4,6 +4,8 @@
 // entries out of order or keyed wrong), so that the start can mend that index before anyone
 // reads through it.
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,16 +20,41 @@ struct IndexOutOfStep {
     std::string what;   // in the user's words: "the tag UPN holds 0 entries for 2,612 records"
 };
 
-// One table: what is out of step between it and its structural index, if anything.
-std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const std::string &tablePassword);
+// A table's file and its index's as a check found them sound: their sizes and times of last change.
+// Both as recorded means that nothing has written to either since.
+struct CheckedFiles {
+    std::uintmax_t tableSize = 0, indexSize = 0;
+    std::int64_t tableTime = 0, indexTime = 0;
+    bool operator==(const CheckedFiles &) const = default;
+};
+// By the table's path relative to the data root (a shared folder is mounted elsewhere on another
+// computer).
+using SoundIndexes = std::map<std::string, CheckedFiles>;
+
+// What the last check at start found sound (kept in the data folder's lock folder); empty when
+// nothing is recorded or the record cannot be read, so that every index is walked.
+SoundIndexes readSoundIndexes(const std::string &dataRoot);
+// Records them for the next start; false when the data folder refuses the write (the next start
+// then walks every index again).
+bool writeSoundIndexes(const std::string &dataRoot, const SoundIndexes &sound);
+// The table's and its index's files as they are now; nothing when either is missing.
+std::optional<CheckedFiles> checkedFilesOf(const std::string &table, const std::string &index);
+
+// One table: what is out of step between it and its structural index, if anything. With
+// `countsOnly`, the entry counts alone are compared (a table nothing has written to since it was
+// last found sound).
+std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const std::string &tablePassword,
+                                              bool countsOnly = false);
 
 // The tables of these areas (never the school data returns, the staging or the working tables)
 // whose structural index does not match them. Read-only, beside other users: the entry counts
 // from the index's directory first, then one scan of the records and one walk of each tag's
 // pages, with no sort and nothing written; a table that cannot be opened is left to the
-// program's own messages.
+// program's own messages. A table `known` holds with its files unchanged has only its counts
+// compared; each table found sound is added to `sound` when given.
 std::vector<IndexOutOfStep> findIndexesOutOfStep(const DataFolders &folders, const std::string &tablePassword,
                                                  TDataAreas areas = daPupilData | daAudit | daComparative | daLookup |
-                                                                    daSettings);
+                                                                    daSettings,
+                                                 const SoundIndexes *known = nullptr, SoundIndexes *sound = nullptr);
 
 }  // namespace tarlo::core

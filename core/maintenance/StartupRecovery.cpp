@@ -80,8 +80,13 @@ void StartupRecovery::afterLoad() {
         RecoverInterruptedBulkWrites(root(), steps, notes_);
     }
 
+    // Tables nothing has written to since the last start found them sound have only their counts
+    // compared; the others are walked whole.
+    const SoundIndexes known = readSoundIndexes(root());
+    SoundIndexes sound;
     const std::vector<IndexOutOfStep> outOfStep =
-        findIndexesOutOfStep(parts_.tables.folders, parts_.tables.tablePassword);
+        findIndexesOutOfStep(parts_.tables.folders, parts_.tables.tablePassword,
+                             daPupilData | daAudit | daComparative | daLookup | daSettings, &known, &sound);
     if (!outOfStep.empty()) {
         const bool free = lock();
         for (const IndexOutOfStep &o : outOfStep) {
@@ -91,9 +96,12 @@ void StartupRecovery::afterLoad() {
                 try {
                     // Only the tags found wrong are rebuilt; found sound now (another user's
                     // write seen half-way by the look without the lock), nothing is written.
-                    if (RepairTableIndex(o.table, parts_.tables.tablePassword).empty()) continue;
-                    notes_.paragraphs.push_back("The index of the table " + table + " did not match the table (" +
-                                                o.what + "). TARLO has rebuilt it.");
+                    const bool mended = !RepairTableIndex(o.table, parts_.tables.tablePassword).empty();
+                    if (const auto files = checkedFilesOf(o.table, o.index))
+                        sound[fs::path(o.table).lexically_relative(root()).generic_string()] = *files;
+                    if (mended)
+                        notes_.paragraphs.push_back("The index of the table " + table + " did not match the table (" +
+                                                    o.what + "). TARLO has rebuilt it.");
                     continue;
                 } catch (const dbf::DbfError &e) {
                     why = std::string(": ") + e.what();
@@ -109,6 +117,8 @@ void StartupRecovery::afterLoad() {
                                         ". Please reindex the data when no one else is using TARLO.");
         }
     }
+    // Best effort: without the record the next start walks every index again.
+    if (sound != known) writeSoundIndexes(root(), sound);
     unlock();
     if (!notes_.empty()) ui_.inform(notes_.problem ? MessageKind::Warning : MessageKind::Information, notes_.message());
 }

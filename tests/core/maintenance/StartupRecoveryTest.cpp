@@ -62,6 +62,20 @@ void editIndex(const std::string &nsx, const std::function<void(dbf::index::NsxF
     file->close();
 }
 
+// Swaps the LEARN_DIFF entries of the first and last pupils in the tag's order (the counts agree).
+void swapTwoEntries(const std::string &nsx) {
+    editIndex(nsx, [](dbf::index::NsxFile &f) {
+        const std::vector<Entry> all = entriesOf(f, "LEARN_DIFF");
+        ASSERT_GE(all.size(), 2u);
+        const Entry a = all.front(), b = all.back();
+        ASSERT_NE(a.first, b.first) << "the fixture needs two different needs";
+        f.remove("LEARN_DIFF", a.first, a.second);
+        f.remove("LEARN_DIFF", b.first, b.second);
+        f.insert("LEARN_DIFF", a.first, b.second);
+        f.insert("LEARN_DIFF", b.first, a.second);
+    });
+}
+
 // One way a year table and its index part, done to the closed files, with the words the start
 // uses for what it found.
 struct Parting {
@@ -77,19 +91,7 @@ const std::vector<Parting> &partings() {
          [](auto &, auto &nsx) { editIndex(nsx, [](dbf::index::NsxFile &f) { f.clearTag("LEARN_DIFF"); }); },
          "the tag LEARN_DIFF holds 0 entries for "},
         // The counts agree in each of these: only a walk of the tag against the records sees them.
-        {"two records' entries swapped",
-         [](auto &, auto &nsx) {
-             editIndex(nsx, [](dbf::index::NsxFile &f) {
-                 const std::vector<Entry> all = entriesOf(f, "LEARN_DIFF");
-                 ASSERT_GE(all.size(), 2u);
-                 const Entry a = all.front(), b = all.back();
-                 ASSERT_NE(a.first, b.first) << "the fixture needs two different needs";
-                 f.remove("LEARN_DIFF", a.first, a.second);
-                 f.remove("LEARN_DIFF", b.first, b.second);
-                 f.insert("LEARN_DIFF", a.first, b.second);
-                 f.insert("LEARN_DIFF", b.first, a.second);
-             });
-         },
+        {"two records' entries swapped", [](auto &, auto &nsx) { swapTwoEntries(nsx); },
          "the entries of the tag LEARN_DIFF do not match the records"},
         {"a record changed behind the index's back",
          [](auto &table, auto &) {
@@ -145,6 +147,40 @@ TEST(StartupRecovery, AnIndexOutOfStepWithItsTableIsMendedAtStartAndTheUserTold)
         ASSERT_TRUE(start(tree, again)) << said(again);
         EXPECT_EQ(said(again).find("index"), std::string::npos) << said(again);
     }
+}
+
+// The start walks the tags of a table only when something has written to it or its index since the
+// last start found them sound; the rest have only their entry counts compared, which keeps the
+// start quick on an LA's data.
+TEST(StartupRecovery, OnlyTablesWrittenSinceTheLastCheckAreWalkedAgain) {
+    StartupTree tree;
+    const std::string table = tree.data("Data/PPD/2011.dbf"), nsx = tree.data("Data/PPD/2011.nsx");
+    tarlo::test::ScriptedUserInterface first;
+    ASSERT_TRUE(start(tree, first)) << said(first);
+    const SoundIndexes recorded = readSoundIndexes(tree.root());
+    ASSERT_TRUE(recorded.count("Data/PPD/2011.dbf")) << "the first start records what it found sound";
+    EXPECT_TRUE(recorded.count("Data/AUD/ImportLog.dbf"));
+
+    // Entries swapped behind the program's back, the index's size and time kept: not walked again.
+    const auto stamp = fs::last_write_time(nsx);
+    swapTwoEntries(nsx);
+    fs::last_write_time(nsx, stamp);
+    ASSERT_EQ(fs::file_size(nsx), recorded.at("Data/PPD/2011.dbf").indexSize);
+    tarlo::test::ScriptedUserInterface atRest;
+    ASSERT_TRUE(start(tree, atRest)) << said(atRest);
+    EXPECT_EQ(said(atRest).find("index"), std::string::npos) << said(atRest);
+
+    // Once the table is written to, the next start walks it and finds them.
+    tarlo::test::changeFirstResult(table, shell::test::kPassword);
+    tarlo::test::ScriptedUserInterface written;
+    ASSERT_TRUE(start(tree, written)) << said(written);
+    EXPECT_NE(said(written).find("The index of the table 2011.dbf did not match the table (the entries of the tag "
+                                 "LEARN_DIFF do not match the records). TARLO has rebuilt it."),
+              std::string::npos)
+        << said(written);
+    EXPECT_EQ(faultsOf(table), std::vector<std::string>{});
+    EXPECT_EQ(readSoundIndexes(tree.root()).at("Data/PPD/2011.dbf"), checkedFilesOf(table, nsx))
+        << "recorded as mended";
 }
 
 // The tables the restore point holds (their indexes are checked by the engine instead: the start
