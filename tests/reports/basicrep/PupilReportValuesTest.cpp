@@ -1,9 +1,10 @@
 // The pupil progress reports of the pupils the pupil browser chose (all pupils, and the pupils of
 // Class 4A), run by name through the program's dispatcher over the small school of
 // GroupReportWorld.h: a page per pupil in the browser's order, and on each page every aspect's
-// line worked out here from the codes and read back from the saved PDF: the current-year report
-// and the 'end of year' report (levels, progress between them, and for Reading, whose spreads are
-// known, the expected progress that keeps a score's place between the fitted percentiles).
+// line worked out here from the codes and read back from the saved PDF: the current-year report,
+// the 'end of year' report and the target vs actual report (levels, progress between them, targets
+// met, and for Reading, whose spreads are known, the expected progress that keeps a score's place
+// between the fitted percentiles).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "progress/ProgressTable.h"
 #include "progress/TfmCurrentPupilTargetRep.h"
 #include "progress/TfmPupilRep.h"
+#include "progress/TfmPupilTargetRep.h"
+#include "reports/defs/BasicRepTables.h"
 #include "reports/document/RowSource.h"
 #include "tests/reports/basicrep/GroupReportWorld.h"
 
@@ -36,14 +40,19 @@ const Spread kReading4{{1, 4, 6, 8, 11}, 6, 3}, kReading5{{6, 8, 10, 12, 14}, 10
 // The expected progress over a year from a score: the score a year on that holds the same place
 // between the same two percentiles, less the score; "OOR" when the score's percentile (of its
 // year's normal spread, to the nearest whole) is below 3 or above 97.
-std::string expectedProgress(double score, const Spread &from, const Spread &to) {
+std::optional<double> expectedScore(double score, const Spread &from, const Spread &to) {
     const double percentile = 0.5 * std::erfc(-(score - from.mean) / (from.sd * std::sqrt(2.0))) * 100;
     const double whole = std::floor(percentile + 0.5);
-    if (whole < 3 || whole > 97) return "OOR";
+    if (whole < 3 || whole > 97) return std::nullopt;
     int band = 0;
     while (band < 3 && score >= from.pct[band + 1]) ++band;
     const double fraction = (score - from.pct[band]) / (from.pct[band + 1] - from.pct[band]);
-    return signedTwoDecimals(to.pct[band] + (to.pct[band + 1] - to.pct[band]) * fraction - score);
+    return to.pct[band] + (to.pct[band + 1] - to.pct[band]) * fraction;
+}
+
+std::string expectedProgress(double score, const Spread &from, const Spread &to) {
+    const std::optional<double> e = expectedScore(score, from, to);
+    return e ? signedTwoDecimals(*e - score) : "OOR";
 }
 
 std::string change(int from, int to) { return from && to ? signedTwoDecimals(to - from) : std::string(); }
@@ -92,6 +101,27 @@ std::vector<PupilReportCase> pupilReportCases() {
                                               reading && target ? expectedProgress(target, kReading5, kReading6) : "",
                                               levelName(ahead)};
          }},
+        // Last summer's result, this summer's target, the current result, the target met (a tick)
+        // or the difference, the target progress, the actual progress; for Reading the expected
+        // progress and how far the result stands from the expected score.
+        {"IndividualPupilTargetReport", "TfmPupilTargetRep", "target-vs-actual", progress::ProgressView::Targets,
+         [](const Pupil &p) {
+             return std::string("TARLO target vs actual progress report for ") + p.forename + " " + p.surname +
+                    " in class " + p.cls;
+         },
+         [](const Pupil &p, int i) {
+             const int last = p.last[std::size_t(i)], target = p.target[std::size_t(i)], now = p.result[std::size_t(i)];
+             std::vector<std::string> line = {levelName(last),     levelName(target),
+                                              levelName(now),      target && now && target == now ? kBasicRepTick
+                                                                                                  : change(target, now),
+                                              change(last, target), change(last, now)};
+             if (i == 0 && last) {
+                 const std::optional<double> e = expectedScore(last, kReading4, kReading5);
+                 line.push_back(e ? signedTwoDecimals(*e - last) : "OOR");
+                 if (e && now) line.push_back(signedTwoDecimals(now - *e));
+             }
+             return line;
+         }},
     };
 }
 
@@ -110,6 +140,10 @@ TEST(PupilReportValues, EachChosenPupilsPageAsWorkedOut) {
                                                               ctx.pupilSelection.BasisNeedChoice);
                 if (c.view == progress::ProgressView::CurrentYear) {
                     auto form = std::make_shared<progress::TfmCurrentPupilTargetRep>(std::move(request));
+                    return w.saving(r, [form]() -> Report & { return form->report(); }, {});
+                }
+                if (c.view == progress::ProgressView::Targets) {
+                    auto form = std::make_shared<progress::TfmPupilTargetRep>(std::move(request));
                     return w.saving(r, [form]() -> Report & { return form->report(); }, {});
                 }
                 auto form = std::make_shared<progress::TfmPupilRep>(std::move(request));
