@@ -1,4 +1,5 @@
 #include "import/common/CsvReader.h"
+#include "core/base/UnicodeCompose.h"
 
 #include <sstream>
 
@@ -62,7 +63,8 @@ bool CsvReader::next(std::vector<std::string> &cells) {
             cell += static_cast<char>(c);
             c = get();
         }
-        cells.push_back(std::move(cell));
+        // Imported text is composed at the border, whatever form the exporting system wrote.
+        cells.push_back(core::composedText(cell));
         cell.clear();
         if (c == ',') {
             c = get();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "import/common/ImportFile.h"
+#include "core/base/UnicodeCompose.h"
 
 namespace tarlo::imports {
 
@@ -476,10 +477,16 @@ void XmlScanner::appendElementText(std::string &out) {
         pendingEnd_ = false;
         return;
     }
+    const std::size_t from = out.size();
     for (;;) {
         const std::size_t at = pos_, had = out.size();
         try {
-            if (stepText(out)) return;
+            if (stepText(out)) {
+                // Imported text is composed at the border, whatever form the exporting system wrote.
+                if (!core::isComposed(std::string_view(out).substr(from)))
+                    out.replace(from, std::string::npos, core::composedText(std::string_view(out).substr(from)));
+                return;
+            }
         } catch (const NeedMore &) {
             pos_ = at;
             out.resize(had);
@@ -535,6 +542,10 @@ bool XmlScanner::attribute(std::string_view name, std::string_view &value, std::
             } else {
                 scratch.clear();
                 appendDecoded(a.value, true, scratch);
+                value = scratch;
+            }
+            if (!core::isComposed(value)) {
+                scratch = core::composedText(value);
                 value = scratch;
             }
             return true;

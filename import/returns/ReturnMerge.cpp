@@ -13,6 +13,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/modules/TableComponent.h"
 #include "import/returns/ReturnImport.h"
+#include "core/base/UnicodeCompose.h"
 
 namespace tarlo::imports::returns {
 
@@ -164,8 +165,11 @@ void ReturnMerge::copy(const std::string &file, core::TableComponent &target, co
             target.append();
         core::EditGuard unfinished(target);
         for (const auto &[name, index] : shared) {
-            const dbf::Value v = source.field(index);
+            dbf::Value v = source.field(index);
             if (keepLive.count(name) && (v.isBlank() || v.asNumber() <= 0)) continue;
+            // A return written by an older version may hold decomposed text: stored composed.
+            if (v.type() == dbf::ValueType::Text && !core::isComposed(v.asText()))
+                v = dbf::Value::text(core::composedText(v.asText()));
             target.setField(name, v);
         }
         target.setField("PUPIL_ID", dbf::Value::number(id->second));

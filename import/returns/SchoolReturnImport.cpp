@@ -23,6 +23,7 @@
 #include "import/returns/ReturnMerge.h"
 #include "validation/ValidationChecks.h"
 #include "validation/ValidationDataSet.h"
+#include "core/base/UnicodeCompose.h"
 
 namespace tarlo::imports::returns {
 
@@ -50,8 +51,9 @@ PupilIdentity identityOf(const dbf::Cursor &c) {
     p.pupilId = c.field("PUPIL_ID").asNumber();
     p.upn = core::rightTrimmedText(c, "UPN");
     p.formerUpn = core::rightTrimmedText(c, "FORMER_UPN");
-    p.surname = core::rightTrimmedText(c, "SURNAME");
-    p.forename = core::rightTrimmedText(c, "FORENAME");
+    // Composed, as the live names are, whatever form the return holds them in.
+    p.surname = core::composedText(core::rightTrimmedText(c, "SURNAME"));
+    p.forename = core::composedText(core::rightTrimmedText(c, "FORENAME"));
     p.sex = core::rightTrimmedText(c, "SEX");
     p.dob = c.field("DOB").asDate();
     return p;

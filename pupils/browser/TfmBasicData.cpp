@@ -89,6 +89,8 @@ TfmBasicData::TfmBasicData(BasicData &logic, ui::UserInterface &ui, std::functio
         const int characters = logic_.fieldCharacters(field, pupil);
         if (bytes > 0) qt::limitUtf8Text(e, characters, bytes);
         connect(e, &QLineEdit::textEdited, this, [this, e, pupil, field, upper, bytes, characters](QString t) {
+            // Stored composed (a pasted name may come with separate accents), as every typed box does.
+            t = t.normalized(QString::NormalizationForm_C);
             if (upper) t = t.toUpper();
             std::string utf8 = t.toStdString();
             // A capital may be longer than its small letter.

@@ -18,6 +18,7 @@
 #include "shell/startup/StartupRefused.h"
 #include "core/settings/SettingsTables.h"
 #include "shell/startup/WorkingArea.h"
+#include "core/maintenance/TextComposition.h"
 
 namespace tarlo::shell {
 
@@ -85,6 +86,8 @@ void MainFormStartup::FormCreateCode() {
     CheckUpdateCompletion(ctx_.dmSettings, ui_, options_.runningVersion);
     // Tables of an older tree hold names in bytes: widened once, before anything opens them.
     if (!core::ConvertOlderTextWidths(ctx_, ui_)) throw StartupRefused("table widths");
+    // Text stored in decomposed form by older versions: composed once, before anything reads it.
+    if (!core::ComposeOlderText(ctx_, ui_)) throw StartupRefused("text composition");
     ctx_.settings.FirstActivationPending = true;
 
     FindTempFolder(ctx_.folders, ui_, options_.privateFolders);

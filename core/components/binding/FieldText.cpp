@@ -9,6 +9,7 @@
 #include "core/base/Text.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/base/UnicodeCompose.h"
 
 namespace tarlo::components {
 
@@ -58,9 +59,12 @@ std::string fieldTextRefusal(std::string_view text, const dbf::store::FieldDef &
 
 std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store::FieldDef &field, int characters) {
     switch (field.type) {
-    case FieldType::Character:
-        if (!fieldTextRefusal(text, field, characters).empty()) return std::nullopt;
-        return Value::text(std::string(text));
+    case FieldType::Character: {
+        // Typed or pasted text is stored composed, as every border of the suite stores it.
+        const std::string composed = core::composedText(text);
+        if (!fieldTextRefusal(composed, field, characters).empty()) return std::nullopt;
+        return Value::text(composed);
+    }
     case FieldType::Numeric:
     case FieldType::Float: {
         const std::string t = core::trimmed(text);

@@ -7,6 +7,7 @@
 #include "core/components/binding/FieldText.h"
 #include "core/components/logic/Utf32.h"
 #include "core/dbf/DbfError.h"
+#include "core/base/UnicodeCompose.h"
 
 namespace tarlo::components {
 
@@ -85,7 +86,7 @@ bool IncrementalSearchLogic::search() {
         for (const auto &t : cursor.tags())
             if (t.name == cursor.order()) field = firstFieldOfExpression(cursor, t.expression);
 
-    const std::string typed = toUtf8(text_);
+    const std::string typed = core::composedText(toUtf8(text_));
     if (text_.empty()) {
         if (cursor.isOpen()) cursor.first();
         return false;

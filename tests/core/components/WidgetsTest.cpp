@@ -2,7 +2,9 @@
 // their pixels, and pictures of them under the build folder.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QAbstractItemView>
@@ -24,6 +26,7 @@
 #include "core/base/Text.h"
 #include "ComponentsTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "core/components/binding/FieldBinding.h"
 #include "core/components/binding/FieldText.h"
 #include "core/components/DateBox.h"
 #include "core/components/TvtkDBComboBox.h"
@@ -320,6 +323,54 @@ TEST_F(SearchBox, TypingFindsAndHighlightsTheRest) {
     QTest::keyClick(&box, Qt::Key_Home);
     EXPECT_EQ(surname(), "SMITH");
     EXPECT_TRUE(asker.messages().empty());
+}
+
+// Sends `text` as one key press and release with no key code, as an input method or a dead key
+// that gives a separate accent does.
+void typeUnnamedKey(QWidget *widget, const QString &text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// A letter typed with its accent as a separate key (E, then a combining circumflex) is looked
+// for, and stored, as the one letter a keyboard gives (Ê): the surname search finds LÊ rather
+// than stopping at LEWIS, and a bound box stores the composed name.
+TEST(ComposedText, ALetterAndItsSeparateAccentAreFoundAndStoredAsOneLetter) {
+    test::Scratch dir;
+    const std::string path =
+        test::makePupils(dir, {{"1111111", "LEWIS", "Erin"}, {"1111111", "L\u00CA", "Anh"}, {"1111111", "LI", "Bo"}});
+    dbf::Cursor pupils;
+    pupils.open(path);
+    pupils.setOrder("");
+    DataSource source(&pupils);
+    tarlo::test::ScriptedUserInterface asker;
+    TvtkIncrementalSearch box(asker);
+    box.setObjectName(QStringLiteral("isSurname"));
+    box.setDataSource(&source);
+    box.setSearchField("SURNAME");
+    box.setUpperCaseEntry(true);
+    // Letter for letter: a search that folds accents away would land on LEWIS either way.
+    box.setCaseSensitivity(CaseSensitivity::CaseSensitive);
+    box.show();
+    QTest::keyClicks(&box, "le");
+    EXPECT_EQ(core::trimmedRight(pupils.field("SURNAME").asText()), "LEWIS");
+    typeUnnamedKey(&box, QString::fromUtf8("\u0302"));
+    EXPECT_EQ(core::trimmedRight(pupils.field("SURNAME").asText()), "L\u00CA") << "the accent typed after the E";
+    EXPECT_NE(box.palette().color(QPalette::Text), QColor(255, 0, 0)) << "found";
+    EXPECT_TRUE(asker.messages().empty());
+
+    QLineEdit forename;
+    FieldBinding::bind(&forename, source, "FORENAME");
+    forename.show();
+    forename.setFocus();
+    forename.selectAll();
+    for (const char *key : {"E", "\u0301", "l", "o", "d", "i", "e"}) typeUnnamedKey(&forename, QString::fromUtf8(key));
+    ASSERT_EQ(pupils.state(), dbf::CursorState::Edit);
+    pupils.post();
+    EXPECT_EQ(core::trimmedRight(pupils.field("FORENAME").asText()), "\u00C9lodie");
+    EXPECT_EQ(core::trimmedRight(pupils.field("SURNAME").asText()), "L\u00CA");
 }
 
 TEST(TvtkIncrementalSearch, WithoutADataSourceItSaysSo) {

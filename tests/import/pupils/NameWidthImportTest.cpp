@@ -3,7 +3,9 @@
 // refresh from a CSV file, a Common Transfer File and a SIMS .net export, and read back whole
 // from Pupils.dbf and the year table by the engine and by python3-dbf; one character more is
 // refused with a message that counts characters. An older tree, its name fields one byte a
-// character, is widened when the program starts and then takes the same names.
+// character, is widened when the program starts and then takes the same names. A name given
+// decomposed (letters, then their combining marks) is stored composed, by an import and, in an
+// older tree, once when the program starts.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include "core/base/Text.h"
 #include "core/dbf/Text.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/maintenance/TextComposition.h"
 #include "core/maintenance/TextWidthConversion.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
@@ -295,6 +298,85 @@ TEST_F(OlderTreeTest, StartingWidensItsTablesOnceAndTheNamesThenFit) {
             EXPECT_EQ(r.at("FIRST_LANG"), "ARA");
         }
     EXPECT_TRUE(found) << upn;
+}
+
+// A surname given as letters followed by their combining marks, as some systems write it, and the
+// same surname as a keyboard gives it (LỀ-BÙI).
+const std::string kDecomposed = "LE\u0302\u0300-BU\u0300I";
+const std::string kComposed = "L\u1EC0-B\u00D9I";
+
+bool holdsDecomposed(const std::vector<std::map<std::string, std::string>> &rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const auto &r) {
+        return std::any_of(r.begin(), r.end(), [](const auto &f) { return f.second.find("E\u0302") != std::string::npos; });
+    });
+}
+
+TEST_F(NameWidthImportTest, ADecomposedNameImportedMatchesTheStoredComposedOneAndIsStoredComposed) {
+    const Source csv = sources(t.ctx.installation.SchoolNumber).front();
+    ASSERT_TRUE(import(csv, {kComposed})) << messages();
+    const auto before = t.rows("Data/PPD/Pupils.dbf");
+    const auto held = std::count_if(before.begin(), before.end(), [](const auto &r) { return r.at("SURNAME") == kComposed; });
+    ASSERT_EQ(held, 1) << "the first import stores the composed surname for one pupil";
+    // The same file again, the surname now decomposed: the same pupil, the same name.
+    ASSERT_TRUE(import(csv, {kDecomposed})) << messages();
+    ASSERT_NE(readAll(files + "/" + csv.file).find(kDecomposed), std::string::npos);
+    const auto after = t.rows("Data/PPD/Pupils.dbf");
+    EXPECT_EQ(after.size(), before.size()) << "no pupil added for the decomposed name";
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const auto &r) { return r.at("SURNAME") == kComposed; }), 1);
+    EXPECT_FALSE(holdsDecomposed(after));
+    EXPECT_FALSE(holdsDecomposed(t.rows("Data/PPD/2011.dbf")));
+}
+
+// A tree of an older version whose pupils table and current year hold a surname as it was given,
+// decomposed, under an index made over those bytes.
+void giveADecomposedSurname(shell::test::StartupTree &tree) {
+    for (const char *table : {"Pupils.dbf", "2011.dbf"}) {
+        const core::TableDecl &decl = *core::findTableByFile(table, core::DataModuleId::PupilData);
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = shell::test::kPassword;
+        o.tags = core::engineTags(decl);
+        o.naturalOrder = true;
+        c.open(tree.data(std::string("Data/PPD/") + table), o);
+        ASSERT_TRUE(c.first());
+        c.edit();
+        c.setField("SURNAME", dbf::Value::text(kDecomposed));
+        c.post();
+    }
+}
+
+class DecomposedTreeTest : public NameWidthImportTest {
+protected:
+    DecomposedTreeTest() : NameWidthImportTest(giveADecomposedSurname) {}
+};
+
+TEST_F(DecomposedTreeTest, StartingComposesTheStoredNamesOnceAndTheNameOrderFindsThem) {
+    const std::string password = shell::test::kPassword;
+    for (const char *table : {"Data/PPD/Pupils.dbf", "Data/PPD/2011.dbf"}) {
+        const auto rows = t.rows(table);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().at("SURNAME"), kComposed) << table << ": composed in its place";
+        EXPECT_FALSE(holdsDecomposed(rows)) << table;
+    }
+    {
+        core::OpenedTable p(t.ctx.dmPupilData.taPupils);
+        EXPECT_TRUE(p->check().empty()) << "the index made anew over the composed names";
+        p->setOrder("SCHNAME");
+        EXPECT_TRUE(p->seek(core::padRight(t.ctx.installation.SchoolNumber, 7) + "L\u1EC0", dbf::SeekMode::Partial))
+            << "the composed letters a keyboard gives find the pupil";
+    }
+    // Another DBF reader sees the composed name.
+    const std::string plain = t.file("pupils-plain.dbf");
+    {
+        core::OpenedTable pupils(t.ctx.dmPupilData.taPupils);
+        pupils->copyTo(plain, {}, {});
+    }
+    const std::vector<std::string> peer = imports::test::peerRows(plain);
+    EXPECT_TRUE(std::any_of(peer.begin(), peer.end(), [](const std::string &r) {
+        return r.find("|" + kComposed + "|") != std::string::npos;
+    })) << "python3-dbf reads the composed surname";
+    // Once: a second start finds nothing to compose.
+    EXPECT_TRUE(core::composeTextFields(t.data("Data/PPD"), core::DataModuleId::PupilData, password).converted.empty());
 }
 
 TEST(TextWidthConversion, ACopyThatCannotBeWrittenLeavesTheTableAsItWasAndNoCopyBeside) {

@@ -1,0 +1,180 @@
+#include "core/maintenance/TextComposition.h"
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "core/AppContext.h"
+#include "core/base/PendingFile.h"
+#include "core/base/UnicodeCompose.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/store/Table.h"
+#include "core/modules/CatalogueSchema.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string composedTableName(const std::string &path) { return fs::path(path).filename().string(); }
+
+// The stored bytes of a text field without the blanks that pad it.
+std::string_view withoutPadding(std::string_view bytes) {
+    while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+    return bytes;
+}
+
+bool recordNeedsComposing(const dbf::store::Record &r, const std::vector<dbf::FieldDef> &fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].type == FieldType::Character && !isComposed(withoutPadding(r.stored(static_cast<int>(i)))))
+            return true;
+    return false;
+}
+
+bool tableNeedsComposing(const dbf::store::Table &t) {
+    dbf::store::Scanner scan(t, true);
+    while (scan.next())
+        if (recordNeedsComposing(scan.record(), t.fields())) return true;
+    return false;
+}
+
+// Rewrites one table with its text composed; false when another user has it open.
+bool composeTable(const std::string &path, const TableDecl &table, const std::string &password) {
+    dbf::store::OpenOptions exclusive;
+    exclusive.mode = dbf::store::OpenMode::Exclusive;
+    exclusive.password = password;
+    std::optional<dbf::store::Table> source;
+    try {
+        source.emplace(dbf::store::Table::open(path, exclusive));
+    } catch (const dbf::DbfError &e) {
+        if (e.code() == dbf::ErrorCode::Locked) return false;
+        throw;
+    }
+    if (!tableNeedsComposing(*source)) return true;
+    const std::string livePath = source->path();
+    std::vector<dbf::FieldDef> layout;
+    for (const dbf::FieldDef &f : source->fields())
+        layout.push_back({.name = f.name, .type = f.type, .width = f.width, .decimals = f.decimals});
+    // Written beside the table under a temporary name and moved over it only when whole.
+    PendingFile composed(livePath);
+    std::string error;
+    if (!composed.reserve(error))
+        throw dbf::DbfError(dbf::ErrorCode::Io, "Cannot write the composed copy of " + composedTableName(livePath) + ": " + error);
+    {
+        dbf::store::OpenOptions create = exclusive;
+        if (!source->header().encrypted) create.password.clear();
+        dbf::store::Table out = dbf::store::Table::create(composed.tempPath(), layout, create);
+        out.beginBulk();
+        const std::vector<dbf::FieldDef> &to = out.fields();
+        dbf::store::Record copy = out.newRecord();
+        dbf::store::Scanner scan(*source, true);
+        while (scan.next()) {
+            const dbf::store::Record &from = scan.record();
+            copy.clear();
+            for (std::size_t i = 0; i < to.size(); ++i) {
+                std::string_view bytes = from.stored(static_cast<int>(i));
+                std::string text;
+                if (to[i].type == FieldType::Character) {
+                    text = composedText(withoutPadding(bytes));
+                    if (text.size() <= static_cast<std::size_t>(to[i].width)) bytes = text;
+                }
+                std::uint8_t *at = copy.data() + to[i].offset;
+                std::memcpy(at, bytes.data(), bytes.size());
+                if (to[i].type == FieldType::Character)
+                    std::memset(at + bytes.size(), ' ', static_cast<std::size_t>(to[i].width) - bytes.size());
+            }
+            copy.setDeleted(from.isDeleted());
+            out.append(copy);
+        }
+        out.close();
+    }
+    source->close();
+    source.reset();
+    if (!composed.commit(error))
+        throw dbf::DbfError(dbf::ErrorCode::Io,
+                            "Cannot replace " + composedTableName(livePath) + " by its composed copy: " + error);
+    // The keys of the composed names differ: the index is made anew.
+    dbf::Cursor reindexed(composedTableName(livePath));
+    dbf::CursorOptions options;
+    options.mode = dbf::OpenMode::Exclusive;
+    options.password = password;
+    options.tags = engineTags(table);
+    options.rebuildIndex = true;
+    options.tableName = composedTableName(livePath);
+    reindexed.open(livePath, options);
+    reindexed.close();
+    return true;
+}
+
+}  // namespace
+
+bool needsComposing(const std::string &path, const std::string &password) {
+    dbf::store::OpenOptions read;
+    read.access = dbf::os::Access::ReadOnly;
+    read.password = password;
+    const dbf::store::Table t = dbf::store::Table::open(path, read);
+    return tableNeedsComposing(t);
+}
+
+TextComposition composeTextFields(const std::string &folder, DataModuleId module, const std::string &password) {
+    TextComposition result;
+    std::vector<std::string> files;
+    ListFiles(folder.ends_with('/') ? folder : folder + "/", "*.dbf", files, true);
+    for (const std::string &path : files) {
+        const std::string name = composedTableName(path);
+        const TableDecl *table = findTableByFile(name, module);
+        if (!table || table->flags.readOnly) continue;
+        try {
+            if (!needsComposing(path, password)) continue;
+            if (composeTable(path, *table, password))
+                result.converted.push_back(name);
+            else
+                result.inUse.push_back(name);
+        } catch (const dbf::DbfError &) {
+            throw TextCompositionFailure(name);
+        }
+    }
+    return result;
+}
+
+bool ComposeOlderText(AppContext &ctx, ui::UserInterface &ui) {
+    const std::string root = ctx.folders.DataDirectory + "/";
+    struct Area {
+        DataModuleId module;
+        std::string folder;
+    };
+    std::vector<Area> areas;
+    for (DataModuleId m : {DataModuleId::Settings, DataModuleId::Import, DataModuleId::PupilData, DataModuleId::Audit})
+        areas.push_back({m, root + std::string(*dataFolder(m))});
+    areas.push_back({DataModuleId::Temporary, root + std::string(kWorkingTableTemplateFolder)});
+    std::vector<std::string> inUse;
+    try {
+        for (const Area &a : areas) {
+            std::error_code ec;
+            if (!fs::is_directory(a.folder, ec)) continue;
+            const TextComposition done = composeTextFields(a.folder, a.module, ctx.tablePassword());
+            inUse.insert(inUse.end(), done.inUse.begin(), done.inUse.end());
+        }
+    } catch (const TextCompositionFailure &e) {
+        ui.inform(ui::MessageKind::Error,
+                  "TARLO cannot convert the table " + e.file +
+                      " so that the names it holds are found and sorted with names typed on a keyboard: the table "
+                      "cannot be read or written.\r\rThe table has been left as it was. Please make a note of this "
+                      "message and contact your support provider.");
+        return false;
+    }
+    if (inUse.empty()) return true;
+    std::string list;
+    for (const std::string &name : inUse) list += "\r     " + name;
+    ui.inform(ui::MessageKind::Error,
+              "TARLO needs to convert these tables so that the names they hold are found and sorted with names "
+              "typed on a keyboard, but another user has them open:" + list +
+                  "\r\rPlease ensure no other users are running TARLO, then start TARLO again.");
+    return false;
+}
+
+}  // namespace tarlo::core

@@ -1,0 +1,52 @@
+#pragma once
+// The one-off composition of text that older trees hold in decomposed form.
+//
+// Names given as a letter followed by combining marks ("Le" + U+0302 + U+0300 for "Lề", as some
+// systems export them) were stored as given, so the surname search, sorting and comparisons did
+// not find or place them with the same names typed on a keyboard. Text now enters the suite
+// composed (Unicode NFC, core/base/UnicodeCompose.h); a table that still holds text that is not
+// composed is copied whole (deleted records still marked, the record order kept) with every such
+// text field composed, the copy replaces the table by a rename (a failure leaves the old table
+// whole) and its index is rebuilt. A composed text never takes more room here than its field has:
+// one that would not fit (a rare character whose composed form is longer) is left as it was.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/catalogue/TableCatalogue.h"
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::core {
+
+class AppContext;
+
+struct TextComposition {
+    std::vector<std::string> converted;  // file names rewritten
+    std::vector<std::string> inUse;      // file names another user has open: left as they are
+};
+
+// A table that could not be read or rewritten; the old file is still in place.
+struct TextCompositionFailure : std::runtime_error {
+    explicit TextCompositionFailure(std::string name)
+        : std::runtime_error("cannot compose the text of " + name), file(std::move(name)) {}
+    std::string file;
+};
+
+// Composes the text of the tables of `folder` that `module` declares (the Temporary module's for
+// the working-table templates). Tables the catalogue does not know, read-only ones and tables
+// whose text is all composed are left alone.
+TextComposition composeTextFields(const std::string &folder, DataModuleId module, const std::string &password);
+
+// Whether the file holds a text value that is not composed.
+bool needsComposing(const std::string &path, const std::string &password);
+
+// Run at start-up before any data module opens, after the widening of older text fields: composes
+// the text of the data tree's tables. False after telling the user when another user has such a
+// table open or a table could not be converted (the program then stops, as for the widening).
+bool ComposeOlderText(AppContext &ctx, ui::UserInterface &ui);
+
+}  // namespace tarlo::core
