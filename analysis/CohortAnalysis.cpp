@@ -47,7 +47,11 @@ CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui
     return out;
 }
 
-table::ReportTable CohortResult::barTable() const {
+table::ReportTable CohortResult::barTable() const { return cohortBarTable(results); }
+
+table::ReportTable CohortResult::coverageTable() const { return cohortCoverageTable(results, coverage); }
+
+table::ReportTable cohortBarTable(const CompResults &results) {
     table::ReportTable t;
     t.title = "Bars";
     t.columns = {Column::text("Bar", 160), Column::integer("Pupils", 50),
@@ -89,7 +93,7 @@ table::ReportTable CohortResult::pupilTable(const PupilList &list, const std::st
     return t;
 }
 
-table::ReportTable CohortResult::coverageTable() const {
+table::ReportTable cohortCoverageTable(const CompResults &results, const QuartileCoverage &coverage) {
     table::ReportTable t;
     t.title = "Progression materials quartiles";
     t.columns = {Column::text("Bar", 160), Column::text("Quartiles published", 80),

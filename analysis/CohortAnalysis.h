@@ -76,6 +76,11 @@ struct CohortResult {
     table::ReportTable coverageTable() const;
 };
 
+// The bars of `results` as a report table (CohortResult::barTable), and their quartile coverage
+// (CohortResult::coverageTable), for a window that keeps only the summaries.
+table::ReportTable cohortBarTable(const CompResults &results);
+table::ReportTable cohortCoverageTable(const CompResults &results, const QuartileCoverage &coverage);
+
 // Runs the analysis. Throws what the engine throws (a failed write to CompData.dbf).
 CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui, const CohortRequest &request);
 

@@ -92,7 +92,8 @@ struct MovementReportInputs {
 
 // CompData.dbf to an Excel workbook the user names, proposed as `fileName` in the saved-reports
 // folder; an existing file is replaced only after Yes, and only once the new one is whole.
-void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterface &ui, const std::string &fileName);
+void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterface &ui, const std::string &fileName,
+                            const std::vector<table::ReportTable> &more = {});
 
 // The four report choices of the tool bar's and the chart's menus.
 enum class MovementReportChoice { AllByBand, AllByName, GroupByBand, GroupByName };

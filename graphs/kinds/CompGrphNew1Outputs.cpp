@@ -122,7 +122,8 @@ void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const Move
     preview(in);
 }
 
-void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterface &ui, const std::string &fileName) {
+void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterface &ui, const std::string &fileName,
+                            const std::vector<table::ReportTable> &more) {
     ui::FileChoice choice;
     choice.mode = ui::FileChoice::Mode::Save;
     choice.folder = parts.folders.SavedReportsFolder;
@@ -156,7 +157,8 @@ void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterf
                                             if (total > 0 && (done % 256 == 0 || done == total))
                                                 progress.SetProgressPosition(static_cast<int>(100.0 * done / total));
                                         },
-                                        {{"FULLNAME", [&names](const dbf::Cursor &row) { return names.of(row); }}});
+                                        {{"FULLNAME", [&names](const dbf::Cursor &row) { return names.of(row); }}},
+                                        more);
         } catch (const std::exception &) {
             ok = false;
         }
@@ -170,7 +172,10 @@ void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterf
                                                "\" directory.  Please try again.");
 }
 
-void CompGrphNew1::acExportExecute() { exportCompDataWorkbook(parts_, ui_, kExportFileName); }
+// The pupils' rows, then the bars the graph draws.
+void CompGrphNew1::acExportExecute() {
+    exportCompDataWorkbook(parts_, ui_, kExportFileName, {analysis::cohortBarTable(results)});
+}
 
 ChartPageRequest CompGrphNew1::comp1Page() const {
     ChartPageRequest page;

@@ -969,7 +969,10 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
 }
 
 void ProgressionGuidance::acExportExecute() {
-    if (drawn_) exportCompDataWorkbook(parts_, ui_, caption());
+    // The pupils' rows, then the bars the graphs draw and their quartile coverage.
+    if (drawn_)
+        exportCompDataWorkbook(parts_, ui_, caption(),
+                               {analysis::cohortBarTable(results), analysis::cohortCoverageTable(results, coverage_)});
 }
 
 std::string ProgressionGuidance::DBChartMouseUp(int bar) {

@@ -7,7 +7,7 @@ namespace tarlo::reports {
 
 void writeTableWorkbook(dbf::Cursor &table, const std::string &path, const std::string &sheetName,
                         const std::function<void(std::uint32_t, std::uint32_t)> &rowWritten,
-                        const std::vector<WorkbookColumnText> &texts) {
+                        const std::vector<WorkbookColumnText> &texts, const std::vector<table::ReportTable> &more) {
     Workbook book(path);
     book.addSheet(sheetName);
     std::vector<std::string> names;
@@ -33,6 +33,13 @@ void writeTableWorkbook(dbf::Cursor &table, const std::string &path, const std::
         if (rowWritten) rowWritten(done, total);
     }
     table.first();
+    for (const table::ReportTable &t : more) {
+        book.addSheet(t.title);
+        std::vector<std::string> captions;
+        for (const table::Column &c : t.columns) captions.push_back(c.heading);
+        book.addTextRow(captions);
+        for (const table::TableRow &row : t.rows()) book.addRow(row.cells, row.style);
+    }
     book.commit();
 }
 

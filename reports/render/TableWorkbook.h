@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/table/ReportTable.h"
+
 namespace tarlo::dbf {
 class Cursor;
 }
@@ -22,10 +24,12 @@ struct WorkbookColumnText {
     std::function<std::string(const dbf::Cursor &)> text;
 };
 
-// `rowWritten(done, total)` after each record. Throws ExportError with a message for the user.
-// The table is left on its first record.
+// `rowWritten(done, total)` after each record. Each of `more` follows on a sheet named by its
+// title: its column captions, then its rows as typed cells. Throws ExportError with a message for
+// the user. The table is left on its first record.
 void writeTableWorkbook(dbf::Cursor &table, const std::string &path, const std::string &sheet,
                         const std::function<void(std::uint32_t, std::uint32_t)> &rowWritten = {},
-                        const std::vector<WorkbookColumnText> &texts = {});
+                        const std::vector<WorkbookColumnText> &texts = {},
+                        const std::vector<table::ReportTable> &more = {});
 
 }  // namespace tarlo::reports

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <string>
 
 #include <QDir>
 #include <QApplication>
@@ -416,7 +418,7 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
     EXPECT_EQ(t.ui.messages().back().text, "The export has completed successfully.  \r\rThe Excel file: "
                                            "\"comparison.xlsx\" should be found in the \"" + dir + "\" directory.");
     const imports::Workbook book = imports::readWorkbook(path, 50);
-    ASSERT_EQ(book.sheets.size(), 1u);
+    ASSERT_EQ(book.sheets.size(), 2u);
     const imports::WorkbookSheet &sheet = book.sheets[0];
     EXPECT_EQ(sheet.name, "Sheet1");
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
@@ -428,6 +430,23 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
             EXPECT_EQ(sheet.cell(row, int(c)), cellTextOf(data.field(int(c)))) << fields[c].name << " row " << row;
     EXPECT_EQ(row - 1, 6);
     EXPECT_EQ(sheet.rows, row);
+
+    // The bar the graph draws (class 4B), on a sheet of its own as numbers: F5's counts worked out
+    // by hand (pupils compared, below and above the expected result, below, meeting and above the
+    // expected percentile; with levels of progress and by levels 0 to 4; with quartiles and by
+    // quartile).
+    const imports::WorkbookSheet &bars = book.sheets[1];
+    EXPECT_EQ(bars.name, "Bars");
+    ASSERT_EQ(bars.rows, 2);
+    ASSERT_EQ(bars.columns, 18);
+    EXPECT_EQ(bars.cell(0, 0), "Bar");
+    EXPECT_EQ(bars.cell(0, 1), "Pupils");
+    EXPECT_EQ(bars.cell(0, 17), "Upper quartile and above");
+    EXPECT_EQ(bars.cell(1, 0), "4B");
+    const int counts[] = {3, 1, 2, 1, 0, 2, 5, 0, 2, 1, 2, 0, 3, 0, 0, 2, 1};
+    for (int c = 1; c < 18; ++c) EXPECT_EQ(bars.cell(1, c), std::to_string(counts[c - 1])) << bars.cell(0, c);
+    const std::string xml = ::tarlo::test::runCommand("unzip -p '" + path + "' xl/worksheets/sheet2.xml");
+    EXPECT_TRUE(std::regex_search(xml, std::regex("<c r=\"B2\"( s=\"[0-9]+\")?><v>3</v>"))) << xml;
 
     // No to replacing it: the workbook stays as it was.
     const std::string before = fileBytes(path);

@@ -994,7 +994,12 @@ TEST(ProgressionGuidance, ExportsCompDataToExcel) {
     EXPECT_EQ(t.ui.messages().back().text, "The export has completed successfully.  \r\rThe Excel file: "
                                            "\"progression-guidance.xlsx\" should be found in the \"" + dir + "\" directory.");
     const imports::Workbook book = imports::readWorkbook(path, 50);
-    ASSERT_EQ(book.sheets.size(), 1u);
+    // The pupils' rows, then the bars the graphs draw and their quartile coverage: a row a bar.
+    ASSERT_EQ(book.sheets.size(), 3u);
+    EXPECT_EQ(book.sheets[1].name, "Bars");
+    EXPECT_EQ(book.sheets[2].name, "Progression materials quartiles");
+    EXPECT_EQ(book.sheets[1].rows, int(w.bars.size()) + 1);
+    EXPECT_EQ(book.sheets[2].rows, int(w.bars.size()) + 1);
     const imports::WorkbookSheet &sheet = book.sheets[0];
     EXPECT_EQ(sheet.rows, 7) << "the heading row and F5's six pupils";
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
@@ -1109,7 +1114,7 @@ TEST(TfmProgressionGuidanceReport, LongNamesAreShownWholeInTheReportsAndTheExpor
     t.ui.answerFile(path);
     w.acExportExecute();
     const imports::Workbook book = imports::readWorkbook(path, 50);
-    ASSERT_EQ(book.sheets.size(), 1u);
+    ASSERT_EQ(book.sheets.size(), 3u);
     const imports::WorkbookSheet &sheet = book.sheets[0];
     int fullName = -1;
     for (int c = 0; c < 40; ++c)
