@@ -21,13 +21,21 @@ using ui::MessageKind;
 Backup::Backup(BackupParts parts, ui::UserInterface &ui, core::RestorePointOptions options)
     : parts_(std::move(parts)), ui_(ui), options_(std::move(options)) {}
 
-std::string Backup::caption() const { return "Back-up " + parts_.years.productYearTitle() + " database files"; }
+std::string lastBackupFolder(core::TdmSettings &settingsTables) {
+    core::OpenedTable site(settingsTables.taSiteSettings);
+    return site->first() ? core::trimmedText(*site, fields::SiteSettings::BACKUP_DIR.name) : std::string();
+}
+
+std::string Backup::caption() const { return "Back up " + parts_.years.productYearTitle() + " database files"; }
 
 bool Backup::evidenceVisible() const { return !parts_.installation.LaModule; }
 
 void Backup::FormShow() {
-    core::OpenedTable site(parts_.settingsTables.taSiteSettings);
-    folder = site->first() ? core::trimmedText(*site, "BACKUP_DIR") : std::string();
+    folder = lastBackupFolder(parts_.settingsTables);
+    // Before the first backup the box offers the data tree's own Backups folder.
+    std::error_code ec;
+    if (folder.empty() && !parts_.folders.BackupsFolder.empty() && fs::is_directory(parts_.folders.BackupsFolder, ec))
+        folder = parts_.folders.BackupsFolder;
     if (!evidenceVisible()) includeEvidence = false;
 }
 
@@ -41,17 +49,17 @@ bool Backup::folderReady() {
     const fs::file_status status = fs::status(folder, ec);
     if (fs::is_directory(status)) return true;
     if (fs::exists(status)) {
-        ui_.inform(MessageKind::Error, "The back-up location " + folder + " is a file, not a folder.\r\r"
-                                       "Please select a folder to which to back-up TARLO files.");
+        ui_.inform(MessageKind::Error, "The backup location " + folder + " is a file, not a folder.\r\r"
+                                       "Please select a folder to which to back up TARLO files.");
         return false;
     }
     if (ui_.ask(MessageKind::Confirmation,
-                "The folder " + folder + " does not exist.\r\rDo you wish to create it and back-up TARLO files to it?",
+                "The folder " + folder + " does not exist.\r\rDo you wish to create it and back up TARLO files to it?",
                 Button::Yes | Button::No, Button::No, kBackupHelpContext) != Button::Yes)
         return false;
     if (!fs::create_directories(folder, ec) && !fs::is_directory(folder)) {
         ui_.inform(MessageKind::Error, "The folder " + folder + " cannot be created.\r\r"
-                                       "Please select another folder to which to back-up TARLO files.");
+                                       "Please select another folder to which to back up TARLO files.");
         return false;
     }
     return true;
@@ -107,7 +115,10 @@ bool Backup::bbOKClick() {
     parts_.folders.UserBackupFolder.clear();
     if (!ok) return false;
     storeFolder(true);
-    ui_.inform(MessageKind::Information, "The backup has successfully completed.");
+    // The user is told where the backup is, so that it can be found, copied away or restored.
+    ui_.inform(MessageKind::Information, "The backup has successfully completed.\r\rThe backup file " +
+                                             fs::path(archive_).filename().string() + " was written to the folder " +
+                                             fs::path(archive_).parent_path().string() + ".");
     return true;
 }
 

@@ -22,8 +22,8 @@ namespace tarlo::backup {
 
 inline constexpr int kBackupHelpContext = 4250;
 inline constexpr const char *kBackupBrowsePrompt =
-    "Please select the directory to which you wish to back-up TARLO files; if you wish to create a new folder for "
-    "your back-up, please click the 'Make New Folder' button";
+    "Please select the directory to which you wish to back up TARLO files; if you wish to create a new folder for "
+    "your backup, please click the 'Make New Folder' button";
 
 // What the backup reads and sets: the title's year, the kind of installation, the site settings
 // that remember the folder, the folder the restore point goes to, and how a restore point of a
@@ -38,11 +38,14 @@ struct BackupParts {
         createRestorePoint;
 };
 
+// The folder the last manual backup went to (SiteSettings.BACKUP_DIR); empty before the first.
+std::string lastBackupFolder(core::TdmSettings &settingsTables);
+
 class Backup {
 public:
     Backup(BackupParts parts, ui::UserInterface &ui, core::RestorePointOptions options = {});
 
-    std::string caption() const;   // "Back-up " + ProductYearTitle + " database files"
+    std::string caption() const;   // "Back up " + ProductYearTitle + " database files"
     bool evidenceVisible() const;  // not on an LA module
     bool okEnabled() const { return !folder.empty(); }
 
@@ -50,7 +53,8 @@ public:
     std::string folder;
     bool includeEvidence = false;
 
-    void FormShow();  // the folder box from SiteSettings.BACKUP_DIR
+    // The folder box from SiteSettings.BACKUP_DIR, else the data tree's Backups folder.
+    void FormShow();
     void btBrowseClick();
     // True when the backup was made and the dialog closes with OK; false closes it with Cancel,
     // except when the folder is not there (and was not made on the user's word) or the settings

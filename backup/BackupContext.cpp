@@ -1,5 +1,6 @@
 #include "backup/BackupContext.h"
 
+#include "backup/Backup.h"
 #include "core/AppContext.h"
 #include "core/archive/RestorePoint.h"
 
@@ -33,7 +34,8 @@ RestoreParts restoreParts(core::AppContext &ctx, ui::UserInterface &ui) {
                             const core::RestorePointOptions &options) {
                     return core::CreateRestorePoint(core::restorePointParts(ctx), ui, name, scope, archivePath,
                                                     options);
-                }};
+                },
+            .lastBackupFolder = [&ctx] { return lastBackupFolder(ctx.dmSettings); }};
 }
 
 }  // namespace tarlo::backup

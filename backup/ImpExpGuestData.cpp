@@ -147,7 +147,7 @@ bool ImpExpGuestData::importFile() {
     const core::ReplaceOutcome outcome = parts_.replaceLiveFiles(request, options_);
     if (outcome != core::ReplaceOutcome::Replaced) {
         if (outcome == core::ReplaceOutcome::Failed)
-            ui_.inform(MessageKind::Error, "A problem has occured while importing TARLO data, please ensure that no "
+            ui_.inform(MessageKind::Error, "A problem has occurred while importing TARLO data, please ensure that no "
                                            "other users are logged on to TALRO, and retry. ");
         return false;
     }

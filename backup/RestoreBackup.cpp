@@ -68,6 +68,11 @@ bool RestoreBackup::FormCreate() {
 }
 
 void RestoreBackup::FormShow() {
+    // A user backup is most likely where the last one was written.
+    if (folderBox_.empty() && parts_.lastBackupFolder) {
+        folderBox_ = parts_.lastBackupFolder();
+        if (!folderBox_.empty() && folderBox_.back() != '/') folderBox_ += "/";
+    }
     RefreshBackupFileList();
     ApplyBackupTypeChoice();
 }
@@ -210,11 +215,11 @@ bool RestoreBackup::btnRestoreClick() {
     if (ui_.ask(MessageKind::Information,
                 "Restoring data from " + file + ".\r\rThe restore you have selected is a \"" + match->detail +
                     "\" which will over-write the following data in TARLO: \r\r" + overwrites +
-                    "\r\rPlease ensure you fully understand the implications of and intend all of consequences of "
+                    "\r\rPlease ensure you fully understand the implications of and intend all the consequences of "
                     "rolling your TARLO databases back to a restore point before proceeding.\r\rWhen you roll your "
                     "TARLO databases back to a restore point, for example to their state immediately before an "
                     "import of data or the generation of expected outcome levels, you will restore your database to "
-                    "the state at that moment time.  All changes made to TARLO data since the restore point was "
+                    "the state at that moment in time.  All changes made to TARLO data since the restore point was "
                     "created will be permanently lost.\r\r" +
                     kContinueQuestion,
                 Button::Yes | Button::No) != Button::Yes)
@@ -257,7 +262,7 @@ bool RestoreBackup::btnRestoreClick() {
     if (outcome == core::ReplaceOutcome::Replaced)
         ui_.inform(MessageKind::Information, "The backup has been successfully restored. ");
     else if (outcome == core::ReplaceOutcome::Failed)
-        ui_.inform(MessageKind::Error, "A problem has occured while restoring from backup, please ensure that no "
+        ui_.inform(MessageKind::Error, "A problem has occurred while restoring from backup, please ensure that no "
                                        "other users are logged on to TALRO, and retry. ");
     if (outcome != core::ReplaceOutcome::Refused && configureMainMenus_) configureMainMenus_();
     refreshForFilter();

@@ -33,6 +33,8 @@ struct RestoreParts {
     std::function<bool(std::string_view name, core::TTarloBackupType scope, std::string *archivePath,
                        const core::RestorePointOptions &options)>
         createRestorePoint;
+    // The folder the last manual backup went to, which a restore from a user backup offers first.
+    std::function<std::string()> lastBackupFolder;
 };
 
 }  // namespace tarlo::backup

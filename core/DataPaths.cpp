@@ -96,7 +96,7 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message) {
         ctx.setTablePassword(tablePasswordOf(ini));
         ctx.archivePassword = ini.readString("TARLO", "Archive Password", kDefaultArchivePassword);
     } catch (const std::exception &) {
-        message = "A problem occured trying to read the file TARLO.INI file.";
+        message = "A problem occurred trying to read the file TARLO.INI.";
         return false;
     }
     if (root.empty()) {

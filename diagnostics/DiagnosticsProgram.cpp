@@ -63,7 +63,7 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
         f.PreviousInstallDirectory = ini.readString("TARLO 2009", "Directory");
         ctx.setTablePassword(core::tablePasswordOf(ini));
     } catch (const std::exception &) {
-        message = "A problem occured trying to read TARLO.INI file.";
+        message = "A problem occurred trying to read TARLO.INI file.";
         return false;
     }
     if (root.empty()) {

@@ -83,6 +83,7 @@ TfmHealthCheck::TfmHealthCheck(const HealthCheckResults &r, std::function<void()
     : QDialog(parent), showUnverifiedTargets_(std::move(showUnverifiedTargets)) {
     setObjectName(QStringLiteral("TfmHealthCheck"));
     setWindowTitle(q(r.caption));
+    setProperty("helpContext", 4870);
     auto *layout = new QVBoxLayout(this);
 
     // The three checks that passed.

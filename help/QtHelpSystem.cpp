@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QWidget>
+#include <QWindow>
 
 #include "core/desktop/DesktopOpener.h"
 #include "core/ui/UserInterface.h"
@@ -46,13 +47,15 @@ TfmHelpViewer *QtHelpSystem::ready() {
     }
     if (viewer_->helpFile() != QString::fromStdString(*file) && !viewer_->setHelpFile(QString::fromStdString(*file)))
         return nullptr;
-    // Over a modal dialog the help window must be modal too, or the dialog would block it.
-    const QWidget *modal = QApplication::activeModalWidget();
-    const Qt::WindowModality modality = modal && modal != viewer_.get() ? Qt::ApplicationModal : Qt::NonModal;
-    if (viewer_->windowModality() != modality) {
-        viewer_->hide();
-        viewer_->setWindowModality(modality);
-    }
+    // The help stays a normal window beside the program, so that the window asked about can be used
+    // while its help is open. Over a modal dialog it becomes that dialog's own (transient) window,
+    // which the dialog does not block.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == viewer_.get()) modal = nullptr;
+    viewer_->winId();  // the window handle, made now so that its owner can be set before it shows
+    QWindow *owner = modal ? modal->window()->windowHandle() : nullptr;
+    if (QWindow *window = viewer_->windowHandle(); window && window->transientParent() != owner)
+        window->setTransientParent(owner);
     return viewer_.get();
 }
 
@@ -88,7 +91,9 @@ int QtHelpSystem::contextAtFocus() {
     for (const QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(); w;
          w = w->parentWidget()) {
         chain.push_back(contextOf(w));
-        if (w->isWindow()) break;
+        // A window without a topic of its own (a preview, a progress window) takes the topic of
+        // the window that opened it.
+        if (w->isWindow() && contextOf(w) > 0) break;
     }
     return contextForF1(menuItem, chain);
 }

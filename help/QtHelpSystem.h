@@ -2,7 +2,8 @@
 // The program's help: one help window, opened by help context from F1, from the Help button of
 // message boxes and from the Help menu. F1 takes the highlighted menu item's context, else the
 // focused control's or the nearest parent's (a window sets the property "helpContext" on itself,
-// a control on itself where it differs), else the contents. Used by the main program and by the
+// a control on itself where it differs; a window without one takes its opener's), else the
+// contents. Used by the main program and by the
 // Diagnostics program.
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QHelpContentWidget>
 #include <QHelpContentModel>
 #include <QHelpEngine>
@@ -14,6 +15,8 @@
 #include <QHelpSearchResultWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -53,6 +56,11 @@ TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
 
     auto *contents = engine_->contentWidget();
     contents->setObjectName(QStringLiteral("Contents"));
+    // Long topic titles read whole: the list scrolls sideways rather than cutting them short.
+    contents->setTextElideMode(Qt::ElideNone);
+    contents->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    contents->header()->setStretchLastSection(false);
+    contents->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tabs_->addTab(contents, tr("Contents"));
 
     auto *indexPage = new QWidget(tabs_);
@@ -79,10 +87,18 @@ TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
     split->addWidget(tabs_);
     split->addWidget(browser_);
     split->setStretchFactor(1, 1);
-    split->setSizes({280, 680});
-    auto *layout = new QHBoxLayout(this);
+    split->setSizes({340, 620});
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(split);
+    layout->addWidget(split, 1);
+    // A window of its own beside the program: it closes like one, by its button, Escape or Ctrl+W.
+    auto *close = new QPushButton(tr("&Close"), this);
+    close->setObjectName(QStringLiteral("btClose"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
 
     connect(contents, &QHelpContentWidget::linkActivated, this, &TfmHelpViewer::openPage);
     // The contents are read in the background: the current page is marked once they are there.
@@ -113,6 +129,17 @@ TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
         searchReady_ = true;
         emit searchIndexReady();
     });
+}
+
+void TfmHelpViewer::keyPressEvent(QKeyEvent *event) {
+    // Keys the focused control leaves come here: Escape and Ctrl+W close the window.
+    const QKeyCombination key = event->keyCombination();
+    if (key == QKeyCombination(Qt::Key_Escape) || key == QKeyCombination(Qt::ControlModifier, Qt::Key_W) ||
+        event->matches(QKeySequence::Close)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TfmHelpViewer::setHelpFile(const QString &helpFile) {

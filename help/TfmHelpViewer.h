@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QHelpEngine;
+class QKeyEvent;
 class QTabWidget;
 class QLineEdit;
 
@@ -56,6 +57,9 @@ public:
 
 signals:
     void searchIndexReady();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void openPage(const QUrl &url);

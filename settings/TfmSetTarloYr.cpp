@@ -18,6 +18,7 @@ constexpr int kMargin = 12;
 TfmSetTarloYr::TfmSetTarloYr(SetTarloYr &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmSetTarloYr"));
     setWindowTitle(qt::toQString(SetTarloYr::caption()));
+    setProperty("helpContext", 4860);
 
     lblIntro1_ = new QLabel(qt::toQString(logic.intro1()), this);
     lblIntro1_->setObjectName(QStringLiteral("lblIntro1"));

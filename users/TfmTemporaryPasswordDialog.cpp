@@ -14,6 +14,7 @@ TfmTemporaryPasswordDialog::TfmTemporaryPasswordDialog(TemporaryPassword &logic,
     : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmTemporaryPasswordDialog"));
     setWindowTitle(qt::toQString(TemporaryPassword::caption()));
+    setProperty("helpContext", 5400);
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     auto *note = new QLabel(qt::toQString(TemporaryPassword::noteText()), this);

@@ -41,6 +41,12 @@ TfmErrorList::TfmErrorList(ErrorList &list, QWidget *parent) : QDialog(parent), 
     QFont bold = ListBox1_->font();
     bold.setBold(true);
     ListBox1_->setFont(bold);
+    // A line longer than the list ("... targets for 2011") wraps onto the next line instead of
+    // being cut short.
+    ListBox1_->setWordWrap(true);
+    ListBox1_->setTextElideMode(Qt::ElideNone);
+    ListBox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox1_->setResizeMode(QListView::Adjust);
     btViewSelected_ = new QPushButton(tr("View selected error report"), paMain_);
     btViewSelected_->setObjectName(QStringLiteral("btViewSelected"));
     btPrintAll_ = new QPushButton(tr("Print all error reports"), paMain_);

@@ -46,8 +46,9 @@ std::optional<std::string> restorePointDate(std::string_view fileName) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > days[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
-    return std::string(s.substr(0, 10)) + " " + std::string(s.substr(11, 2)) + ":" + std::string(s.substr(13, 2)) +
-           ":" + std::string(s.substr(15, 2));
+    // Shown in the UK form the program uses everywhere: dd/mm/yyyy.
+    return std::string(s.substr(8, 2)) + "/" + std::string(s.substr(5, 2)) + "/" + std::string(s.substr(0, 4)) + " " +
+           std::string(s.substr(11, 2)) + ":" + std::string(s.substr(13, 2)) + ":" + std::string(s.substr(15, 2));
 }
 
 RestorePointFiles restorePointFiles(TTarloBackupType scope) {
@@ -205,7 +206,7 @@ bool CreateRestorePoint(RestorePointParts parts, ui::UserInterface &ui, std::str
         ok = WriteRestorePointArchive(parts.archive, ui, name, files, error, archivePath, options);
     }
     if (!ok)
-        ui.inform(MessageKind::Error, "An error occured while backing up TARLO data:" + std::string("\r\r") + error);
+        ui.inform(MessageKind::Error, "An error occurred while backing up TARLO data:" + std::string("\r\r") + error);
     return ok;
 }
 

@@ -36,7 +36,7 @@ std::string restorePointStamp(const LocalDateTime &t);
 std::string restorePointFileName(const LocalDateTime &t, std::string_view name);
 
 // The date and time a restore point's file name carries in characters 14-30 (after
-// "TARLO_Backup_"), shown as "YYYY-MM-DD hh:mm:ss"; nothing when they are not a valid date-time.
+// "TARLO_Backup_"), shown as "dd/mm/yyyy hh:mm:ss"; nothing when they are not a valid date-time.
 std::optional<std::string> restorePointDate(std::string_view fileName);
 
 // What a scope archives, relative to the data root.

@@ -49,7 +49,7 @@ using MarkTargetsVerified = std::function<void(dbf::Cursor &yearTable, int kind)
 using ShowError = std::function<void(const std::string &message, int helpContext)>;
 
 inline constexpr std::string_view kTargetCheckFailedMessage =
-    "A problem occured checking verified targets  - process aborted.";
+    "A problem occurred checking verified targets  - process aborted.";
 inline constexpr int kTargetCheckFailedHelpContext = 4415;
 
 // Whether the pupil on the year table's current record has an automatic target of `kind`

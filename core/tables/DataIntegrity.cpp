@@ -152,7 +152,7 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
     // A sound index is only read: rewriting every index of every table on each check costs the
     // imports and exports around it more than all their own writes.
     if (!ReindexDatabase(parts, ui, areas, title + " reindexing", IndexWork::RepairWrong)) {
-        checks.report = "A problem occured reindexing the tables.";
+        checks.report = "A problem occurred reindexing the tables.";
         checks.issues = true;
     } else {
         progress.SetProgressPosition(0);  // the reindex left it full

@@ -7,12 +7,14 @@
 
 #include "platform/qt/QtDialogParts.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/RadioKeys.h"
 
 namespace tarlo::exports {
 
 TfmExportAnonEmailDlg::TfmExportAnonEmailDlg(AnonEmailDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmExportAnonEmailDlg"));
     setWindowTitle(qt::toQString(logic.caption()));
+    setProperty("helpContext", 4170);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto *layout = new QVBoxLayout(this);
     auto label = [this](const std::string &text, const char *name) {
@@ -57,11 +59,11 @@ TfmExportAnonEmailDlg::TfmExportAnonEmailDlg(AnonEmailDlg &logic, QWidget *paren
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // The keyboard starts on the first option: Space picks it, the arrow keys move the choice.
+    QList<QRadioButton *> group;
     for (QRadioButton *radio : options_)
-        if (radio) {
-            radio->setFocus();
-            break;
-        }
+        if (radio) group.push_back(radio);
+    qt::arrowKeysChoose(group);
+    if (!group.isEmpty()) group.front()->setFocus();
 }
 
 QRadioButton *TfmExportAnonEmailDlg::option(AnonEmailDlg::Option o) const { return options_[o]; }

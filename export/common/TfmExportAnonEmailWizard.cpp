@@ -21,6 +21,7 @@ TfmExportAnonEmailWizard::TfmExportAnonEmailWizard(AnonEmailWizard &logic, ui::U
       logic_(logic), ui_(ui) {
     setObjectName(QStringLiteral("TfmExportAnonEmailWizard"));
     setWindowTitle(QStringLiteral("TARLO anonymised export email wizard"));
+    setProperty("helpContext", 4890);
     auto *layout = new QVBoxLayout(this);
     heading_ = new QLabel(this);
     heading_->setObjectName(QStringLiteral("lblHeading"));

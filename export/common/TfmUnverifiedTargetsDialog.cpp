@@ -14,6 +14,7 @@ TfmUnverifiedTargetsDialog::TfmUnverifiedTargetsDialog(const std::string &introd
     : QDialog(parent) {
     setObjectName(QStringLiteral("TfmUnverifiedTargetsDialog"));
     setWindowTitle(QString::fromUtf8(kUnverifiedTargetsCaption));
+    setProperty("helpContext", 4310);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto wrapped = [this](const QString &text, const char *name) {

@@ -47,7 +47,7 @@ void ShowExcelExportOutcome(ui::UserInterface &ui, bool written, const std::stri
         ui.inform(ui::MessageKind::Information, "The export has completed successfully.  \r\rThe Excel file: \"" +
                                                     name + "\" should be found in the \"" + folder + "\" directory.");
     else
-        ui.inform(ui::MessageKind::Error, "A problem has occured during export. \r\rThe Excel file: \"" + name +
+        ui.inform(ui::MessageKind::Error, "A problem has occurred during export. \r\rThe Excel file: \"" + name +
                                               "\" may not have been created correctly in the \"" + folder +
                                               "\" directory.  Please try again.");
 }
@@ -305,7 +305,7 @@ FullExport::TargetCheck FullExport::checkUnverifiedTargets() {
     if (first <= 0 && second <= 0) {
         if (first == -1 || second == -1) {
             ui_.inform(MessageKind::Error,
-                       "A problem occured while checking target verification. \r\rPlease contact your support "
+                       "A problem occurred while checking target verification. \r\rPlease contact your support "
                        "provider.",
                        kUnverifiedTargetsHelpContext);
             return TargetCheck::Stop;

@@ -18,6 +18,7 @@ namespace tarlo::exports {
 TfmFullExport::TfmFullExport(FullExport &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmFullExport"));
     setWindowTitle(tr("Excel export file creation"));
+    setProperty("helpContext", 4200);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     logic_.FormCreate();
     logic_.FormShow();

@@ -42,7 +42,7 @@ constexpr const char *kLaSuccessText =
 
 constexpr const char *kNoEmailText =
     "Your export of anonymised TARLO data for analysis has been created and is ready to be submitted.\r\rYou have "
-    "indicated that there is no email system available on this machine, so we suggest that you log onto TARLO "
+    "indicated that there is no email system available on this machine, so we suggest that you log on to TARLO "
     "using a machine from which you can send emails.  TARLO will automatically detect that your export of "
     "anonymised data is ready and will guide you through the process of submitting it by email.";
 

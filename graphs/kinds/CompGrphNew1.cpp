@@ -487,7 +487,7 @@ bool CompGrphNew1::checkYears() {
     else if (startIndex_ > endIndex_)
         refusal = "Start year for progress comparison cannot be after end year";
     else if (ComparisonPoints.start.offset == 0 && ComparisonPoints.end.offset == 1)
-        refusal = "Start and end points for comparison cannot be the in the same academic year";
+        refusal = "Start and end points for comparison cannot be in the same academic year";
     if (!refusal) return true;
     warn(refusal);
     ClearGraph();

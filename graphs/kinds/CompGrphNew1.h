@@ -144,6 +144,9 @@ public:
     const std::vector<analysis::YearChoice> &yearItems() const { return ComparisonYearChoices; }
     int startIndex() const { return startIndex_; }
     int endIndex() const { return endIndex_; }
+    // The "to" box lists only the year items after the "from" year, from this item on, so that
+    // scrolling through it never passes a year that cannot end the comparison.
+    int firstEndItem() const { return startIndex_ < 0 ? 0 : startIndex_ + 1; }
     bool plotByGroup() const { return plotByGroup_; }
     bool percentiles() const { return percentiles_; }
     const std::string &subjectGraphType() const { return subjectGraphType_; }

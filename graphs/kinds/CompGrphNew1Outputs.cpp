@@ -167,7 +167,7 @@ void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterf
         ui.inform(ui::MessageKind::Information, "The export has completed successfully.  \r\rThe Excel file: \"" +
                                                      name + "\" should be found in the \"" + folder + "\" directory.");
     else
-        ui.inform(ui::MessageKind::Error, "A problem has occured during export. \r\rThe Excel file: \"" + name +
+        ui.inform(ui::MessageKind::Error, "A problem has occurred during export. \r\rThe Excel file: \"" + name +
                                                "\" may not have been created correctly in the \"" + folder +
                                                "\" directory.  Please try again.");
 }

@@ -182,6 +182,28 @@ void SetLevelAxes(ChartSpec &chart, const core::LevelTable &levels, bool scaled)
     for (AxisSide side : {AxisSide::Left, AxisSide::Right})
         nameTicks(chart, side,
                   [&levels, side](double v, double inc) { return GetLevelAxisLabel(levels, side, v, inc); });
+    left.title = levelAxisTitle(left.tickLabels);
+}
+
+std::string levelAxisTitle(const std::vector<AxisLabel> &ticks) {
+    // The left axis names its ticks on the National Curriculum scale, which names the levels below
+    // it as P levels: the title says what the ticks shown are.
+    bool pLevels = false, ncLevels = false;
+    for (const AxisLabel &t : ticks) {
+        const std::size_t first = t.text.find_first_not_of(' ');
+        if (first == std::string::npos) continue;  // an unnamed tick
+        (t.text[first] == 'P' ? pLevels : ncLevels) = true;
+    }
+    if (pLevels && ncLevels) return "P Levels and National Curriculum Levels";
+    return pLevels ? "P Levels" : "National Curriculum Levels";
+}
+
+Rgb visibleOnWhite(Rgb colour) {
+    // A bar as pale as the chart behind it (History's cream) is drawn a quarter darker, so that
+    // it can be seen; every other colour is kept.
+    const unsigned r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    if (r < 0xE0 || g < 0xE0 || b < 0xE0) return colour;
+    return ((r * 3 / 4) << 16) | ((g * 3 / 4) << 8) | (b * 3 / 4);
 }
 
 void SetDifferenceAxes(ChartSpec &chart) {

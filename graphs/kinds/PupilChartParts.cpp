@@ -25,7 +25,7 @@ LevelGraphSources levelGraphSources(const PupilChartParts &parts, std::function<
                                                               ? lookups.SubjectAbbreviations[i]
                                                               : std::string()});
     for (std::size_t i = 0; i < s.aspectBarColours.size() && i < lookups.AspectBarColours.size(); ++i)
-        s.aspectBarColours[i] = lookups.AspectBarColours[i];
+        s.aspectBarColours[i] = visibleOnWhite(lookups.AspectBarColours[i]);
     s.yearTable = [&years = parts.years, &pupilData = parts.pupilData](int slot) -> dbf::Cursor * {
         if (slot < 0 || slot >= core::kSlotCount || slot > years.HistoryYearCount) return nullptr;
         core::TableComponent &t = pupilData.taMinus(slot);

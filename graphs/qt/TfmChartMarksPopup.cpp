@@ -32,6 +32,7 @@ QMainWindow *mainWindow() {
 TfmChartMarksPopup::TfmChartMarksPopup(ChartMarksPopup &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName("TfmChartMarksPopup");
     setWindowTitle(q(logic_.caption));
+    setProperty("helpContext", 3610);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     ListBox1_ = new QListWidget(this);

@@ -1,5 +1,10 @@
 #include "graphs/qt/TfmCompGrphNew1.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -39,6 +44,7 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, Com
                                  QWidget *parent)
     : AnalysisWindow("TfmCompGrphNew1", logic.windowCaption(), parent), logic_(logic), ui_(ui),
       services_(std::move(services)) {
+    setProperty("helpContext", 3610);
     setMinimumSize(840, 638);
     addToolActions({
         {"acPlotByGroup", "P&lot by group", "Analyse progress for a single subject for different groups of pupils"},
@@ -109,8 +115,19 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, Com
     auto years = [this] { return texts(logic_.yearItems(), &analysis::YearChoice::text); };
     cbStartYear_ = box("cbStartYear", {years, [this] { return logic_.startIndex(); },
                                        [this](int i) { logic_.YearComboChange(true, i, true); }});
-    cbEndYear_ = box("cbEndYear", {years, [this] { return logic_.endIndex(); },
-                                   [this](int i) { logic_.YearComboChange(false, i, true); }});
+    // The "to" box lists only the years after the "from" year: its rows are the items from
+    // firstEndItem on.
+    auto laterYears = [this, years] {
+        std::vector<std::string> all = years();
+        const auto first = static_cast<std::ptrdiff_t>(std::min<std::size_t>(logic_.firstEndItem(), all.size()));
+        return std::vector<std::string>(all.begin() + first, all.end());
+    };
+    cbEndYear_ = box("cbEndYear", {laterYears,
+                                   [this] {
+                                       const int first = logic_.firstEndItem();
+                                       return logic_.endIndex() < first ? -1 : logic_.endIndex() - first;
+                                   },
+                                   [this](int i) { logic_.YearComboChange(false, i < 0 ? i : i + logic_.firstEndItem(), true); }});
     lblTo_ = label("to");
     sbSelect_ = new QPushButton("Select pupils", options);
     sbSelect_->setObjectName("sbSelect");

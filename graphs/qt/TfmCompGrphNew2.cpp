@@ -14,6 +14,7 @@ namespace tarlo::graphs::qt {
 TfmCompGrphNew2::TfmCompGrphNew2(CompGrphNew2 &logic, SpreadWindowServices services, QWidget *parent)
     : AnalysisWindow("TfmCompGrphNew2", CompGrphNew2::caption(), parent), logic_(logic),
       services_(std::move(services)) {
+    setProperty("helpContext", 3620);
     setMinimumSize(826, 638);
     addToolActions({
         {"acPercentiles", "Perce&ntiles", "Display spread of changes in percentile ranking"},

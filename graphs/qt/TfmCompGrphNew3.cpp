@@ -23,6 +23,7 @@ namespace tarlo::graphs::qt {
 
 TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices services, QWidget *parent)
     : AnalysisWindow("TfmCompGrphNew3", logic.windowCaption(), parent), logic_(logic), services_(std::move(services)) {
+    setProperty("helpContext", CompGrphNew3::helpContext());
     addToolActions({
         {"acPrint", "&Print", "Create a printed copy of this graph"},
         {"acSave", "&Save", "Save this graph to an external file"},

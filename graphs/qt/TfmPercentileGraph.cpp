@@ -42,6 +42,7 @@ QMargins expectedPercentileWindowFrame(const QWidget *parent) {
 
 TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, PercentileWindowServices services, QWidget *parent)
     : AnalysisWindow("TfmPercentileGraph", logic.caption(), parent), logic_(logic), services_(std::move(services)) {
+    setProperty("helpContext", PercentileGraph::helpContext());
     setMinimumSize(800, 638);
     const bool school = logic_.schoolView();
     addToolActions({

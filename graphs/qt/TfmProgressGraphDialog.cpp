@@ -22,6 +22,7 @@ TfmProgressGraphDialog::TfmProgressGraphDialog(ProgressGraphOptions &options, ui
     : QDialog(parent), options_(options), ui_(ui) {
     setObjectName(QStringLiteral("TfmProgressGraphDialog"));
     setWindowTitle(QStringLiteral("Set options for 'progress' graphs..."));
+    setProperty("helpContext", 5140);
     auto *layout = new QVBoxLayout(this);
 
     gbDisplayOption_ =

@@ -15,6 +15,7 @@ TfmResultsGraphDialog::TfmResultsGraphDialog(ResultsGraphOptions &options, QWidg
     : QDialog(parent), options_(options) {
     setObjectName(QStringLiteral("TfmResultsGraphDialog"));
     setWindowTitle(QStringLiteral("Set options for 'results' graphs..."));
+    setProperty("helpContext", 5130);
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(QStringLiteral("Select type of graph..."), this);
     group->setObjectName(QStringLiteral("gbGraphType"));

@@ -40,7 +40,7 @@ const MappingWizardProfile kAm7WizardProfile{
     .previewReport = "AM7DataReport",
     .writtenAspects = &core::LookupLists::Am7ImportFields,
     .saveFieldCaption = "Save subject mappings",
-    .fieldSetProblem = "A problem has occured while selecting the subject mapping set",
+    .fieldSetProblem = "A problem has occurred while selecting the subject mapping set",
     .fieldSetSaved = "Your new subject mapping set has been saved. ",
     .fieldSetUpdated = "Your subject mapping set has been updated and saved. ",
     .unsavedValueSet = "\rYou have not saved your value mapping set changes.\r",

@@ -27,7 +27,7 @@ const MappingWizardProfile kExcelWizardProfile{
     .previewReport = "ExcelDataReport",
     .writtenAspects = &core::LookupLists::XlsImportFields,
     .saveFieldCaption = "Save Field Mappings",
-    .fieldSetProblem = "A problem has occured while selecting the Field Mapping Set",
+    .fieldSetProblem = "A problem has occurred while selecting the Field Mapping Set",
     .fieldSetSaved = "Your New Field Mapping Set has been saved. ",
     .fieldSetUpdated = "Your Field Mapping Set has been updated and saved. ",
     .unsavedValueSet = "\rYou have not saved your value mapping Set changes.\r",

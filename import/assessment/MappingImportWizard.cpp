@@ -227,7 +227,7 @@ bool MappingImportWizard::chooseValueSet(const std::string &name) {
         valueSetDescription_.clear();
         return true;
     }
-    error("A problem has occured while selecting the value mapping set");
+    error("A problem has occurred while selecting the value mapping set");
     return false;
 }
 
@@ -235,7 +235,7 @@ bool MappingImportWizard::applyValueSet() {
     const auto set = std::find_if(valueSets_.begin(), valueSets_.end(),
                                   [&](const MappingSet &s) { return s.name == valueSetName_; });
     if (set == valueSets_.end() && valueSetName_ != kDefaultSet) {
-        error("A problem has occured while selecting the Values Mapping Set");
+        error("A problem has occurred while selecting the Values Mapping Set");
         return false;
     }
     values_.clearLevels();

@@ -189,7 +189,7 @@ std::string MappingSetWriter::SaveNewFieldTransform(const ColumnMapping &editor,
                                                     const std::string &description) {
     namespace H = fields::FieldImportTransform;
     namespace R = fields::ImportTransformFields;
-    const auto entries = templateEntries("A problem has occured while selecting the Field Mapping Set");
+    const auto entries = templateEntries("A problem has occurred while selecting the Field Mapping Set");
     if (!entries) return kDefaultSet;
     try {
         core::OpenedTable headers(imports_.taFieldImportTransform);
@@ -221,7 +221,7 @@ std::string MappingSetWriter::SaveNewFieldTransform(const ColumnMapping &editor,
         appended.commit();
         return name;
     } catch (const dbf::DbfError &) {
-        error("A problem occured while saving Field Mappings Set - process aborted. ");
+        error("A problem occurred while saving Field Mappings Set - process aborted. ");
         return kDefaultSet;
     }
 }
@@ -229,13 +229,13 @@ std::string MappingSetWriter::SaveNewFieldTransform(const ColumnMapping &editor,
 std::string MappingSetWriter::SaveFieldTransformChanges(const ColumnMapping &editor, const std::string &name,
                                                         const std::string &description) {
     namespace R = fields::ImportTransformFields;
-    const auto entries = templateEntries("A problem has occured while selecting the default Field Mapping Set");
+    const auto entries = templateEntries("A problem has occurred while selecting the default Field Mapping Set");
     if (!entries) return "Fail";
     try {
         core::TableComponent &headerTable = imports_.taFieldImportTransform;
         const std::optional<MappingSet> set = findMappingSet(headerTable, source_, name);
         if (!set) {
-            error("A problem has occured while selecting the cuurent Field Mapping Set");
+            error("A problem has occurred while selecting the current Field Mapping Set");
             return "Fail";
         }
         describeSet(headerTable, set->id, fields::FieldImportTransform::DESCRIPT, description);
@@ -266,7 +266,7 @@ std::string MappingSetWriter::SaveFieldTransformChanges(const ColumnMapping &edi
         }
         return set->name;
     } catch (const dbf::DbfError &) {
-        error("A problem occured while saving updates to the Field Mappings Set - process aborted. ");
+        error("A problem occurred while saving updates to the Field Mappings Set - process aborted. ");
         return "Fail";
     }
 }
@@ -304,7 +304,7 @@ std::string MappingSetWriter::SaveNewValueTransform(const ValueMapping &editor, 
         appended.commit();
         return name;
     } catch (const dbf::DbfError &) {
-        error("A problem occured while saving Value Mappings Set - process aborted. ");
+        error("A problem occurred while saving Value Mappings Set - process aborted. ");
         return kDefaultSet;
     }
 }
@@ -316,7 +316,7 @@ std::string MappingSetWriter::SaveValueTransformChanges(const ValueMapping &edit
         core::TableComponent &headerTable = imports_.taValueImportTransform;
         const std::optional<MappingSet> set = findMappingSet(headerTable, source_, name);
         if (!set) {
-            error("A problem has occured while selecting the Values Mapping Set");
+            error("A problem has occurred while selecting the Values Mapping Set");
             return "Fail";
         }
         describeSet(headerTable, set->id, fields::ValueImportTransform::DESCRIPT, description);
@@ -346,7 +346,7 @@ std::string MappingSetWriter::SaveValueTransformChanges(const ValueMapping &edit
         }
         return set->name;
     } catch (const dbf::DbfError &) {
-        error("A problem occured while saving updates to the Value Mappings Set - process aborted. ");
+        error("A problem occurred while saving updates to the Value Mappings Set - process aborted. ");
         return "Fail";
     }
 }

@@ -15,6 +15,7 @@ TfmExternalDataFieldsDialog::TfmExternalDataFieldsDialog(ExternalDataFieldsDialo
     : QDialog(parent), logic_(logic), ui_(ui) {
     setObjectName("fmExternalDataFieldsDialog");
     setWindowTitle(ExternalDataFieldsDialog::kCaption);
+    setProperty("helpContext", 4290);
     auto *layout = new QVBoxLayout(this);
     lbHeading = new QLabel(qt::toQString(logic_.heading()), this);
     lbHeading->setWordWrap(true);

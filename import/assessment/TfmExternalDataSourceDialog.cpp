@@ -16,6 +16,7 @@ TfmExternalDataSourceDialog::TfmExternalDataSourceDialog(ExternalDataSourceDialo
     : QDialog(parent), logic_(logic) {
     setObjectName("fmExternalDataSourceDialog");
     setWindowTitle(ExternalDataSourceDialog::kCaption);
+    setProperty("helpContext", 4290);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(qt::toQString(logic_.heading()), this);
     heading->setWordWrap(true);

@@ -32,6 +32,7 @@ TfmModifySelectYears::TfmModifySelectYears(ModifySelectYears &logic, ui::UserInt
     : QDialog(parent), logic_(logic), ui_(ui) {
     setObjectName("fmModifySelectYears");
     setWindowTitle(ModifySelectYears::kCaption);
+    setProperty("helpContext", 4290);
     logic_.FormShow();
     auto *layout = new QVBoxLayout(this);
     meIntro = new QPlainTextEdit(shownText(logic_.intro()), this);

@@ -14,6 +14,7 @@ TfmSelectYears::TfmSelectYears(SelectYears &logic, ui::UserInterface &ui, QWidge
     : QDialog(parent), logic_(logic), ui_(ui) {
     setObjectName("fmSelectYears");
     setWindowTitle(SelectYears::kCaption);
+    setProperty("helpContext", 4290);
     auto *layout = new QVBoxLayout(this);
     for (const char *text : {SelectYears::kText1, SelectYears::kText2}) {
         auto *label = new QLabel(qt::toQString(text), this);

@@ -4,6 +4,7 @@
 
 #include "core/base/WriteFailure.h"
 #include "core/maintenance/RestorePoint.h"
+#include "core/ui/Progress.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::imports {
@@ -93,6 +94,20 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
     } end{run_, staged_};
     std::string path;
     if (steps_.chooseFile) {
+        // Nothing is under way while the user chooses the file: a progress form already up (over
+        // the checks before the import) hides its bar, which comes back at 0 when the work starts.
+        struct BarAtRest {
+            ui::Progress &progress;
+            bool visible = progress.state().barVisible;
+            explicit BarAtRest(ui::Progress &p) : progress(p) {
+                if (!progress.isShown()) return;
+                progress.SetProgressPosition(0);
+                progress.setBarVisible(false);
+            }
+            ~BarAtRest() {
+                if (progress.isShown()) progress.setBarVisible(visible);
+            }
+        } rest(ui_.progress());
         try {
             const auto chosen = steps_.chooseFile(format);
             if (!chosen) return ended(ImportOutcome::Stopped);

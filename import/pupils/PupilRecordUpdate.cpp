@@ -25,6 +25,7 @@
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
+#include "import/pupils/PupilImportSource.h"
 #include "import/pupils/PupilRows.h"
 #include "import/pupils/PupilUpdateTables.h"
 #include "import/pupils/StagedPupilUpdate.h"
@@ -215,17 +216,21 @@ void offerPupilImportFollowUps(const PupilImportParts &parts, ui::UserInterface 
         return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, 0) == Button::Yes;
     };
     const bool special = parts.installation.SchoolType == "Special school";
+    // A school without an information system copies its pupils from a CSV file: the messages name
+    // what the data came from.
+    const std::string from =
+        run.source && run.source->kind == csvPupilSource().kind ? std::string(run.source->text) : "your school MIS";
     switch (run.mode) {
     case PupilImportMode::Extract:
         ui.inform(MessageKind::Information,
-                  "Pupil data successfully copied from your school MIS - a Basic Data report listing the data copied "
-                  "from your school MIS will now be displayed.  Please use this report to verify that pupil data has "
+                  "Pupil data successfully copied from " + from + " - a Basic Data report listing the data copied "
+                  "from " + from + " will now be displayed.  Please use this report to verify that pupil data has "
                   "imported correctly.");
         if (f.previewReport) f.previewReport("BasicRep", "");
         break;
     case PupilImportMode::Refresh:
-        if (yes("Pupil data successfully updated from your school MIS - do you wish to view or print a Basic Data "
-                "report listing some or all of the updated data copied from your school MIS?") &&
+        if (yes("Pupil data successfully updated from " + from + " - do you wish to view or print a Basic Data "
+                "report listing some or all of the updated data copied from " + from + "?") &&
             f.showReportSelection)
             f.showReportSelection("MultiplePupilReportOrGraph", "BasicRep");
         break;
@@ -244,7 +249,7 @@ void offerPupilImportFollowUps(const PupilImportParts &parts, ui::UserInterface 
                 "   - TARLO categories of need in place at Summer " + P +
                 " have been carried forward as the TARLO categories of need " + "for " + P + "/" + Y + "\r\r" +
                 "Do you wish to view or print a Basic Data report listing some or all of the " +
-                "updated data copied from your school MIS?") &&
+                "updated data copied from " + from + "?") &&
             f.showReportSelection)
             f.showReportSelection("MultiplePupilReportOrGraph", "BasicRep");
         break;
@@ -264,13 +269,13 @@ void offerPupilImportFollowUps(const PupilImportParts &parts, ui::UserInterface 
         f.selectForAssessment();
     const std::string sheets =
         run.mode == PupilImportMode::Extract
-            ? "Do you wish to view or print data recording/checking sheets to assist with the collection of TARLO "
-              "assessment and target data?"
+            ? std::string("Do you wish to view or print data recording/checking sheets to assist with the collection "
+                          "of TARLO assessment and target data?")
         : parts.installation.SchoolType == "Mainstream school"
-            ? "Do you wish to view or print data recording/checking sheets to reflect either data updated from your "
-              "school MIS, or any changes you have made to the pupils selected for TARLO assessment?"
-            : "Do you wish to view or print data recording/checking sheets to reflect data updated from your school "
-              "MIS?";
+            ? "Do you wish to view or print data recording/checking sheets to reflect either data updated from " +
+                  from + ", or any changes you have made to the pupils selected for TARLO assessment?"
+            : "Do you wish to view or print data recording/checking sheets to reflect data updated from " + from +
+                  "?";
     if (yes(sheets) && f.showReportSelection)
         f.showReportSelection("IndividualPupilReportOrGraph", "IndividualPupilDataRecordingSheet");
 }

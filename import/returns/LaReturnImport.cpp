@@ -57,25 +57,28 @@ public:
         ui::Progress &progress = ui_.progress();
         const int year = parts_.years.EffectiveYear;
         const std::string &la = prefix_;
-        const std::string refused = notAReturnText(fileName_);
+        const std::string anotherLa = notAReturnText(
+            fileName_, "it holds pupils of another LA than " + la + ", the LA its name gives");
         progress.setStatus("Creating index files for school data return");
         const std::string current = returnYearFile(la, year), pupils = returnPupilFile(la);
         // Every file the replacement starts from is there before anything is deleted.
-        if (unpacked_->file(current).empty() || unpacked_->file(pupils).empty()) throw ImportError(refused);
+        for (const std::string &needed : {pupils, current})
+            if (unpacked_->file(needed).empty())
+                throw ImportError(notAReturnText(fileName_, "it has no table " + needed));
         try {
             tables_ = std::make_unique<ReturnTables>(parts_, *unpacked_, la, year);
             // Every row of the return is of the LA its name gives.
-            if (!tables_->rowsAllOf("LEA_NUM", la, run.counts.read)) throw ImportError(refused);
+            if (!tables_->rowsAllOf("LEA_NUM", la, run.counts.read)) throw ImportError(anotherLa);
             for (int n = 1; n < kReturnSlots; ++n) {
                 const std::string file = unpacked_->file(returnYearFile(la, year - n));
                 if (file.empty()) continue;
                 dbf::Cursor c;
                 openStagedReturnFile(c, parts_.returns, file);
                 for (bool on = c.first(); on && !c.eof(); on = c.next())
-                    if (core::rightTrimmedText(c, "LEA_NUM") != la) throw ImportError(refused);
+                    if (core::rightTrimmedText(c, "LEA_NUM") != la) throw ImportError(anotherLa);
             }
-        } catch (const dbf::DbfError &) {
-            throw ImportError(refused);
+        } catch (const dbf::DbfError &e) {
+            throw ImportError(notAReturnText(fileName_, std::string("its tables cannot be read (") + e.what() + ")"));
         }
         run.counts.staged = tables_->pupils().count();
         progress.SetProgressPosition(100);

@@ -29,9 +29,9 @@ std::string UnpackedReturn::relative(std::string_view name) const {
     return fs::path(folder_->path()).filename().string() + "/" + fs::path(path).filename().string();
 }
 
-std::string notAReturnText(const std::string &fileName) {
-    return "The file '" + fileName + "' is not a TARLO data return that this installation can import.\r\rNo data has "
-                                     "been changed.";
+std::string notAReturnText(const std::string &fileName, const std::string &why) {
+    return "The file '" + fileName + "' is not a TARLO data return that this installation can import" +
+           (why.empty() ? std::string() : ": " + why) + ".\r\rNo data has been changed.";
 }
 
 std::unique_ptr<UnpackedReturn> unpackReturnArchive(const std::string &archive, const std::string &stagingParent,
@@ -40,7 +40,10 @@ std::unique_ptr<UnpackedReturn> unpackReturnArchive(const std::string &archive, 
     for (const std::string &n : check.names) expected[core::lowerAscii(n)] = n;
 
     core::ZipReader reader;
-    if (!reader.open(archive, why)) return nullptr;
+    if (!reader.open(archive, why)) {
+        why = "the archive is damaged (" + why + ")";
+        return nullptr;
+    }
     if (!reader.comment().empty()) {
         why = "the archive carries a comment";
         return nullptr;
@@ -49,7 +52,11 @@ std::unique_ptr<UnpackedReturn> unpackReturnArchive(const std::string &archive, 
     std::vector<std::pair<const core::ZipEntry *, std::string>> take;
     for (const core::ZipEntry &e : reader.entries()) {
         const std::string safe = core::safeEntryPath(e.name);
-        if (e.directory || e.symlink || safe.empty() || safe.find('/') != std::string::npos) {
+        if (safe.empty() || safe.find('/') != std::string::npos) {
+            why = "the entry '" + e.name + "' has an unsafe name (a folder, or a place outside the return)";
+            return nullptr;
+        }
+        if (e.directory || e.symlink) {
             why = "the entry '" + e.name + "' is not a plain file of the return";
             return nullptr;
         }
@@ -84,7 +91,8 @@ std::unique_ptr<UnpackedReturn> unpackReturnArchive(const std::string &archive, 
         if (failed.empty()) failed = "the entry '" + file + "' cannot be read: " + message;
     };
     if (!reader.testAll(events)) {
-        why = failed.empty() ? "the archive failed its test" : failed;
+        why = "the archive is damaged, or locked with another archive password (" +
+              (failed.empty() ? std::string("it failed its test") : failed) + ")";
         return nullptr;
     }
 

@@ -43,12 +43,13 @@ private:
     std::map<std::string, std::string> files_;  // lower-case name -> staged path
 };
 
-// The refusal of an archive that is not such a return; nothing has been changed when it is shown.
-std::string notAReturnText(const std::string &fileName);
+// The refusal of an archive that is not such a return, saying why (another school's pupils, an
+// unsafe entry name, a damaged archive); nothing has been changed when it is shown.
+std::string notAReturnText(const std::string &fileName, const std::string &why);
 
 // Checks and unpacks `archive` into a new folder below `stagingParent` (made when missing).
-// Nothing, with `why` set (for the log of tests; the user is shown notAReturnText), when any
-// check fails; no folder is left behind then.
+// Nothing, with `why` set (told to the user through notAReturnText), when any check fails; no
+// folder is left behind then.
 std::unique_ptr<UnpackedReturn> unpackReturnArchive(const std::string &archive, const std::string &stagingParent,
                                                     const ReturnArchiveCheck &check, std::string &why);
 

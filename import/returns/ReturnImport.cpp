@@ -130,7 +130,7 @@ void ReturnImporter::unpack(const std::string &path) {
     unpacked_ =
         unpackReturnArchive(path, parts_.returns.databasePath(),
                             {returnFileNames(prefix_, parts_.years.EffectiveYear), parts_.archivePassword}, why);
-    if (!unpacked_) throw ImportError(notAReturnText(fileName_));
+    if (!unpacked_) throw ImportError(notAReturnText(fileName_, why));
 }
 
 void ReturnImporter::logAndReport(ImportRunState &run) {

@@ -92,18 +92,21 @@ public:
         const int year = parts_.years.EffectiveYear;
         const std::string current = returnYearFile(prefix_, year), pupils = returnPupilFile(prefix_);
         if (unpacked_->file(current).empty()) throw ImportError(contentsText());
-        if (unpacked_->file(pupils).empty()) throw ImportError(notAReturnText(fileName_));
+        if (unpacked_->file(pupils).empty())
+            throw ImportError(notAReturnText(fileName_, "it has no pupil table (" + pupils + ")"));
         try {
             dbf::Cursor alone;
             openStagedReturnFile(alone, parts_.returns, unpacked_->file(current));
             if (alone.schema().indexOf("PUPPREM1") < 0) throw ImportError(olderVersionText());
             alone.close();
             tables_ = std::make_unique<ReturnTables>(parts_, *unpacked_, prefix_, year);
-        } catch (const dbf::DbfError &) {
-            throw ImportError(notAReturnText(fileName_));
+        } catch (const dbf::DbfError &e) {
+            throw ImportError(notAReturnText(fileName_, std::string("its tables cannot be read (") + e.what() + ")"));
         }
         // Every pupil of the return and every current-year row is of the school the name gives.
-        if (!tables_->rowsAllOf("SCHOOL_NUM", prefix_, run.counts.read)) throw ImportError(notAReturnText(fileName_));
+        if (!tables_->rowsAllOf("SCHOOL_NUM", prefix_, run.counts.read))
+            throw ImportError(notAReturnText(
+                fileName_, "it holds pupils of another school than DfE " + prefix_ + ", the school its name gives"));
         blankUnknownLearningDifficulties();
         run.counts.staged = tables_->pupils().count();
     }

@@ -62,6 +62,7 @@ QtXmlFileViewer::QtXmlFileViewer(const ViewerConfig &config, ui::UserInterface &
                                  QWidget *parent, const std::string &iniFolder)
     : QDialog(parent), logic_(config, ui, mappingFolder, iniFolder) {
     setWindowTitle(qt::toQString(config.caption));
+    setProperty("helpContext", config.helpContext);
     build();
     if (config.fitWidthToResults) {
         fitToResults();

@@ -6,8 +6,10 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStyle>
 
@@ -20,6 +22,8 @@ namespace {
 constexpr int kHorzMargin = 8, kVertMargin = 8, kHorzSpacing = 10, kVertSpacing = 10;
 constexpr int kButtonWidth = 50, kButtonHeight = 14, kButtonSpacing = 4;
 constexpr int kIconSize = 32;
+// Pixels kept free above a box for the window manager's title bar and frame.
+constexpr int kTitleBarAllowance = 48;
 
 int mulDiv(int a, int b, int c) { return static_cast<int>(std::lround(double(a) * b / c)); }
 
@@ -30,6 +34,18 @@ QString withoutMnemonic(const QString &caption) {
         out += caption[i];
     }
     return out;
+}
+
+// The letter a caption is answered by: its access key, or its first letter when it has none ("OK",
+// "Cancel").
+QChar answerKeyOf(const QString &caption) {
+    for (int i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] != u'&') return caption[i + 1].toUpper();
+        ++i;
+    }
+    const QString shown = withoutMnemonic(caption);
+    return shown.isEmpty() ? QChar() : shown[0].toUpper();
 }
 
 QStyle::StandardPixmap iconOf(ui::MessageKind kind) {
@@ -74,8 +90,14 @@ void QtMessageDialog::build(const ui::ButtonCaptions &captions) {
     const QRect textRect = fm.boundingRect(QRect(0, 0, maxTextWidth, 0), Qt::TextWordWrap | Qt::AlignLeft, text);
 
     const bool hasIcon = iconOf(message_.kind) != QStyle::SP_CustomBase;
-    int iconTextWidth = textRect.width() + 2;
-    int iconTextHeight = textRect.height();
+    // The box with its title bar must fit the screen's free area (a 768-line screen less a panel).
+    const int availableHeight = screen ? screen->availableGeometry().height() : 728;
+    const int maxTextHeight =
+        std::max(4 * unitY, availableHeight - kTitleBarAllowance - buttonHeight - vertSpacing - 2 * vertMargin);
+    const bool scrolls = textRect.height() > maxTextHeight;
+    const int scrollBarWidth = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    int iconTextWidth = textRect.width() + 2 + scrollBarWidth;
+    int iconTextHeight = scrolls ? maxTextHeight : textRect.height();
     if (hasIcon) {
         iconTextWidth += kIconSize + horzSpacing;
         iconTextHeight = std::max(iconTextHeight, kIconSize);
@@ -93,13 +115,28 @@ void QtMessageDialog::build(const ui::ButtonCaptions &captions) {
         icon->setPixmap(style()->standardIcon(iconOf(message_.kind), nullptr, this).pixmap(kIconSize, kIconSize));
         icon->setGeometry(horzMargin, vertMargin, kIconSize, kIconSize);
     }
-    auto *label = new QLabel(text, this);
+    auto *label = new QLabel(text);
     label->setObjectName(QStringLiteral("Message"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(iconTextWidth - textRect.width() - 2 + horzMargin, vertMargin, textRect.width() + 2,
-                       textRect.height());
+    const int textLeft = iconTextWidth - (textRect.width() + 2 + scrollBarWidth) + horzMargin;
+    if (scrolls) {
+        // A text taller than the screen (a long list of pupils) scrolls in a box that fits, so the
+        // buttons stay on the screen.
+        auto *area = new QScrollArea(this);
+        area->setObjectName(QStringLiteral("MessageScroller"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setFocusPolicy(Qt::TabFocus);  // Tab reaches it, and the arrow and page keys scroll it
+        label->setFixedSize(textRect.width() + 2, textRect.height());
+        area->setWidget(label);
+        area->setGeometry(textLeft, vertMargin, textRect.width() + 2 + scrollBarWidth, iconTextHeight);
+    } else {
+        label->setParent(this);
+        label->setGeometry(textLeft, vertMargin, textRect.width() + 2, textRect.height());
+    }
 
     const ui::Button defaultButton = ui::defaultButtonOf(message_);
     std::vector<int> captionWidths;
@@ -140,6 +177,27 @@ ui::Button QtMessageDialog::execute() {
     answer_ = ui::Button::None;
     exec();
     return answer_;
+}
+
+void QtMessageDialog::keyPressEvent(QKeyEvent *event) {
+    // A message box is answered by the plain letter of a button (Y, N, C) as well as by Alt and the
+    // letter: a box has no text to type into, so the letter cannot mean anything else.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString typed = event->text();
+    if ((mods == Qt::NoModifier || mods == Qt::AltModifier) && typed.size() == 1 && typed[0].isLetter()) {
+        QPushButton *match = nullptr;
+        int matches = 0;
+        for (QPushButton *b : buttons_)
+            if (answerKeyOf(b->text()) == typed[0].toUpper()) {
+                match = b;
+                ++matches;
+            }
+        if (matches == 1) {
+            match->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void QtMessageDialog::reject() {

@@ -30,6 +30,7 @@ public:
     const std::vector<QPushButton *> &buttons() const { return buttons_; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void reject() override;
 
 private:

@@ -158,7 +158,7 @@ void Evidence::tick(EvidenceGroup group, bool on) {
 void Evidence::setGroup(EvidenceGroup group) { tick(group, true); }
 void Evidence::clearGroup(EvidenceGroup group) { tick(group, false); }
 
-std::string Evidence::detailsCaption() const { return "Source file detals for '" + summary() + "'"; }
+std::string Evidence::detailsCaption() const { return "Source file details for '" + summary() + "'"; }
 
 void Evidence::cancel() {
     if (evidence_.isOpen() && evidence_.state() != dbf::CursorState::Browse) evidence_.cancel();

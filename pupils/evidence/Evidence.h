@@ -100,7 +100,7 @@ public:
     // The aspect indexes of a group: from the subject-group rows, "Other subjects" fixed at 21-25.
     std::pair<int, int> groupRange(EvidenceGroup group) const;
 
-    // "Source file detals for '" + summary + "'".
+    // "Source file details for '" + summary + "'".
     std::string detailsCaption() const;
 
     // Save and Close: true when the dialog closes with OK; false leaves it open (the user has

@@ -45,6 +45,13 @@ std::string listedTypeText(const core::LookupLists &lookups, std::string_view fi
     return {};
 }
 
+std::string typeTextBeforeStoring(const std::string &typeText, EvidenceKind kind, std::string_view fileName) {
+    if (kind != EvidenceKind::Picture || typeText.empty() || typeText == kEvidenceFileMissing) return typeText;
+    const std::string ext = core::lowerAscii(fileExtension(fileName));
+    if (ext == ".jpg" || ext == ".jpe" || ext == ".jpeg") return typeText;
+    return typeText + " (stored as a JPEG copy)";
+}
+
 bool isStoredNameSafe(std::string_view name) { return core::isBareFileName(name); }
 
 std::string storedFilePath(const std::string &folder, std::string_view name) {

@@ -26,6 +26,11 @@ EvidenceKind evidenceKindOf(const core::LookupLists &lookups, std::string_view f
 // extension is in none of them.
 std::string listedTypeText(const core::LookupLists &lookups, std::string_view fileName);
 
+// The type text the evidence form shows of a file about to be added: a picture in any other
+// format is stored as a JPEG copy, and says so ("PNG Image (stored as a JPEG copy)"), so that
+// the type it shows once stored ("JPEG Image") is no surprise.
+std::string typeTextBeforeStoring(const std::string &typeText, EvidenceKind kind, std::string_view fileName);
+
 // Shown instead of a type text when the stored file is not there.
 inline constexpr const char *kEvidenceFileMissing = "Evidence file missing";
 

@@ -273,8 +273,10 @@ void TfmEvidence::render() {
 
 void TfmEvidence::showFile() {
     const QString path = qt::toQString(logic_.shownFile());
-    typeText_ = evidenceTypeText(logic_.lookups(), path);
     const EvidenceKind kind = logic_.kind();
+    typeText_ = evidenceTypeText(logic_.lookups(), path);
+    if (logic_.adding())
+        typeText_ = qt::toQString(typeTextBeforeStoring(typeText_.toStdString(), kind, path.toStdString()));
     QImage picture;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         preview_ = errorPicture();

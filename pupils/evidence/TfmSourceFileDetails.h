@@ -24,7 +24,7 @@ SourceFileDetails sourceFileDetailsOf(const EvidenceItem &item, const QString &t
 class TfmSourceFileDetails : public QDialog {
     Q_OBJECT
 public:
-    // Captioned "Source file detals for '<summary>'" by the evidence form.
+    // Captioned "Source file details for '<summary>'" by the evidence form.
     TfmSourceFileDetails(const QString &caption, const SourceFileDetails &details, QWidget *parent = nullptr);
 
     QLineEdit *field(int index) const { return fields_[index]; }

@@ -390,9 +390,10 @@ ReportTable targetTable(const BasicRepRequest &r, const std::vector<BasicRepPupi
     const TargetColumns aspects = targetColumnsOf(r.parameter);
     const std::size_t subjects = groups ? 7 : aspects.headings.size();
     ReportTable t;
-    t.columns = {Column::text("Name", 138), Column::text("Class", 38, false), Column::text("NC Year", 26, false),
-                 Column::text("Learn diff", 22, false), Column::text("Other need 1", 22, false),
-                 Column::text("Other need 2", 22, false)};
+    // The needs' columns are as wide as the widest code ("SEMH", "PMLD") needs; the name wraps.
+    t.columns = {Column::text("Name", 126), Column::text("Class", 38, false), Column::text("NC Year", 26, false),
+                 Column::text("Learn diff", 26, false), Column::text("Other need 1", 26, false),
+                 Column::text("Other need 2", 26, false)};
     const std::size_t pupilColumns = t.columns.size();
     const std::string &last = r.previousYear, &now = r.effectiveYear;
     std::vector<std::string> captions;

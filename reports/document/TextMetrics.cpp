@@ -1,5 +1,7 @@
 #include "reports/document/TextMetrics.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QString>
 #include <map>
@@ -110,14 +112,26 @@ std::vector<std::string> TextMetrics::lines(const FontSpec &font, const std::str
                     i += int(word.size() - w.size()) + cut;
                     continue;
                 }
-                out.push_back(w.toStdString());
-                i = j;
-                while (i < n && para[i] == ' ') ++i;
-                continue;
+                // A word that fits when set smaller stays whole, and so do dates and numbers (for
+                // the caller to cut with its mark); a word of letters that does not fit (a Chinese
+                // name, written without spaces, or a long name with no hyphen) breaks between
+                // characters below, as a last resort, rather than being cut short.
+                const bool name = std::any_of(w.begin(), w.end(), [](QChar ch) { return ch.isLetter(); });
+                if (!name || fm.horizontalAdvance(w) * 0.75 <= width) {
+                    out.push_back(w.toStdString());
+                    i = j;
+                    while (i < n && para[i] == ' ') ++i;
+                    continue;
+                }
             }
-            // A word wider than the line: break it between characters.
-            int k = 1;
-            while (k < w.size() && fm.horizontalAdvance(w.left(k + 1)) <= width) ++k;
+            // A word wider than the line: break it between characters, never inside one (a
+            // surrogate pair, or a letter with its combining marks).
+            const auto whole = [&w](int k) {
+                while (k < w.size() && (w[k].isLowSurrogate() || w[k].category() == QChar::Mark_NonSpacing)) ++k;
+                return k;
+            };
+            int k = whole(1);
+            while (k < w.size() && fm.horizontalAdvance(w.left(whole(k + 1))) <= width) k = whole(k + 1);
             out.push_back(w.left(k).toStdString());
             i += int(word.size() - w.size()) + k;
         }

@@ -409,8 +409,16 @@ void RepSpec::applyCustomSelection() {
 
 void RepSpec::showCount() {
     core::TableComponent &m = parts_.pupilData.taMinus0;
+    // The analyses (the comparison of progress among them) count only pupils selected for TARLO
+    // assessment: a count that takes in others says how many, so that the two counts agree.
+    std::size_t unselected = 0;
+    if (choices_.UnselectedExclusion.empty())
+        for (bool on = m.first(); on && !m.eof(); on = m.next())
+            if (!m.field(fields::Year::SELECTED.name).asLogical()) ++unselected;
     m.first();
     recordCountText_ = std::to_string(m.count()) + " records selected";
+    if (unselected > 0)
+        recordCountText_ += " (" + std::to_string(unselected) + " not selected for TARLO assessment)";
     recordCountVisible_ = !choicesDisabledForSchool();
 }
 

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/RadioKeys.h"
+
 namespace tarlo::shell {
 
 TfmNewsletterSubscriptionDialog::TfmNewsletterSubscriptionDialog(std::function<bool(NewsletterChoice)> save,
@@ -42,11 +44,14 @@ TfmNewsletterSubscriptionDialog::TfmNewsletterSubscriptionDialog(std::function<b
         {"I have already subscribed to the TARLO newsletter", NewsletterChoice::AlreadySubscribed},
         {"Remind me next time I start TARLO", NewsletterChoice::RemindMe},
         {"I don't want to subscribe; please don't ask me again", NewsletterChoice::Never}};
+    QList<QRadioButton *> radios;
     for (const auto &[text, choice] : choices) {
         auto *radio = new QRadioButton(QString::fromUtf8(text), group);
         buttons_->addButton(radio, static_cast<int>(choice));
         options->addWidget(radio);
+        radios.push_back(radio);
     }
+    qt::arrowKeysChoose(radios);
     column->addWidget(group);
     auto *go = new QPushButton(tr("Continue"), this);
     connect(go, &QPushButton::clicked, this, [this] { tryContinue(); });

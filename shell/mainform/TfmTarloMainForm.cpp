@@ -30,6 +30,7 @@
 #include "shell/mainform/TfmNewsletterSubscriptionDialog.h"
 #include "core/actions/ActionFrames.h"
 #include "shell/mainform/TfmWelcome.h"
+#include "platform/qt/MenuAccessKeys.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::shell {
@@ -79,6 +80,7 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
         menus_[std::string(top.name)] = m;
         buildMenu(m, top.entries);
     }
+    qt::giveAccessKeys(menuBar());
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -286,6 +288,8 @@ void TfmTarloMainForm::applyConfiguration() {
     }
     for (const auto &[name, m] : menus_)
         if (c.menus.count(name)) m->menuAction()->setVisible(c.menuVisible(name));
+    // The captions were set afresh above, so their keys are given afresh too.
+    qt::giveAccessKeys(menuBar());
     paToolBarContainerMain_->setVisible(c.menuVisible("paToolBarContainerMain"));
     UpdateSystemStatusBanner();
 }
@@ -386,7 +390,8 @@ void TfmTarloMainForm::showWelcome() {
 
 void TfmTarloMainForm::showNewsletterPrompt() {
     const QAction *subscribe = action("acSubscribe");
-    const std::string caption = subscribe ? subscribe->text().toStdString() : std::string();
+    // The caption as the message names it, without its access key.
+    const std::string caption = subscribe ? subscribe->iconText().toStdString() : std::string();
     TfmNewsletterSubscriptionDialog dialog(
         [this, caption](NewsletterChoice choice) {
             return saveNewsletterChoice(ctx_, ui_, choice, caption, [this] { execute("acSubscribe"); });

@@ -18,6 +18,7 @@ TfmWelcome::TfmWelcome(const WelcomeNotice &notice, std::function<void()> onClos
     : QDialog(parent), firstActivation_(notice.firstActivation), onClosed_(std::move(onClosed)) {
     setObjectName(QStringLiteral("TfmWelcome"));
     setWindowTitle(qt::toQString(notice.caption));
+    setProperty("helpContext", 100);
     auto *column = new QVBoxLayout(this);
     auto *headline = new QLabel(qt::toQString(notice.headline), this);
     headline->setObjectName(QStringLiteral("lblAlmostThere"));

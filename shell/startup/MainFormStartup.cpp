@@ -37,7 +37,7 @@ MainFormStartup::MainFormStartup(core::AppContext &ctx, ui::UserInterface &ui, S
 MainFormStartup::~MainFormStartup() = default;
 
 std::string MainFormStartup::startupErrorText(const std::string &cause) {
-    return "An error has occured during TARLO's start-up procedure.\r\rPlease make a note of the error message "
+    return "An error has occurred during TARLO's start-up procedure.\r\rPlease make a note of the error message "
            "displayed below and contact your support provider for advice.\r\r" +
            cause + "\r" + "\r" + "TARLO" + " will now terminate.";
 }

@@ -56,6 +56,10 @@ TEST(TfmBackup, SchoolOffersTheEvidenceAndLaDoesNot) {
         dialog.show();
         EXPECT_EQ(dialog.windowTitle().toStdString(), logic.caption());
         EXPECT_EQ(dialog.cbBackupEvidence()->isVisible(), type == mkdemo::InstallType::School);
+        // The box starts at the data tree's Backups folder, ready to back up into.
+        EXPECT_EQ(dialog.edBackupDir()->text().toStdString(), t.ctx.folders.BackupsFolder);
+        EXPECT_TRUE(dialog.bbOK()->isEnabled());
+        dialog.edBackupDir()->clear();
         EXPECT_FALSE(dialog.bbOK()->isEnabled());
         dialog.edBackupDir()->setText("/srv/backups");
         EXPECT_TRUE(dialog.bbOK()->isEnabled());
@@ -82,7 +86,7 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne) {
     EXPECT_FALSE(dialog.btnRestore()->isEnabled());
     dialog.selectFile("TARLO_Backup_2011-03-07 090501_CtfResultsImport.zip");
     EXPECT_TRUE(dialog.btnRestore()->isEnabled());
-    EXPECT_EQ(logic.dateLabel(), "2011-03-07 09:05:01");
+    EXPECT_EQ(logic.dateLabel(), "07/03/2011 09:05:01");
     qt::test::savePicture(&dialog, "TfmRestorebackup");
 
     // Manual without a folder lists nothing and says why.
@@ -144,7 +148,7 @@ TEST(TfmImpExpGuestData, ImportListsGuestFilesAndExportAsksForAFolderOnly) {
         EXPECT_FALSE(dialog.bbOK()->isEnabled());
         dialog.selectFile("TARLO_Backup_2011-03-07 090503_GUEST_DATA.zip");
         EXPECT_TRUE(dialog.bbOK()->isEnabled());
-        EXPECT_EQ(logic.dateLabel(), "2011-03-07 09:05:03");
+        EXPECT_EQ(logic.dateLabel(), "07/03/2011 09:05:03");
         qt::test::savePicture(&dialog, "TfmImpExpGuestData-Import");
 
         // The folder above: only its guest files, not the folder listed before.

@@ -25,22 +25,25 @@ TEST(Backup, ManualBackupIntoTheChosenFolderRemembered) {
         fs::create_directories(folder);
         Backup b(backupParts(t.ctx, t.ui), t.ui, fixedClock());
         b.FormShow();
-        EXPECT_EQ(b.folder, "");
-        EXPECT_FALSE(b.okEnabled());
+        ASSERT_TRUE(fs::is_directory(t.ctx.folders.BackupsFolder));
+        EXPECT_EQ(b.folder, t.ctx.folders.BackupsFolder) << "before the first backup: the tree's own Backups folder";
+        EXPECT_TRUE(b.okEnabled());
         EXPECT_EQ(b.evidenceVisible(), type == mkdemo::InstallType::School);
         t.ui.answerFolder(folder);
         b.btBrowseClick();
-        EXPECT_EQ(t.ui.asked().back().folder.title, "Please select the directory to which you wish to back-up TARLO "
+        EXPECT_EQ(t.ui.asked().back().folder.title, "Please select the directory to which you wish to back up TARLO "
                                                     "files; if you wish to create a new folder for "
-                                                    "your back-up, please click the 'Make New Folder' button");
+                                                    "your backup, please click the 'Make New Folder' button");
         EXPECT_EQ(b.folder, folder);
         b.includeEvidence = true;  // ignored where the box is hidden
         ASSERT_TRUE(b.bbOKClick());
-        EXPECT_EQ(t.ui.lastMessage().text, "The backup has successfully completed.");
-        EXPECT_TRUE(t.ctx.folders.UserBackupFolder.empty());
         const bool school = type == mkdemo::InstallType::School;
-        EXPECT_EQ(fs::path(b.archive()).filename(), school ? "TARLO_Backup_2011-03-07 090503_ManualEvidence.zip"
-                                                           : "TARLO_Backup_2011-03-07 090503_ManualFull.zip");
+        const std::string file = school ? "TARLO_Backup_2011-03-07 090503_ManualEvidence.zip"
+                                        : "TARLO_Backup_2011-03-07 090503_ManualFull.zip";
+        EXPECT_EQ(t.ui.lastMessage().text, "The backup has successfully completed.\r\rThe backup file " + file +
+                                               " was written to the folder " + folder + ".");
+        EXPECT_TRUE(t.ctx.folders.UserBackupFolder.empty());
+        EXPECT_EQ(fs::path(b.archive()).filename(), file);
         EXPECT_EQ(fs::path(b.archive()).parent_path(), fs::path(folder));
         const std::string listing = run("unzip -Z1 " + shellQuoted(b.archive()));
         EXPECT_NE(listing.find("Data/SET/"), std::string::npos);
@@ -55,12 +58,8 @@ TEST(Backup, ManualBackupIntoTheChosenFolderRemembered) {
     }
 }
 
-// The folder the settings remember, read back as the next backup window shows it.
-std::string rememberedFolder(LockedTree &t) {
-    Backup b(backupParts(t.ctx, t.ui), t.ui);
-    b.FormShow();
-    return b.folder;
-}
+// The folder the settings remember for the next backup window.
+std::string rememberedFolder(LockedTree &t) { return lastBackupFolder(t.ctx.dmSettings); }
 
 // A folder typed that is not there: made on Yes, else the window stays open for another choice;
 // the settings remember a folder only once a backup has gone into it.
@@ -77,17 +76,18 @@ TEST(Backup, AFolderThatIsNotThereIsMadeOnlyOnYesAndRememberedOnlyAfterABackup) 
         {.name = "NoKeepsTheWindowOpen",
          .folder = "usb/new backups",
          .answer = ui::Button::No,
-         .message = "The folder {folder} does not exist.\r\rDo you wish to create it and back-up TARLO files to it?"},
+         .message = "The folder {folder} does not exist.\r\rDo you wish to create it and back up TARLO files to it?"},
         {.name = "YesMakesTheFolderAndBacksUp",
          .folder = "usb/new backups/2011",
          .answer = ui::Button::Yes,
          .madeBackup = true,
-         .message = "The backup has successfully completed."},
+         .message = "The backup has successfully completed.\r\rThe backup file TARLO_Backup_2011-03-07 "
+                    "090503_ManualFull.zip was written to the folder {folder}."},
         {.name = "AFileIsNoFolder",
          .folder = "usb/backup.txt",
          .isFile = true,
-         .message = "The back-up location {folder} is a file, not a folder.\r\rPlease select a folder to which to "
-                    "back-up TARLO files."},
+         .message = "The backup location {folder} is a file, not a folder.\r\rPlease select a folder to which to "
+                    "back up TARLO files."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,8 +131,8 @@ TEST(Backup, AFailedRestorePointClosesWithCancelAndKeepsTheEarlierFolder) {
     EXPECT_FALSE(b.bbOKClick());
     EXPECT_FALSE(b.stayOpen());
     EXPECT_EQ(t.ui.lastMessage().kind, MessageKind::Error);
-    EXPECT_EQ(t.ui.lastMessage().text.rfind("An error occured while backing up TARLO data:\r\r", 0), 0u);
-    EXPECT_NE(t.ui.lastMessage().text, "The backup has successfully completed.");
+    EXPECT_EQ(t.ui.lastMessage().text.rfind("An error occurred while backing up TARLO data:\r\r", 0), 0u);
+    EXPECT_EQ(t.ui.lastMessage().text.rfind("The backup has successfully completed.", 0), std::string::npos);
     EXPECT_TRUE(t.ctx.folders.UserBackupFolder.empty());
     EXPECT_EQ(rememberedFolder(t), "");
 }

@@ -73,7 +73,7 @@ TEST(GuestData, ExportThenImportIntoAClassroom) {
     const std::string computers = readBytes(c.t.tree.data("Data/AUD/Computers.dbf"));
     c.g->FileListBox1Click(fs::path(archive).filename().string());
     EXPECT_TRUE(c.g->okEnabled());
-    EXPECT_EQ(c.g->dateLabel(), "2011-03-07 09:05:03");
+    EXPECT_EQ(c.g->dateLabel(), "07/03/2011 09:05:03");
     ASSERT_TRUE(c.g->bbOKClick());
     EXPECT_EQ(c.t.ui.lastMessage().text, "The TARLO data file: " + archive + " has been successfully imported. ");
     EXPECT_EQ(c.menus, 1);

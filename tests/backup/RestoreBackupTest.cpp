@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "backup/Backup.h"
 #include "backup/BackupContext.h"
 #include "backup/RestoreBackup.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
@@ -49,6 +50,30 @@ TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter) {
     }
 }
 
+// A restore from a user backup offers the folder the last manual backup was written to.
+TEST(RestoreBackup, UserBackupsAreOfferedFromTheFolderTheLastBackupWentTo) {
+    LockedTree t;
+    ASSERT_TRUE(t.locked);
+    const std::string folder = t.tree.box.at("usb/TARLO backups");
+    fs::create_directories(folder);
+    {
+        Backup b(backupParts(t.ctx, t.ui), t.ui, fixedClock());
+        b.FormShow();
+        b.folder = folder;
+        ASSERT_TRUE(b.bbOKClick());
+    }
+    RestoreBackup r(restoreParts(t.ctx, t.ui), t.ui);
+    ASSERT_TRUE(r.FormCreate());
+    r.FormShow();
+    r.rgBackupTypeClick(true);
+    EXPECT_EQ(r.folderBox(), folder + "/");
+    EXPECT_EQ(r.directoryLabel(), folder + "/");
+    EXPECT_EQ(r.listFolder(), folder + "/");
+    const auto listed = r.listedFiles();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "TARLO_Backup_2011-03-07 090503_ManualFull.zip"), 1)
+        << "the backup just made is there to choose";
+}
+
 TEST(RestoreBackup, SelectionShowsDateAndDescriptionAndKnowsTheKind) {
     LockedTree t;
     ASSERT_TRUE(t.started);
@@ -59,11 +84,13 @@ TEST(RestoreBackup, SelectionShowsDateAndDescriptionAndKnowsTheKind) {
         const char *name, *date, *description;
         bool restorable;
     } cases[] = {
-        {"TARLO_Backup_2011-03-07 090503_PivatsImport.zip", "2011-03-07 09:05:03",
+        {"TARLO_Backup_2011-03-07 090503_PivatsImport.zip", "07/03/2011 09:05:03",
+         "Restore point made before a PIVATS results import", true},
+        {"TARLO_Backup_2010-12-31 235959_PivatsImport.zip", "31/12/2010 23:59:59",
          "Restore point made before a PIVATS results import", true},
         {"TARLO_Backup_2011-02-30 090503_PivatsImport.zip", "Invalid date - this may be an invalid backup file",
          "Restore point made before a PIVATS results import", true},
-        {"TARLO_Backup_2011-03-07 090503_GUEST_DATA.zip", "2011-03-07 09:05:03",
+        {"TARLO_Backup_2011-03-07 090503_GUEST_DATA.zip", "07/03/2011 09:05:03",
          "Unknown backup type - this may be an invalid backup file", false},
         {"holiday.zip", "Invalid date - this may be an invalid backup file",
          "Unknown backup type - this may be an invalid backup file", false},
@@ -154,7 +181,7 @@ TEST(RestoreBackup, RefusalsLeaveEveryLiveFileAsItWas) {
         RestoreCase c;  // a damaged entry: the test fails, nothing is unpacked
         core::test::damageFirstCrc(c.backup);
         EXPECT_FALSE(c.restore({Button::Yes, Button::Yes}));
-        EXPECT_EQ(c.t.ui.lastMessage().text, "A problem has occured while restoring from backup, please ensure that "
+        EXPECT_EQ(c.t.ui.lastMessage().text, "A problem has occurred while restoring from backup, please ensure that "
                                              "no other users are logged on to TALRO, and retry. ");
         EXPECT_EQ(snapshot(c.t.tree.data("Data")), c.live);
     }

@@ -117,7 +117,7 @@ TEST_F(DiagnosticsProgramTest, RefusalsShowOneBoxAndNoWindow) {
     const Case cases[] = {
         {"NoIni", nullptr, true, ui::MessageKind::Error, "The TARLO.INI file cannot be found." + contact},
         {"IniIsAFolder", "DIR", true, ui::MessageKind::Error,
-         "A problem occured trying to read TARLO.INI file." + contact},
+         "A problem occurred trying to read TARLO.INI file." + contact},
         {"EmptyKey", "[TARLO]\nData Directory=\n", true, ui::MessageKind::Error,
          "The TARLO Data directory specified is not specified in the TARLO.INI file." + contact},
         {"NoKey", "[TARLO 2009]\nDirectory=/old\n", true, ui::MessageKind::Error,

@@ -657,7 +657,8 @@ def open_help_contents(screen, tarlo, main):
     screen.shot("help-contents")
     if name != "TARLO Help":
         raise Failure(f'Help | Contents showed "{name}" instead of the help viewer')
-    screen.xdotool("windowclose", viewer, check=False)
+    screen.focus(viewer)
+    screen.key("ctrl+w")
     gone(screen, tarlo, viewer, "the help viewer")
     print("  Help | Contents opened the help viewer")
 
@@ -735,19 +736,32 @@ def video_player_warning(screen, args, work):
     print("  warned once that no program plays video; the other logins of this run have one")
 
 
-def choose_effective_year(screen, tarlo, main, downs, title, shot):
-    """Options | Set TARLO 'effective year' (the menu's last item), `downs` entries down the list, OK."""
+def choose_effective_year(screen, tarlo, main, downs, title, shot, help_shot=None):
+    """Options | Set TARLO 'effective year' (the menu's last item), `downs` entries down the list, OK. With
+    `help_shot`, F1 in the dialog first: the help opens beside it, the dialog is still answered by keyboard
+    while the help is open, and Escape then closes the help."""
     screen.focus(main)
     screen.key("alt+o")
     screen.key("Up", "Return")
     dialog, _ = screen.wait_for(tarlo.pid, "the year dialog", lambda w, name: name == "Select TARLO year",
                                 tarlo.process)
     screen.focus(dialog)
+    viewer = None
+    if help_shot:
+        screen.key("F1")
+        viewer, _ = screen.wait_for(tarlo.pid, "the help for the year dialog", lambda w, name: name == "TARLO Help",
+                                    tarlo.process)
+        screen.shot(help_shot)
+        screen.focus(dialog)
     for _ in range(downs):
         screen.key("Down")
     screen.shot(shot)
     screen.key("Return")  # OK
     screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title, tarlo.process)
+    if viewer:
+        screen.focus(viewer)
+        screen.key("Escape")
+        gone(screen, tarlo, viewer, "the help window")
 
 
 def run_as_earlier_year(screen, args, work):
@@ -758,7 +772,7 @@ def run_as_earlier_year(screen, args, work):
     try:
         main = log_in_on_demo_tree(screen, tarlo)
         earlier = MAIN_TITLE.replace("TARLO 2011", "TARLO 2010")
-        choose_effective_year(screen, tarlo, main, 1, earlier, "year-dialog-2010")
+        choose_effective_year(screen, tarlo, main, 1, earlier, "year-dialog-2010", help_shot="year-dialog-help")
         screen.shot("running-as-2010")
         choose_effective_year(screen, tarlo, main, 0, MAIN_TITLE, "year-dialog-back")
         screen.shot("running-as-2011")
@@ -2080,7 +2094,7 @@ def backup_and_restore(screen, args, work):
     try:
         main = log_in_on_demo_tree(screen, tarlo)
         # System: Reindex, Pack, Back up, Restore, ... for a System manager without automatic updates.
-        dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down"], "Back-up TARLO 2011 database files",
+        dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down"], "Back up TARLO 2011 database files",
                                      "backup-dialog", "system-menu")
         screen.focus(dialog)
         screen.key("ctrl+a")

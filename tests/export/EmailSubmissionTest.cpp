@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstdlib>
 #include <fstream>
@@ -333,6 +334,32 @@ TEST(TfmExportAnonEmailDlg, BothModesDrawnAndOkFollowsTheChoice) {
     EXPECT_TRUE(alone.btOK()->isEnabled());
     EXPECT_FALSE(alone.option(AnonEmailDlg::Another));
     tarlo::test::saveShot(alone, "export", "TfmExportAnonEmailDlg-ExportAnonExists");
+}
+
+// As in every radio group: the arrow keys move the choice, and Return takes the option chosen.
+TEST(TfmExportAnonEmailDlg, ArrowKeysChooseAndReturnTakesTheChoice) {
+    tarlo::test::offscreenApp();
+    AnonEmailDlg logic(kExportDbfMode, "Example Mail", "/usr/bin/xdg-email", "2011");
+    TfmExportAnonEmailDlg dialog(logic);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QRadioButton *first = dialog.option(AnonEmailDlg::Default);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QApplication::focusWidget(), first) << "the keyboard starts on the first option";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QRadioButton *chosen = nullptr;
+    for (int o = AnonEmailDlg::Default; o <= AnonEmailDlg::Cancel; ++o)
+        if (QRadioButton *r = dialog.option(static_cast<AnonEmailDlg::Option>(o)); r && r->isChecked()) chosen = r;
+    ASSERT_TRUE(chosen) << "the arrows chose an option";
+    EXPECT_EQ(chosen, QApplication::focusWidget());
+    EXPECT_NE(chosen, first);
+    EXPECT_TRUE(dialog.btOK()->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible()) << "Return took the choice without an error";
+    EXPECT_NE(logic.selected(), AnonEmailDlg::Default);
 }
 
 ReturnEmailTexts wizardTexts() {

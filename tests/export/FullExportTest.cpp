@@ -323,7 +323,7 @@ TEST(FullExport, RefusalsAndFailuresLeaveNoFile) {
          },
          {},
          false,
-         "A problem has occured during export. \r\rThe Excel file: \"historic.xlsx\" may not have been "
+         "A problem has occurred during export. \r\rThe Excel file: \"historic.xlsx\" may not have been "
          "created correctly in the \"",
          false,
          {}},
@@ -420,7 +420,7 @@ TEST(FullExport, UnverifiedGeneratedTargetsAreLeftOut) {
     failing.ctx.targets.AutoTargets1Stamp = "2011-03-01T10:00:00";
     failing.unverified = [](int) { return -1; };
     EXPECT_FALSE(failing.exportWith({0}));
-    EXPECT_EQ(failing.messages().back().rfind("A problem occured while checking target verification. ", 0), 0u);
+    EXPECT_EQ(failing.messages().back().rfind("A problem occurred while checking target verification. ", 0), 0u);
     EXPECT_FALSE(fs::exists(failing.output()));
 }
 

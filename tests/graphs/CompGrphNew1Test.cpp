@@ -10,7 +10,9 @@
 #include <regex>
 #include <string>
 
+#include <QComboBox>
 #include <QDir>
+#include <QTest>
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -91,7 +93,7 @@ TEST(CompGrphNew1, YearPointsAndTheirChecks) {
     } cases[] = {
         {1, 1, "Start and end year for progress comparison cannot be the same"},
         {3, 1, "Start year for progress comparison cannot be after end year"},
-        {2, 3, "Start and end points for comparison cannot be the in the same academic year"},
+        {2, 3, "Start and end points for comparison cannot be in the same academic year"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
@@ -462,7 +464,7 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
     t.ui.answerFile(locked).answer(ui::Button::Yes);
     w.acExportExecute();
     EXPECT_EQ(t.ui.messages().back().kind, ui::MessageKind::Error);
-    EXPECT_NE(t.ui.messages().back().text.find("A problem has occured during export."), std::string::npos);
+    EXPECT_NE(t.ui.messages().back().text.find("A problem has occurred during export."), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(locked + "/inside"));
     std::vector<std::string> left;
     for (const auto &e : std::filesystem::directory_iterator(dir))
@@ -672,6 +674,45 @@ TEST(TfmCompGrphNew1, DrawsOffscreen) {
     QImage image(window.size(), QImage::Format_ARGB32);
     window.render(&image);
     EXPECT_TRUE(image.save(dir + "/comparison-of-progress.png"));
+}
+
+// The "to" box lists only the years after the "from" year: going down it with the arrow keys, as
+// a person looks through it, never says mid-choice that the start is after the end.
+TEST(TfmCompGrphNew1, ToBoxListsOnlyYearsAfterTheFromYear) {
+    Built b = byClass(SynTree::f5());
+    CompGrphNew1 &w = *b.window;
+    qt::TfmCompGrphNew1 window(w, b.tree->ui, {});
+    window.show();
+    QApplication::processEvents();
+    auto *from = window.findChild<QComboBox *>("cbStartYear");
+    auto *to = window.findChild<QComboBox *>("cbEndYear");
+    ASSERT_TRUE(from && to);
+    const std::vector<std::string> all = texts(w.yearItems());
+    ASSERT_GE(all.size(), 4u);
+    const auto refusals = [&] {
+        int n = 0;
+        for (const auto &m : b.tree->ui.messages())
+            n += m.text.rfind("Start year for progress comparison", 0) == 0 ||
+                 m.text.rfind("Start and end year for progress comparison", 0) == 0;
+        return n;
+    };
+    for (int start = 0; start + 1 < static_cast<int>(all.size()); ++start) {
+        SCOPED_TRACE(all[static_cast<std::size_t>(start)]);
+        w.YearComboChange(false, -1, false);
+        from->setFocus();
+        from->setCurrentIndex(start);  // as chosen from its list
+        std::vector<std::string> listed;
+        for (int i = 0; i < to->count(); ++i) listed.push_back(to->itemText(i).toStdString());
+        EXPECT_EQ(listed, std::vector<std::string>(all.begin() + start + 1, all.end()));
+        const int before = refusals();
+        to->setFocus();
+        for (int i = 0; i < to->count(); ++i) {
+            QTest::keyClick(to, Qt::Key_Down);
+            EXPECT_GT(w.endIndex(), start) << "the row chosen is the item after the start it names";
+            EXPECT_EQ(all.at(static_cast<std::size_t>(w.endIndex())), to->currentText().toStdString());
+        }
+        EXPECT_EQ(refusals(), before);
+    }
 }
 
 // What a person reads on the chart: its texts, the lines of the title that carry text, and the

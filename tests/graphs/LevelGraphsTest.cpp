@@ -151,10 +151,31 @@ TEST(ResultsGraph, ResultsWithTargetsAndLevelAxes) {
     EXPECT_EQ(c.axis(AxisSide::Left).maximum, 17);
     EXPECT_EQ(c.axis(AxisSide::Left).increment, 1);
     EXPECT_EQ(c.axis(AxisSide::Right).title, "P Levels");
+    EXPECT_EQ(c.axis(AxisSide::Left).title, "P Levels and National Curriculum Levels") << "P4 up to 2c";
     ASSERT_EQ(c.axis(AxisSide::Left).tickLabels.size(), 18u);
     EXPECT_EQ(c.axis(AxisSide::Left).tickLabels[10].text, "1c");
     EXPECT_EQ(c.axis(AxisSide::Left).tickLabels[10].text, GetLevelAxisLabel(f.tables.levels, AxisSide::Left, 10, 1));
     EXPECT_EQ(c.axis(AxisSide::Right).tickLabels[5].text, GetLevelAxisLabel(f.tables.levels, AxisSide::Right, 5, 1));
+}
+
+// A level axis is titled by the levels its ticks name; a bar as pale as the chart is darkened.
+TEST(ResultsGraph, AxisTitlesSayWhatTheTicksAreAndPaleBarsShow) {
+    LevelFixture f;
+    f.tables.addPupil(0, {{"PUPIL_ID", "1"}, {"YEAR_GRP", "4"}, {"READING", "8"}, {"WRITING", "10"}});
+    f.tables.showPupil(1);
+    const ChartSpec pOnly = f.graphs.DrawAspectResultsGraph(true, "Results", false);
+    for (const AxisLabel &t : pOnly.axis(AxisSide::Left).tickLabels)
+        if (t.text.find_first_not_of(' ') != std::string::npos)
+            EXPECT_EQ(t.text[t.text.find_first_not_of(' ')], 'P') << t.text;
+    EXPECT_EQ(pOnly.axis(AxisSide::Left).title, "P Levels") << "no National Curriculum level is on the axis";
+    EXPECT_EQ(levelAxisTitle({{1, "1c"}, {2, "2b"}}), "National Curriculum Levels");
+    EXPECT_EQ(levelAxisTitle({{0, " "}, {1, "P1i"}, {2, "1c"}}), "P Levels and National Curriculum Levels");
+    EXPECT_EQ(levelAxisTitle({{0, " "}, {1, "P1i"}, {2, "P2"}}), "P Levels");
+
+    const struct {
+        Rgb in, out;
+    } colours[] = {{0xFFFBF0, 0xBFBCB4}, {0xFFFFFF, 0xBFBFBF}, {0x000080, 0x000080}, {0xF0F0A0, 0xF0F0A0}};
+    for (const auto &c : colours) EXPECT_EQ(visibleOnWhite(c.in), c.out) << std::hex << c.in;
 }
 
 // A chart is all it shows: built twice from the same data it is the same chart, and what one

@@ -5,23 +5,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpSearchEngine>
 #include <QHelpLink>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <fstream>
 #include <regex>
@@ -136,6 +141,70 @@ TEST_F(HelpTest, F1OnAHighlightedMenuItemShowsTheItemsPage) {
     menu.close();
 }
 
+// The help is a window beside the program: open over a modal dialog it leaves the dialog usable
+// (the dialog stays the modal window, the help is the dialog's own window, which it does not
+// block), and it closes by its Close button, Escape and Ctrl+W.
+TEST_F(HelpTest, TheViewerIsAWindowBesideTheProgramClosedByItsButtonEscapeOrCtrlW) {
+    ScriptedUserInterface ui;
+    QtHelpSystem help(
+        ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
+    help.installF1();
+    QDialog dialog;
+    dialog.setProperty("helpContext", 5400);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto *box = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F1);
+    TfmHelpViewer *viewer = help.viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(page(viewer->currentPage()), "user-accounts.html");
+    EXPECT_EQ(viewer->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the dialog is still the one to answer";
+    ASSERT_NE(viewer->windowHandle(), nullptr);
+    EXPECT_EQ(viewer->windowHandle()->transientParent(), dialog.windowHandle())
+        << "a window of the dialog's own, which the dialog does not block";
+
+    // The keys go where a person's keys go once the help window is in front: to its focused control.
+    const auto inHelp = [&] {
+        QWidget *w = viewer->focusWidget();
+        return w ? w : viewer;
+    };
+    const std::function<void()> closers[] = {
+        [&] { QTest::keyClick(inHelp(), Qt::Key_Escape); },
+        [&] { QTest::keyClick(inHelp(), Qt::Key_W, Qt::ControlModifier); },
+        [&] {
+            auto *close = viewer->findChild<QPushButton *>(QStringLiteral("btClose"));
+            ASSERT_NE(close, nullptr);
+            QTest::keyClick(close, Qt::Key_Space);
+        },
+    };
+    int round = 0;
+    for (const auto &closeIt : closers) {
+        help.DisplayHelpByContext(5400);
+        ASSERT_TRUE(viewer->isVisible()) << round;
+        viewer->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer)) << round;
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the dialog is still open and modal";
+        closeIt();
+        EXPECT_FALSE(viewer->isVisible()) << round++;
+    }
+    EXPECT_TRUE(dialog.isVisible()) << "closing the help leaves the dialog open";
+    dialog.close();
+
+    // Asked from a window that is not modal, the help is a window of its own again.
+    QWidget window;
+    window.setProperty("helpContext", 4820);
+    window.show();
+    help.DisplayHelpByContext(4820);
+    EXPECT_EQ(viewer->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(page(viewer->currentPage()), "diagnostics.html");
+    viewer->close();
+}
+
 TEST_F(HelpTest, ContextsKeywordsAndSearch) {
     TfmHelpViewer viewer(work_.path());
     ASSERT_TRUE(viewer.setHelpFile(QString::fromStdString(kHelpFile)));
@@ -212,14 +281,26 @@ TEST_F(HelpTest, AMissingHelpFileMakesF1DoNothingAndTheMenuNameIt) {
 
 // The help contexts written in the source: window properties, named constants, the contexts of
 // messages and of helpContext() functions.
+// Every folder of the program's source that windows and messages live in.
+const char *const kProgramFolders[] = {"shell",    "users",    "audithistory", "core",       "help",    "update",
+                                       "diagnostics", "platform", "setup",     "backup",     "pupils",  "reports",
+                                       "analysis", "import",   "validation",   "graphs",     "export",  "settings",
+                                       "healthcheck", "progress"};
+
+std::string sourceText(const fs::path &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 std::set<int> contextsInSource() {
     std::set<int> out;
     const std::regex property(R"re("helpContext",\s*(\d+))re");
     const std::regex constant(R"re(HelpContext\w*\s*=\s*(\d+))re");
     const std::regex function(R"re(helpContext\(\)\s*(?:const\s*)?\{\s*return\s*([^;]+);)re");
     const std::regex number(R"(\b\d{3,5}\b)");
-    for (const char *folder : {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform",
-                               "setup", "backup", "pupils", "reports", "analysis", "import", "validation"}) {
+    for (const char *folder : kProgramFolders) {
         const fs::path root = fs::path(TARLO_SOURCE_DIR) / folder;
         if (!fs::exists(root)) continue;
         for (const auto &e : fs::recursive_directory_iterator(root)) {
@@ -258,6 +339,52 @@ std::set<int> contextsInSource() {
     return out;
 }
 
+// The list of the program's windows, read from the source: every class that is a dialog, a main
+// window or a window of its own. F1 in each opens its own topic, so each sets its help context
+// (a window derived from another of the suite's windows takes its base's).
+TEST(HelpTopics, EveryWindowOfTheProgramHasATopicOfItsOwn) {
+    // Windows that take the topic of the window that opened them, or have no help to open.
+    const std::set<std::string> opener = {
+        "TfmHelpViewer",           // the help itself
+        "AnalysisWindow",          // the base of the analysis windows, each of which sets its own topic
+        "QtProgressForm",          // a progress bar over the work of the window that asked for it
+        "QtTarloLockedDialog",     // waiting for the system lock for the window that asked
+        "TfmWaitForBrowser",       // a notice while the window asked for opens
+        "QtReportPreview",         // the preview of the report of the window that asked for it
+        "TfmInstallerMainForm",    // the installer and the uninstaller are programs without the help
+        "TfmInstallerExitDialog",
+        "TfmUninstallerMainForm",
+    };
+    const std::regex window(
+        R"re(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(QDialog|QMainWindow|QWizard|QWidget|graphs::qt::AnalysisWindow|AnalysisWindow)\b)re");
+    int windows = 0;
+    std::vector<std::string> without;
+    for (const char *folder : kProgramFolders) {
+        const fs::path root = fs::path(TARLO_SOURCE_DIR) / folder;
+        if (!fs::exists(root)) continue;
+        for (const auto &e : fs::recursive_directory_iterator(root)) {
+            if (!e.is_regular_file() || e.path().extension() != ".h") continue;
+            const std::string header = sourceText(e.path());
+            fs::path cpp = e.path();
+            cpp.replace_extension(".cpp");
+            const std::string body = fs::exists(cpp) ? sourceText(cpp) : std::string();
+            for (std::sregex_iterator m(header.begin(), header.end(), window), end; m != end; ++m) {
+                const std::string name = (*m)[1];
+                if ((*m)[2] == "QWidget" && body.find("Qt::Window") == std::string::npos &&
+                    header.find("Qt::Window") == std::string::npos)
+                    continue;  // a part of a window
+                ++windows;
+                if (opener.count(name)) continue;
+                if (body.find("\"helpContext\"") == std::string::npos &&
+                    header.find("\"helpContext\"") == std::string::npos)
+                    without.push_back(name + " (" + fs::relative(e.path(), TARLO_SOURCE_DIR).string() + ")");
+            }
+        }
+    }
+    EXPECT_GE(windows, 60) << "the scan must see the program's windows";
+    EXPECT_EQ(without, std::vector<std::string>{}) << "windows whose F1 would open the contents";
+}
+
 TEST_F(HelpTest, EveryHelpContextOfTheProgramLeadsToAPage) {
     TfmHelpViewer viewer(work_.path());
     ASSERT_TRUE(viewer.setHelpFile(QString::fromStdString(kHelpFile)));
@@ -273,7 +400,8 @@ TEST_F(HelpTest, EveryHelpContextOfTheProgramLeadsToAPage) {
     walk(shell::mainMenus());
     const std::set<int> fromSource = contextsInSource();
     // The scan must see the windows that exist, or it proves nothing.
-    for (int known : {5400, 5010, 5440, 5450, 5260, 4820}) EXPECT_TRUE(fromSource.count(known)) << known;
+    for (int known : {5400, 5010, 5440, 5450, 5260, 4820, 3610, 3620, 5140})
+        EXPECT_TRUE(fromSource.count(known)) << known;
     contexts.insert(fromSource.begin(), fromSource.end());
     for (int c : contexts)
         EXPECT_TRUE(viewer.pageForContext(c).isValid()) << "help context " << c << " has no page in data/help";

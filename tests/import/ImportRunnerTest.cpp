@@ -13,6 +13,7 @@
 #include "import/assessment/ImportGrid.h"
 #include "import/common/CsvStaging.h"
 #include "import/common/ImportRunner.h"
+#include "core/ui/Progress.h"
 #include "tests/import/ImportTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "import/common/WorkbookReader.h"
@@ -132,6 +133,44 @@ TEST_F(ImportRunnerTest, RunsEveryStepInOrderAndCounts) {
     EXPECT_FALSE(fs::exists(importer.workFolder));
     EXPECT_TRUE(fs::is_empty(temp.path()));
     EXPECT_TRUE(ui.messages().empty());
+}
+
+// A progress form already up over the checks before an import (its bar part-way) shows no bar
+// while the user chooses the file: the bar comes back at 0 when the work starts.
+TEST_F(ImportRunnerTest, NoBarPartWayWhileTheFileIsChosen) {
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "a file chosen" : "nothing chosen");
+        trail.clear();
+        ui::Progress &progress = ui.progress();
+        const ui::ProgressHandle shown = progress.ShowProgress({.caption = "Create or refresh pupil data",
+                                                                .status = "Checking", .barVisible = true});
+        progress.SetProgressPosition(50);  // the integrity check before the import
+        ImportSteps st = steps({}, csv());
+        ui::ProgressFormState atChoice;
+        st.chooseFile = [&](const ImportFormat &) -> std::optional<std::string> {
+            atChoice = progress.state();
+            if (!chosen) return std::nullopt;
+            return csv();
+        };
+        int positionAtRead = -1;
+        bool barAtRead = false;
+        st.checkEarlierImports = [&](ImportRunState &) {
+            positionAtRead = progress.GetProgressPosition();
+            barAtRead = progress.state().barVisible;
+            return true;
+        };
+        CsvPupilsImporter importer(files.file("InterimCSV.dbf"), &trail);
+        ImportRunner runner(ui, std::move(st), temp.path(), 64);
+        runner.run(importer);
+        EXPECT_FALSE(atChoice.barVisible) << "no bar over the file dialog";
+        EXPECT_EQ(atChoice.position, 0);
+        EXPECT_TRUE(progress.state().barVisible) << "the form's bar is back for whoever shows it next";
+        if (chosen) {
+            EXPECT_TRUE(barAtRead);
+            EXPECT_EQ(positionAtRead, 0) << "the work starts at 0";
+        }
+        progress.HideProgress(shown);
+    }
 }
 
 TEST_F(ImportRunnerTest, StopsBeforeTheRestorePointWhenAStepSaysNo) {

@@ -431,12 +431,15 @@ TEST(TableReport, HeadingsWrapBetweenWordsOnly) {
         if (!r.control.starts_with("lblHeading")) continue;
         EXPECT_LE(TextMetrics::instance().width(r.font, r.text), r.rect.width() + 0.5) << r.text;
         std::istringstream in(r.text);
+        // The one word that cannot fit even set smaller breaks between its letters instead.
         for (std::string w; in >> w;)
-            EXPECT_TRUE(words.contains(w) || w == "Supercalifragilistic" || w.ends_with("\u2026")) << w;
+            EXPECT_TRUE(words.contains(w) || std::string("Supercalifragilistic").find(w) != std::string::npos ||
+                        w.ends_with("\u2026"))
+                << w;
     }
-    // Only the one word that cannot fit even set smaller is cut, with its mark.
+    // Nothing runs out of its column; only the broken word may be cut short where its heading ends.
     for (const std::string &fault : test::textFaults(pages[0]))
-        EXPECT_TRUE(fault.starts_with("lblHeading3 \"Super\u2026\" is cut")) << fault;
+        EXPECT_TRUE(fault.starts_with("lblHeading3 \"") && fault.find(" is cut") != std::string::npos) << fault;
 }
 
 TEST(TableReport, PagesAsPictures) {

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const StartupTree &t) {
                     setFields(t.data("Data/LKP/Methods.dbf"), {{"METHOD_ID", number(5)}}, 2);
                 },
-                "An error has occured during TARLO's start-up procedure.\r\rPlease make a note of the error message "
+                "An error has occurred during TARLO's start-up procedure.\r\rPlease make a note of the error message "
                 "displayed below and contact your support provider for advice.\r\rThe audit method table Methods.dbf "
                 "holds METHOD_ID 5 at position 1; ...",
                 false},
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const StartupTree &t) {
                     setFields(t.data("Data/LKP/PData.dbf"), {{"PKEY", number(99)}}, 3);
                 },
-                "An error has occured during TARLO's start-up procedure.\r\rPlease make a note of the error message "
+                "An error has occurred during TARLO's start-up procedure.\r\rPlease make a note of the error message "
                 "displayed below and contact your support provider for advice.\r\rThe level table PData.dbf holds the "
                 "level code 99, ...",
                 false}),

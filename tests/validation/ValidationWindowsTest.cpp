@@ -48,7 +48,9 @@ TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses) {
         tree.list.lines = c.blocking
                               ? std::vector<std::string>{"ERROR - Records with no surname found",
                                                          "ERROR - Records with invalid gender data found",
-                                                         "INFO - Records found with incomplete assessments for 2011"}
+                                                         "INFO - Records found with incomplete assessments for 2011",
+                                                         "WARNING - Records found with automatic targets that have not "
+                                                         "been verified and will not be exported, targets for 2011"}
                               : std::vector<std::string>{"INFO - Records found with incomplete assessments for 2011",
                                                          "INFO - Records found with incomplete assessments for 2010"};
         QtErrorListView view(tree.list, nullptr);
@@ -66,6 +68,15 @@ TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses) {
             EXPECT_EQ(form.listBox()->currentRow(), 0);
             EXPECT_GE(form.height(), c.blocking ? 356 : 388);
             EXPECT_GE(form.listBox()->y(), form.lblIntroText2()->geometry().bottom());
+            // Every line reads whole: one longer than the list wraps instead of being cut.
+            QListWidget *list = form.listBox();
+            const int lineHeight = list->visualItemRect(list->item(0)).height();
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect r = list->visualItemRect(list->item(i));
+                EXPECT_LE(r.right(), list->viewport()->width()) << list->item(i)->text().toStdString();
+                const int needed = list->fontMetrics().horizontalAdvance(list->item(i)->text());
+                if (needed > list->viewport()->width()) EXPECT_GT(r.height(), lineHeight) << "wrapped";
+            }
             if (*c.shot) saveShot(form, c.shot);
             form.findChild<QPushButton *>(c.button)->click();
             checked = true;

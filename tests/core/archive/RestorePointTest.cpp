@@ -44,7 +44,7 @@ TEST(CreateRestorePoint, RefusedWithoutTheLock) {
     EXPECT_FALSE(CreateRestorePoint(core::restorePointParts(t.ctx), t.ui, "ManualFull", TTarloBackupType::BCK_FULL));
     EXPECT_EQ(t.ui.lastMessage().kind, MessageKind::Error);
     EXPECT_EQ(t.ui.lastMessage().text,
-              "An error occured while backing up TARLO data:\r\rTARLO must be locked before backing up data.");
+              "An error occurred while backing up TARLO data:\r\rTARLO must be locked before backing up data.");
     EXPECT_TRUE(t.archives(t.ctx.folders.BackupsFolder).empty());
     t.ctx.flags.SystemLockFlag = true;
 }
@@ -103,7 +103,7 @@ TEST(CreateRestorePoint, AFileFailingWhileReadLeavesNoArchive) {
     const auto messages = t.ui.messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "Error processing file: Data/PPD/Pupils.dbf\r\rPermission denied");
-    EXPECT_EQ(messages[1].text, "An error occured while backing up TARLO data:\r\rCannot create archive file\r");
+    EXPECT_EQ(messages[1].text, "An error occurred while backing up TARLO data:\r\rCannot create archive file\r");
     EXPECT_TRUE(t.archives(t.ctx.folders.BackupsFolder).empty());
     EXPECT_FALSE(t.ui.progress().isShown());
 }

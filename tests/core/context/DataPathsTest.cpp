@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 const std::string kNoIni = "The TARLO.INI file cannot be found.";
 const std::string kNoRoot = "No TARLO data directory is specified in the TARLO.INI file.";
-const std::string kReadError = "A problem occured trying to read the file TARLO.INI file.";
+const std::string kReadError = "A problem occurred trying to read the file TARLO.INI.";
 const std::string kMissing = "The TARLO data directory specified in the TARLO.INI file,\r\r{root}\r\rcannot be found.";
 const std::string kDamaged =
     "Either the TARLO data directory specified in your TARLO.INI file\r\r{root}\r\ris incorrect, or your TARLO "

@@ -85,7 +85,7 @@ TEST_F(ContextBinding, UnverifiedTargetsOfTheCurrentYear) {
     EXPECT_EQ(CheckUnverifiedTargets(targetCheckParts(ctx_), ui, kCurrentYearTargets, "ExportSchool"), -1);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
-    EXPECT_EQ(ui.lastMessage().text, "A problem occured checking verified targets  - process aborted.");
+    EXPECT_EQ(ui.lastMessage().text, "A problem occurred checking verified targets  - process aborted.");
     EXPECT_EQ(ui.lastMessage().helpContext, 4415);
 }
 

@@ -158,7 +158,7 @@ TEST_F(UnverifiedTargets, DataEngineErrorReportsAndGivesMinusOne) {
     std::filesystem::remove(historyPath_);
     EXPECT_EQ(check(kCurrentYearTargets, "ExportSchool"), -1);
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(errors_[0].first, "A problem occured checking verified targets  - process aborted.");
+    EXPECT_EQ(errors_[0].first, "A problem occurred checking verified targets  - process aborted.");
     EXPECT_EQ(errors_[0].second, 4415);
     EXPECT_FALSE(year_.isOpen());
 }

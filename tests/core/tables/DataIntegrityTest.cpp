@@ -244,7 +244,7 @@ TEST(CheckDataIntegrity, ReindexFailureIsTheReport) {
     ScriptedUserInterface ui;
     std::string report;
     EXPECT_FALSE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "", report));
-    EXPECT_EQ(report.rfind("A problem occured reindexing the tables.\rA record of these messages has been saved", 0),
+    EXPECT_EQ(report.rfind("A problem occurred reindexing the tables.\rA record of these messages has been saved", 0),
               0u);
     EXPECT_TRUE(std::filesystem::exists(integrityReportPath(ctx.installation, ctx.folders)));
 }

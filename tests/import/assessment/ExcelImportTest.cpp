@@ -731,7 +731,7 @@ TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered)
     EXPECT_EQ(w.fieldSetNames(), (std::vector<std::string>{"Default", "Termly"}));
     EXPECT_TRUE(w.fieldSetChooserEnabled());
     EXPECT_FALSE(w.chooseFieldSet("AM7 aspects"));
-    EXPECT_TRUE(shown("A problem has occured while selecting the Field Mapping Set"));
+    EXPECT_TRUE(shown("A problem has occurred while selecting the Field Mapping Set"));
     ASSERT_TRUE(w.chooseFieldSet("Termly"));
     EXPECT_EQ(w.fieldSetDescription(), "first");
     // The file lacks English: the set links UPN only and counts as saved.

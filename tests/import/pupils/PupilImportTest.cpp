@@ -120,6 +120,10 @@ TEST_F(PupilImportTest, ARefreshOfTheWholeYearChangesTwoSurnamesAndLogsItOnce) {
     ASSERT_EQ(log.size(), logBefore + 1);
     EXPECT_EQ(log.back().at("DATATYPE"), "PUP");
     EXPECT_EQ(log.back().at("METHOD_ID"), std::to_string(core::auditMethodId(t.ctx.audit, "AUD_PupilsCSV")));
+    // A school without an information system is told where its data came from.
+    EXPECT_TRUE(shown("Pupil data successfully updated from your CSV file - do you wish to view or print a Basic "
+                      "Data report listing some or all of the updated data copied from your CSV file?"));
+    EXPECT_FALSE(shown("school MIS")) << "nothing speaks of an information system the school has not used";
     // Two differing surnames: section 6 of the report, no dialog.
     EXPECT_EQ(previews, (std::vector<std::string>{"MatchUpnReport Refresh", "BasicRep CSVData"}));
     EXPECT_EQ(confirm.shown, 0);

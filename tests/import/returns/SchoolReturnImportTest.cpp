@@ -535,31 +535,55 @@ TEST_F(SchoolReturnImportTest, HostileArchivesAreRefusedWithNothingChanged) {
         std::string comment;
         std::string python;  // appended by python3's zipfile (unencrypted, or a link)
         bool damage = false;
+        std::string why;  // what the refusal says of the file
     };
     const auto add = [](std::string name, std::string file) {
         return [name, file](Entries &e) { e.emplace_back(name, file); };
     };
+    const std::string unsafe = "' has an unsafe name (a folder, or a place outside the return)";
     const Case cases[] = {
-        {"parent", add("../PPD/2011.DBF", extra)},
-        {"absolute", add("/tmp/x.dbf", extra)},
-        {"subfolder", add("sub/9991234_Tarlo_Data_1999.dbf", extra)},
-        {"unknown-extra", add("readme.txt", extra)},
-        {"duplicate", add("9991234_tarlo_data_2011.dbf", extra)},
-        {"link", [](Entries &) {}, kArchivePassword, "", "link"},
-        {"unencrypted", [](Entries &) {}, kArchivePassword, "", "plain"},
-        {"comment", [](Entries &) {}, kArchivePassword, "9991234DataBackup,DS_1.0"},
-        {"wrong-password", [](Entries &) {}, "wrong"},
-        {"damaged", [](Entries &) {}, kArchivePassword, "", "", true},
-        {"another-school",
-         [&](Entries &e) {
-             for (auto &x : e)
-                 if (x.first.find("PUPILS") != std::string::npos) x.second = other;
-         }},
-        {"another-table-password",
-         [&](Entries &e) {
-             for (auto &x : e)
-                 if (x.first.find("PUPILS") != std::string::npos) x.second = otherPassword;
-         }},
+        {.name = "parent", .edit = add("../PPD/2011.DBF", extra), .why = "the entry '../PPD/2011.DBF" + unsafe},
+        {.name = "absolute", .edit = add("/tmp/x.dbf", extra), .why = "the entry '/tmp/x.dbf" + unsafe},
+        {.name = "subfolder",
+         .edit = add("sub/9991234_Tarlo_Data_1999.dbf", extra),
+         .why = "the entry 'sub/9991234_Tarlo_Data_1999.dbf" + unsafe},
+        {.name = "unknown-extra",
+         .edit = add("readme.txt", extra),
+         .why = "the entry 'readme.txt' is not a file of this return"},
+        {.name = "duplicate",
+         .edit = add("9991234_tarlo_data_2011.dbf", extra),
+         .why = "the entry '9991234_tarlo_data_2011.dbf' is named twice"},
+        {.name = "link",
+         .edit = [](Entries &) {},
+         .python = "link",
+         .why = "the entry '9991234_Tarlo_Data_1999.dbf' is not a plain file of the return"},
+        {.name = "unencrypted",
+         .edit = [](Entries &) {},
+         .python = "plain",
+         .why = "the entry '9991234_Tarlo_Data_1999.dbf' is not AES-256 encrypted"},
+        {.name = "comment",
+         .edit = [](Entries &) {},
+         .comment = "9991234DataBackup,DS_1.0",
+         .why = "the archive carries a comment"},
+        {.name = "wrong-password",
+         .edit = [](Entries &) {},
+         .password = "wrong",
+         .why = "the archive is damaged, or locked with another archive password ("},
+        {.name = "damaged", .edit = [](Entries &) {}, .damage = true, .why = "the archive is damaged"},
+        {.name = "another-school",
+         .edit =
+             [&](Entries &e) {
+                 for (auto &x : e)
+                     if (x.first.find("PUPILS") != std::string::npos) x.second = other;
+             },
+         .why = "it holds pupils of another school than DfE 9991234, the school its name gives"},
+        {.name = "another-table-password",
+         .edit =
+             [&](Entries &e) {
+                 for (auto &x : e)
+                     if (x.first.find("PUPILS") != std::string::npos) x.second = otherPassword;
+             },
+         .why = "its tables cannot be read ("},
     };
     const auto pointsBefore = t.restorePoints();
     for (const Case &c : cases) {
@@ -584,10 +608,11 @@ TEST_F(SchoolReturnImportTest, HostileArchivesAreRefusedWithNothingChanged) {
         }
         t.folders = {folder};
         EXPECT_FALSE(import()) << c.name;
+        // The refusal says why, so that the LA can tell the school what to send again.
         EXPECT_TRUE(t.shown("The file '" + kArchiveName +
-                            "' is not a TARLO data return that this installation can import.\r\rNo data has been "
-                            "changed."))
+                            "' is not a TARLO data return that this installation can import: " + c.why))
             << c.name << t.all();
+        EXPECT_TRUE(t.shown(".\r\rNo data has been changed.")) << c.name << t.all();
         EXPECT_TRUE(changedFiles(data, liveData()).empty()) << c.name << " " << changedFiles(data, liveData()).front();
         EXPECT_TRUE(t.staging().empty()) << c.name;
         EXPECT_EQ(t.restorePoints(), pointsBefore) << c.name;

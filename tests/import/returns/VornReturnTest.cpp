@@ -256,16 +256,18 @@ TEST_F(VornImportTest, UnknownLasAndHostileArchivesChangeNothing) {
          "does not match any Local Authority linked to this Vorn Module"},
         {"no-pupils", "999_VORN_TARLODATA2011.ZIP",
          [](auto &e) { std::erase_if(e, [](auto &x) { return x.first.find("PUPILS") != std::string::npos; }); },
-         "is not a TARLO data return that this installation can import"},
+         "is not a TARLO data return that this installation can import: it has no table 999_Tarlo_Data_PUPILS.dbf."},
         {"another-la", "999_VORN_TARLODATA2011.ZIP",
          [&](auto &e) {
              for (auto &x : e)
                  if (x.first.find("PUPILS") != std::string::npos) x.second = other;
          },
-         "is not a TARLO data return that this installation can import"},
+         "is not a TARLO data return that this installation can import: it holds pupils of another LA than 999, the "
+         "LA its name gives."},
         {"extra", "999_VORN_TARLODATA2011.ZIP",
          [&](auto &e) { e.emplace_back("../999_Tarlo_Data_2010.DBF", other); },
-         "is not a TARLO data return that this installation can import"},
+         "is not a TARLO data return that this installation can import: the entry '../999_Tarlo_Data_2010.DBF' has an "
+         "unsafe name"},
     };
     for (const Case &c : cases) {
         const auto data = liveData();

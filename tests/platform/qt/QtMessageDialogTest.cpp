@@ -2,7 +2,13 @@
 // row, the answers, and pictures of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -107,6 +113,67 @@ TEST(QtMessageDialog, AnswersTheButtonClickedOrTheDismissAnswer) {
     EXPECT_EQ(
         ui::MyMessageDlg(ui, "Caption", "Default?", MessageKind::Confirmation, Button::Yes | Button::No, Button::No),
         Button::No);
+}
+
+TEST(QtMessageDialog, PlainLetterOfAButtonAnswersTheBox) {
+    const struct {
+        ui::Buttons buttons;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        Button expected;  // None: the key leaves the box up
+    } cases[] = {
+        {Button::Yes | Button::No, Qt::Key_Y, Qt::NoModifier, Button::Yes},
+        {Button::Yes | Button::No, Qt::Key_N, Qt::NoModifier, Button::No},
+        {Button::Yes | Button::No, Qt::Key_Y, Qt::ShiftModifier, Button::Yes},
+        {Button::Yes | Button::No | Button::Cancel, Qt::Key_C, Qt::NoModifier, Button::Cancel},
+        {Button::Yes | Button::No | Button::Cancel, Qt::Key_N, Qt::NoModifier, Button::No},
+        {Button::Ok | Button::Cancel, Qt::Key_O, Qt::NoModifier, Button::Ok},
+        {Button::Abort | Button::Retry | Button::Ignore, Qt::Key_R, Qt::NoModifier, Button::Retry},
+        {Button::Yes | Button::No | Button::NoToAll, Qt::Key_O, Qt::NoModifier, Button::NoToAll},
+        {Button::Yes | Button::No, Qt::Key_X, Qt::NoModifier, Button::None},
+        {Button::Yes | Button::No, Qt::Key_Y, Qt::ControlModifier, Button::None},
+    };
+    for (const auto &c : cases) {
+        QtMessageDialog d({.kind = MessageKind::Confirmation, .text = "Save changes before closing?",
+                           .buttons = c.buttons, .defaultButton = Button::No});
+        d.show();
+        QTest::keyClick(d.focusWidget(), c.key, c.mods);
+        EXPECT_EQ(d.answer(), c.expected) << int(c.key) << " " << int(c.expected);
+        EXPECT_EQ(d.isVisible(), c.expected == Button::None) << int(c.key);
+    }
+}
+
+// A question listing many pupils stays on the screen with its buttons: the text scrolls in a box
+// that fits, whole, and a short text is laid out as before.
+TEST(QtMessageDialog, ALongListScrollsInABoxThatFitsTheScreen) {
+    std::string differing;
+    for (int i = 1; i <= 40; ++i)
+        differing += "Return:  A12345678901" + std::to_string(i) + "  Jones-Smythe, Anna  01/02/2005  F\r"
+                     "LA:        A12345678901" + std::to_string(i) + "  Jones, Anna  01/02/2005  F\r\r";
+    const std::string text = "The following pupils match pupils held by the LA by UPN or former UPN, but their "
+                             "names, dates of birth or sexes differ:\r\r" + differing +
+                             "Do you wish to continue with this import?";
+    QtMessageDialog d({.kind = MessageKind::Confirmation, .text = text, .buttons = Button::Yes | Button::No});
+    d.show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(d.height() + 48, screen.height()) << "the box and its title bar fit the screen";
+    for (QPushButton *b : d.buttons()) EXPECT_LE(b->geometry().bottom(), d.height()) << b->text().toStdString();
+    auto *area = d.findChild<QScrollArea *>("MessageScroller");
+    ASSERT_NE(area, nullptr);
+    auto *label = d.findChild<QLabel *>("Message");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().count(u'\n'), int(std::count(text.begin(), text.end(), '\r'))) << "nothing cut";
+    EXPECT_GT(label->height(), area->viewport()->height()) << "the list scrolls";
+    EXPECT_GE(area->viewport()->width(), label->width()) << "no line is cut at the side";
+    // The keyboard scrolls it.
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_PageDown);
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    test::savePicture(&d, "message-long-list");
+
+    QtMessageDialog shortOne({.kind = MessageKind::Confirmation, .text = "Save changes before closing?",
+                              .buttons = Button::Yes | Button::No | Button::Cancel});
+    EXPECT_EQ(shortOne.findChild<QScrollArea *>(), nullptr);
 }
 
 TEST(QtMessageDialog, HelpOpensTheContextAndLeavesTheBoxUp) {

@@ -144,7 +144,7 @@ TEST(EvidenceDialogTest, AddStoresTheFileUnderTheNextIdentifier) {
     Evidence e(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, t.source);
     EXPECT_EQ(e.summary(), "Trip photo");
     EXPECT_EQ(e.sourceFileName(), "Trip photo.doc");
-    EXPECT_EQ(e.detailsCaption(), "Source file detals for 'Trip photo'");
+    EXPECT_EQ(e.detailsCaption(), "Source file details for 'Trip photo'");
 
     // No aspect ticked: the message, nothing written, the dialog stays.
     EXPECT_FALSE(e.saveAndClose());

@@ -299,7 +299,7 @@ TEST(TfmSourceFileDetails, ReadOnlyBlueFields) {
     item.sourceName = "Trip photo.JPG";
     item.sourceFolder = "/home/teacher/Pictures";
     item.sourceStamp = "2011-03-14T10:22:05";
-    TfmSourceFileDetails details("Source file detals for 'Trip photo'", sourceFileDetailsOf(item, "JPEG Image"));
+    TfmSourceFileDetails details("Source file details for 'Trip photo'", sourceFileDetailsOf(item, "JPEG Image"));
     details.show();
     const char *expected[] = {"Trip photo.JPG", "/home/teacher/Pictures", "JPEG Image", "2011-03-14T10:22:05",
                               "15/03/2011"};

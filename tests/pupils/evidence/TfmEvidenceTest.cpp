@@ -17,6 +17,7 @@
 
 #include "core/tables/TableUtilities.h"
 #include "pupils/evidence/EvidenceMedia.h"
+#include "pupils/evidence/EvidenceTypes.h"
 #include "pupils/evidence/TfmEvidence.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "TarloTestPaths.h"
@@ -87,7 +88,7 @@ TEST(TfmEvidenceTest, AddingAPictureStoresItAndItsThumbnail) {
     EXPECT_TRUE(form.findChild<QAction *>("acSaveAndClose")->isVisible());
     EXPECT_FALSE(form.findChild<QAction *>("acClose")->isVisible());
     form.findChild<QPushButton *>("Button1")->click();
-    EXPECT_EQ(details, "Source file detals for 'Trip photo' / JPEG Image");
+    EXPECT_EQ(details, "Source file details for 'Trip photo' / JPEG Image");
 
     form.setButton(EvidenceGroup::MA)->click();
     EXPECT_TRUE(form.findChild<QCheckBox *>("cbDATA")->isChecked());
@@ -179,6 +180,45 @@ TEST(TfmEvidenceTest, EscapeAsksBeforeAFilledItemIsThrownAway) {
         EXPECT_EQ(form.result() == QDialog::Accepted, c.saved);
         if (c.saved) EXPECT_EQ(core::trimmedRight(ev.field("SUMMARY").asText()), "School trip");
     }
+}
+
+// A picture in another format is stored as a JPEG copy: the form says so while adding it, and the
+// stored item then shows the JPEG type it was told of.
+TEST(TfmEvidenceTest, APngPictureSaysItIsStoredAsAJpegCopy) {
+    FormTree t;
+    ASSERT_TRUE(t.started);
+    const std::string png = t.tree.box.at("sources/Drawing.png");
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(200, 60, 60));
+    ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+    core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
+    ASSERT_TRUE(appendNewEvidenceRow(evidenceParts(t.ctx), t.ui, ev, "2011", t.pupilId(), png));
+    Evidence logic(evidenceParts(t.ctx), t.ui, EvidenceMode::Add, "2011", ev, png);
+    TfmEvidence form(logic);
+    form.showFile();
+    EXPECT_EQ(form.findChild<QLineEdit *>("edSourceFileType")->text(), "PNG Image (stored as a JPEG copy)");
+    form.setButton(EvidenceGroup::MA)->click();
+    form.saveAndClose();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(core::trimmedRight(ev.field("FILENAME").asText()), "9991234_1.jpg");
+    Evidence shown(evidenceParts(t.ctx), t.ui, EvidenceMode::Display, "2011", ev);
+    TfmEvidence display(shown);
+    display.showFile();
+    EXPECT_EQ(display.findChild<QLineEdit *>("edSourceFileType")->text(), "JPEG Image");
+
+    const struct {
+        const char *file;
+        EvidenceKind kind;
+        const char *type, *expected;
+    } cases[] = {
+        {"a.PNG", EvidenceKind::Picture, "PNG Image", "PNG Image (stored as a JPEG copy)"},
+        {"a.JPEG", EvidenceKind::Picture, "JPEG Image", "JPEG Image"},
+        {"a.jpe", EvidenceKind::Picture, "JPEG Image", "JPEG Image"},
+        {"a.wav", EvidenceKind::Sound, "Wave Sound", "Wave Sound"},
+        {"a.doc", EvidenceKind::Other, "Word document", "Word document"},
+        {"a.bmp", EvidenceKind::Picture, kEvidenceFileMissing, kEvidenceFileMissing},
+    };
+    for (const auto &c : cases) EXPECT_EQ(typeTextBeforeStoring(c.type, c.kind, c.file), c.expected) << c.file;
 }
 
 TEST(TfmEvidenceTest, AMissingFileShowsTheErrorPicture) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "core/audit/AuditTrail.h"
@@ -980,6 +981,20 @@ TEST(BasicRep, NoCellRunsIntoTheNextColumn) {
         // The name wraps between words, never inside one.
         EXPECT_NE(nameLines.find(fullname), std::string::npos) << nameLines;
     }
+    // Both target-analysis layouts print the needs whole in their narrow columns.
+    for (const auto &[name, parameter] : {std::pair{"TargetReport", "LL"}, std::pair{"SubjectTargetReport", ""}}) {
+        SCOPED_TRACE(name);
+        auto target = f.form(f.request(name, parameter));
+        const std::vector<Page> ps = pages(target->report(), RenderTarget::File);
+        ASSERT_FALSE(ps.empty());
+        Page flat = ps[0];
+        std::erase_if(flat.texts, [](const TextRun &r) { return r.rotated; });
+        const std::vector<std::string> faults = textFaults(flat);
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        std::set<std::string> shown;
+        for (const TextRun &r : flat.texts) shown.insert(r.text);
+        for (const char *need : {"PMLD", "SEMH", "MSI"}) EXPECT_TRUE(shown.count(need)) << need;
+    }
     auto form = f.form(f.request("BasicRep"));
     const std::string pdf = outputFolder() + "/basic-rep-long-values.pdf";
     {
@@ -1010,8 +1025,12 @@ TEST(BasicRep, FullWidthNamesInEveryScriptPrintWhole) {
         {"ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ", "Ιάσων-Αθανάσιος-Κωνσταντίνος-Μάρκος"},
         {"ŻÓŁKIEWSKA-WIŚNIEWSKA-BRZĘCZYSZCZYK", "Małgorzata-Żaneta-Łucja-Jadwiga-Eża"},
         {"KARAAĞAÇLI-IŞIKLAR-ŞAHİNBAŞIOĞULLAR", "Işıl-Gülşen-Çiğdem-Ayşegül-İpekçiğe"},
+        // Chinese, written without spaces, and one long word with no hyphen: they break between
+        // characters rather than being cut.
+        {"欧阳司马诸葛上官东方皇甫尉迟公孙慕容长孙宇文", "娜娜思思雨涵梓萱欣怡诗涵"},
+        {"WOLFESCHLEGELSTEINHAUSENBERGERDORFF", "Hubertblainewolfeschlegelsteinhaus"},
     };
-    std::vector<SynPupil> pupils = fixtureB();
+    std::vector<SynPupil> pupils = fixtureB(2);  // room for every name below
     for (std::size_t i = 0; i < std::size(names); ++i) {
         pupils[i].surname = names[i].first;
         pupils[i].forename = names[i].second;

@@ -121,10 +121,11 @@ TEST(ReportTree, AnEarlierEffectiveYearOffersTwoComparisons) {
 TEST(PupilFilters, SelectThePupilsTheyName) {
     Opened o;
     RepSpec &s = o.window;
-    EXPECT_EQ(s.recordCountText(), "5 records selected") << "the basic report includes unselected pupils";
+    EXPECT_EQ(s.recordCountText(), "5 records selected (1 not selected for TARLO assessment)")
+        << "the basic report includes unselected pupils, and says how many";
 
     s.cbFilterDescriptionChange(kFilterNcYearEquals);
-    EXPECT_EQ(s.recordCountText(), "5 records selected");
+    EXPECT_EQ(s.recordCountText(), "5 records selected (1 not selected for TARLO assessment)");
     EXPECT_EQ(o.w.choices.request.filterText, "for NC Year Y05");
     s.cbSelectedChange(0);
     EXPECT_EQ(s.recordCountText(), "4 records selected");

@@ -50,7 +50,7 @@ TEST(RepSpecWindow, SchoolModuleShowsTheTreeAndTheChoicesOfTheReport) {
     EXPECT_FALSE(window.findChild<QWidget *>("edSchoolNum")->isVisibleTo(&window));
     EXPECT_EQ(window.cbReport()->count(), 26);
     EXPECT_EQ(window.cbReport()->currentText().trimmed(), "Basic pupil data report");
-    EXPECT_EQ(window.lblQueryRecCount()->text(), "5 records selected");
+    EXPECT_EQ(window.lblQueryRecCount()->text(), "5 records selected (1 not selected for TARLO assessment)");
 
     // The ranking report through the tree: Reading chosen, grouping off.
     const int ranking = RepSpecWorld::shownIndexOf(logic, 8);

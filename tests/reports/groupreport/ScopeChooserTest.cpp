@@ -62,7 +62,7 @@ TEST(LaSchoolChoice, NothingIsReportedBeforeASchoolWithRecordsIsChosen) {
     EXPECT_TRUE(s.reportEnabled());
     EXPECT_TRUE(s.filteringEnabled());
     EXPECT_TRUE(s.groupingEnabled());
-    EXPECT_EQ(s.recordCountText(), "5 records selected");
+    EXPECT_EQ(s.recordCountText(), "5 records selected (1 not selected for TARLO assessment)");
     EXPECT_EQ(groupListLoads, 2);
 
     s.edSchoolNumChange("99912");

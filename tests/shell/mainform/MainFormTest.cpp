@@ -842,7 +842,7 @@ TEST(FirstShow, AnErrorEndsTheProgramWithTheStartUpMessage) {
     ASSERT_EQ(ui.messages().size(), 1u);
     const std::string &text = ui.lastMessage().text;
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
-    EXPECT_TRUE(text.starts_with("An error has occured during TARLO's start-up procedure.\r\rPlease make a note of "
+    EXPECT_TRUE(text.starts_with("An error has occurred during TARLO's start-up procedure.\r\rPlease make a note of "
                                  "the error message displayed below and contact your support provider for advice."))
         << text;
     EXPECT_TRUE(text.ends_with("\r\rTARLO will now terminate.")) << text;

@@ -10,7 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <map>
 
 #include "core/desktop/DesktopOpener.h"
 #include "help/QtHelpSystem.h"
@@ -267,6 +272,51 @@ TEST(MainWindow, ShowsTheRulesAndAnActionWithoutItsHandlerIsAFaultThatWritesNoth
     window.close();
 }
 
+// Every item of every menu a System manager of a school sees has an access key, and no two items
+// of one menu share a key.
+TEST(MainWindow, EveryMenuItemHasAnAccessKeyOfItsOwnWithinItsMenu) {
+    offscreenApp();
+    StartedSchool school;
+    ASSERT_TRUE(school.started);
+    school.ctx->user.CurrentUserName = "MANAGER";
+    school.ctx->user.CurrentUserRole = "System manager";
+    school.ctx->user.IsSystemManager = true;
+    LoginSession session;
+    NoHost host;
+    const auto actions = makeProgramActions(*school.ctx, school.ui, session, host, [] { return nullptr; });
+    TfmTarloMainForm window(*school.ctx, school.ui, *actions, "2.6.0.0");
+    window.show();
+    QApplication::processEvents();
+    int menus = 0, items = 0;
+    std::function<void(const QList<QAction *> &, const QString &)> check = [&](const QList<QAction *> &list,
+                                                                             const QString &where) {
+        ++menus;
+        std::map<QChar, QString> keys;
+        for (QAction *a : list) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            ++items;
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(key.isEmpty()) << where.toStdString() << ": " << a->text().toStdString();
+            if (!key.isEmpty()) {
+                const QChar letter = QKeySequence(key[0].key()).toString().at(0).toLower();
+                const auto [at, fresh] = keys.emplace(letter, a->text());
+                EXPECT_TRUE(fresh) << where.toStdString() << ": " << a->text().toStdString() << " and "
+                                   << at->second.toStdString();
+            }
+            if (a->menu()) check(a->menu()->actions(), a->text());
+        }
+    };
+    check(window.menuBar()->actions(), QStringLiteral("menu bar"));
+    EXPECT_GE(menus, 10);
+    EXPECT_GE(items, 50);
+
+    // In an open menu the plain letter chooses its item: E&xit's x is reached as a person types it.
+    QMenu *file = window.menu("File1");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(QKeySequence::mnemonic(window.action("FileExit1")->text()), QKeySequence(Qt::ALT | Qt::Key_X));
+    window.close();
+}
+
 TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidanceOnce) {
     offscreenApp();
     WelcomeNotice notice;
@@ -297,6 +347,31 @@ TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidance
     later.reject();
     EXPECT_FALSE(later.isVisible());
     EXPECT_EQ(opened, 1) << "outside the first activation it opens nothing";
+}
+
+// As in every radio group: the arrow keys move the choice, and Return continues with it.
+TEST(NewsletterWindow, ArrowKeysChooseAndReturnContinuesWithTheChoice) {
+    offscreenApp();
+    std::vector<NewsletterChoice> offered;
+    TfmNewsletterSubscriptionDialog window([&](NewsletterChoice c) {
+        offered.push_back(c);
+        return c != NewsletterChoice::None;
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto radios = window.findChildren<QRadioButton *>();
+    ASSERT_EQ(radios.size(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), radios.at(0)) << "the keyboard starts on the options";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_TRUE(radios.at(1)->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), radios.at(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(offered, std::vector<NewsletterChoice>{NewsletterChoice::AlreadySubscribed});
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
 }
 
 TEST(NewsletterWindow, ContinueNeedsAChoiceEscapeLeavesTheRecordAsItIs) {
