@@ -194,7 +194,8 @@ std::string levelAxisTitle(const std::vector<AxisLabel> &ticks) {
         if (first == std::string::npos) continue;  // an unnamed tick
         (t.text[first] == 'P' ? pLevels : ncLevels) = true;
     }
-    if (pLevels && ncLevels) return "P Levels and National Curriculum Levels";
+    // Both: in the words the level names use, short enough for a low chart's side.
+    if (pLevels && ncLevels) return "P Levels and NC Levels";
     return pLevels ? "P Levels" : "National Curriculum Levels";
 }
 

@@ -101,7 +101,7 @@ ChartSpec makeProgressChart(bool bySubject);
 // Axes of the level charts, their ticks named by level.
 void SetLevelAxes(ChartSpec &chart, const core::LevelTable &levels, bool scaled);
 // The title of a level axis for the ticks it names: "P Levels" when they are all P levels,
-// "National Curriculum Levels" when none is, both when both are.
+// "National Curriculum Levels" when none is, "P Levels and NC Levels" when both are.
 std::string levelAxisTitle(const std::vector<AxisLabel> &ticks);
 // A bar colour the chart's white would swallow, made a quarter darker; any other as it is.
 Rgb visibleOnWhite(Rgb colour);

@@ -2215,7 +2215,7 @@ def restore_killed(screen, args, work):
                   extra_env=kill_after_renames(work, ".tarlo-restore-", 7))
     try:
         main = log_in_on_demo_tree(screen, tarlo)
-        dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down"], "Back-up TARLO 2011 database files",
+        dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down"], "Back up TARLO 2011 database files",
                                      "killed-restore-backup-dialog")
         screen.focus(dialog)
         screen.key("ctrl+a")

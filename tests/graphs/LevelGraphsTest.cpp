@@ -151,7 +151,7 @@ TEST(ResultsGraph, ResultsWithTargetsAndLevelAxes) {
     EXPECT_EQ(c.axis(AxisSide::Left).maximum, 17);
     EXPECT_EQ(c.axis(AxisSide::Left).increment, 1);
     EXPECT_EQ(c.axis(AxisSide::Right).title, "P Levels");
-    EXPECT_EQ(c.axis(AxisSide::Left).title, "P Levels and National Curriculum Levels") << "P4 up to 2c";
+    EXPECT_EQ(c.axis(AxisSide::Left).title, "P Levels and NC Levels") << "P4 up to 2c";
     ASSERT_EQ(c.axis(AxisSide::Left).tickLabels.size(), 18u);
     EXPECT_EQ(c.axis(AxisSide::Left).tickLabels[10].text, "1c");
     EXPECT_EQ(c.axis(AxisSide::Left).tickLabels[10].text, GetLevelAxisLabel(f.tables.levels, AxisSide::Left, 10, 1));
@@ -169,7 +169,7 @@ TEST(ResultsGraph, AxisTitlesSayWhatTheTicksAreAndPaleBarsShow) {
             EXPECT_EQ(t.text[t.text.find_first_not_of(' ')], 'P') << t.text;
     EXPECT_EQ(pOnly.axis(AxisSide::Left).title, "P Levels") << "no National Curriculum level is on the axis";
     EXPECT_EQ(levelAxisTitle({{1, "1c"}, {2, "2b"}}), "National Curriculum Levels");
-    EXPECT_EQ(levelAxisTitle({{0, " "}, {1, "P1i"}, {2, "1c"}}), "P Levels and National Curriculum Levels");
+    EXPECT_EQ(levelAxisTitle({{0, " "}, {1, "P1i"}, {2, "1c"}}), "P Levels and NC Levels");
     EXPECT_EQ(levelAxisTitle({{0, " "}, {1, "P1i"}, {2, "P2"}}), "P Levels");
 
     const struct {
