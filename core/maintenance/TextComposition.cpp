@@ -142,39 +142,13 @@ TextComposition composeTextFields(const std::string &folder, DataModuleId module
 }
 
 bool ComposeOlderText(AppContext &ctx, ui::UserInterface &ui) {
-    const std::string root = ctx.folders.DataDirectory + "/";
-    struct Area {
-        DataModuleId module;
-        std::string folder;
-    };
-    std::vector<Area> areas;
-    for (DataModuleId m : {DataModuleId::Settings, DataModuleId::Import, DataModuleId::PupilData, DataModuleId::Audit})
-        areas.push_back({m, root + std::string(*dataFolder(m))});
-    areas.push_back({DataModuleId::Temporary, root + std::string(kWorkingTableTemplateFolder)});
-    std::vector<std::string> inUse;
-    try {
-        for (const Area &a : areas) {
-            std::error_code ec;
-            if (!fs::is_directory(a.folder, ec)) continue;
-            const TextComposition done = composeTextFields(a.folder, a.module, ctx.tablePassword());
-            inUse.insert(inUse.end(), done.inUse.begin(), done.inUse.end());
-        }
-    } catch (const TextCompositionFailure &e) {
-        ui.inform(ui::MessageKind::Error,
-                  "TARLO cannot convert the table " + e.file +
-                      " so that the names it holds are found and sorted with names typed on a keyboard: the table "
-                      "cannot be read or written.\r\rThe table has been left as it was. Please make a note of this "
-                      "message and contact your support provider.");
-        return false;
-    }
-    if (inUse.empty()) return true;
-    std::string list;
-    for (const std::string &name : inUse) list += "\r     " + name;
-    ui.inform(ui::MessageKind::Error,
-              "TARLO needs to convert these tables so that the names they hold are found and sorted with names "
-              "typed on a keyboard, but another user has them open:" + list +
-                  "\r\rPlease ensure no other users are running TARLO, then start TARLO again.");
-    return false;
+    return ConvertOlderTables(
+        ctx, ui,
+        [](const std::string &folder, DataModuleId module, const std::string &password) {
+            return composeTextFields(folder, module, password).inUse;
+        },
+        "the names it holds are found and sorted with names typed on a keyboard",
+        "the names they hold are found and sorted with names typed on a keyboard");
 }
 
 }  // namespace tarlo::core

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/catalogue/TableCatalogue.h"
+#include "core/maintenance/OlderTableConversion.h"
 
 namespace tarlo::ui {
 class UserInterface;
@@ -30,10 +31,9 @@ struct TextComposition {
 };
 
 // A table that could not be read or rewritten; the old file is still in place.
-struct TextCompositionFailure : std::runtime_error {
+struct TextCompositionFailure : OlderTableFailure {
     explicit TextCompositionFailure(std::string name)
-        : std::runtime_error("cannot compose the text of " + name), file(std::move(name)) {}
-    std::string file;
+        : OlderTableFailure("cannot compose the text of " + name, std::move(name)) {}
 };
 
 // Composes the text of the tables of `folder` that `module` declares (the Temporary module's for

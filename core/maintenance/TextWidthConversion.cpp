@@ -134,39 +134,12 @@ TextWidthConversion widenTextFields(const std::string &folder, DataModuleId modu
 }
 
 bool ConvertOlderTextWidths(AppContext &ctx, ui::UserInterface &ui) {
-    const std::string root = ctx.folders.DataDirectory + "/";
-    struct Area {
-        DataModuleId module;
-        std::string folder;
-    };
-    std::vector<Area> areas;
-    for (DataModuleId m : {DataModuleId::Settings, DataModuleId::Import, DataModuleId::PupilData, DataModuleId::Audit})
-        areas.push_back({m, root + std::string(*dataFolder(m))});
-    areas.push_back({DataModuleId::Temporary, root + std::string(kWorkingTableTemplateFolder)});
-    std::vector<std::string> inUse;
-    try {
-        for (const Area &a : areas) {
-            std::error_code ec;
-            if (!fs::is_directory(a.folder, ec)) continue;
-            const TextWidthConversion done = widenTextFields(a.folder, a.module, ctx.tablePassword());
-            inUse.insert(inUse.end(), done.inUse.begin(), done.inUse.end());
-        }
-    } catch (const TextWidthFailure &e) {
-        ui.inform(ui::MessageKind::Error,
-                  "TARLO cannot convert the table " + e.file +
-                      " so that it holds names in every alphabet: the table cannot be read or written.\r\rThe table "
-                      "has been left as it was. Please make a note of this message and contact your support "
-                      "provider.");
-        return false;
-    }
-    if (inUse.empty()) return true;
-    std::string list;
-    for (const std::string &name : inUse) list += "\r     " + name;
-    ui.inform(ui::MessageKind::Error,
-              "TARLO needs to convert these tables so that they hold names in every alphabet, but another user has "
-              "them open:" + list +
-                  "\r\rPlease ensure no other users are running TARLO, then start TARLO again.");
-    return false;
+    return ConvertOlderTables(
+        ctx, ui,
+        [](const std::string &folder, DataModuleId module, const std::string &password) {
+            return widenTextFields(folder, module, password).inUse;
+        },
+        "it holds names in every alphabet", "they hold names in every alphabet");
 }
 
 }  // namespace tarlo::core

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/catalogue/TableCatalogue.h"
+#include "core/maintenance/OlderTableConversion.h"
 
 namespace tarlo::ui {
 class UserInterface;
@@ -31,9 +32,8 @@ struct TextWidthConversion {
 };
 
 // A table that could not be read or widened; the old file is still in place.
-struct TextWidthFailure : std::runtime_error {
-    explicit TextWidthFailure(std::string name) : std::runtime_error("cannot widen " + name), file(std::move(name)) {}
-    std::string file;
+struct TextWidthFailure : OlderTableFailure {
+    explicit TextWidthFailure(std::string name) : OlderTableFailure("cannot widen " + name, std::move(name)) {}
 };
 
 // The files of `folder` that `module`'s declarations (or, for the data tree's working-table
