@@ -146,7 +146,11 @@ public:
     void setDrillDownCaption(std::string caption) { caption_ = std::move(caption); }
     bool headerRed() const { return modes_.HistoricEditMode; }
     int minimumWidth() const { return modes_.ChartDrillDownEdit ? 779 : 1024; }
-    static int minimumHeight() { return 727; }
+    // The height the window is given where the screen has room for it; it may be made smaller down to
+    // minimumHeight(), which leaves a 1366x768 screen room for a title bar and a panel (the pages
+    // scroll below it).
+    static int usualHeight() { return 727; }
+    static int minimumHeight() { return 600; }
     // The left panel, splitter and navigator (hidden in chart drill-down edit).
     bool leftPanelVisible() const { return !modes_.ChartDrillDownEdit; }
     // A save happened in chart drill-down edit; reading clears it (the drill-down redraws).

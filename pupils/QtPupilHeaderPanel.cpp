@@ -1,6 +1,5 @@
 #include "pupils/QtPupilHeaderPanel.h"
 
-#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -55,6 +54,9 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(const PupilPanelsData &data, QWidget *par
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.25);
     lblPupilSummary_->setFont(bold);
+    // Centred; a long name takes a second line rather than running under the Notes button.
+    lblPupilSummary_->setWordWrap(true);
+    lblPupilSummary_->setAlignment(Qt::AlignCenter);
     auto *infoLayout = new QHBoxLayout(paPupilInfo);
     infoLayout->setContentsMargins(4, 2, 4, 2);
     infoLayout->addWidget(lblPupilSummary_, 1);
@@ -63,6 +65,7 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(const PupilPanelsData &data, QWidget *par
     sbNotes_->setText(QStringLiteral("Notes"));
     sbNotes_->setToolTip(QStringLiteral("Browse notes for this pupil"));
     sbNotes_->setVisible(false);
+    sbNotes_->setFocusPolicy(Qt::TabFocus);
     connect(sbNotes_, &QToolButton::clicked, this, [this] {
         if (showNotes_) showNotes_(this);
     });
@@ -186,7 +189,6 @@ void QtPupilHeaderPanel::refresh(bool resync) {
     logic_.refresh(resync);
     dsPupilData_.enableControls();
     lblPupilSummary_->setText(toQString(logic_.headerText()));
-    alignSummary();
     const core::TableComponent &notes = pupilData_.taNotes;
     sbNotes_->setEnabled(notes.isOpen() && !notes.isEmpty());
 }
@@ -205,18 +207,6 @@ void QtPupilHeaderPanel::setCaptionHint(const std::string &caption) {
 }
 
 void QtPupilHeaderPanel::release() { dsPupilData_.setDataSet(nullptr); }
-
-void QtPupilHeaderPanel::alignSummary() {
-    // Centred while it fits; a longer text starts at the left so that its beginning shows.
-    const int needed = QFontMetrics(lblPupilSummary_->font()).horizontalAdvance(lblPupilSummary_->text()) + 8;
-    lblPupilSummary_->setAlignment(Qt::AlignVCenter |
-                                   (needed > lblPupilSummary_->width() ? Qt::AlignLeft : Qt::AlignHCenter));
-}
-
-void QtPupilHeaderPanel::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    alignSummary();
-}
 
 QMenu *QtPupilHeaderPanel::needsMenu(int need) {
     const PupilHeaderLogic::NeedsHistoryMenu menu = logic_.needsHistoryMenu(need);

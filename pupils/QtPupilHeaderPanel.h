@@ -60,11 +60,7 @@ public:
     void setNotesBrowser(std::function<void(QWidget *parent)> show);
     QToolButton *notesButton() const { return sbNotes_; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void alignSummary();
     // A needs control put the record into edit: Save and Cancel follow.
     void edited();
     void applyLook();

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMargins>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -109,14 +111,23 @@ void TfmData2::build() {
     cbTabPage_ = new QComboBox(ActionToolBarMain_);
     cbTabPage_->setObjectName(QStringLiteral("cbTabPage"));
     cbTabPage_->setMaxVisibleItems(40);
-    cbTabPage_->setMinimumContentsLength(20);
-    cbTabPage_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // As wide as its longest place, so that none is cut.
+    cbTabPage_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ActionToolBarMain_->addWidget(cbTabPage_);
     auto *stretch = new QWidget(ActionToolBarMain_);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ActionToolBarMain_->addWidget(stretch);
     acClose_ = action("acClose", "Close", "Close this form");
     column->addWidget(ActionToolBarMain_);
+    // Ctrl+S saves wherever the focus is; Escape closes the window, asking first about unsaved
+    // changes (QDialog's Escape is reject()). The buttons are in the Tab order, which a tool bar's
+    // buttons are not by themselves.
+    acPupilsPost_->setShortcut(QKeySequence::Save);
+    acPupilsPost_->setToolTip(acPupilsPost_->toolTip() + QStringLiteral(" (%1)").arg(
+                                                           acPupilsPost_->shortcut().toString(QKeySequence::NativeText)));
+    acClose_->setToolTip(acClose_->toolTip() + QStringLiteral(" (Esc)"));
+    for (QAction *a : {acPupilsPost_, acPupilsCancel_, acShowData_, acShowGraphs_, acClose_})
+        if (QWidget *button = ActionToolBarMain_->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
 
     connect(acPupilsPost_, &QAction::triggered, this, [this] { logic_->acPupilsPost(); });
     connect(acPupilsCancel_, &QAction::triggered, this, [this] { logic_->acPupilsCancel(); });
@@ -301,24 +312,33 @@ void TfmData2::sync() {
 
 void TfmData2::freezePainting(bool frozen) { setUpdatesEnabled(!frozen); }
 
+QRect pupilWindowPlace(const QRect &screen, const QRect &workArea, const QMargins &frame, const QSize &usual) {
+    const QRect room = workArea.marginsRemoved(frame);
+    // A school laptop's screen (768 lines or fewer) or one too small for the usual size: the window
+    // takes the whole work area, its title bar and borders within it, so that its bottom (Save, the
+    // pages' ends) can be reached and its year tabs have the whole width.
+    if (screen.height() <= 768 || room.height() < usual.height() || room.width() < usual.width()) return room;
+    // A larger screen: the usual size, centred across and a third of the way down.
+    const int left = screen.left() + (screen.width() - usual.width()) / 2;
+    const int top = std::max(room.top(), screen.top() + (screen.height() - usual.height()) / 3);
+    return QRect(QPoint(left, top), usual);
+}
+
 void TfmData2::place() {
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();
+    const QWidget *opener = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    const QScreen *screen = opener ? opener->screen() : QApplication::primaryScreen();
     if (!screen) return;
-    const QRect all = screen->geometry();
-    const QRect work = screen->availableGeometry();
-    const int minWidth = logic_->minimumWidth();
-    const int minHeight = Data2::minimumHeight();
-    int height = work.height(), top = work.top();
-    if (all.height() > 768) {
-        height = minHeight;
-        top = (all.height() - height) / 3;
+    // The title bar and borders the window system adds: this window's once it has been shown, or
+    // else its opener's, as this one has none yet.
+    const QWidget *decorated = isVisible() ? this : opener;
+    QMargins frame;
+    if (decorated && decorated->isVisible()) {
+        const QRect outer = decorated->frameGeometry(), inner = decorated->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
     }
-    int width = work.width(), left = work.left();
-    if (minWidth < all.width()) {
-        width = minWidth;
-        left = (all.width() - width) / 2;
-    }
-    setGeometry(left, top, width, height);
+    setGeometry(pupilWindowPlace(screen->geometry(), screen->availableGeometry(), frame,
+                                 QSize(logic_->minimumWidth(), Data2::usualHeight())));
 }
 
 void TfmData2::showWithModes(const PupilWindowModes &modes) {

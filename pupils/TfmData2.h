@@ -7,6 +7,9 @@
 #include <memory>
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <QTimer>
 
 #include "pupils/Data2.h"
@@ -32,6 +35,10 @@ public:
 private:
     QTimer timer_;
 };
+
+// Where the window goes on a screen (`screen` whole, `workArea` without the panels) when the window
+// system adds `frame` around it: its usual size where that fits, else the whole work area.
+QRect pupilWindowPlace(const QRect &screen, const QRect &workArea, const QMargins &frame, const QSize &usual);
 
 class TfmData2 : public QDialog, private Data2View {
     Q_OBJECT

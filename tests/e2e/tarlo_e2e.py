@@ -812,8 +812,8 @@ def browse_pupils(screen, args, work):
 
 
 # The evidence page's tool bar (Add ... Print, Save) and the year tabs, in per-pupil window pixels.
-EVIDENCE_ADD_BUTTON = (186, 274)
-EVIDENCE_SAVE_BUTTON = (434, 274)
+EVIDENCE_ADD_BUTTON = (272, 272)
+EVIDENCE_SAVE_BUTTON = (520, 272)
 
 
 def click_in_window(screen, window, point):
@@ -1577,7 +1577,7 @@ def roll_forward(screen, args, work):
 
 
 # Where the current-year Reading result box lies in the per-pupil window, as fractions of its size.
-READING_RESULT_AT = (0.367, 0.404)
+READING_RESULT_AT = (0.414, 0.404)
 
 
 def edit_pupils(screen, args, work):

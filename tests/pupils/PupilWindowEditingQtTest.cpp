@@ -8,12 +8,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 
 #include "core/components/TvtkDBComboBox.h"
@@ -510,6 +513,140 @@ TEST(PupilWindowEditing, TheListHasTheFocusAndAMoveSavesPendingChangesFirst) {
     w.window->reject();
     EXPECT_EQ(w.t.ui.lastMessage().text, "Save changes before closing?");
     EXPECT_EQ(current.state(), dbf::CursorState::Edit);
+}
+
+// Tab from the pupil list goes round the window; the texts of the tool buttons it reaches.
+QStringList toolButtonsReachedByTab(QWidget &window) {
+    QWidget *start = QApplication::focusWidget();
+    QStringList reached;
+    for (int i = 0; i < 400; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == start || now->window() != &window) break;
+        if (auto *button = qobject_cast<QToolButton *>(now)) reached << button->text();
+    }
+    return reached;
+}
+
+// The tool bar is reached by Tab like the rest of the window; Ctrl+S saves and Escape closes,
+// asking first about unsaved changes, wherever the focus is.
+TEST(PupilWindowEditing, TheToolBarIsReachedByTabAndCtrlSSavesAndEscapeCloses) {
+    EditingWindow w;
+    bool notesOpened = false;
+    auto *header = dynamic_cast<QtPupilHeaderPanel *>(&w.window->logic().headerPanel());
+    ASSERT_TRUE(header);
+    header->setNotesBrowser([&](QWidget *) { notesOpened = true; });
+    QApplication::setActiveWindow(w.window.get());
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w.list());
+
+    // Nothing changed: Save and Cancel are off, so Tab passes them by.
+    const QStringList idle = toolButtonsReachedByTab(*w.window);
+    // Every button shown and usable is reached ("Graphs and reports" only where the graphs are built).
+    int usable = 0;
+    for (QToolButton *button : w.window->findChildren<QToolButton *>()) {
+        if (!button->isVisible() || !button->isEnabled() || button->text().isEmpty()) continue;
+        ++usable;
+        EXPECT_TRUE(idle.contains(button->text())) << button->text().toStdString() << " in "
+                                                   << idle.join(", ").toStdString();
+    }
+    EXPECT_GE(usable, 2);
+    for (const char *text : {"Data and evidence", "Close"})
+        EXPECT_TRUE(idle.contains(QString::fromLatin1(text))) << text << " in " << idle.join(", ").toStdString();
+    EXPECT_FALSE(idle.contains(QStringLiteral("Save")));
+    auto *notes = w.window->findChild<QToolButton *>(QStringLiteral("sbNotes"));
+    ASSERT_TRUE(notes);
+    if (notes->isVisible() && notes->isEnabled()) {
+        EXPECT_TRUE(idle.contains(QStringLiteral("Notes"))) << idle.join(", ").toStdString();
+    }
+    EXPECT_EQ(notes->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+
+    // A level typed into Reading: Save and Cancel are reached, Close (off while there are changes) is not.
+    const std::string levelC = w.typedLevel(2);
+    components::TvtkDBComboBox *reading = w.combo(kReading);
+    reading->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(reading, EditingWindow::levelName(levelC));
+    ASSERT_TRUE(w.window->saveAction()->isEnabled());
+    w.list()->setFocus(Qt::TabFocusReason);
+    const QStringList editing = toolButtonsReachedByTab(*w.window);
+    EXPECT_TRUE(editing.contains(QStringLiteral("Save"))) << editing.join(", ").toStdString();
+    EXPECT_TRUE(editing.contains(QStringLiteral("Cancel"))) << editing.join(", ").toStdString();
+    EXPECT_FALSE(editing.contains(QStringLiteral("Close"))) << editing.join(", ").toStdString();
+
+    // Ctrl+S with the focus in the box saves the level to the pupil shown.
+    reading->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w.stored(w.first, "READING"), EditingWindow::code(levelC));
+    EXPECT_FALSE(w.window->saveAction()->isEnabled());
+    EXPECT_TRUE(w.t.ui.messages().empty());
+
+    // Escape with a change asks; Cancel keeps the window and the change, Yes saves and closes.
+    const std::string levelD = w.typedLevel(3);
+    reading->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(reading, EditingWindow::levelName(levelD));
+    ASSERT_TRUE(w.window->saveAction()->isEnabled());
+    struct Case {
+        ui::Button answer;
+        bool open;
+    };
+    for (const Case &c : {Case{ui::Button::Cancel, true}, Case{ui::Button::Yes, false}}) {
+        w.t.ui.answer(c.answer);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_FALSE(w.t.ui.messages().empty());
+        EXPECT_EQ(w.t.ui.lastMessage().text, "Save changes before closing?");
+        EXPECT_EQ(w.window->isVisible(), c.open);
+    }
+    EXPECT_EQ(w.stored(w.first, "READING"), EditingWindow::code(levelD));
+    EXPECT_FALSE(notesOpened);
+}
+
+// The window can be made small enough for a 1366x768 screen less a title bar and a panel, and its
+// pages still show their ends (they scroll).
+TEST(PupilWindowEditing, TheWindowFitsALaptopScreen) {
+    EditingWindow w;
+    // A 1366x768 screen less a title bar and a panel.
+    const QSize laptop(1366, 728);
+    const QSize least = w.window->minimumSize().expandedTo(w.window->minimumSizeHint());
+    EXPECT_TRUE(least.width() <= laptop.width() && least.height() <= laptop.height())
+        << least.width() << "x" << least.height();
+    w.window->resize(least);
+    QApplication::processEvents();
+    EXPECT_EQ(w.window->size(), least);
+    auto *save = w.window->findChild<QToolBar *>(QStringLiteral("ActionToolBarMain"));
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(save->isVisible());
+    // The year's results scroll: the last box can be scrolled into view.
+    auto *area = w.frame->widget()->findChild<QScrollArea *>();
+    ASSERT_TRUE(area);
+    EXPECT_GT(area->height(), 100);
+
+    // A pupil with the longest names the fields hold: the heading over the pages takes a second line
+    // and shows whole, clear of the Notes button.
+    auto *header = dynamic_cast<QtPupilHeaderPanel *>(&w.window->logic().headerPanel());
+    ASSERT_TRUE(header);
+    header->setNotesBrowser([](QWidget *) {});
+    core::TableComponent &current = w.t.ctx.dmPupilData.taMinus0;
+    w.goToPupil(w.first);
+    const std::string forename = "Małgorzata-Żaneta-Łucja-Jadwiga", surname = "ŁUKASIEWICZ-ŚLIWIŃSKA-WOJCIECHOWSKA";
+    current.edit();
+    current.setField("FORENAME", dbf::Value::text(forename));
+    current.setField("SURNAME", dbf::Value::text(surname));
+    current.post();
+    header->refresh(false);
+    QApplication::processEvents();
+    QLabel *heading = header->summary();
+    ASSERT_TRUE(heading->text().startsWith(QString::fromStdString(forename + " " + surname + ",")))
+        << heading->text().toStdString();
+    const QFontMetrics metrics(heading->font());
+    EXPECT_GT(metrics.horizontalAdvance(heading->text()), heading->width()) << "the name is long enough to wrap";
+    // Wider than its room on one line, so it must break into lines, each of which shows.
+    EXPECT_TRUE(heading->wordWrap()) << "the heading is cut at " << heading->width() << " pixels";
+    EXPECT_GE(heading->height(), heading->heightForWidth(heading->width())) << "every line of the heading shows";
+    const QRect notes(header->notesButton()->mapTo(w.window.get(), QPoint(0, 0)), header->notesButton()->size());
+    const QRect text(heading->mapTo(w.window.get(), QPoint(0, 0)), heading->size());
+    EXPECT_FALSE(text.intersects(notes));
+    saveShot(*w.window, "PupilWindowEditing-smallest");
 }
 
 }  // namespace

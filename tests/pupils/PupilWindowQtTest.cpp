@@ -171,6 +171,38 @@ TEST(PupilWindowQt, SchoolTreeAsAdministrator) {
     EXPECT_EQ(t.ctx.dmPupilData.taMinus(1).state(), dbf::CursorState::Browse);
 }
 
+// The window on screens of several sizes: the whole of it, title bar and borders too, within the
+// work area the panels leave; its usual size where that fits on a screen taller than a laptop's,
+// centred across and a third of the way down, and else the whole work area.
+TEST(PupilWindowQt, ItsPlaceLeavesTheWholeWindowOnTheScreen) {
+    const QSize usual(1024, Data2::usualHeight());
+    struct Case {
+        const char *what;
+        QRect screen, work;
+        QMargins frame;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"a 1366x768 laptop with a panel below and a title bar", QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 728),
+         QMargins(1, 29, 1, 1), QRect(1, 29, 1364, 698)},
+        {"a 1366x768 laptop with a panel above", QRect(0, 0, 1366, 768), QRect(0, 32, 1366, 736),
+         QMargins(0, 24, 0, 0), QRect(0, 56, 1366, 712)},
+        {"a 1366x768 screen without panels or window frames", QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 768),
+         QMargins(), QRect(0, 0, 1366, 768)},
+        {"a 1280x800 screen with a panel below", QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 760),
+         QMargins(1, 29, 1, 1), QRect(128, 29, 1024, 727)},
+        {"a 1920x1080 screen", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), QMargins(1, 29, 1, 1),
+         QRect(448, 117, 1024, 727)},
+        {"a second screen to the right", QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024),
+         QMargins(1, 29, 1, 1), QRect(2048, 99, 1024, 727)},
+    };
+    for (const Case &c : cases) {
+        const QRect placed = pupilWindowPlace(c.screen, c.work, c.frame, usual);
+        EXPECT_EQ(placed, c.placed) << c.what;
+        EXPECT_TRUE(c.work.contains(placed.marginsAdded(c.frame))) << c.what;
+    }
+}
+
 TEST(PupilWindowQt, LaTreeInVornIdLookUp) {
     offscreenApp();
     PupilTree t(mkdemo::InstallType::La, 40);
