@@ -1,7 +1,10 @@
 #include "analysis/CohortAnalysis.h"
 
+#include <utility>
+
 #include "analysis/AnalysisContext.h"
 #include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
 
 namespace tarlo::analysis {
 
@@ -19,6 +22,8 @@ CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui
     data.useGcse = request.useGcse;
     data.ofstedFilter = request.ofstedFilter;
     CohortResult out;
+    core::TableComponent &current = parts.pupilData.taMinus0;
+    out.selected = current.isOpen() ? static_cast<int>(current.count()) : 0;
     out.issues = BuildCompData(parts, ui, request.points, data);
     if (request.rowsOnly) return out;
 
@@ -47,9 +52,7 @@ CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui
     return out;
 }
 
-table::ReportTable CohortResult::barTable() const { return cohortBarTable(results); }
-
-table::ReportTable CohortResult::coverageTable() const { return cohortCoverageTable(results, coverage); }
+namespace {
 
 table::ReportTable cohortBarTable(const CompResults &results) {
     table::ReportTable t;
@@ -78,21 +81,6 @@ table::ReportTable cohortBarTable(const CompResults &results) {
     return t;
 }
 
-table::ReportTable CohortResult::pupilTable(const PupilList &list, const std::string &title) {
-    table::ReportTable t;
-    t.title = title;
-    t.columns = {Column::text("Pupil", 400)};
-    for (const std::string &line : list) {
-        const std::size_t eq = line.find('=');
-        const std::string name = line.substr(0, eq);
-        const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-        table::CellStyle style;
-        style.bold = name == "Heading" || name == "GroupName" || name == "ResultType";
-        t.addRow({Cell::text(value)}, style);
-    }
-    return t;
-}
-
 table::ReportTable cohortCoverageTable(const CompResults &results, const QuartileCoverage &coverage) {
     table::ReportTable t;
     t.title = "Progression materials quartiles";
@@ -109,6 +97,51 @@ table::ReportTable cohortCoverageTable(const CompResults &results, const Quartil
         t.addRow({Cell::text(results.bars[i].groupValue), yesNo(coverage.QuartilesPublished, i),
                   yesNo(coverage.AllStartsPublished, i), at(coverage.LowestStartResults, i),
                   at(coverage.HighestStartResults, i)});
+    return t;
+}
+
+}  // namespace
+
+table::ReportTable CohortResult::barTable() const { return cohortBarTable(results); }
+
+table::ReportTable CohortResult::coverageTable() const { return cohortCoverageTable(results, coverage); }
+
+table::ReportTable CohortResult::countTable() const {
+    table::ReportTable t;
+    t.title = "Counts";
+    t.columns = {Column::text("Count", 200), Column::integer("Number", 60)};
+    const AnalysisCounters &c = results.counters;
+    const std::pair<const char *, int> rows[] = {
+        {"Pupils selected", selected},
+        {"Missing either start or end result", c.CountMissingData},
+        {"One or more results out of range", c.CountOutOfRange},
+        {"Comparison possible", c.CountComparableTotal},
+        {"Levels of progress", c.CountProgress},
+        {"Quartiles", c.CountQuartile},
+    };
+    for (const auto &[caption, number] : rows) t.addRow({Cell::text(caption), Cell::integer(number)});
+    return t;
+}
+
+int CohortResult::count(const table::ReportTable &counts, CohortCount which) {
+    const auto row = static_cast<std::size_t>(which);
+    const auto &rows = counts.rows();
+    if (row >= rows.size() || rows[row].cells.size() < 2) return 0;
+    return static_cast<int>(rows[row].cells[1].number());
+}
+
+table::ReportTable CohortResult::pupilTable(const PupilList &list, const std::string &title) {
+    table::ReportTable t;
+    t.title = title;
+    t.columns = {Column::text("Pupil", 400)};
+    for (const std::string &line : list) {
+        const std::size_t eq = line.find('=');
+        const std::string name = line.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        table::CellStyle style;
+        style.bold = name == "Heading" || name == "GroupName" || name == "ResultType";
+        t.addRow({Cell::text(value)}, style);
+    }
     return t;
 }
 

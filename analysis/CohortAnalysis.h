@@ -60,8 +60,14 @@ struct CohortRequest {
     bool rowsOnly = false;
 };
 
+// The counts a page prints beside its chart, as the rows of CohortResult::countTable in this
+// order. By subject or aspect they count results, by group pupils.
+enum class CohortCount { Selected, MissingData, OutOfRange, Comparable, Progress, Quartile };
+
 struct CohortResult {
     CompDataIssues issues;
+    // The pupils compared: the current-year table's rows in the caller's filter or selection.
+    int selected = 0;
     // The bars, the counters and the pupil lists behind every mark and count.
     CompResults results;
     // With CohortRequest::quartiles.
@@ -74,12 +80,11 @@ struct CohortResult {
     static table::ReportTable pupilTable(const PupilList &list, const std::string &title);
     // The coverage of the quartiles by bar: published or not, and the start results covered.
     table::ReportTable coverageTable() const;
+    // The summary counts: a row a count (CohortCount's order) with its number.
+    table::ReportTable countTable() const;
+    // The number of `which` in a table countTable made.
+    static int count(const table::ReportTable &counts, CohortCount which);
 };
-
-// The bars of `results` as a report table (CohortResult::barTable), and their quartile coverage
-// (CohortResult::coverageTable), for a window that keeps only the summaries.
-table::ReportTable cohortBarTable(const CompResults &results);
-table::ReportTable cohortCoverageTable(const CompResults &results, const QuartileCoverage &coverage);
 
 // Runs the analysis. Throws what the engine throws (a failed write to CompData.dbf).
 CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui, const CohortRequest &request);

@@ -521,8 +521,7 @@ void CompGrphNew1::RefreshComparisonGraph() {
     }
     ++refreshCount_;
     // The engine itself tells the user of reference data it could not use.
-    results = analysis::runCohortAnalysis(parts_, ui_, cohortRequest()).results;
-    bars = results.bars;
+    cohort_ = analysis::runCohortAnalysis(parts_, ui_, cohortRequest());
     drawn_ = true;
     DrawGraph();
 }
@@ -547,7 +546,7 @@ void CompGrphNew1::ClearGraph() {
     chart_ = emptyComparisonChart(percentiles_);
     drawn_ = false;
     outputsEnabled_ = false;
-    bars.clear();
+    cohort_.results.bars.clear();
 }
 
 void CompGrphNew1::DrawGraph() {
@@ -570,22 +569,20 @@ void CompGrphNew1::DrawGraph() {
         if (condition2Visible()) t.bottomTitle += " to " + condition2Text();
     }
     t.bottomLabels = !plotByGroup_ || groupIndex_ > 0;
-    t.bottomAngle = !plotByGroup_ || bars.size() >= 6 ? 45 : 0;
-    chart_ = comparisonChart(bars, t, percentiles_);
+    t.bottomAngle = !plotByGroup_ || bars().size() >= 6 ? 45 : 0;
+    chart_ = comparisonChart(bars(), t, percentiles_);
     outputsEnabled_ = true;
 }
 
 // ---------------------------------------------------------------- summary marks and captions
 
-std::string CompGrphNew1::missingDataText() const {
-    return drawn_ ? std::to_string(results.counters.CountMissingData) : std::string();
+// The counts read from the drawn analysis's count table, as the printed page reads them.
+std::string CompGrphNew1::countText(analysis::CohortCount which) const {
+    return drawn_ ? std::to_string(analysis::CohortResult::count(cohort_.countTable(), which)) : std::string();
 }
-std::string CompGrphNew1::outOfRangeText() const {
-    return drawn_ ? std::to_string(results.counters.CountOutOfRange) : std::string();
-}
-std::string CompGrphNew1::comparisonPossibleText() const {
-    return drawn_ ? std::to_string(results.counters.CountComparableTotal) : std::string();
-}
+std::string CompGrphNew1::missingDataText() const { return countText(analysis::CohortCount::MissingData); }
+std::string CompGrphNew1::outOfRangeText() const { return countText(analysis::CohortCount::OutOfRange); }
+std::string CompGrphNew1::comparisonPossibleText() const { return countText(analysis::CohortCount::Comparable); }
 
 std::array<std::string, 3> CompGrphNew1::summaryLabels() const {
     if (!plotByGroup_)
@@ -599,7 +596,8 @@ std::array<std::string, 3> CompGrphNew1::summaryLabels() const {
 std::string CompGrphNew1::totalResultText() const {
     if (plotByGroup_ || !drawn_) return {};
     const int per = subjectGraphType_ == "Aspect" ? 26 : 18;
-    return "out of\r" + std::to_string(queryRecCount_ * per) + "\rpossible\rresults";
+    const int selected = analysis::CohortResult::count(cohort_.countTable(), analysis::CohortCount::Selected);
+    return "out of\r" + std::to_string(selected * per) + "\rpossible\rresults";
 }
 
 std::array<std::string, 2> CompGrphNew1::reportMenuCaptions() const {
@@ -616,7 +614,7 @@ std::array<std::string, 2> CompGrphNew1::reportMenuCaptions() const {
 // ---------------------------------------------------------------- marks
 
 const analysis::PupilList *CompGrphNew1::markList(int series, int index, std::string &band) const {
-    if (index < 0 || index >= static_cast<int>(results.ComparisonBarPupilLists.size())) return nullptr;
+    if (index < 0 || index >= static_cast<int>(cohort_.results.ComparisonBarPupilLists.size())) return nullptr;
     int list = -1;
     switch (series) {
     case SeriesAboveResult: list = 0, band = "comparison possible"; break;
@@ -628,7 +626,7 @@ const analysis::PupilList *CompGrphNew1::markList(int series, int index, std::st
     case SeriesBelowPctlMarks: list = 6, band = "below expected progress"; break;
     default: return nullptr;
     }
-    return &results.ComparisonBarPupilLists[static_cast<std::size_t>(index)][static_cast<std::size_t>(list)];
+    return &cohort_.results.ComparisonBarPupilLists[static_cast<std::size_t>(index)][static_cast<std::size_t>(list)];
 }
 
 namespace {
@@ -659,8 +657,8 @@ bool CompGrphNew1::groupedBars() const { return !plotByGroup_ || (groupingEnable
 
 std::string CompGrphNew1::barCaption(int index) const {
     const std::string by = plotByGroup_ ? groupItems_[static_cast<std::size_t>(groupIndex_)].caption : subjectGraphType_;
-    const std::string value = index >= 0 && index < static_cast<int>(bars.size())
-                                  ? bars[static_cast<std::size_t>(index)].groupValue
+    const std::string value = index >= 0 && index < static_cast<int>(bars().size())
+                                  ? bars()[static_cast<std::size_t>(index)].groupValue
                                   : std::string();
     return by + ": " + nullIfEmpty(value);
 }
@@ -669,10 +667,10 @@ MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
     MarkDrillDown d;
     const analysis::PupilList *list = markList(series, index, d.bandCaption);
     if (list) d.lines = list->lines();
-    if (groupedBars() && index >= 0 && index < static_cast<int>(bars.size())) {
+    if (groupedBars() && index >= 0 && index < static_cast<int>(bars().size())) {
         GroupDescription = barCaption(index);
         d.caption = GroupDescription + ", " + d.bandCaption;
-        GroupReportFilter = groupBarFilter(bars[static_cast<std::size_t>(index)].groupValue);
+        GroupReportFilter = groupBarFilter(bars()[static_cast<std::size_t>(index)].groupValue);
     } else {
         d.caption = FilterCaption + ", " + d.bandCaption;
         GroupReportFilter.clear();
@@ -704,15 +702,15 @@ const char *const kSummaryBands[] = {"", "missing either start or end result", "
 }
 
 std::string CompGrphNew1::summaryHint(int mark) const {
-    const analysis::PupilList *lists[] = {&SelectedPupilsList, &results.MissingDataPupilList,
-                                          &results.OutOfRangePupilList, &results.ComparablePupilList};
+    const analysis::PupilList *lists[] = {&SelectedPupilsList, &cohort_.results.MissingDataPupilList,
+                                          &cohort_.results.OutOfRangePupilList, &cohort_.results.ComparablePupilList};
     if (mark < 0 || mark > 3) return {};
     return summaryMarkHint(lists[mark]->lines());
 }
 
 std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
-    const analysis::PupilList *lists[] = {&SelectedPupilsList, &results.MissingDataPupilList,
-                                          &results.OutOfRangePupilList, &results.ComparablePupilList};
+    const analysis::PupilList *lists[] = {&SelectedPupilsList, &cohort_.results.MissingDataPupilList,
+                                          &cohort_.results.OutOfRangePupilList, &cohort_.results.ComparablePupilList};
     if (mark < 0 || mark > 3 || lists[mark]->empty()) {
         ui_.inform(ui::MessageKind::Information, "There are no pupils for whom to show drill-down data.",
                    helpContext());

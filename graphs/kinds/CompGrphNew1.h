@@ -231,8 +231,9 @@ public:
     std::vector<analysis::YearChoice> ComparisonYearChoices;
     analysis::ComparisonPoints ComparisonPoints;
     analysis::PupilList SelectedPupilsList;
-    analysis::CompResults results;
-    std::vector<analysis::CompResultsRow> bars;
+    // The last analysis drawn: its bars, counts and pupil lists (no bars once the graph is cleared).
+    const analysis::CohortResult &result() const { return cohort_; }
+    const std::vector<analysis::CompResultsRow> &bars() const { return cohort_.results.bars; }
 
 private:
     void PrepareSelectionConditions();
@@ -255,6 +256,8 @@ private:
     std::string subjectText() const;
     std::string basisNeedText() const;
     std::string yearText(int index) const;
+    // A count of the drawn analysis; empty until a graph is drawn.
+    std::string countText(analysis::CohortCount which) const;
     void fillPopupFields(MarkDrillDown &d, int mark) const;
 
     analysis::CompDataParts parts_;
@@ -281,6 +284,7 @@ private:
     bool outputsEnabled_ = false;
     int refreshCount_ = 0;
     std::string focus_;
+    analysis::CohortResult cohort_;
     ChartSpec chart_;
 };
 

@@ -78,8 +78,8 @@ std::string CompGrphNew1::yearText(int index) const {
 GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
     GroupMenuItems items;
     GroupReportFilter.clear();
-    if (!outputsEnabled_ || !groupedBars() || bar < 0 || bar >= static_cast<int>(bars.size())) return items;
-    const std::string &value = bars[static_cast<std::size_t>(bar)].groupValue;
+    if (!outputsEnabled_ || !groupedBars() || bar < 0 || bar >= static_cast<int>(bars().size())) return items;
+    const std::string &value = bars()[static_cast<std::size_t>(bar)].groupValue;
     parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
     const std::string base = barCaption(bar);
     items.shown = true;
@@ -172,9 +172,9 @@ void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterf
                                                "\" directory.  Please try again.");
 }
 
-// The pupils' rows, then the bars the graph draws.
+// The pupils' rows, then the bars the graph draws and the counts beside it.
 void CompGrphNew1::acExportExecute() {
-    exportCompDataWorkbook(parts_, ui_, kExportFileName, {analysis::cohortBarTable(results)});
+    exportCompDataWorkbook(parts_, ui_, kExportFileName, {cohort_.barTable(), cohort_.countTable()});
 }
 
 ChartPageRequest CompGrphNew1::comp1Page() const {
@@ -200,10 +200,11 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
     add("lblMissingData", captions[0]);
     add("lblOutOfRange", captions[1]);
     add("lblComparison", captions[2]);
-    add("lblTotalCount", queryRecCountText());
-    add("lblMissingCount", missingDataText());
-    add("lblResultOutOfRangeCount", outOfRangeText());
-    add("lblComparisonCount", comparisonPossibleText());
+    // The counts of the analysis the chart draws.
+    add("lblTotalCount", drawn_ ? countText(analysis::CohortCount::Selected) : queryRecCountText());
+    add("lblMissingCount", countText(analysis::CohortCount::MissingData));
+    add("lblResultOutOfRangeCount", countText(analysis::CohortCount::OutOfRange));
+    add("lblComparisonCount", countText(analysis::CohortCount::Comparable));
     const std::string total = totalResultText();
     add("imgBracketComp1", "", !plotByGroup_);
     add("lblTotalResultCountComp1", total, !plotByGroup_);
@@ -221,7 +222,7 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
 
 SpreadParams CompGrphNew1::spreadParams(int bar) const {
     SpreadParams p;
-    const analysis::CompResultsRow &b = bars.at(static_cast<std::size_t>(bar));
+    const analysis::CompResultsRow &b = bars().at(static_cast<std::size_t>(bar));
     p.SpreadMode = percentiles_ ? "Percentiles" : "Results";
     p.SpreadSubjectName =
         plotByGroup_ ? subjectText() : barSubjectName(parts_.lookups, subjectGraphType_, b.groupKey, b.groupValue);
@@ -266,10 +267,10 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
 }
 
 void CompGrphNew1::BarSeriesDblClick(int bar, const std::function<bool(const SpreadParams &)> &show) {
-    if (!outputsEnabled_ || bar < 0 || bar >= static_cast<int>(bars.size()) || !show) return;
+    if (!outputsEnabled_ || bar < 0 || bar >= static_cast<int>(bars().size()) || !show) return;
     parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
     core::TableComponent &data = parts_.temporary.taCompData;
-    const std::string value = bars[static_cast<std::size_t>(bar)].groupValue;
+    const std::string value = bars()[static_cast<std::size_t>(bar)].groupValue;
     bool changed = false;
     {
         struct Unfilter {

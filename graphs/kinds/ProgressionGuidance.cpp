@@ -778,14 +778,11 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     r.quartiles = quartileRequest();
     r.barSubjects = subjectGraphType_ == "Aspect" ? parts_.aspects.AspectResultFields : parts_.lookups.SubjectNames;
     // The engine itself tells the user of reference data it could not use.
-    analysis::CohortResult result = analysis::runCohortAnalysis(parts_, ui_, r);
-    results = std::move(result.results);
-    bars = results.bars;
-    coverage_ = std::move(result.coverage);
+    cohort_ = analysis::runCohortAnalysis(parts_, ui_, r);
     // Every unknown start result of the refresh in one message.
-    if (!coverage_.unknownStarts.empty()) {
+    if (!cohort_.coverage.unknownStarts.empty()) {
         std::string text;
-        for (const std::string &line : coverage_.unknownStarts) text += (text.empty() ? "" : "\r") + line;
+        for (const std::string &line : cohort_.coverage.unknownStarts) text += (text.empty() ? "" : "\r") + line;
         ui_.inform(ui::MessageKind::Error,
                    text + "\r\rPlease make a note of this message and contact your support provider for assistance.",
                    0);
@@ -800,14 +797,19 @@ void ProgressionGuidance::ClearGuidanceCharts() {
     for (int i = 0; i < kGuidanceChartCount; ++i) charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, ks24);
     quartileWarning_.clear();
     drawn_ = false;
-    bars.clear();
+    cohort_.results.bars.clear();
 }
 
 std::array<std::string, 5> ProgressionGuidance::countTexts() const {
     if (!drawn_) return {};
-    const analysis::AnalysisCounters &c = results.counters;
-    return {std::to_string(c.CountMissingData), std::to_string(c.CountProgress), std::to_string(c.CountQuartile),
-            showTarlo_ ? std::to_string(c.CountOutOfRange) : "", showTarlo_ ? std::to_string(c.CountComparableTotal) : ""};
+    // Read from the analysis's count table, as the printed pages read them.
+    const table::ReportTable counts = cohort_.countTable();
+    const auto count = [&counts](analysis::CohortCount which) {
+        return std::to_string(analysis::CohortResult::count(counts, which));
+    };
+    using analysis::CohortCount;
+    return {count(CohortCount::MissingData), count(CohortCount::Progress), count(CohortCount::Quartile),
+            showTarlo_ ? count(CohortCount::OutOfRange) : "", showTarlo_ ? count(CohortCount::Comparable) : ""};
 }
 
 std::array<std::string, 5> ProgressionGuidance::summaryLabels() const {
@@ -828,7 +830,8 @@ std::array<std::string, 5> ProgressionGuidance::summaryLabels() const {
 std::string ProgressionGuidance::totalResultText() const {
     if (plotByGroup_ || !drawn_) return {};
     const int per = subjectGraphType_ == "Aspect" ? 26 : 18;
-    return "out of\r" + std::to_string(queryRecCount_ * per) + "\rpossible\rresults";
+    const int selected = analysis::CohortResult::count(cohort_.countTable(), analysis::CohortCount::Selected);
+    return "out of\r" + std::to_string(selected * per) + "\rpossible\rresults";
 }
 
 std::array<std::string, 6> ProgressionGuidance::SetReportMenuCaptions() const {
@@ -876,20 +879,20 @@ GuidanceChartTexts ProgressionGuidance::chartTexts(int chart) const {
         if (condition1Visible()) t.bottomTitle += " " + condition1Text();
     }
     t.bottomLabels = !plotByGroup_ || groupIndex_ > 0;
-    t.bottomAngle = !plotByGroup_ || bars.size() >= 6 ? 45 : 0;
+    t.bottomAngle = !plotByGroup_ || bars().size() >= 6 ? 45 : 0;
     return t;
 }
 
 void ProgressionGuidance::DrawGuidanceCharts() {
     const bool ks24 = transition_ == kKs2ToKs4;
     for (int i = 0; i < kGuidanceChartCount; ++i)
-        charts_[static_cast<std::size_t>(i)] = guidanceChart(i, ks24, bars, chartTexts(i));
+        charts_[static_cast<std::size_t>(i)] = guidanceChart(i, ks24, bars(), chartTexts(i));
 }
 
 // ---------------------------------------------------------------- quartile coverage
 
 std::string ProgressionGuidance::DescribeQuartileCoverage(int bar) const {
-    return coverage_.describe(bar, StartKeyStage, EndKeyStage);
+    return cohort_.coverage.describe(bar, StartKeyStage, EndKeyStage);
 }
 
 analysis::QuartileRequest ProgressionGuidance::quartileRequest() const {
@@ -916,9 +919,16 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
     const std::string title = transitionText() + (plotByGroup_ ? " for '" + subjectText() + "'" : std::string()) +
                               " for current NC Year " + ncYearText();
     const auto captions = summaryLabels();
-    const analysis::AnalysisCounters &c = results.counters;
+    // The counts of the analysis the charts draw.
+    const table::ReportTable counts = cohort_.countTable();
+    const auto count = [&counts](analysis::CohortCount which) {
+        return std::to_string(analysis::CohortResult::count(counts, which));
+    };
+    using analysis::CohortCount;
+    const std::string selected = count(CohortCount::Selected);
+    const int possible = analysis::CohortResult::count(counts, CohortCount::Selected) *
+                         (subjectGraphType_ == "Aspect" ? 26 : 18);
     const bool bySubject = !plotByGroup_;
-    const int per = subjectGraphType_ == "Aspect" ? 26 : 18;
     if (tarlo) {
         const std::string basis = basisNeedText();
         const bool ignoring = basis.empty() || basis == "Ignore";
@@ -935,10 +945,10 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
         add("lblMissingData", captions[0]);
         add("lblOutOfRange", captions[3]);
         add("lblComparison", captions[4]);
-        add("lblTotalCount", std::to_string(queryRecCount_));
-        add("lblMissingCount", std::to_string(c.CountMissingData));
-        add("lblResultOutOfRangeCount", std::to_string(c.CountOutOfRange));
-        add("lblComparisonCount", std::to_string(c.CountComparableTotal));
+        add("lblTotalCount", selected);
+        add("lblMissingCount", count(CohortCount::MissingData));
+        add("lblResultOutOfRangeCount", count(CohortCount::OutOfRange));
+        add("lblComparisonCount", count(CohortCount::Comparable));
         add("imgBracketComp1", "", bySubject);
         add("lblTotalResultCountComp1", totalResultText(), bySubject);
         add("lblComp1Note", core::AnalysisNoteText(parts_.analysis,
@@ -952,13 +962,13 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
         add("lblPGScope", FilterCaption);
         // The progression-materials note: its first text counts levels, its second compares quartiles.
         add("lblPGNote", core::AnalysisNoteText(parts_.analysis, core::AnalysisNote::ProgressionMaterials, !levels));
-        add("lblPgTotalCount", std::to_string(queryRecCount_));
+        add("lblPgTotalCount", selected);
         add("lblPgMissingData", captions[0]);
-        add("lblPgMissingDataCount", std::to_string(c.CountMissingData));
+        add("lblPgMissingDataCount", count(CohortCount::MissingData));
         add("lblPgDataExists", levels ? captions[1] : captions[2]);
-        add("lblPgDataExistsCount", std::to_string(levels ? c.CountProgress : c.CountQuartile));
+        add("lblPgDataExistsCount", count(levels ? CohortCount::Progress : CohortCount::Quartile));
         add("imgBracketPG", "", bySubject);
-        add("lblTotalResultCountPG", "out of " + std::to_string(queryRecCount_ * per) + "\rpossible results", bySubject);
+        add("lblTotalResultCountPG", "out of " + std::to_string(possible) + "\rpossible results", bySubject);
     }
     page.chart = chart(tab);
     // The page's own headings name the analysis; the chart keeps the view and the subject.
@@ -969,17 +979,17 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
 }
 
 void ProgressionGuidance::acExportExecute() {
-    // The pupils' rows, then the bars the graphs draw and their quartile coverage.
+    // The pupils' rows, then the bars the graphs draw, their quartile coverage and the counts.
     if (drawn_)
         exportCompDataWorkbook(parts_, ui_, caption(),
-                               {analysis::cohortBarTable(results), analysis::cohortCoverageTable(results, coverage_)});
+                               {cohort_.barTable(), cohort_.coverageTable(), cohort_.countTable()});
 }
 
 std::string ProgressionGuidance::DBChartMouseUp(int bar) {
     GroupReportFilter.clear();
     const bool groups = !plotByGroup_ || groupIndex_ > 0;
-    if (!drawn_ || !groups || bar < 0 || bar >= static_cast<int>(bars.size())) return {};
-    const std::string &value = bars[static_cast<std::size_t>(bar)].groupValue;
+    if (!drawn_ || !groups || bar < 0 || bar >= static_cast<int>(bars().size())) return {};
+    const std::string &value = bars()[static_cast<std::size_t>(bar)].groupValue;
     GroupDescription = (plotByGroup_ ? groupText() : subjectGraphType_) + ": " + nullIfEmpty(value);
     // GROUP_VAL is 20 wide; a blank group is twenty blanks.
     GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, 20)) + ")";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CohortAnalysis.h"
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
 #include "analysis/QuartileCoverage.h"
@@ -178,7 +179,7 @@ public:
     const std::string &focus() const { return focus_; }
     const std::string &quartileWarning() const { return quartileWarning_; }
     std::string DescribeQuartileCoverage(int bar) const;
-    const analysis::QuartileCoverage &coverage() const { return coverage_; }
+    const analysis::QuartileCoverage &coverage() const { return cohort_.coverage; }
 
     // The count labels: the selected pupils, then missing, progress, quartiles, out of range,
     // comparison possible (empty while hidden).
@@ -243,8 +244,10 @@ public:
     std::string FilterCaption, GroupDescription, GroupReportFilter, TransitionSubject;
     analysis::ComparisonPoints ComparisonPoints;
     analysis::PupilList SelectedPupilsList;
-    analysis::CompResults results;
-    std::vector<analysis::CompResultsRow> bars;
+    // The last analysis drawn: its bars, counts, pupil lists and quartile coverage (no bars once
+    // the charts are cleared).
+    const analysis::CohortResult &result() const { return cohort_; }
+    const std::vector<analysis::CompResultsRow> &bars() const { return cohort_.results.bars; }
 
     // ---- texts the report takes
     std::string transitionText() const;
@@ -304,7 +307,7 @@ private:
     int refreshCount_ = 0;
     std::string focus_;
     std::string quartileWarning_;
-    analysis::QuartileCoverage coverage_;
+    analysis::CohortResult cohort_;
     std::array<ChartSpec, kGuidanceChartCount> charts_;
 };
 

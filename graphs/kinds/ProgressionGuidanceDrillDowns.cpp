@@ -79,19 +79,19 @@ const analysis::PupilList *ProgressionGuidance::markList(int chart, int series, 
                                             "4 or more levels of progress"};
         if (total) {
             band = "progress comparison possible";
-            return at(results.ProgressBarPupilLists, 5);
+            return at(cohort_.results.ProgressBarPupilLists, 5);
         }
         band = mark == 3 && transition_ == kKs2ToKs4 ? "3 levels of progress" : bands[mark];
-        return at(results.ProgressBarPupilLists, mark);
+        return at(cohort_.results.ProgressBarPupilLists, mark);
     }
     case ChartQuartiles: {
         static const char *const bands[] = {"below lower quartile", "lower quartile", "median", "upper quartile"};
         if (total) {
             band = "quartile comparison possible";
-            return at(results.QuartileBarPupilLists, 4);
+            return at(cohort_.results.QuartileBarPupilLists, 4);
         }
         band = bands[mark];
-        return at(results.QuartileBarPupilLists, mark);
+        return at(cohort_.results.QuartileBarPupilLists, mark);
     }
     case ChartTarloPercentiles: {
         // Marks below, meets, above.
@@ -99,20 +99,20 @@ const analysis::PupilList *ProgressionGuidance::markList(int chart, int series, 
         static const int lists[] = {6, 5, 4};
         if (total) {
             band = "comparison possible";
-            return at(results.ComparisonBarPupilLists, 3);
+            return at(cohort_.results.ComparisonBarPupilLists, 3);
         }
         band = bands[mark];
-        return at(results.ComparisonBarPupilLists, lists[mark]);
+        return at(cohort_.results.ComparisonBarPupilLists, lists[mark]);
     }
     default: {
         static const char *const bands[] = {"below expected progress", "above expected progress"};
         static const int lists[] = {2, 1};
         if (total) {
             band = "comparison possible";
-            return at(results.ComparisonBarPupilLists, 0);
+            return at(cohort_.results.ComparisonBarPupilLists, 0);
         }
         band = bands[mark];
-        return at(results.ComparisonBarPupilLists, lists[mark]);
+        return at(cohort_.results.ComparisonBarPupilLists, lists[mark]);
     }
     }
 }
@@ -145,9 +145,9 @@ MarkDrillDown ProgressionGuidance::markDrillDown(int chart, int series, int inde
     std::string suffix;
     if (ofsted_ && chart == ChartProgress) suffix = ", prior NC Levels only";
     if (ofsted_ && chart == ChartQuartiles) suffix = ", prior P Levels only";
-    if (groupedBars() && index >= 0 && index < static_cast<int>(bars.size())) {
+    if (groupedBars() && index >= 0 && index < static_cast<int>(bars().size())) {
         const std::string by = plotByGroup_ ? groupText() : subjectGraphType_;
-        const std::string &value = bars[static_cast<std::size_t>(index)].groupValue;
+        const std::string &value = bars()[static_cast<std::size_t>(index)].groupValue;
         GroupDescription = by + ": " + nullIfBlank(value);
         d.caption = GroupDescription + ", " + d.bandCaption + suffix;
         d.reportAllMenu = plotByGroup_ ? "Report by '" + by + "' and..." : "Report by " + by + " and...";
@@ -166,7 +166,7 @@ MarkDrillDown ProgressionGuidance::markDrillDown(int chart, int series, int inde
 
 namespace {
 const analysis::PupilList *summaryList(const ProgressionGuidance &w, int mark) {
-    const analysis::CompResults &r = w.results;
+    const analysis::CompResults &r = w.result().results;
     const analysis::PupilList *lists[] = {&w.SelectedPupilsList,    &r.MissingDataPupilList, &r.ProgressPupilList,
                                           &r.QuartilePupilList,     &r.OutOfRangePupilList,  &r.ComparablePupilList};
     return mark >= 0 && mark < 6 ? lists[mark] : nullptr;
@@ -221,11 +221,11 @@ std::string ProgressionGuidance::helpHint(int chart) const {
 std::string ProgressionGuidance::barGroupDescription(int tab, int bar) {
     const bool prior = groupText() == "Prior attainment";
     if (!plotByGroup_ || groupIndex_ <= 0 || !groupingEnabled() || (tab < ChartTarloPercentiles && prior) || bar < 0 ||
-        bar >= static_cast<int>(bars.size())) {
+        bar >= static_cast<int>(bars().size())) {
         GroupDescription = "No grouping specified";
         return GroupDescription;
     }
-    const std::string &value = bars[static_cast<std::size_t>(bar)].groupValue;
+    const std::string &value = bars()[static_cast<std::size_t>(bar)].groupValue;
     const std::string by = groupText();
     GroupDescription = by + ": " + nullIfBlank(value);
     if (by == "Local Authority")
@@ -240,7 +240,7 @@ std::string ProgressionGuidance::barGroupDescription(int tab, int bar) {
 analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int bar) const {
     analysis::TransitionParams p;
     const bool quartileTab = tab == ChartQuartiles;
-    const analysis::CompResultsRow *b = bar >= 0 && bar < static_cast<int>(bars.size()) ? &bars[static_cast<std::size_t>(bar)]
+    const analysis::CompResultsRow *b = bar >= 0 && bar < static_cast<int>(bars().size()) ? &bars()[static_cast<std::size_t>(bar)]
                                                                            : nullptr;
     p.ColourMode = quartileTab ? "Quartiles" : "Progress";
     p.OfstedFilter = ofsted_;
@@ -280,7 +280,7 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
                                        : "Colour-coding by number of levels of progress disabled when displaying "
                                          "quartiles if Ofsted filter is active";
     const std::size_t coverageBar = static_cast<std::size_t>(plotByGroup_ ? 0 : std::max(0, bar));
-    const bool published = coverageBar < coverage_.QuartilesPublished.size() && coverage_.QuartilesPublished[coverageBar];
+    const bool published = coverageBar < cohort_.coverage.QuartilesPublished.size() && cohort_.coverage.QuartilesPublished[coverageBar];
     p.quartilesEnabled = !(tab == ChartProgress && ofsted_) && published;
     if (!published)
         p.quartilesHint = "Progression Materials quartiles are not published for this subject and Key Stage transition";
@@ -289,9 +289,9 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
                           "Ofsted filter is active";
     const bool prior = group == "Prior attainment" && plotByGroup_;
     if (quartileTab && ofsted_)
-        p.LearnerCount = prior ? results.counters.CountQuartile : b ? b->qtlCount : 0;
+        p.LearnerCount = prior ? cohort_.results.counters.CountQuartile : b ? b->qtlCount : 0;
     else
-        p.LearnerCount = prior ? results.counters.CountProgress : b ? b->progCount : 0;
+        p.LearnerCount = prior ? cohort_.results.counters.CountProgress : b ? b->progCount : 0;
     std::string ofstedLine = "\r";
     if (ofsted_)
         ofstedLine = quartileTab ? "Transitions displayed only where prior attainment is a P Level\r"
@@ -320,7 +320,7 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
 
 SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     SpreadParams p;
-    const analysis::CompResultsRow &b = bars.at(static_cast<std::size_t>(bar));
+    const analysis::CompResultsRow &b = bars().at(static_cast<std::size_t>(bar));
     p.SpreadMode = tab == ChartTarloLevels ? "Results" : "Percentiles";
     if (plotByGroup_) {
         p.SpreadSubjectName = subjectText();
@@ -360,7 +360,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
 void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
                                             const std::function<bool(const analysis::TransitionParams &)> &showMatrix,
                                             const std::function<bool(const SpreadParams &)> &showSpread) {
-    if (!drawn_ || bar < 0 || bar >= static_cast<int>(bars.size())) return;
+    if (!drawn_ || bar < 0 || bar >= static_cast<int>(bars().size())) return;
     const bool tarlo = tab >= ChartTarloPercentiles;
     if ((tarlo && !showSpread) || (!tarlo && !showMatrix)) return;
     parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
@@ -381,7 +381,7 @@ void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
             data.clearFilter();
         else
             data.setFilter("GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(
-                                              bars[static_cast<std::size_t>(bar)].groupValue, kGroupValueWidth)));
+                                              bars()[static_cast<std::size_t>(bar)].groupValue, kGroupValueWidth)));
         data.first();
         barGroupDescription(tab, bar);
         if (tarlo) {

@@ -31,7 +31,7 @@ reports::GuidanceReportInputs guidanceReportInputs(const ProgressionGuidance &wi
     in.startKeyStage = start;
     in.quartileWarning = byGroup ? window.DescribeQuartileCoverage(0) : std::string();
     // The report reads the coverage of the bar whose group it prints.
-    in.quartileWarningOf = [coverage = window.coverage(), bars = window.bars, start, end](const std::string &value) {
+    in.quartileWarningOf = [coverage = window.coverage(), bars = window.bars(), start, end](const std::string &value) {
         for (std::size_t i = 0; i < bars.size(); ++i)
             if (bars[i].groupValue == value) return coverage.describe(static_cast<int>(i), start, end);
         return std::string("Availability of PM quartiles unchecked - no results to display");

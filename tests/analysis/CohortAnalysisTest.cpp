@@ -1,5 +1,6 @@
-// The cohort analysis on SYN's F5 (number, five pupils from four years back): the bars as a
-// report table with the hand-worked counts, and a pupil list behind a count as a table.
+// The cohort analysis on SYN's F5 (number, five pupils from four years back): the bars and the
+// summary counts as report tables with the hand-worked counts, and a pupil list behind a count as
+// a table.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,38 @@ TEST(CohortAnalysis, F5BarsAsATableWithTheHandWorkedCounts) {
     }
     EXPECT_EQ(r.results.counters.CountMissingData, 1);
     EXPECT_EQ(r.results.counters.CountOutOfRange, 2);
+}
+
+// What a page prints beside the chart, read from the count table: F5's six pupils, one without a
+// start result (pupil 3), two whose results are out of range, three compared; five with levels of
+// progress and three with quartiles (the bar's own counts above).
+TEST(CohortAnalysis, F5CountsAsATable) {
+    SynTree t(SynTree::f5());
+    const CohortResult r = run(t, CohortPlot::Groups);
+    const table::ReportTable counts = r.countTable();
+    ASSERT_EQ(counts.detailCount(), 6u);
+    const struct {
+        CohortCount which;
+        const char *caption;
+        int number;
+    } cases[] = {{CohortCount::Selected, "Pupils selected", 6},
+                 {CohortCount::MissingData, "Missing either start or end result", 1},
+                 {CohortCount::OutOfRange, "One or more results out of range", 2},
+                 {CohortCount::Comparable, "Comparison possible", 3},
+                 {CohortCount::Progress, "Levels of progress", 5},
+                 {CohortCount::Quartile, "Quartiles", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const table::TableRow &row = counts.rows()[static_cast<std::size_t>(c.which)];
+        EXPECT_EQ(row.cell(0).display(), c.caption);
+        EXPECT_EQ(row.cell(1).type(), table::CellType::Integer);
+        EXPECT_EQ(CohortResult::count(counts, c.which), c.number);
+    }
+    // The selected pupils are those of the caller's filter.
+    t.parts().pupilData.taMinus0.setFilter("PUPIL_ID<=4");
+    const CohortResult four = run(t, CohortPlot::Groups);
+    EXPECT_EQ(CohortResult::count(four.countTable(), CohortCount::Selected), 4);
+    t.parts().pupilData.taMinus0.clearFilter();
 }
 
 TEST(CohortAnalysis, APupilListBehindACountIsATable) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include <QComboBox>
 #include <QDir>
@@ -334,12 +335,12 @@ TEST(CompGrphNew1, SpreadOfASubjectBarNamesItInFull) {
         CompGrphNew1 &w = *b.window;
         w.cbSubjectGraphTypeChange(c.type, false);
         w.acPlotBySubjectExecute();
-        ASSERT_FALSE(w.bars.empty());
+        ASSERT_FALSE(w.bars().empty());
         // Each bar names its own subject (GROUP_KEY is read from its text, never taken as 0).
-        if (w.bars.size() > 1) EXPECT_NE(w.spreadParams(0).SpreadSubjectName, w.spreadParams(1).SpreadSubjectName);
-        if (std::string(c.type) == "Subject") EXPECT_GT(w.bars.size(), 1u);
-        for (std::size_t bar = 0; bar < w.bars.size(); ++bar) {
-            const int key = w.bars[bar].groupKey;
+        if (w.bars().size() > 1) EXPECT_NE(w.spreadParams(0).SpreadSubjectName, w.spreadParams(1).SpreadSubjectName);
+        if (std::string(c.type) == "Subject") EXPECT_GT(w.bars().size(), 1u);
+        for (std::size_t bar = 0; bar < w.bars().size(); ++bar) {
+            const int key = w.bars()[bar].groupKey;
             const std::string full = ((b.tree->ctx.lookups).*(c.names))[static_cast<std::size_t>(key)];
             const SpreadParams p = w.spreadParams(static_cast<int>(bar));
             EXPECT_EQ(p.SpreadSubjectName, full);
@@ -420,7 +421,7 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
     EXPECT_EQ(t.ui.messages().back().text, "The export has completed successfully.  \r\rThe Excel file: "
                                            "\"comparison.xlsx\" should be found in the \"" + dir + "\" directory.");
     const imports::Workbook book = imports::readWorkbook(path, 50);
-    ASSERT_EQ(book.sheets.size(), 2u);
+    ASSERT_EQ(book.sheets.size(), 3u);
     const imports::WorkbookSheet &sheet = book.sheets[0];
     EXPECT_EQ(sheet.name, "Sheet1");
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
@@ -449,6 +450,20 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
     for (int c = 1; c < 18; ++c) EXPECT_EQ(bars.cell(1, c), std::to_string(counts[c - 1])) << bars.cell(0, c);
     const std::string xml = ::tarlo::test::runCommand("unzip -p '" + path + "' xl/worksheets/sheet2.xml");
     EXPECT_TRUE(std::regex_search(xml, std::regex("<c r=\"B2\"( s=\"[0-9]+\")?><v>3</v>"))) << xml;
+
+    // The counts the graph shows beside it, as numbers: six pupils, one missing a start result,
+    // two out of range, the three compared.
+    const imports::WorkbookSheet &countSheet = book.sheets[2];
+    EXPECT_EQ(countSheet.name, "Counts");
+    ASSERT_GE(countSheet.rows, 5);
+    const char *const expected[][2] = {{"Pupils selected", "6"},
+                                       {"Missing either start or end result", "1"},
+                                       {"One or more results out of range", "2"},
+                                       {"Comparison possible", "3"}};
+    for (int r = 1; r < 5; ++r) {
+        EXPECT_EQ(countSheet.cell(r, 0), expected[r - 1][0]);
+        EXPECT_EQ(countSheet.cell(r, 1), expected[r - 1][1]) << expected[r - 1][0];
+    }
 
     // No to replacing it: the workbook stays as it was.
     const std::string before = fileBytes(path);
@@ -487,11 +502,11 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
 
     EXPECT_FALSE(w.DBChart1MouseUp(-1).shown);
     EXPECT_EQ(w.GroupReportFilter, "");
-    ASSERT_GE(w.bars.size(), 2u);
+    ASSERT_GE(w.bars().size(), 2u);
     int bar4B = -1, barNull = -1;
-    for (std::size_t i = 0; i < w.bars.size(); ++i) {
-        if (w.bars[i].groupValue == "4B") bar4B = int(i);
-        if (w.bars[i].groupValue.empty()) barNull = int(i);
+    for (std::size_t i = 0; i < w.bars().size(); ++i) {
+        if (w.bars()[i].groupValue == "4B") bar4B = int(i);
+        if (w.bars()[i].groupValue.empty()) barNull = int(i);
     }
     ASSERT_GE(bar4B, 0);
     const GroupMenuItems items = w.DBChart1MouseUp(bar4B);
@@ -567,6 +582,13 @@ TEST(CompGrphNew1, Comp1PageSavedAsPdf) {
     EXPECT_TRUE(request.label("lblHighThresholdVal")->enabled);
     EXPECT_EQ(request.label("lblHighThresholdVal")->text, "5");
     EXPECT_FALSE(request.label("lblTotalResultCountComp1")->enabled);
+    // The counts beside the chart, F5's hand-worked figures: six pupils, one without a start
+    // result, two out of range, three compared.
+    const std::pair<const char *, const char *> counts[] = {{"lblTotalCount", "6"},
+                                                            {"lblMissingCount", "1"},
+                                                            {"lblResultOutOfRangeCount", "2"},
+                                                            {"lblComparisonCount", "3"}};
+    for (const auto &[label, count] : counts) EXPECT_EQ(request.label(label)->text, count) << label;
     EXPECT_EQ(request.chart.title[0], "Change in TARLO percentile ranking");
     EXPECT_EQ(request.chart.title[1], subject);
 
@@ -607,12 +629,12 @@ TEST(CompGrphNew1, SpreadOfABarGroupedBySchool) {
     for (const GroupChoice &g : w.groupItems()) groups.push_back(g.caption);
     ASSERT_GE(indexOf(groups, "School"), 0);
     w.cbGroupConditionChange(indexOf(groups, "School"), true);
-    ASSERT_EQ(w.bars.size(), 1u);
+    ASSERT_EQ(w.bars().size(), 1u);
     const int before = w.changeCount();
 
     const SpreadParams p = w.spreadParams(0);
     EXPECT_EQ(p.SpreadMode, "Percentiles");
-    EXPECT_EQ(p.SpreadGroupCount, w.bars[0].groupCount);
+    EXPECT_EQ(p.SpreadGroupCount, w.bars()[0].groupCount);
     ASSERT_EQ(p.title.size(), 7u);
     EXPECT_EQ(p.title[5].rfind("School: 9991234, ", 0), 0u) << p.title[5];
     EXPECT_EQ(p.title[5].find("Unknown school"), std::string::npos) << p.title[5];
@@ -791,7 +813,7 @@ TEST(TfmCompGrphNew1, TitleLabelAndMarksReadWhole) {
     Built b = byClass(SynTree::f5());
     CompGrphNew1 &w = *b.window;
     w.cbGroupConditionChange(0, true);
-    ASSERT_EQ(w.bars.size(), 1u);
+    ASSERT_EQ(w.bars().size(), 1u);
     EXPECT_TRUE(w.chart().axis(AxisSide::Bottom).labelsVisible);
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).fixedLabels.at(0).text, "");
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).title, "All pupils");

@@ -435,7 +435,7 @@ TEST(ProgressionGuidance, CustomSelection) {
     w.sbSelectClick([&t](const std::string &) { t.ctx.pupilSelection.CustomSelection = dbf::RecordSet({2, 5}); });
     EXPECT_EQ(w.selectedPupilCountText(), "2");
     EXPECT_EQ(w.refreshCount(), builds + 1);
-    EXPECT_EQ(w.results.counters.CountProgress, 2);
+    EXPECT_EQ(w.result().results.counters.CountProgress, 2);
     // Another NC year gives the selection up.
     w.cbNcYearChange(2);
     EXPECT_EQ(w.filterIndex(), 0);
@@ -572,7 +572,7 @@ TEST(ProgressionGuidance, LabelsTurnFromSixGroups) {
         auto g = f5Window(pupils);
         ProgressionGuidance &w = *g->window;
         w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
-        ASSERT_EQ(w.bars.size(), static_cast<std::size_t>(groups));
+        ASSERT_EQ(w.bars().size(), static_cast<std::size_t>(groups));
         EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).labelAngle, groups == 6 ? 45 : 0);
         EXPECT_TRUE(w.chart(ChartProgress).axis(AxisSide::Bottom).labelsVisible);
         EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).title, "Class");
@@ -630,7 +630,7 @@ TEST(ProgressionGuidance, QuartileCoverage) {
     EXPECT_EQ(g->tree->ui.messages().back().text,
               "Start result 98 not found in list for KS1\r\rPlease make a note of this message and contact your "
               "support provider for assistance.");
-    ASSERT_EQ(w.bars.size(), 3u);
+    ASSERT_EQ(w.bars().size(), 3u);
     EXPECT_EQ(w.coverage().QuartilesPublished, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(w.coverage().LowestStartResults[0], "P03");
     EXPECT_EQ(w.quartileWarning(), "PM quartiles published for some subjects for KS1 results between P03 and P09");
@@ -959,7 +959,7 @@ TEST(TfmProgressionGuidanceReport, OneGroupFromItsBar) {
     ProgressionGuidance &w = *g->window;
     EXPECT_EQ(w.DBChartMouseUp(0), "") << "one bar of all pupils is no group";
     w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
-    ASSERT_EQ(w.bars.size(), 3u);
+    ASSERT_EQ(w.bars().size(), 3u);
     EXPECT_EQ(w.DBChartMouseUp(0), "Report for 'Class: Null' only");
     EXPECT_EQ(w.GroupReportFilter, "(GROUP_VAL=\"                    \")");
     EXPECT_EQ(w.DBChartMouseUp(2), "Report for 'Class: 6B' only");
@@ -994,12 +994,27 @@ TEST(ProgressionGuidance, ExportsCompDataToExcel) {
     EXPECT_EQ(t.ui.messages().back().text, "The export has completed successfully.  \r\rThe Excel file: "
                                            "\"progression-guidance.xlsx\" should be found in the \"" + dir + "\" directory.");
     const imports::Workbook book = imports::readWorkbook(path, 50);
-    // The pupils' rows, then the bars the graphs draw and their quartile coverage: a row a bar.
-    ASSERT_EQ(book.sheets.size(), 3u);
+    // The pupils' rows, then the bars the graphs draw and their quartile coverage: a row a bar;
+    // then the counts beside the charts (F5: six pupils, one missing a start result, two out of
+    // range, three compared, five with levels of progress, three with quartiles).
+    ASSERT_EQ(book.sheets.size(), 4u);
     EXPECT_EQ(book.sheets[1].name, "Bars");
     EXPECT_EQ(book.sheets[2].name, "Progression materials quartiles");
-    EXPECT_EQ(book.sheets[1].rows, int(w.bars.size()) + 1);
-    EXPECT_EQ(book.sheets[2].rows, int(w.bars.size()) + 1);
+    EXPECT_EQ(book.sheets[1].rows, int(w.bars().size()) + 1);
+    EXPECT_EQ(book.sheets[2].rows, int(w.bars().size()) + 1);
+    const imports::WorkbookSheet &counts = book.sheets[3];
+    EXPECT_EQ(counts.name, "Counts");
+    ASSERT_EQ(counts.rows, 7);
+    const char *const expected[][2] = {{"Pupils selected", "6"},
+                                       {"Missing either start or end result", "1"},
+                                       {"One or more results out of range", "2"},
+                                       {"Comparison possible", "3"},
+                                       {"Levels of progress", "5"},
+                                       {"Quartiles", "3"}};
+    for (int r = 1; r < 7; ++r) {
+        EXPECT_EQ(counts.cell(r, 0), expected[r - 1][0]);
+        EXPECT_EQ(counts.cell(r, 1), expected[r - 1][1]) << expected[r - 1][0];
+    }
     const imports::WorkbookSheet &sheet = book.sheets[0];
     EXPECT_EQ(sheet.rows, 7) << "the heading row and F5's six pupils";
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
@@ -1114,7 +1129,7 @@ TEST(TfmProgressionGuidanceReport, LongNamesAreShownWholeInTheReportsAndTheExpor
     t.ui.answerFile(path);
     w.acExportExecute();
     const imports::Workbook book = imports::readWorkbook(path, 50);
-    ASSERT_EQ(book.sheets.size(), 3u);
+    ASSERT_EQ(book.sheets.size(), 4u);  // the rows, bars, quartiles and counts
     const imports::WorkbookSheet &sheet = book.sheets[0];
     int fullName = -1;
     for (int c = 0; c < 40; ++c)
@@ -1204,6 +1219,15 @@ TEST(ProgressionGuidance, ChartPages) {
     EXPECT_FALSE(points.label("lblHighThresholdVal")->enabled);
     EXPECT_TRUE(w.chartPage(ChartTarloPercentiles).label("lblHighThresholdVal")->enabled);
     EXPECT_EQ(points.label("lblComparisonCount")->text, "3");
+    // Every count a page prints, against F5's hand-worked figures: six pupils, one without a start
+    // result, two out of range.
+    const struct {
+        ChartPageRequest page;
+        const char *label, *count;
+    } counts[] = {{levels, "lblPgTotalCount", "6"},      {levels, "lblPgMissingDataCount", "1"},
+                  {points, "lblTotalCount", "6"},        {points, "lblMissingCount", "1"},
+                  {points, "lblResultOutOfRangeCount", "2"}};
+    for (const auto &c : counts) EXPECT_EQ(c.page.label(c.label)->text, c.count) << c.label;
 
     // By subject: the quartiles page proposes a name ending in "quartiles" and counts 18 results a pupil.
     w.acPlotBySubjectExecute();

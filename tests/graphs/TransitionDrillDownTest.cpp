@@ -77,8 +77,8 @@ struct Window {
         ASSERT_EQ(window->groupText(), caption);
     }
     int barOf(const std::string &value) const {
-        for (std::size_t i = 0; i < window->bars.size(); ++i)
-            if (window->bars[i].groupValue == value) return static_cast<int>(i);
+        for (std::size_t i = 0; i < window->bars().size(); ++i)
+            if (window->bars()[i].groupValue == value) return static_cast<int>(i);
         return -1;
     }
     std::string lastMessage() const { return tree->ui.messages().empty() ? "" : tree->ui.messages().back().text; }
@@ -96,7 +96,7 @@ std::vector<SynPupil> withSexes(std::vector<SynPupil> pupils, const std::vector<
 TEST(GuidanceDrillDowns, MarksAndCountsAndTheirCaptions) {
     Window g;
     ProgressionGuidance &w = *g.window;
-    ASSERT_EQ(w.bars.size(), 1u);
+    ASSERT_EQ(w.bars().size(), 1u);
     // The total above the progress bar: the five pupils whose progress is known.
     MarkDrillDown total = w.markDrillDown(ChartProgress, 4, 0);
     EXPECT_EQ(total.bandCaption, "progress comparison possible");
@@ -192,7 +192,7 @@ TEST(GuidanceDrillDowns, GroupBarsFilterOnTheirPaddedValue) {
         nullptr);
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(data.count(), rows) << "the group's restriction is lifted";
-    EXPECT_EQ(seen.LearnerCount, w.bars[static_cast<std::size_t>(girls)].progCount);
+    EXPECT_EQ(seen.LearnerCount, w.bars()[static_cast<std::size_t>(girls)].progCount);
     EXPECT_EQ(seen.PopupHeading, "Gender: Girls");
     EXPECT_EQ(seen.ScopeText, "Gender: Girls, All pupils");
     EXPECT_EQ(seen.caption, "Transition matrix for Key Stage 1 to Key Stage 2 for " + w.subjectText());
@@ -236,7 +236,7 @@ TEST(GuidanceDrillDowns, MatrixParameters) {
     // The quartiles tab with the Ofsted filter: the quartile count, progress colouring off.
     w.acOfstedFilterExecute(true);
     const analysis::TransitionParams q = w.transitionParams(ChartQuartiles, 0);
-    EXPECT_EQ(q.LearnerCount, w.bars[0].qtlCount);
+    EXPECT_EQ(q.LearnerCount, w.bars()[0].qtlCount);
     EXPECT_EQ(q.ColourMode, "Quartiles");
     EXPECT_FALSE(q.progressEnabled);
     EXPECT_EQ(q.progressHint, "Colour-coding by number of levels of progress disabled when displaying quartiles if "
@@ -300,7 +300,7 @@ TEST(GuidanceDrillDowns, TarloTabsOpenTheSpreadOfTheBar) {
         EXPECT_FALSE(g.tree->ctx.dmTemporary.taSpreadData.isOpen()) << "closed again";
         EXPECT_EQ(seen.SpreadMode, tab == ChartTarloLevels ? "Results" : "Percentiles");
         EXPECT_EQ(seen.SpreadSubjectName, w.subjectText());
-        EXPECT_EQ(seen.SpreadGroupCount, w.bars[static_cast<std::size_t>(girls)].groupCount);
+        EXPECT_EQ(seen.SpreadGroupCount, w.bars()[static_cast<std::size_t>(girls)].groupCount);
         EXPECT_EQ(seen.SpreadPopupHeading, "Gender: Girls");
         EXPECT_EQ(seen.SpreadReportScope, "Gender: Girls, All pupils");
         ASSERT_EQ(seen.title.size(), 7u);
@@ -393,7 +393,7 @@ TEST(GuidanceDrillDowns, ListsNameLongNamedPupilsWhole) {
         return n;
     };
 
-    const analysis::CompResults &r = w.results;
+    const analysis::CompResults &r = w.result().results;
     int inWhole = 0;
     for (const analysis::PupilList *l : {&r.MissingDataPupilList, &r.OutOfRangePupilList, &r.ComparablePupilList,
                                          &r.ProgressPupilList, &r.QuartilePupilList})
