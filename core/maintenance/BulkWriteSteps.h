@@ -43,9 +43,15 @@ struct BulkWriteSteps {
     std::function<bool(const std::string &archivePath)> putBackRestorePoint;
     // Records durably, before the first change, that the write of this backup type is under way
     // with this restore point as its undo; null, after its own message, when it cannot be
-    // recorded: the write must not start. May be empty (a tool, a test): no record.
-    std::function<std::unique_ptr<UndoRecord>(std::string_view backupType, const std::string &archivePath)>
+    // recorded: the write must not start. `work` names the write in the user's words, for the next
+    // start to say what was interrupted; empty: the backup type's label names it. May be empty (a
+    // tool, a test): no record.
+    std::function<std::unique_ptr<UndoRecord>(std::string_view backupType, const std::string &archivePath,
+                                              std::string_view work)>
         recordUndo;
+    // The write in the user's words where the backup type's label would not say which it is (the
+    // LA's refresh shares the school CSV import's restore point): "the import or refresh of ...".
+    std::string work;
     // Called before each record is written (tests make the write fail part-way);
     // may be empty.
     std::function<void(int recordNumber)> beforeRecord;

@@ -31,6 +31,7 @@ public:
         : create_(steps.createRestorePoint),
           putBack_(steps.putBackRestorePoint),
           recordUndo_(steps.recordUndo),
+          work_(steps.work),
           release_(std::move(release)),
           resume_(std::move(resume)) {}
     ~RestorePoint() {
@@ -55,7 +56,7 @@ public:
     // the write must not start.
     bool record(std::string_view kind) {
         if (!recordUndo_ || record_) return true;
-        record_ = recordUndo_(kind, archive_);
+        record_ = recordUndo_(kind, archive_, work_);
         return record_ != nullptr;
     }
     // As take, but where nothing here can take one (a tool, a test) the write goes ahead without.
@@ -101,7 +102,8 @@ public:
 private:
     std::function<bool(std::string_view, std::string &)> create_;
     std::function<bool(const std::string &)> putBack_;
-    std::function<std::unique_ptr<UndoRecord>(std::string_view, const std::string &)> recordUndo_;
+    std::function<std::unique_ptr<UndoRecord>(std::string_view, const std::string &, std::string_view)> recordUndo_;
+    std::string work_;
     std::function<void()> release_, resume_;
     std::string archive_;
     std::unique_ptr<UndoRecord> record_;

@@ -64,11 +64,12 @@ BulkWriteSteps standardBulkWriteSteps(LiveFileParts parts, ui::UserInterface &ui
                                               error);
         return false;
     };
-    steps.recordUndo = [parts, &ui](std::string_view backupType,
-                                    const std::string &archivePath) -> std::unique_ptr<UndoRecord> {
+    steps.recordUndo = [parts, &ui](std::string_view backupType, const std::string &archivePath,
+                                    std::string_view named) -> std::unique_ptr<UndoRecord> {
         const RestorePointArchiveParts &archive = parts.restorePoint.archive;
         auto record = std::make_unique<JournalRecord>(archive.folders.DataDirectory);
-        const std::string work = workWords(parts.restorePoint.backupTypes, backupType);
+        const std::string work =
+            named.empty() ? workWords(parts.restorePoint.backupTypes, backupType) : std::string(named);
         JournalEntry entry;
         if (parts.user && parts.computer) {
             entry = bulkWriteEntry("BulkWrite", work, *parts.user, *parts.computer);

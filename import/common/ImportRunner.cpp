@@ -118,13 +118,21 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
             return ended(failed(format, e.what()));
         }
     }
-    ImportOutcome outcome = begin(path, format);
+    ImportOutcome outcome = begin(path, importer);
     if (outcome == ImportOutcome::Imported) outcome = stage(importer, cancel);
     if (outcome == ImportOutcome::Imported) outcome = commit(format);
     return ended(outcome);
 }
 
 ImportOutcome ImportRunner::begin(const std::string &path, const ImportFormat &format) {
+    return start(path, format, nullptr);
+}
+
+ImportOutcome ImportRunner::begin(const std::string &path, Importer &importer) {
+    return start(path, importer.format(), &importer);
+}
+
+ImportOutcome ImportRunner::start(const std::string &path, const ImportFormat &format, Importer *importer) {
     ended(ImportOutcome::Stopped);
     run_ = std::make_unique<ImportRunState>(tempFolder_, limitMb_);
     counts_ = {};
@@ -135,11 +143,26 @@ ImportOutcome ImportRunner::begin(const std::string &path, const ImportFormat &f
         // A file that is not there has no stamp; the format's reader says so.
         std::error_code missing;
         if (std::filesystem::is_regular_file(run.path, missing)) run.log.FileStamp = core::fileStampOf(run.path);
+        if (importer) {
+            // The file is checked before the user is asked about importing it.
+            importer->check(run);
+            if (const std::optional<ImportLogKind> kind = importer->logKind()) {
+                run.log.DataType = kind->dataType;
+                run.log.MethodId = kind->methodId;
+                run.log.Year = kind->year;
+            }
+            if (const EarlierImportTexts *question = importer->refreshQuestion();
+                question && !confirmRefresh(ui_, *question, run.log, run.path, steps_.importLog))
+                return ended(ImportOutcome::Stopped);
+        }
         if (!step(steps_.checkEarlierImports, run)) return ended(ImportOutcome::Stopped);
     } catch (const ImportCancelled &) {
         return ended(ImportOutcome::Stopped);
     } catch (const ImportError &e) {
         return ended(failed(format, e.what()));
+    } catch (const std::exception &e) {
+        // The work folder could not be written (a full disk): nothing live has changed.
+        return ended(failed(format, notStartedText(e)));
     }
     return ImportOutcome::Imported;
 }

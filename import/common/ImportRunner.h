@@ -36,8 +36,10 @@ std::string afterImportFailedText(std::string_view imported, std::string_view st
 struct ImportSteps {
     // The file dialog of the format; nothing when cancelled.
     std::function<std::optional<std::string>(const ImportFormat &)> chooseFile;
+    // The import log's lookups for a format's refresh question (Importer::refreshQuestion).
+    ImportLogLookup importLog;
     // The earlier-import check (FindPreviousImport, ConfirmYearsAlreadyImported); false when the
-    // user declines. Runs before the file is read.
+    // user declines. Runs before the file is read, after the format's refresh question.
     std::function<bool(ImportRunState &)> checkEarlierImports;
     // The validation of the staged rows in the format's mode; false when it refuses them (it has
     // shown why).
@@ -97,6 +99,9 @@ public:
     // the run ends with a declined begin, with a write (done or failed) and with end().
     //   begin: the file chosen (its name and stamp into the import log), the earlier-import check.
     ImportOutcome begin(const std::string &path, const ImportFormat &format);
+    //   and for a format that checks its file, gives the import log's kind and asks before a refresh:
+    //   the checks, the record's kind, the refresh question, then as above.
+    ImportOutcome begin(const std::string &path, Importer &importer);
     //   stage: the reading into the staging tables, validation, matching and preview.
     ImportOutcome stage(Importer &importer, const CancelCheck &cancel = {});
     //   commit: the confirmation, the restore point, the write (its restore point put back when it
@@ -113,6 +118,7 @@ public:
     const ImportRunState::Counts &counts() const { return counts_; }
 
 private:
+    ImportOutcome start(const std::string &path, const ImportFormat &format, Importer *importer);
     // Shows the error; the run is kept for the user's next attempt (run() ends it).
     ImportOutcome failed(const ImportFormat &format, const std::string &text);
     ImportOutcome ended(ImportOutcome outcome);

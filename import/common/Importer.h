@@ -2,20 +2,23 @@
 // The base of the imports: what one format knows, and the run object that carries one import's
 // state from the file choice to the import log.
 //
-// Every import runs the same steps (ImportRunner): choose the file, check it (ImportFile.h), read
-// it into the staging tables (the format's read()), the earlier-import check, validation,
-// matching, preview, confirmation, restore point, write with audit, import log. A format class
-// says only which file it wants and how it reads it; the driver that composes the pupil import or
-// the assessment pipeline gives the shared steps. Reading, staging and validation may be
+// Every import runs the same steps (ImportRunner): choose the file, the format's checks of it
+// (check()), the import log's record of it, the earlier-import check (the refresh question from the
+// format's texts, then the driver's step), reading into the staging tables (the format's read()),
+// validation, matching, preview, confirmation, restore point, write with audit, import log. A format
+// class says only which file it wants, how it checks and reads it and how its questions are worded;
+// the driver that composes the pupil import or the assessment pipeline gives the shared steps. Reading, staging and validation may be
 // cancelled; writing may not. A failed write puts the restore point back.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ImportRun.h"
 #include "core/audit/ImportLog.h"
+#include "import/common/EarlierImport.h"
 #include "import/common/ImportFile.h"
 
 namespace tarlo::imports {
@@ -70,10 +73,25 @@ private:
     std::unique_ptr<core::RunFolder> work_;
 };
 
+// What the import log records of a format's imports besides the file: the kind of data ("PUP"), the
+// audit method's index and the academic year.
+struct ImportLogKind {
+    std::string dataType;
+    int methodId = 0;
+    std::string year;
+};
+
 class Importer {
 public:
     virtual ~Importer() = default;
     virtual const ImportFormat &format() const = 0;
+    // The format's own checks of the chosen file before anything is asked about it (its name, its
+    // header). Throws ImportError with the message for the user, or ImportCancelled after its own.
+    virtual void check(ImportRunState &) {}
+    // The import log's kind of this format's imports; nothing: the driver's steps fill the record.
+    virtual std::optional<ImportLogKind> logKind() const { return std::nullopt; }
+    // The question before this run refreshes the data; null when it asks none (a first import).
+    virtual const EarlierImportTexts *refreshQuestion() const { return nullptr; }
     // Reads run.path into the staging tables and counts what it read and staged. Throws
     // ImportError with the message for the user, or ImportCancelled.
     virtual void read(ImportRunState &run) = 0;

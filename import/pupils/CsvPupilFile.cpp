@@ -5,9 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/audit/ExportLog.h"
 #include "core/base/Dates.h"
-#include "core/base/DayNumber.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/catalogue/TableFields.h"
@@ -254,56 +252,20 @@ CsvPupilImporter::CsvPupilImporter(ui::UserInterface &ui, CsvPupilReading readin
         format_.validationMode = "ImportCSVLaModule";
         format_.helpContext = reading_.helpContext;
     }
-}
-
-void CsvPupilImporter::askAboutRefresh(const ImportRunState &run) {
-    const int help = reading_.laModule ? reading_.helpContext : modeHelpContext(mode_);
     const std::string tag(csvPupilSource().tag);
-    const auto askOrEnd = [this](const std::string &text, int helpContext) {
-        if (ui_.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, helpContext) == Button::No)
-            throw ImportCancelled();
-    };
-    const core::PreviousImport earlier = reading_.findPrevious ? reading_.findPrevious(run.log) : core::PreviousImport{};
-    if (earlier.found && (earlier.sameFileAndStamp || earlier.sameStamp || earlier.olderFile)) {
-        const core::TLogImportRecord &e = earlier.previous;
-        const std::string block = std::string("\r\r") + "Previously imported" + "\r" + "================" + "\r" +
-                                  "Filename: " + e.FileName + "\r" + "Timestamp: " + e.FileStamp + "\r\r" +
-                                  "Last imported by: " + (reading_.userName ? reading_.userName(e.UserId) : "") +
-                                  "\r" + "Date: " + core::exportStampText(e.TimeStamp) + "\r\r" +
-                                  "Are you sure you wish to proceed?";
-        if (earlier.sameFileAndStamp)
-            askOrEnd("A " + tag + " pupil data file with the same name and timestamp has already been imported." + block,
-                     help);
-        else if (earlier.sameStamp)
-            askOrEnd("A " + tag +
-                         " pupil data file with the same timestamp has already been imported (and may be the same file "
-                         "renamed)." +
-                         block,
-                     help);
-        if (earlier.olderFile)
-            askOrEnd("The time stamp of the " + tag + " pupil data file you are about to import is earlier " +
-                         "than the time stamp of the most recently imported " + "TARLO" + " pupil data file." + block,
-                     help);
-        return;
-    }
-    std::string text = "You are about to refresh the pupil data in TARLO with the pupil data in the following file:\r"
-                       "          " +
-                       run.path + "\r\r" + "The timestamp of this file is:" + "\r" + "          " + run.log.FileStamp;
-    const dbf::Date made = core::parseDateTime(run.log.FileStamp).date;
-    if (!made.isBlank() && !reading_.today.isBlank()) {
-        const long days = static_cast<long>(core::dayNumberOf(reading_.today) - core::dayNumberOf(made));
-        if (days == 1)
-            text += "\r\rThis file was created yesterday.";
-        else if (days > 1)
-            text += "\r\rThis file was created " + std::to_string(days) + " days ago.";
-    }
-    text += std::string("\r\r") + "Are you sure you wish to proceed " + "with refreshing the pupil data in " + "TARLO" +
-            " using this file?";
-    askOrEnd(text, 0);
+    refreshQuestion_.sameFileAndStamp = "A " + tag + " pupil data file with the same name and timestamp has already been imported.";
+    refreshQuestion_.sameStamp = "A " + tag +
+                                 " pupil data file with the same timestamp has already been imported (and may be the "
+                                 "same file renamed).";
+    refreshQuestion_.olderFile = "The time stamp of the " + tag +
+                                 " pupil data file you are about to import is earlier than the time stamp of the most "
+                                 "recently imported TARLO pupil data file.";
+    refreshQuestion_.helpContext = reading_.laModule ? reading_.helpContext : modeHelpContext(mode_);
 }
 
-void CsvPupilImporter::read(ImportRunState &run) {
+void CsvPupilImporter::check(ImportRunState &run) {
     const std::string &file = run.path;
+    copy_.reset();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) throw ImportError("Cannot find file '" + file + "' - process aborted");
     if (!std::ifstream(file, std::ios::binary))
@@ -311,26 +273,35 @@ void CsvPupilImporter::read(ImportRunState &run) {
                           "'.  Please ensure that this file is not " +
                           "currently open in another application." + "\r\r" + "Import from CSV file aborted.");
     // The guard refuses binary and oversized files and gives a UTF-8 copy in the run's own folder.
-    const TextCopy copy = copyImportTextFile(file, run.limitMb(), run.work(), run.cancel);
-    {
-        std::ifstream in(copy.path, std::ios::binary);
-        std::string header;
-        if (std::getline(in, header)) {
-            if (!header.empty() && header.back() == '\r') header.pop_back();
-            const std::string fault = reading_.laModule ? CheckCsvColumnStructure(header, file)
-                                                        : CheckCsvHeaderRow(header, file, reading_.virtualSchool);
-            if (!fault.empty()) {
-                ui_.inform(MessageKind::Error, fault, reading_.laModule ? reading_.helpContext : 0);
-                throw ImportCancelled();
-            }
+    TextCopy copy = copyImportTextFile(file, run.limitMb(), run.work(), run.cancel);
+    std::ifstream in(copy.path, std::ios::binary);
+    std::string header;
+    if (std::getline(in, header)) {
+        if (!header.empty() && header.back() == '\r') header.pop_back();
+        const std::string fault = reading_.laModule ? CheckCsvColumnStructure(header, file)
+                                                    : CheckCsvHeaderRow(header, file, reading_.virtualSchool);
+        if (!fault.empty()) {
+            ui_.inform(MessageKind::Error, fault, reading_.laModule ? reading_.helpContext : 0);
+            throw ImportCancelled();
         }
     }
+    copy_ = std::move(copy);
+}
 
-    run.log.DataType = "PUP";
-    run.log.MethodId = reading_.auditMethodId;
-    run.log.Year = reading_.currentYear;
+std::optional<ImportLogKind> CsvPupilImporter::logKind() const {
+    return ImportLogKind{"PUP", reading_.auditMethodId, reading_.currentYear};
+}
+
+const EarlierImportTexts *CsvPupilImporter::refreshQuestion() const {
     // The LA's pupil lists are always refreshed: it asks in every run.
-    if (mode_ == PupilImportMode::Refresh || reading_.laModule) askAboutRefresh(run);
+    return mode_ == PupilImportMode::Refresh || reading_.laModule ? &refreshQuestion_ : nullptr;
+}
+
+void CsvPupilImporter::read(ImportRunState &run) {
+    const std::string &file = run.path;
+    if (!copy_) check(run);
+    const TextCopy copy = *copy_;
+    copy_.reset();
 
     const std::string tag(csvPupilSource().tag);
     ui::Progress &progress = ui_.progress();

@@ -85,29 +85,30 @@ struct CsvPupilReading {
     int auditMethodId = 0;  // of "AUD_PupilsCSV"
     const core::NcYearTable *ncYears = nullptr;
     const std::vector<std::string> *ncYearComboItems = nullptr;
-    std::function<core::PreviousImport(const core::TLogImportRecord &)> findPrevious;
-    std::function<std::string(int userId)> userName;
     // "PreInterimData" over InterimCSV.dbf (open); false after the error list was shown.
     std::function<bool()> validateCsv;
     dbf::Date today;
 };
 
-// The reader: its file dialog's words, and read() stages the chosen file into INTERIM.DBF. A row
-// or header message is shown here and ends the import (ImportCancelled); a file that cannot be
-// read is an ImportError; a "No" to a refresh question ends it silently.
+// The reader: its file dialog's words, check() reads the header of the chosen file, its refresh
+// question's words, and read() stages the file into INTERIM.DBF. A row or header message is shown
+// here and ends the import (ImportCancelled); a file that cannot be read is an ImportError.
 class CsvPupilImporter : public Importer {
 public:
     CsvPupilImporter(ui::UserInterface &ui, CsvPupilReading reading, PupilImportMode mode);
     const ImportFormat &format() const override { return format_; }
+    void check(ImportRunState &run) override;
+    std::optional<ImportLogKind> logKind() const override;
+    const EarlierImportTexts *refreshQuestion() const override;
     void read(ImportRunState &run) override;
 
 private:
-    void askAboutRefresh(const ImportRunState &run);
-
     ui::UserInterface &ui_;
     CsvPupilReading reading_;
     PupilImportMode mode_;
     ImportFormat format_;
+    EarlierImportTexts refreshQuestion_;
+    std::optional<TextCopy> copy_;  // the checked file's working copy, read next
 };
 
 }  // namespace tarlo::imports::pupils

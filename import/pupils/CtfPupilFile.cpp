@@ -5,9 +5,7 @@
 #include <fstream>
 #include <optional>
 
-#include "core/audit/ExportLog.h"
 #include "core/base/Dates.h"
-#include "core/base/DayNumber.h"
 #include "core/base/FieldRecord.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
@@ -169,6 +167,13 @@ CtfPupilImporter::CtfPupilImporter(ui::UserInterface &ui, CtfPupilReading readin
     format_.backupType = std::string(source.backupType);
     format_.auditMethod = std::string(source.auditMethod);
     format_.helpContext = 0;
+    refreshQuestion_.sameFileAndStamp =
+        "A TARLO pupil data file with the same name and timestamp has already been imported from your school MIS.";
+    refreshQuestion_.sameStamp = "A TARLO pupil data file with the same timestamp has already been imported from your "
+                                 "school MIS (and may be the same file renamed).";
+    refreshQuestion_.olderFile = "The time stamp of the TARLO pupil data file you are about to import from your "
+                                 "school MIS is earlier than the time stamp of the most recently imported TARLO pupil "
+                                 "data file.";
 }
 
 void CtfPupilImporter::abort(const std::string &text, int help) {
@@ -178,58 +183,25 @@ void CtfPupilImporter::abort(const std::string &text, int help) {
     throw ImportCancelled();
 }
 
-void CtfPupilImporter::askAboutRefresh(const ImportRunState &run) {
-    const auto askOrEnd = [this](const std::string &text) {
-        if (ui_.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, 0) == Button::No)
-            throw ImportCancelled();
-    };
-    const core::PreviousImport earlier = reading_.findPrevious ? reading_.findPrevious(run.log) : core::PreviousImport{};
-    if (earlier.found && (earlier.sameFileAndStamp || earlier.sameStamp || earlier.olderFile)) {
-        const core::TLogImportRecord &e = earlier.previous;
-        const std::string block = e.FileName + "\r" + "Timestamp: " + e.FileStamp + "\r\r" + "Last imported by: " +
-                                  (reading_.userName ? reading_.userName(e.UserId) : "") + "\r" + "Date: " +
-                                  core::exportStampText(e.TimeStamp) + "\r\r" + "Are you sure you wish to proceed?";
-        const std::string head = "\r\rPreviously imported\r================\rFilename: ";
-        if (earlier.sameFileAndStamp)
-            askOrEnd("A TARLO pupil data file with the same name and timestamp has already been imported from your "
-                     "school MIS." + head + block);
-        else if (earlier.sameStamp)
-            askOrEnd("A TARLO pupil data file with the same timestamp has already been imported from your school MIS "
-                     "(and may be the same file renamed)." + head + block);
-        if (earlier.olderFile)
-            askOrEnd("The time stamp of the TARLO pupil data file you are about to import from your school MIS is "
-                     "earlier than the time stamp of the most recently imported TARLO pupil data file." + head + block);
-        return;
-    }
-    std::string text = "You are about to refresh the pupil data in TARLO with the pupil data in the following file:\r"
-                       "          " + run.path + "\r\r" + "The timestamp of this file is:" + "\r" + "          " +
-                       run.log.FileStamp;
-    const dbf::Date made = core::parseDateTime(run.log.FileStamp).date;
-    if (!made.isBlank() && !reading_.today.isBlank()) {
-        const long days = static_cast<long>(core::dayNumberOf(reading_.today) - core::dayNumberOf(made));
-        if (days == 1)
-            text += "\r\rThis file was created yesterday.";
-        else if (days > 1)
-            text += "\r\rThis file was created " + std::to_string(days) + " days ago.";
-    }
-    text += std::string("\r\r") + "Are you sure you wish to proceed " + "with refreshing the pupil data in " + "TARLO" +
-            " using this file?";
-    askOrEnd(text);
+void CtfPupilImporter::check(ImportRunState &run) {
+    if (ctfFileNamedForSchool(run.path, reading_.schoolNumber)) return;
+    ui_.inform(MessageKind::Error,
+               "DfE number in file name does not match that of the school to which this system is registered - "
+               "import or refresh aborted",
+               kMainWindowHelpContext);
+    throw ImportCancelled();
+}
+
+std::optional<ImportLogKind> CtfPupilImporter::logKind() const {
+    return ImportLogKind{"PUP", reading_.auditMethodId, reading_.currentYear};
+}
+
+const EarlierImportTexts *CtfPupilImporter::refreshQuestion() const {
+    return mode_ == PupilImportMode::Refresh ? &refreshQuestion_ : nullptr;
 }
 
 void CtfPupilImporter::read(ImportRunState &run) {
     const std::string &path = run.path;
-    if (!ctfFileNamedForSchool(path, reading_.schoolNumber)) {
-        ui_.inform(MessageKind::Error,
-                   "DfE number in file name does not match that of the school to which this system is registered - "
-                   "import or refresh aborted",
-                   kMainWindowHelpContext);
-        throw ImportCancelled();
-    }
-    run.log.DataType = "PUP";
-    run.log.MethodId = reading_.auditMethodId;
-    run.log.Year = reading_.currentYear;
-    if (mode_ == PupilImportMode::Refresh) askAboutRefresh(run);
 
     const int modeHelp = ctfModeHelpContext(mode_);
     ui::Progress &progress = ui_.progress();

@@ -63,8 +63,6 @@ struct CtfPupilReading {
     const std::vector<std::string> *ncYearComboItems = nullptr;
     const std::vector<std::string> *needCodes = nullptr;
     const std::vector<std::string> *legacyNeedCodeMap = nullptr;  // "BESD=SEMH"
-    std::function<core::PreviousImport(const core::TLogImportRecord &)> findPrevious;
-    std::function<std::string(int userId)> userName;
     // The records of the current year table (a refresh must hold at least as many pupils).
     std::function<std::size_t()> currentYearRecords;
     // "PreInterimData" over the file's pupils; false after the error list was shown.
@@ -76,10 +74,13 @@ class CtfPupilImporter : public Importer {
 public:
     CtfPupilImporter(ui::UserInterface &ui, CtfPupilReading reading, PupilImportMode mode);
     const ImportFormat &format() const override { return format_; }
+    // The file must be named for the school.
+    void check(ImportRunState &run) override;
+    std::optional<ImportLogKind> logKind() const override;
+    const EarlierImportTexts *refreshQuestion() const override;
     void read(ImportRunState &run) override;
 
 private:
-    void askAboutRefresh(const ImportRunState &run);
     // Shows the message with the Aborting caption, then ends the import.
     [[noreturn]] void abort(const std::string &text, int help);
 
@@ -87,6 +88,7 @@ private:
     CtfPupilReading reading_;
     PupilImportMode mode_;
     ImportFormat format_;
+    EarlierImportTexts refreshQuestion_;
 };
 
 }  // namespace tarlo::imports::pupils

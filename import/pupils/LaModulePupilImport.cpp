@@ -68,20 +68,25 @@ bool laImportUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, con
 
     ImportSteps steps;
     steps.chooseFile = [&ui](const ImportFormat &f) { return chooseFormatFile(ui, f); };
+    steps.importLog = pupilImportLog(parts, today);
     steps.validate = [&](ImportRunState &state) {
         return finishLaInterimLoad(parts, ui, today, state.years, s.validate);
     };
+    MatchMarks marks;
     steps.match = [&](ImportRunState &) {
         PupilMatchServices match{s.previewReport, s.confirmMatches};
-        return VerifyUpnMatchingLaModule(parts, ui, match, kSourceText, kLaImportHelpContext);
+        return VerifyUpnMatchingLaModule(parts, ui, match, kSourceText, kLaImportHelpContext, marks);
     };
     steps.bulk = s.bulk;
+    // The restore point is the school CSV import's kind: the next start names this work if it is stopped.
+    steps.bulk.work = "the import or refresh of the LA's pupil data from a CSV file";
     // The restore point replaces the live tables: nothing of the import may hold them open.
     steps.bulk.putBackRestorePoint = [&parts, put = s.bulk.putBackRestorePoint](const std::string &archive) {
         core::ReleaseAllDataModules(parts.modules);
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &state) {
+        writeMatchMarks(parts, false, marks);
         UpdateLaModulePupilRecords(parts, ui, state.log, today, kSourceText, kLaImportHelpContext, s.bulk.beforeRecord);
     };
     ImportRunner runner(ui, std::move(steps), parts.folders.TempFolder, s.importLimitMb);

@@ -83,7 +83,7 @@ LaMatchReview reviewLaMatch(core::TableComponent &interim) {
 }
 
 bool VerifyUpnMatchingLaModule(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
-                               const std::string &s, int help) {
+                               const std::string &s, int help, MatchMarks &marks) {
     const core::YearGlobals &yg = parts.years;
     const std::string Y = yg.yearText(), P = yg.yearText(-1), N = yg.yearText(1);
     core::TableComponent &interim = parts.dmImport.taInterim;
@@ -99,7 +99,7 @@ bool VerifyUpnMatchingLaModule(const PupilImportParts &parts, ui::UserInterface 
 
     ui.progress().setStatus("Verifying matching of records by UPN");
     ui.progress().setBarVisible(true);
-    matchStagedPupils(ui, interim, *pupils, *year, MatchRules{.schoolNumber = true, .unmatchedYearRows = false});
+    marks = matchStagedPupils(ui, interim, *pupils, *year, MatchRules{.schoolNumber = true, .unmatchedYearRows = false});
     if (const std::string conflicts = upnConflictsAfterMatching(interim, *pupils, s); !conflicts.empty()) {
         ui.inform(MessageKind::Error, conflicts, help);
         return false;

@@ -34,7 +34,8 @@ struct NcYearCounts {
 };
 
 // The whole stage; true only when the user approved the import. `sourceText` is "your CSV file".
+// Pupils.dbf and the current year are only read: `marks` for the write.
 bool VerifyUpnMatchingLaModule(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
-                               const std::string &sourceText, int helpContext);
+                               const std::string &sourceText, int helpContext, MatchMarks &marks);
 
 }  // namespace tarlo::imports::pupils

@@ -186,10 +186,12 @@ bool importUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const
         }
         return chooseFormatFile(ui, f);
     };
+    steps.importLog = pupilImportLog(parts, run.today);
     steps.validate = [&](ImportRunState &state) { return finishInterimLoad(parts, ui, run, state.years, s.validate); };
+    MatchMarks marks;
     steps.match = [&](ImportRunState &) {
         PupilMatchServices match{s.previewReport, s.confirmMatches};
-        return VerifyUpnMatching(parts, ui, match, run);
+        return VerifyUpnMatching(parts, ui, match, run, marks);
     };
     steps.bulk = s.bulk;
     // The restore point replaces the live tables: nothing of the import may hold them open.
@@ -198,6 +200,7 @@ bool importUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const
         return put && put(archive);
     };
     steps.write = [&](ImportRunState &state) {
+        writeMatchMarks(parts, run.mode == PupilImportMode::RollForward, marks);
         if (!UpdatePupilRecords(parts, ui, run, state.log, s.bulk.beforeRecord))
             throw std::runtime_error("the pupil numbers could not be given");
     };

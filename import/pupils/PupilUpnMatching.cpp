@@ -57,8 +57,10 @@ public:
             const MatchRules &rules)
         : interim_(interim), pupils_(pupils), year_(year), rules_(rules) {}
 
-    void run(ui::Progress &progress) {
-        const std::vector<std::uint32_t> pupilsMarked = markedRows(pupils_), yearMarked = markedRows(year_);
+    MatchMarks run(ui::Progress &progress) {
+        MatchMarks marks;
+        marks.pupilsMarked = markedRows(pupils_);
+        marks.yearMarked = markedRows(year_);
         readPupils();
         readYear();
         interim_.clearFilter();
@@ -114,7 +116,36 @@ public:
             row.second = true;
         }
         progress.SetProgressPosition(100);
-        markTaken(pupilsMarked, yearMarked);
+        for (const FilePupil &p : pupilsList_)
+            if (p.taken) marks.pupilsTaken.push_back(p.recno);
+        for (const auto &[id, row] : yearRows_)
+            if (row.second) marks.yearTaken.push_back(row.first);
+        std::sort(marks.pupilsTaken.begin(), marks.pupilsTaken.end());
+        std::sort(marks.yearTaken.begin(), marks.yearTaken.end());
+        return marks;
+    }
+
+    // `marked` and `taken` in record order; walks both at once, writing where they differ: a
+    // refresh that matches the same pupils as the last one writes none.
+    static void remark(core::TableComponent &t, const std::vector<std::uint32_t> &marked,
+                       const std::vector<std::uint32_t> &taken) {
+        t.clearFilter();
+        t.setOrder("");
+        std::size_t i = 0, j = 0;
+        while (i < marked.size() || j < taken.size()) {
+            const bool clears = j == taken.size() || (i < marked.size() && marked[i] < taken[j]);
+            const bool marks = !clears && (i == marked.size() || taken[j] < marked[i]);
+            if (!clears && !marks) {
+                ++i;
+                ++j;
+                continue;
+            }
+            t.goTo(clears ? marked[i++] : taken[j++]);
+            t.edit();
+            core::EditGuard unfinished(t);
+            t.setField("TO_PRINT", dbf::Value::logical(marks));
+            t.post();
+        }
     }
 
 private:
@@ -204,40 +235,6 @@ private:
         interim_.post();
     }
 
-    // Only the pupils and year rows this matching took end up marked. A record is written only
-    // where its mark changes: a refresh that matches the same pupils as the last one writes none.
-    void markTaken(const std::vector<std::uint32_t> &pupilsMarked, const std::vector<std::uint32_t> &yearMarked) {
-        std::vector<std::uint32_t> pupilsTaken, yearTaken;
-        for (const FilePupil &p : pupilsList_)
-            if (p.taken) pupilsTaken.push_back(p.recno);
-        for (const auto &[id, row] : yearRows_)
-            if (row.second) yearTaken.push_back(row.first);
-        remark(pupils_, pupilsMarked, std::move(pupilsTaken));
-        remark(year_, yearMarked, std::move(yearTaken));
-    }
-
-    // `marked` and `taken` in record order; walks both at once, writing where they differ.
-    static void remark(core::TableComponent &t, const std::vector<std::uint32_t> &marked,
-                       std::vector<std::uint32_t> taken) {
-        std::sort(taken.begin(), taken.end());
-        t.setOrder("");
-        std::size_t i = 0, j = 0;
-        while (i < marked.size() || j < taken.size()) {
-            const bool clears = j == taken.size() || (i < marked.size() && marked[i] < taken[j]);
-            const bool marks = !clears && (i == marked.size() || taken[j] < marked[i]);
-            if (!clears && !marks) {
-                ++i;
-                ++j;
-                continue;
-            }
-            t.goTo(clears ? marked[i++] : taken[j++]);
-            t.edit();
-            core::EditGuard unfinished(t);
-            t.setField("TO_PRINT", dbf::Value::logical(marks));
-            t.post();
-        }
-    }
-
     core::TableComponent &interim_, &pupils_, &year_;
     MatchRules rules_;
     std::vector<FilePupil> pupilsList_;
@@ -283,11 +280,24 @@ bool confirmShownMatches(PupilMatchServices &services, const std::string &source
     return services.confirm && services.confirm->confirmMatches(dialog);
 }
 
-void matchStagedPupils(ui::UserInterface &ui, core::TableComponent &interim, core::TableComponent &pupils,
-                       core::TableComponent &year, const MatchRules &rules) {
-    Matcher(interim, pupils, year, rules).run(ui.progress());
+MatchMarks matchStagedPupils(ui::UserInterface &ui, core::TableComponent &interim, core::TableComponent &pupils,
+                             core::TableComponent &year, const MatchRules &rules) {
+    MatchMarks marks = Matcher(interim, pupils, year, rules).run(ui.progress());
     pupils.clearFilter();
     year.clearFilter();
+    return marks;
+}
+
+void writeMatchMarks(core::TableComponent &pupils, core::TableComponent &year, const MatchMarks &marks) {
+    Matcher::remark(pupils, marks.pupilsMarked, marks.pupilsTaken);
+    Matcher::remark(year, marks.yearMarked, marks.yearTaken);
+}
+
+void writeMatchMarks(const PupilImportParts &parts, bool rollForward, const MatchMarks &marks) {
+    if (marks.unchanged()) return;
+    ExclusiveTable pupils(parts.dmPupilData.taPupils);
+    ExclusiveTable year(rollForward ? parts.dmPupilData.taMinus(1) : parts.dmPupilData.taMinus0Edit);
+    writeMatchMarks(*pupils, *year, marks);
 }
 
 std::string upnConflictsAfterMatching(core::TableComponent &interim, core::TableComponent &pupils,
@@ -363,7 +373,8 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
 }
 
 bool VerifyUpnMatching(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
-                       const PupilImportRun &run) {
+                       const PupilImportRun &run, MatchMarks &marks) {
+    marks = {};
     const std::string s(run.source->text);
     const core::YearGlobals &yg = parts.years;
     const std::string Y = yg.yearText(), P = yg.yearText(-1), N = yg.yearText(1), Y2 = yg.yearText(-2);
@@ -392,7 +403,7 @@ bool VerifyUpnMatching(const PupilImportParts &parts, ui::UserInterface &ui, Pup
 
     if (run.mode != PupilImportMode::Extract) {
         ui.progress().setStatus("Verifying matching of records by UPN");
-        matchStagedPupils(ui, interim, *pupils, *year);
+        marks = matchStagedPupils(ui, interim, *pupils, *year);
         if (const std::string conflicts = upnConflictsAfterMatching(interim, *pupils, s); !conflicts.empty()) {
             ui.inform(MessageKind::Error, conflicts, kHelp);
             return false;

@@ -6,6 +6,7 @@
 // matching report, and the user approves before anything is written. In every mode the staged NC
 // years are checked against the pupils' ages and the year before.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,10 +56,25 @@ std::string matchConfirmationText(const std::string &source, const std::vector<i
 // OK (false too when the run has no dialog to show).
 bool confirmShownMatches(PupilMatchServices &services, const std::string &source, const std::vector<int> &sections);
 
-// Steps 4.1 to 4.9 alone: statuses and match columns written, TO_PRINT set on the pupils and
-// year-table rows taken. Pupils.dbf and the year table must be open.
-void matchStagedPupils(ui::UserInterface &ui, core::TableComponent &interim, core::TableComponent &pupils,
-                       core::TableComponent &year, const MatchRules &rules = {});
+// The pupils and year-table rows one matching took are marked (TO_PRINT), and only those. The
+// matching only plans the marks: they are written with the import, after its restore point, so that
+// an import declined, refused or put back leaves every pupil table as it was.
+struct MatchMarks {
+    // Record numbers in record order: marked when the matching began, and taken by it.
+    std::vector<std::uint32_t> pupilsMarked, pupilsTaken;  // of Pupils.dbf
+    std::vector<std::uint32_t> yearMarked, yearTaken;      // of the year table matched against
+    bool unchanged() const { return pupilsMarked == pupilsTaken && yearMarked == yearTaken; }
+};
+
+// The passes alone: statuses and match columns written to INTERIM.DBF; the marks planned.
+// Pupils.dbf and the year table must be open; they are only read.
+MatchMarks matchStagedPupils(ui::UserInterface &ui, core::TableComponent &interim, core::TableComponent &pupils,
+                             core::TableComponent &year, const MatchRules &rules = {});
+// Writes the marks (open tables): a record only where its mark changes.
+void writeMatchMarks(core::TableComponent &pupils, core::TableComponent &year, const MatchMarks &marks);
+// The same for an import's write: Pupils.dbf and the year table matched against (last year's for a
+// roll forward) opened exclusively for it.
+void writeMatchMarks(const PupilImportParts &parts, bool rollForward, const MatchMarks &marks);
 
 // The UPNs that two pupils in TARLO would hold once the staged pupils are written as matched: a
 // matched pupil takes its staged UPN, so one matched through its former UPN while its own UPN
@@ -69,8 +85,9 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
                                       const std::string &source);
 
 // The whole stage; true only when the user approved the import. Leaves INTERIM.DBF without the
-// status -1 records in view, in NAME order; Pupils.dbf and the year table closed.
+// status -1 records in view, in NAME order; Pupils.dbf and the year table closed and unchanged;
+// `marks` for the write.
 bool VerifyUpnMatching(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
-                       const PupilImportRun &run);
+                       const PupilImportRun &run, MatchMarks &marks);
 
 }  // namespace tarlo::imports::pupils

@@ -6,9 +6,7 @@
 #include <set>
 
 #include "core/IniFile.h"
-#include "core/audit/ExportLog.h"
 #include "core/base/Dates.h"
-#include "core/base/DayNumber.h"
 #include "core/base/FieldRecord.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
@@ -131,6 +129,27 @@ SimsPupilImporter::SimsPupilImporter(ui::UserInterface &ui, SimsPupilReading rea
     format_.backupType = std::string(source.backupType);
     format_.auditMethod = std::string(source.auditMethod);
     format_.helpContext = 0;
+    // The export's name is always the same: a file of the same stamp under another name is not asked about.
+    refreshQuestion_.sameFileAndStamp =
+        "A TARLO pupil data file with the same name and timestamp has already been imported from your school MIS.";
+    refreshQuestion_.olderFile = "The time stamp of the TARLO pupil data file you are about to import from your "
+                                 "school MIS is earlier than the time stamp of the most recently imported TARLO pupil "
+                                 "data file.";
+    // Where the export was found in the SIMS .net folder, the likely causes and the guidance follow.
+    refreshQuestion_.closing = [report = simsExportReportName(reading_.currentYear),
+                                folder = reading_.simsFolder](bool sameFileAndStamp) {
+        std::string t;
+        if (!folder.empty()) {
+            if (!sameFileAndStamp)
+                t += "The fact that the SIMS .net export file found at " + folder +
+                     " is older than the SIMS .net export file from which TARLO was last refreshed suggests "
+                     "that the most recent refresh of pupil data in TARLO was carried out from another workstation.\r\r";
+            t += "If you have recently created a new export of pupil data from SIMS .net by running the report '" +
+                 report + "' and the file at " + folder + " has not changed, then it is likely that either:\r" +
+                 twoBlockStuck(report) + "\r\r" + kGuidance;
+        }
+        return t + "\r\rAre you sure you wish to proceed with this refresh of pupil data in TARLO?";
+    };
 }
 
 void SimsPupilImporter::abort(const std::string &text, int help) {
@@ -140,58 +159,17 @@ void SimsPupilImporter::abort(const std::string &text, int help) {
     throw ImportCancelled();
 }
 
-void SimsPupilImporter::askAboutRefresh(const ImportRunState &run) {
-    const auto askOrEnd = [this](const std::string &text) {
-        if (ui_.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, 0) == Button::No)
-            throw ImportCancelled();
-    };
-    const std::string report = simsExportReportName(reading_.currentYear);
-    const std::string &folder = reading_.simsFolder;
-    const core::PreviousImport earlier = reading_.findPrevious ? reading_.findPrevious(run.log) : core::PreviousImport{};
-    if (earlier.found && (earlier.sameFileAndStamp || earlier.olderFile)) {
-        const core::TLogImportRecord &e = earlier.previous;
-        std::string t = earlier.sameFileAndStamp
-                            ? "A TARLO pupil data file with the same name and timestamp has already been imported from "
-                              "your school MIS."
-                            : "The time stamp of the TARLO pupil data file you are about to import from your school MIS "
-                              "is earlier than the time stamp of the most recently imported TARLO pupil data file.";
-        t += std::string("\r\rPreviously imported\r================\rFilename: ") + e.FileName + "\r" +
-             "Timestamp: " + e.FileStamp + "\r\r" + "Last imported by: " +
-             (reading_.userName ? reading_.userName(e.UserId) : "") + "\r" + "Date: " +
-             core::exportStampText(e.TimeStamp) + "\r\r";
-        if (!folder.empty()) {
-            if (!earlier.sameFileAndStamp)
-                t += "The fact that the SIMS .net export file found at " + folder +
-                     " is older than the than the SIMS .net export file from which TARLO was last refreshed suggests "
-                     "that the most recent refresh of pupil data in TARLO was carried out from another workstation.\r\r";
-            t += "If you have recently created a new export of pupil data from SIMS .net by running the report '" +
-                 report + "' and the file at " + folder + " has not changed, then it is likely that either:\r" +
-                 twoBlockStuck(report) + "\r\r" + kGuidance;
-        }
-        askOrEnd(t + "\r\rAre you sure you wish to proceed with this refresh of pupil data in TARLO?");
-        return;
-    }
-    std::string text = "You are about to refresh the pupil data in TARLO with the pupil data in the following file:\r"
-                       "          " + run.path + "\r\r" + "The timestamp of this file is:" + "\r" + "          " +
-                       run.log.FileStamp;
-    const dbf::Date made = core::parseDateTime(run.log.FileStamp).date;
-    if (!made.isBlank() && !reading_.today.isBlank()) {
-        const long days = static_cast<long>(core::dayNumberOf(reading_.today) - core::dayNumberOf(made));
-        if (days == 1)
-            text += "\r\rThis file was created yesterday.";
-        else if (days > 1)
-            text += "\r\rThis file was created " + std::to_string(days) + " days ago.";
-    }
-    askOrEnd(text + "\r\rAre you sure you wish to proceed with refreshing the pupil data in TARLO using this file?");
+std::optional<ImportLogKind> SimsPupilImporter::logKind() const {
+    return ImportLogKind{"PUP", reading_.auditMethodId, reading_.currentYear};
+}
+
+const EarlierImportTexts *SimsPupilImporter::refreshQuestion() const {
+    return mode_ == PupilImportMode::Refresh ? &refreshQuestion_ : nullptr;
 }
 
 void SimsPupilImporter::read(ImportRunState &run) {
     const std::string &path = run.path;
     const int modeHelp = mode_ == PupilImportMode::Extract ? 4110 : mode_ == PupilImportMode::Refresh ? 4120 : 0;
-    run.log.DataType = "PUP";
-    run.log.MethodId = reading_.auditMethodId;
-    run.log.Year = reading_.currentYear;
-    if (mode_ == PupilImportMode::Refresh) askAboutRefresh(run);
 
     ui::Progress &progress = ui_.progress();
     const std::string caption = std::string(mode_ == PupilImportMode::Extract ? "Create" : "Refresh") +

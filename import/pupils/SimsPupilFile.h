@@ -56,8 +56,6 @@ struct SimsPupilReading {
     const std::vector<std::string> *ncYearComboItems = nullptr;
     const std::vector<std::string> *needCodes = nullptr;
     const std::vector<std::string> *legacyNeedCodeMap = nullptr;
-    std::function<core::PreviousImport(const core::TLogImportRecord &)> findPrevious;
-    std::function<std::string(int userId)> userName;
     std::function<bool(validation::ValidationDataSet &rows)> validateRows;  // "PreInterimData"
     dbf::Date today;
 };
@@ -66,16 +64,18 @@ class SimsPupilImporter : public Importer {
 public:
     SimsPupilImporter(ui::UserInterface &ui, SimsPupilReading reading, PupilImportMode mode);
     const ImportFormat &format() const override { return format_; }
+    std::optional<ImportLogKind> logKind() const override;
+    const EarlierImportTexts *refreshQuestion() const override;
     void read(ImportRunState &run) override;
 
 private:
-    void askAboutRefresh(const ImportRunState &run);
     [[noreturn]] void abort(const std::string &text, int help);
 
     ui::UserInterface &ui_;
     SimsPupilReading reading_;
     PupilImportMode mode_;
     ImportFormat format_;
+    EarlierImportTexts refreshQuestion_;
 };
 
 }  // namespace tarlo::imports::pupils

@@ -3626,9 +3626,9 @@ def la_import_killed(screen, args, work):
               (("PPD", "Pupils.dbf"), ("PPD", "2011.dbf"), ("PPD", "PupilCounter.dbf"), ("AUD", "ImportLog.dbf"))}
 
     def rows(name):
-        # The UPN matching marks the pupils it matched (TO_PRINT of the register and of the year) as it reports
-        # them, before the refresh takes its restore point: those marks stand, whatever becomes of the refresh.
-        return [{k: v for k, v in row.items() if k != "TO_PRINT"} for row in table_rows(args, tables[name])]
+        # Every field, the marks of the pupils the UPN matching took (TO_PRINT of the register and of the year)
+        # too: they are written with the refresh, after its restore point, and go back with it.
+        return table_rows(args, tables[name])
 
     before = {name: rows(name) for name in tables}
     home = os.path.join(work, "home-la-import-killed")

@@ -208,7 +208,7 @@ TEST(StartupRecovery, TheRestorePointOfAWriteKilledOnAFullDiskIsPutBack) {
         std::string archive;
         ASSERT_TRUE(steps.createRestorePoint("BCK_SCORECONV", archive)) << said(ui);
         before = tablesOf(tree);
-        std::unique_ptr<UndoRecord> undo = steps.recordUndo("BCK_SCORECONV", archive);
+        std::unique_ptr<UndoRecord> undo = steps.recordUndo("BCK_SCORECONV", archive, {});
         ASSERT_TRUE(undo);
         CloseAllDataModules(liveFileParts(ctx).restorePoint.modules);
 

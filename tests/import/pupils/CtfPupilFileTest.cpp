@@ -148,6 +148,8 @@ protected:
         run.path = path;
         bool stopped = false;
         try {
+            // As the runner does: the file's checks, then its reading.
+            reader.check(run);
             reader.read(run);
         } catch (const ImportCancelled &) {
             stopped = true;

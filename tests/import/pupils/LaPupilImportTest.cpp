@@ -537,6 +537,65 @@ TEST_F(LaPupilImportTest, AWriteFailingPartWayPutsTheRestorePointBack) {
     EXPECT_FALSE(shown("successfully"));
 }
 
+// The matching only reads the pupil tables: its marks of the pupils it took (TO_PRINT of the register
+// and of the year, the year's being what "Select pupils for TARLO assessment" ticks) are written with
+// the refresh, after its restore point. A refresh declined after the matching, or whose write fails
+// and is put back, leaves every table as it was before it began.
+TEST_F(LaPupilImportTest, TheMatchChangesNoPupilTableUntilTheRefreshWrites) {
+    struct Case {
+        const char *name;
+        const char *declined;  // the question answered No
+        bool writeFails;
+    };
+    const Case cases[] = {
+        {"declined after the data were shown", "Do you wish to proceed with using the data just displayed", false},
+        {"declined at the last question", "Are you certain that the pupil data", false},
+        {"the write fails part-way", nullptr, true},
+    };
+    // No pupil is marked to begin with, so that marks made too early show.
+    for (const char *table : {"Data/PPD/Pupils.dbf", "Data/PPD/2011.dbf"}) {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        o.naturalOrder = true;
+        c.open(t.data(table), o);
+        for (c.first(); !c.eof(); c.next()) {
+            c.edit();
+            c.setField("TO_PRINT", dbf::Value::logical(false));
+            c.post();
+        }
+    }
+    const auto tables = [this] {
+        std::map<std::string, std::string> bytes;
+        for (const char *area : {"Data/PPD", "Data/AUD"})
+            for (const auto &[f, b] : shell::test::snapshot(t.data(area)))
+                if (f.ends_with(".dbf") || f.ends_with(".DBF")) bytes[f] = b;
+        return bytes;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = tables();
+        PupilImportServices s = services();
+        t.ui.byText.clear();
+        if (c.declined) t.ui.byText = {{c.declined, ui::Button::No}};
+        if (c.writeFails)
+            s.bulk.beforeRecord = [](int n) {
+                if (n == 10) throw std::runtime_error("the disk is full");
+            };
+        EXPECT_FALSE(import(files + "/pupils_la.csv", s)) << all();
+        if (c.declined) EXPECT_TRUE(shown(c.declined));
+        if (c.writeFails) EXPECT_TRUE(shown("the disk is full"));
+        const auto after = tables();
+        for (const auto &[f, b] : before) EXPECT_TRUE(after.at(f) == b) << f;
+    }
+    // Written, the marks follow the match.
+    t.ui.byText.clear();
+    ASSERT_TRUE(import(files + "/pupils_la.csv")) << all();
+    std::size_t marked = 0;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) marked += r.at("TO_PRINT") == "T";
+    EXPECT_GT(marked, 0u);
+}
+
 // The refresh's restore point is recorded in the data folder's journal before the first row is
 // written, so that a kill from there on is undone at the next start, and the record goes once the
 // refresh is complete or put back: no record stays while the program goes on.
@@ -565,7 +624,8 @@ TEST_F(LaPupilImportTest, TheRestorePointIsRecordedAsTheUndoWhileTheRowsAreWritt
         EXPECT_EQ(import(files + "/pupils_la.csv", s), c.failAt == 0) << all();
         ASSERT_EQ(duringWrite.size(), 1u);
         EXPECT_EQ(duringWrite[0].restorePoint, archive);
-        EXPECT_EQ(duringWrite[0].description, "the pupil import from CSV file");
+        // The LA's refresh, named as the next start would name it had it been stopped here.
+        EXPECT_EQ(duringWrite[0].description, "the import or refresh of the LA's pupil data from a CSV file");
         EXPECT_EQ(duringWrite[0].areas, core::daPupilData | core::daAudit);
         EXPECT_TRUE(core::interruptedWork(root).empty());
     }

@@ -9,6 +9,7 @@
 
 #include "core/catalogue/TableFields.h"
 #include "core/modules/CursorRecord.h"
+#include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "import/pupils/PupilUpnMatching.h"
 #include "tests/import/pupils/PupilImportFixture.h"
@@ -82,7 +83,8 @@ protected:
     }
     bool verify(PupilImportMode mode) {
         PupilImportRun run{&csvPupilSource(), mode, dbf::Date::fromYmd(2011, 3, 1)};
-        const bool ok = VerifyUpnMatching(pupilImportParts(t.ctx), t.ui, services, run);
+        MatchMarks marks;
+        const bool ok = VerifyUpnMatching(pupilImportParts(t.ctx), t.ui, services, run, marks);
         return ok;
     }
     std::vector<std::string> texts() {
@@ -144,13 +146,12 @@ TEST_F(PupilUpnMatchingTest, EveryKindOfMatchGetsItsStatus) {
     std::vector<Row> rows;
     for (const Case &c : cases) rows.push_back(c.row);
     stage(rows);
+    core::TableComponent &pupils = t.ctx.dmPupilData.taPupils;
+    core::TableComponent &current = t.ctx.dmPupilData.taMinus0Edit;
     {
-        core::TableComponent &pupils = t.ctx.dmPupilData.taPupils;
-        core::TableComponent &current = t.ctx.dmPupilData.taMinus0Edit;
-        pupils.open();
-        current.open();
         // A matching before this one marked every other pupil: the marks of those it does not
         // take again must go.
+        core::OpenedTable opened(pupils);
         pupils.setOrder("");
         for (bool on = pupils.first(); on; on = pupils.next())
             if (pupils.recno() % 2 == 0) {
@@ -158,7 +159,23 @@ TEST_F(PupilUpnMatchingTest, EveryKindOfMatchGetsItsStatus) {
                 core::CursorRecord(pupils).set(fields::Pupils::TO_PRINT, true);
                 pupils.post();
             }
-        matchStagedPupils(t.ui, t.ctx.dmImport.taInterim, pupils, current);
+    }
+    const std::vector<Row> pupilsBefore = t.rows("Data/PPD/Pupils.dbf"), yearBefore = t.rows("Data/PPD/2011.dbf");
+    MatchMarks marks;
+    {
+        pupils.open();
+        current.open();
+        marks = matchStagedPupils(t.ui, t.ctx.dmImport.taInterim, pupils, current);
+        pupils.close();
+        current.close();
+    }
+    // The matching only reads the pupil tables; its marks are written with the import.
+    EXPECT_TRUE(t.rows("Data/PPD/Pupils.dbf") == pupilsBefore);
+    EXPECT_TRUE(t.rows("Data/PPD/2011.dbf") == yearBefore);
+    {
+        pupils.open();
+        current.open();
+        writeMatchMarks(pupils, current, marks);
         pupils.close();
         current.close();
     }
