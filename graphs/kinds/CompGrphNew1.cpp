@@ -462,7 +462,7 @@ void CompGrphNew1::YearComboChange(bool startBox, int index, bool byUser) {
     if (byUser && index == current && parts_.years.EffectiveYear == parts_.years.SystemYear)
         warn(startBox ? "When using the current result as the start point for a comparison of progress versus "
                         "expectations, be aware that the target progress you are comparing from now until the end of "
-                        "your target year may be the progess the child is targeted to make over a period "
+                        "your target year may be the progress the child is targeted to make over a period "
                         "significantly longer than one academic year, whereas the expectation of progress you are "
                         "measuring against will be the expected progress for a pupil of the current age, category of "
                         "need and current attainment level from the end of the current academic year to the end of "

@@ -73,8 +73,8 @@ ChartSpec comparisonChart(const std::vector<analysis::CompResultsRow> &bars, con
 
 // The name a lookup table gives a group value (an authority's by its number, on index `tag`), or
 // `unknown`; the table's open state and order are put back.
-std::string groupLookupName(core::TableComponent &table, const char *tag, const std::string &value, const char *field,
-                            const char *unknown);
+std::string groupLookupName(core::TableComponent &table, const char *tag, const std::string &value,
+                            std::string_view field, const char *unknown);
 
 // What the movement report of the pupils behind the graph is given before it is created.
 struct MovementReportInputs {

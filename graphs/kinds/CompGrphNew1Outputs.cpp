@@ -13,6 +13,7 @@
 #include "core/modules/TdmTemporary.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/kinds/CompGrphNew1.h"
@@ -32,8 +33,8 @@ constexpr const char *kExportFileName = "TARLO comparison of progress vs expecta
 
 // The name a lookup table gives a value (an authority's by its number), or `unknown`; the
 // table's open state and order are put back.
-std::string groupLookupName(core::TableComponent &table, const char *tag, const std::string &value, const char *field,
-                            const char *unknown) {
+std::string groupLookupName(core::TableComponent &table, const char *tag, const std::string &value,
+                            std::string_view field, const char *unknown) {
     const bool opened = !table.isOpen();
     std::string name;
     std::string order;
@@ -104,10 +105,10 @@ MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice cho
     in.MovementReportStartText = start;
     in.MovementReportEndText = end;
     if (!plotByGroup_) {
-        in.ReportGroupField = "GROUP_VAL";
+        in.ReportGroupField = fields::CompData::GROUP_VAL.name;
         in.MovementReportGroupCaption = subjectGraphType_;
     } else if (groupIndex_ > 0 && groupIndex_ < static_cast<int>(groupItems_.size())) {
-        in.ReportGroupField = "GROUP_VAL";
+        in.ReportGroupField = fields::CompData::GROUP_VAL.name;
         in.MovementReportGroupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption;
     }
     return in;
@@ -157,7 +158,7 @@ void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterf
                                             if (total > 0 && (done % 256 == 0 || done == total))
                                                 progress.SetProgressPosition(static_cast<int>(100.0 * done / total));
                                         },
-                                        {{"FULLNAME", [&names](const dbf::Cursor &row) { return names.of(row); }}},
+                                        {{std::string(fields::CompData::FULLNAME.name), [&names](const dbf::Cursor &row) { return names.of(row); }}},
                                         more);
         } catch (const std::exception &) {
             ok = false;
@@ -236,10 +237,10 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
         const GroupChoice &g = groupItems_[static_cast<std::size_t>(groupIndex_)];
         description = g.caption + ": " + (b.groupValue.empty() ? std::string("Null") : b.groupValue);
         if (g.caption == "Local Authority")
-            description += ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", b.groupValue, "LEA",
+            description += ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", b.groupValue, fields::Auths::LEA.name,
                                                   "Unknown authority");
         else if (g.caption == "School")
-            description += ", " + groupLookupName(parts_.lookupTables.taSchools, "SCHOOL_NUM", b.groupValue, "NAME",
+            description += ", " + groupLookupName(parts_.lookupTables.taSchools, "SCHOOL_NUM", b.groupValue, fields::Schools::NAME.name,
                                                   "Unknown school");
     }
     const std::string basis = basisNeedText();
@@ -282,7 +283,8 @@ void CompGrphNew1::BarSeriesDblClick(int bar, const std::function<bool(const Spr
                 }
             }
         } unfilter{data};
-        data.setFilter("GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)));
+        data.setFilter(std::string(fields::CompData::GROUP_VAL.name) + "=" +
+                       dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)));
         data.first();
         SpreadTables tables(spreadParts(parts_));
         changed = show(spreadParams(bar));

@@ -17,6 +17,7 @@
 #include "analysis/ValueAdded.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/NcYears.h"
@@ -99,8 +100,7 @@ void CompGrphNew3::FormCreate() {
     }
     parts_.selection.BasisNeedChoice = basisNeedText();
 
-    keptStart_.clear();
-    keptEnd_.clear();
+    keptStart_ = keptEnd_ = 0;
     ncYearItems_ = parts_.lookups.SchoolNcYears;
     ncYearIndex_ = ncYearItems_.empty() ? -1 : 0;
 
@@ -126,19 +126,21 @@ void CompGrphNew3::cbNcYearChange(int index) {
     const int a = positionOf(list, ncYearText());
     const int b = ncYearItems_.empty() ? -1 : positionOf(list, ncYearItems_.back());
     auto nc = [&list](int i) { return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)] : std::string(); };
+    const int current = y.EffectiveYear;
+    const int next = current == 0 ? 0 : current + 1;
     for (int i = y.HistoryYearCount - 1; i >= 0; --i) {
         if (i >= a) continue;
-        const std::string year = y.slotYearText(i + 1);
-        yearItems_.push_back({"Summer " + year + " (" + nc(a - i - 1) + ") - Result", year});
+        const int year = y.hasSlot(i + 1) ? current - (i + 1) : 0;
+        yearItems_.push_back({"Summer " + y.slotYearText(i + 1) + " (" + nc(a - i - 1) + ") - Result", year});
     }
-    if (a >= 0) yearItems_.push_back({"Current " + y.yearText() + " (" + nc(a) + ") - Result", y.yearText()});
+    if (a >= 0) yearItems_.push_back({"Current " + y.yearText() + " (" + nc(a) + ") - Result", current});
     if (parts_.targets.CurrentTargetsOn && a < b)
-        yearItems_.push_back({"Summer " + y.yearText() + " (" + nc(a) + ") - Target", y.yearText()});
+        yearItems_.push_back({"Summer " + y.yearText() + " (" + nc(a) + ") - Target", current});
     if (parts_.targets.YearAheadTargetsOn && a < b - 1)
-        yearItems_.push_back({"Summer " + y.yearText(1) + " (" + nc(a + 1) + ") - Target", y.yearText(1)});
-    auto again = [this](const std::string &kept) {
+        yearItems_.push_back({"Summer " + y.yearText(1) + " (" + nc(a + 1) + ") - Target", next});
+    auto again = [this](int kept) {
         for (std::size_t i = 0; i < yearItems_.size(); ++i)
-            if (!kept.empty() && yearItems_[i].value == kept) return static_cast<int>(i);
+            if (kept != 0 && yearItems_[i].year == kept) return static_cast<int>(i);
         return -1;
     };
     startIndex_ = again(keptStart_);
@@ -162,7 +164,7 @@ void CompGrphNew3::rebuildClassList() {
     lists.setFilter("SCHOOL_NUM=" + dbf::expr::quoteLiteral(parts_.installation.SchoolNumber) +
                     ".and.(YEAR_GRP=" + (yearGroup.empty() ? std::string("-1") : yearGroup) + ")");
     for (bool on = lists.first(); on && !lists.eof(); on = lists.next())
-        classes.insert(core::trimmed(lists.field("CLASS").asText()));
+        classes.insert(core::trimmed(lists.field(fields::Year::CLASS.name).asText()));
     lists.clearFilter();
     if (opened) lists.close();
     classItems_.assign(classes.begin(), classes.end());
@@ -249,9 +251,9 @@ bool CompGrphNew3::checkYears(bool fromCombo, bool startBox) {
         refusal = "Start and end year for progress comparison cannot be the same";
     else if (startIndex_ > endIndex_)
         refusal = "Start year for progress comparison cannot be after end year";
-    else if (yearItems_[std::size_t(startIndex_)].value == parts_.years.yearText() &&
-             yearItems_[std::size_t(endIndex_)].value == parts_.years.yearText())
-        refusal = "Start and end points for comparison cannot be the in the same academic year";
+    else if (yearItems_[std::size_t(startIndex_)].year == parts_.years.EffectiveYear &&
+             yearItems_[std::size_t(endIndex_)].year == parts_.years.EffectiveYear)
+        refusal = "Start and end points for comparison cannot be in the same academic year";
     if (!refusal) return true;
     ui_.inform(ui::MessageKind::Warning, refusal, fromCombo ? 0 : helpContext());
     focus_ = fromCombo ? (startBox ? "cbStartTestYear" : "cbEndTestYear") : "cbStartTestYear";
@@ -262,17 +264,17 @@ bool CompGrphNew3::checkYears(bool fromCombo, bool startBox) {
 void CompGrphNew3::TestYearComboChange(bool startBox, int index, bool byUser) {
     (startBox ? startIndex_ : endIndex_) = index;
     if (index >= 0 && index < static_cast<int>(yearItems_.size()))
-        (startBox ? keptStart_ : keptEnd_) = yearItems_[std::size_t(index)].value;
+        (startBox ? keptStart_ : keptEnd_) = yearItems_[std::size_t(index)].year;
     if (!byUser) return;
     focus_.clear();
     if (!checkYears(true, startBox)) return;
     const core::YearGlobals &y = parts_.years;
-    if (index >= 0 && yearItems_[std::size_t(index)].value == y.yearText() && y.EffectiveYear == y.SystemYear)
+    if (index >= 0 && yearItems_[std::size_t(index)].year == y.EffectiveYear && y.EffectiveYear == y.SystemYear)
         ui_.inform(ui::MessageKind::Warning,
                    startBox
                        ? "When using the current result as the start point for a comparison of progress versus "
                          "expectations, be aware that the target progress you are comparing from now until the end "
-                         "of your target year may be the progess the child is targeted to make over a period "
+                         "of your target year may be the progress the child is targeted to make over a period "
                          "significantly longer than one academic year, whereas the expectation of progress you are "
                          "measuring against will be the expected progress for a pupil of the current age, category "
                          "of need and current attainment level from the end of the current academic year to the end "
@@ -346,7 +348,7 @@ void CompGrphNew3::ClearGraph() {
 // ---------------------------------------------------------------- drawing
 
 int CompGrphNew3::offsetOf(int item) const {
-    const int first = core::integerOf(yearItems_.front().value);
+    const int first = yearItems_.front().year;
     int offset = item - (parts_.years.EffectiveYear - first);
     if (offset > 0 && parts_.targets.YearAheadTargetsOn && !parts_.targets.CurrentTargetsOn) ++offset;
     return offset;
@@ -365,8 +367,8 @@ void CompGrphNew3::DrawGraph() {
     ++drawCount_;
     startOffset_ = offsetOf(startIndex_);
     endOffset_ = offsetOf(endIndex_);
-    keptStart_ = yearItems_[std::size_t(startIndex_)].value;
-    keptEnd_ = yearItems_[std::size_t(endIndex_)].value;
+    keptStart_ = yearItems_[std::size_t(startIndex_)].year;
+    keptEnd_ = yearItems_[std::size_t(endIndex_)].year;
     core::TableComponent &m = parts_.pupilData.taMinus0;
     core::SetBasisNeed(parts_.analysis, basisNeedText(), m);
     subjectCode_ = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());

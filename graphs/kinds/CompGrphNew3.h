@@ -27,10 +27,10 @@ namespace tarlo::graphs {
 
 enum ValueAddedSeries { SeriesValueAddedPoints = 0, SeriesMedian, SeriesMarks };
 
-// A start or end item: its text and year value.
+// A start or end item: its text and the year it stands for.
 struct CohortYearItem {
-    std::string text;   // "Summer 2010 (Y04) - Result"
-    std::string value;  // "2010"
+    std::string text;  // "Summer 2010 (Y04) - Result"
+    int year = 0;      // 2010; 0 while the effective year is unknown
 };
 
 class CompGrphNew3 {
@@ -113,7 +113,7 @@ private:
     int basisNeedIndex_ = -1, ncYearIndex_ = -1, subjectIndex_ = -1, filterIndex_ = 0, classIndex_ = -1;
     std::vector<CohortYearItem> yearItems_;
     int startIndex_ = -1, endIndex_ = -1;
-    std::string keptStart_, keptEnd_;
+    int keptStart_ = 0, keptEnd_ = 0;  // the years chosen, found again in another NC year's items
     int startOffset_ = 0, endOffset_ = 0;
     std::string subjectCode_;
     std::string cohortText_;

@@ -15,6 +15,7 @@
 #include "core/modules/TdmTemporary.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/NcYears.h"
 #include "core/conversions/Subjects.h"
@@ -471,7 +472,7 @@ void ProgressionGuidance::cbNcYearChange(int index) {
     {
         const std::string order = m.order();
         m.setOrder("CLASS");
-        const int cls = m.fieldIndex("CLASS"), selected = m.fieldIndex("SELECTED");
+        const int cls = m.fieldIndex(fields::Year::CLASS.name), selected = m.fieldIndex(fields::Year::SELECTED.name);
         for (bool on = m.first(); on && !m.eof(); on = m.next()) {
             const std::string c = core::trimmed(m.field(cls).asText());
             if (ClassChoices.empty() || ClassChoices.back() != c) ClassChoices.push_back(c);

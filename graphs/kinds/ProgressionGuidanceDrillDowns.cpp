@@ -13,6 +13,7 @@
 #include "core/modules/TdmTemporary.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/Subjects.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
@@ -230,10 +231,12 @@ std::string ProgressionGuidance::barGroupDescription(int tab, int bar) {
     GroupDescription = by + ": " + nullIfBlank(value);
     if (by == "Local Authority")
         GroupDescription +=
-            ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", value, "LEA", "Unknown authority");
+            ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", value, fields::Auths::LEA.name,
+                                   "Unknown authority");
     else if (by == "School")
         GroupDescription +=
-            ", " + groupLookupName(parts_.lookupTables.taSchools, "SCHOOL_NUM", value, "NAME", "Unknown school");
+            ", " + groupLookupName(parts_.lookupTables.taSchools, "SCHOOL_NUM", value, fields::Schools::NAME.name,
+                                   "Unknown school");
     return GroupDescription;
 }
 
@@ -380,7 +383,7 @@ void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
         if (wholeCohort)
             data.clearFilter();
         else
-            data.setFilter("GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(
+            data.setFilter(std::string(fields::CompData::GROUP_VAL.name) + "=" + dbf::expr::quoteLiteral(core::padRight(
                                               bars()[static_cast<std::size_t>(bar)].groupValue, kGroupValueWidth)));
         data.first();
         barGroupDescription(tab, bar);

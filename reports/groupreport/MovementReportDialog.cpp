@@ -6,7 +6,7 @@ namespace tarlo::reports::groupreport {
 
 const char *const kCurrentResultAsStart =
     "When using the current result as the start point for a comparison of progress versus expectations, be aware "
-    "that the target progress you are comparing from now until the end of your target year may be the progess the "
+    "that the target progress you are comparing from now until the end of your target year may be the progress the "
     "child is targeted to make over a period significantly longer than one academic year, whereas the expectation "
     "of progress you are measuring against will be the expected progress for a pupil of the current age, category "
     "of need and current attainment level from the end of the current academic year to the end of the selected "

@@ -24,7 +24,7 @@ inline constexpr const char *kMovementNoEndYear = "Please specify the end year t
 inline constexpr const char *kMovementSameYears = "Start and end year for progress comparison cannot be the same";
 inline constexpr const char *kMovementStartAfterEnd = "Start year for progress comparison cannot be after end year";
 inline constexpr const char *kMovementSameAcademicYear =
-    "Start and end points for comparison cannot be the in the same academic year";
+    "Start and end points for comparison cannot be in the same academic year";
 extern const char *const kCurrentResultAsStart;
 extern const char *const kCurrentResultAsEnd;
 

@@ -186,7 +186,41 @@ TEST(CompGrphNew3, YearChecks) {
     w.TestYearComboChange(true, current, false);
     w.TestYearComboChange(false, target, true);
     EXPECT_EQ(v.tree.ui.messages().back().text,
-              "Start and end points for comparison cannot be the in the same academic year");
+              "Start and end points for comparison cannot be in the same academic year");
+}
+
+// Each start or end item stands for the year its text names; the years chosen are found again
+// by year when another NC year is chosen (the cohort a year older: Y05 last summer, Y06 now).
+TEST(CompGrphNew3, ChosenYearsAreKeptAcrossNcYears) {
+    ValueAdded v;
+    v.tree.ctx.targets.CurrentTargetsOn = true;
+    v.chooseWriting();
+    CompGrphNew3 &w = *v.window;
+    const int e = v.tree.ctx.years.EffectiveYear;
+    for (const CohortYearItem &item : w.yearItems()) {
+        SCOPED_TRACE(item.text);
+        EXPECT_NE(item.text.find(" " + std::to_string(item.year) + " ("), std::string::npos);
+    }
+    const struct {
+        const char *ncYear;
+        std::string start, end;
+    } cases[] = {{"Y06", "Summer " + std::to_string(e - 1) + " (Y05) - Result", "Current " + std::to_string(e) + " (Y06) - Result"},
+                 {"Y05", "Summer " + std::to_string(e - 1) + " (Y04) - Result", "Current " + std::to_string(e) + " (Y05) - Result"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ncYear);
+        w.cbNcYearChange(indexOf(w.ncYearItems(), c.ncYear));
+        ASSERT_GE(w.startIndex(), 0);
+        ASSERT_GE(w.endIndex(), 0);
+        EXPECT_EQ(w.yearItems()[std::size_t(w.startIndex())].text, c.start);
+        EXPECT_EQ(w.yearItems()[std::size_t(w.endIndex())].text, c.end);
+    }
+    // The current-year target stands for this year too: the current result is found first.
+    const int target = itemOf(w.yearItems(), "Summer " + std::to_string(e) + " (Y05) - Target");
+    ASSERT_GE(target, 0);
+    EXPECT_EQ(w.yearItems()[std::size_t(target)].year, e);
+    w.TestYearComboChange(false, target, false);
+    w.cbNcYearChange(indexOf(w.ncYearItems(), "Y05"));
+    EXPECT_EQ(w.yearItems()[std::size_t(w.endIndex())].text, "Current " + std::to_string(e) + " (Y05) - Result");
 }
 
 TEST(CompGrphNew3, Comp3PageSavedAsPdf) {
