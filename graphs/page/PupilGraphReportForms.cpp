@@ -1,15 +1,15 @@
 #include "graphs/page/ComparisonActions.h"
 
+#include <functional>
 #include <memory>
-#include <vector>
 
 #include <QApplication>
 
 #include "core/AppContext.h"
-#include "core/dbf/DbfError.h"
 #include "graphs/kinds/GraphOptions.h"
 #include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/PupilGraphPages.h"
+#include "graphs/page/GroupProgressGraph.h"
 #include "graphs/page/TfmPLevelGraph2.h"
 #include "graphs/page/TfmPLevelGraph4.h"
 #include "graphs/page/TfmPLevelGraph6.h"
@@ -42,33 +42,6 @@ struct GraphReportOptions {
         return *progress_;
     }
 };
-
-// Opens what the graphs read and is not open yet: the earlier year tables the installation
-// keeps (each only when it exists), the averages and the fitted percentiles in their lookup
-// orders. Returns what closes them again.
-std::function<void()> openGraphTables(const PupilChartParts &parts) {
-    std::vector<core::TableComponent *> opened;
-    auto open = [&opened](core::TableComponent &t, const char *order) {
-        if (t.isOpen()) return;
-        try {
-            if (order) t.setIndexName(order);
-            t.open();
-            opened.push_back(&t);
-        } catch (const dbf::DbfError &) {
-        }
-    };
-    core::TdmComparative &comparative = parts.comparative;
-    for (int slot = 1; slot <= std::min(parts.years.HistoryYearCount, core::kSlotCount - 1); ++slot)
-        open(parts.pupilData.taMinus(slot), "PUPIL_ID");
-    open(comparative.taAverages, "NEED_YEAR");
-    open(comparative.taPercentilesFitted, "NEEDSUBJYR");
-    if (comparative.taAverages.isOpen()) comparative.taAverages.setIndexName("NEED_YEAR");
-    if (comparative.taPercentilesFitted.isOpen()) comparative.taPercentilesFitted.setIndexName("NEEDSUBJYR");
-    return [opened] {
-        for (core::TableComponent *t : opened)
-            if (t->isOpen()) t->close();
-    };
-}
 
 QWidget *dialogParent(const std::function<QWidget *()> &parent) {
     if (QWidget *modal = QApplication::activeModalWidget()) return modal;
@@ -140,41 +113,7 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
                  o.ProgressDialogShowsDisplay = false;
                  qt::TfmProgressGraphDialog dialog(o, ui, dialogParent(parent));
                  if (!dialog.execute()) return reports::Prepared::stop();
-                 std::function<void()> closeTables = openGraphTables(charts);
-                 core::TableComponent &p6 = ctx.dmTemporary.taP6Data;
-                 core::TableComponent &current = ctx.dmPupilData.taMinus0;
-                 const std::uint32_t kept = current.recno();
-                 const LevelGraphs graphs(
-                     levelGraphSources(charts, [&ctx] { return ctx.pupilSelection.BasisNeedChoice; }), o,
-                     options->settings);
-                 P6Grouping grouping;
-                 grouping.splitBySex = r.group.groupBySex;
-                 grouping.reportGroupField = r.group.groupField;
-                 grouping.premiumGroupExpression = ctx.lookups.PupilPremiumFilterText;
-                 grouping.pupilPremiumAnyFilter = ctx.lookups.PupilPremiumFilter;
-                 grouping.sexOf = [&current](const dbf::Cursor &) { return current.lookupField("SEX").asText(); };
-                 WorkingTable working{p6,
-                                      [&p6](bool exclusive) {
-                                          p6.setExclusive(exclusive);
-                                          p6.open();
-                                      },
-                                      [&p6] {
-                                          if (p6.isOpen()) p6.close();
-                                          p6.setExclusive(false);
-                                      }};
-                 const bool loaded = graphs.LoadP6Data(r.subject, current, working, grouping, ui);
-                 if (kept != 0 && !current.isEmpty()) current.goTo(kept);
-                 auto afterwards = [&p6, closeTables] {
-                     if (p6.isOpen()) p6.close();
-                     closeTables();
-                 };
-                 if (!loaded) {
-                     afterwards();
-                     return reports::Prepared::stop();
-                 }
-                 if (!p6.isOpen()) p6.open();
-                 p6.setIndexName("GROUP_KEY");
-                 return reports::Prepared{true, afterwards};
+                 return PrepareGroupProgressGraph({charts, ctx.dmTemporary.taP6Data}, ui, o, options->settings, r);
              },
          .make = [options, charts, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
              ProgressGraphOptions &o = options->progress();

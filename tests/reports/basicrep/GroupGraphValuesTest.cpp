@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPicture>
+#include <QLineF>
 #include <QTextItem>
 
 #include <algorithm>
@@ -26,8 +27,11 @@
 #include "core/catalogue/TableFields.h"
 #include "core/modules/TableWriter.h"
 #include "core/modules/TdmComparative.h"
+#include "graphs/kinds/GraphOptions.h"
 #include "graphs/kinds/GraphsContext.h"
+#include "graphs/page/GroupProgressGraph.h"
 #include "graphs/page/TfmPGraph2Summary.h"
+#include "graphs/page/TfmPLevelGraph6.h"
 #include "graphs/page/TfmSummaryGraph.h"
 #include "tests/reports/basicrep/GroupReportWorld.h"
 
@@ -45,6 +49,7 @@ public:
     struct Text {
         QPointF at;
         std::string text;
+        double width = 0;  // the text's advance, in the page's units
     };
     ChartReader() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice *) override { return true; }
@@ -71,7 +76,8 @@ public:
     void drawTextItem(const QPointF &p, const QTextItem &item) override {
         const QFontMetricsF metrics(item.font());
         const QPointF middle(p.x(), p.y() - (metrics.ascent() - metrics.descent()) / 2);
-        texts.push_back({transform_.map(middle), item.text().toStdString()});
+        const QLineF run = transform_.map(QLineF(p, p + QPointF(metrics.horizontalAdvance(item.text()), 0)));
+        texts.push_back({transform_.map(middle), item.text().toStdString(), run.length()});
     }
     std::vector<Box> boxes;
     std::vector<Text> texts;
@@ -336,6 +342,272 @@ TEST(GroupGraphValues, EachGroupsBarsAndMarksAsWorkedOut) {
                 if (!heading.empty()) {
                     EXPECT_TRUE(out.pages[g].hasText(heading)) << heading << "\n" << out.pages[g].plainText();
                     order.push_back(heading);
+                }
+            }
+            expectInOrder(out.text, order, pdfName);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::reports::test
+
+namespace tarlo::reports::test {
+namespace {
+
+// A page of the group progress graph as read back: a row a pupil, each with its year bars (a
+// horizontal bar from the zero line; its right end the value on the bottom axis, 0 where there is
+// no bar), the mark beside each year's bar and the target's diamond.
+struct ProgressRowRead {
+    std::string label;  // the first line of the row's label ("Able, Ann")
+    double y = 0;       // where the label stands on the page
+    std::vector<double> bars;
+    std::vector<std::string> marks;
+    std::optional<double> target;
+};
+
+// `slotColours`: the colour of each year's bars, as the options gave them; `targetColour` the
+// diamond's fill; `surnames` what starts the label of a pupil's row.
+std::vector<ProgressRowRead> progressRowsOf(const Page &page, const std::vector<QRgb> &slotColours,
+                                            std::optional<QRgb> targetColour, const std::vector<std::string> &surnames) {
+    std::vector<ProgressRowRead> rows;
+    if (page.pictures.empty()) return rows;
+    ChartDevice device;
+    {
+        QPainter painter(&device);
+        QPicture picture = page.pictures.front().picture;
+        picture.play(&painter);
+    }
+    const ChartReader &r = device.reader;
+    for (const ChartReader::Text &t : r.texts)
+        for (const std::string &surname : surnames)
+            if (t.text.rfind(surname + ",", 0) == 0) {
+                ProgressRowRead row;
+                row.label = t.text.substr(0, t.text.find('\r'));
+                row.y = t.at.y();
+                row.bars.assign(slotColours.size(), 0.0);
+                row.marks.assign(slotColours.size(), std::string());
+                rows.push_back(row);
+            }
+    if (rows.empty()) return rows;
+    const auto [top, bottom] = std::minmax_element(rows.begin(), rows.end(), [](auto &a, auto &b) { return a.y < b.y; });
+    const double firstY = top->y, lastY = bottom->y;
+    // The bottom axis: the level names below the rows, each centred on its tick.
+    std::vector<std::pair<double, double>> ticks;  // (value, x)
+    double axisY = 0;
+    for (const ChartReader::Text &t : r.texts)
+        if (t.at.y() > lastY && levelScore(t.text)) axisY = std::max(axisY, t.at.y());
+    for (const ChartReader::Text &t : r.texts)
+        if (std::abs(t.at.y() - axisY) < 1)
+            if (const std::optional<double> v = levelScore(t.text)) ticks.push_back({*v, t.at.x() + t.width / 2});
+    EXPECT_GE(ticks.size(), 2u) << "the bottom axis has no level names";
+    if (ticks.size() < 2) return {};
+    const auto [low, high] = std::minmax_element(ticks.begin(), ticks.end());
+    const double perUnit = (high->second - low->second) / (high->first - low->first);
+    const double zeroX = low->second - low->first * perUnit;
+    auto valueAt = [&](double x) { return (x - zeroX) / perUnit; };
+    // Between the top axis and the bottom one, the row nearest a mark or a bar is its own.
+    const double spacing = rows.size() > 1 ? (lastY - firstY) / double(rows.size() - 1) : (axisY - lastY) / 2;
+    auto rowAt = [&](double y) -> ProgressRowRead * {
+        if (y < firstY - spacing || y > axisY - 1) return nullptr;
+        return &*std::min_element(rows.begin(), rows.end(),
+                                  [y](auto &a, auto &b) { return std::abs(a.y - y) < std::abs(b.y - y); });
+    };
+    // Each year's bars stand at the same height beside their row's label: that offset finds the
+    // year of a mark (a year without a bar, "N/A", marks the same place).
+    std::vector<std::vector<double>> offsets(slotColours.size());
+    for (const ChartReader::Box &b : r.boxes) {
+        const auto slot = std::find(slotColours.begin(), slotColours.end(), b.fill.rgb());
+        if (slot == slotColours.end() || b.rect.width() < 0.5 || std::abs(b.rect.left() - zeroX) > 1) continue;
+        ProgressRowRead *row = rowAt(b.rect.center().y());
+        if (!row) continue;
+        const std::size_t k = std::size_t(slot - slotColours.begin());
+        row->bars[k] = valueAt(b.rect.right());
+        offsets[k].push_back(b.rect.center().y() - row->y);
+    }
+    std::vector<double> offset(slotColours.size(), 0.0);
+    for (std::size_t k = 0; k < offsets.size(); ++k)
+        if (!offsets[k].empty()) offset[k] = offsets[k][offsets[k].size() / 2];
+    for (const ChartReader::Text &t : r.texts) {
+        // Level names (a mark "23" is one too) stand only on the axes, outside the rows.
+        if (t.at.x() <= zeroX || t.text.find(',') != std::string::npos) continue;
+        if (!number(t.text) && t.text != "N/A") continue;
+        ProgressRowRead *row = rowAt(t.at.y());
+        if (!row) continue;
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < offset.size(); ++k)
+            if (std::abs(row->y + offset[k] - t.at.y()) < std::abs(row->y + offset[best] - t.at.y())) best = k;
+        row->marks[best] += t.text;
+    }
+    if (targetColour)
+        for (const ChartReader::Box &b : r.boxes)
+            if (b.fill.rgb() == *targetColour && b.rect.width() < 20 && b.rect.left() > zeroX - 10)
+                if (ProgressRowRead *row = rowAt(b.rect.center().y())) row->target = valueAt(b.rect.center().x());
+    return rows;
+}
+
+// What the progress options chose: the years shown, left to right as the legend lists them, and
+// whether this summer's target is marked.
+struct ProgressChoice {
+    const char *name;
+    std::function<void(graphs::ProgressGraphOptions &)> choose;  // what the user does in the dialog
+    std::vector<int> years;  // 0 this year, n n years back
+    bool target = false;
+};
+
+// The subject chosen in the window's tree and what a pupil's bar is for a year's codes: the
+// aspect's score, or the average score of the group's aspects with a result (SYN's code n scores
+// n) and how many there are.
+struct ProgressSubject {
+    const char *node, *title;
+    std::vector<int> aspects;
+    bool group = false;
+};
+
+struct ScoreCount {
+    double score = 0;
+    int count = 0;
+};
+
+ScoreCount averageOf(const std::array<int, kAspects> &codes, const std::vector<int> &aspects) {
+    ScoreCount out;
+    double sum = 0;
+    for (int a : aspects)
+        if (const int code = codes[std::size_t(a)]) sum += code, ++out.count;
+    if (out.count) out.score = sum / out.count;
+    return out;
+}
+
+TEST(GroupGraphValues, ProgressGraphRowsAsWorkedOut) {
+    const std::vector<Pupil> all = pupils();
+    std::vector<std::string> surnames;
+    for (const Pupil &p : all) surnames.push_back(p.surname);
+    std::vector<int> every(kAspects);
+    for (int i = 0; i < kAspects; ++i) every[std::size_t(i)] = i;
+    const std::vector<ProgressSubject> subjects = {
+        {"Reading", "TARLO scores for 'Reading' ", {0}},
+        {"Overall average", "TARLO overall average scores ", every, true},
+        {"Personal and Social Development", "TARLO average scores for Personal and Social Development ",
+         {23, 24, 25}, true},
+    };
+    const std::vector<ProgressChoice> choices = {
+        // OK as the dialog opens: the last four summers and this one, with expected progress.
+        {"default", [](graphs::ProgressGraphOptions &) {}, {4, 3, 2, 1, 0}},
+        // Custom: last summer, this one and this summer's target; expected progress unticked.
+        {"custom",
+         [](graphs::ProgressGraphOptions &o) {
+             o.customGraph = true;
+             for (int n = 1; n <= 16; ++n) o.minus[std::size_t(n)].active = n == 1;
+             o.thisYear.active = true;
+             o.plus1.active = true;
+             o.plus2.active = false;
+             o.progressChecked = false;
+         },
+         {1, 0}, true},
+    };
+    struct Case {
+        const ProgressSubject &subject;
+        const ProgressChoice &choice;
+    };
+    const std::vector<Case> cases = {{subjects[0], choices[0]}, {subjects[1], choices[1]}, {subjects[2], choices[0]},
+                                     {subjects[0], choices[1]}};
+    for (const Case &c : cases) {
+        for (const Scope &s : windowScopes()) {
+            SCOPED_TRACE(std::string(c.subject.node) + " " + c.choice.name + " " + s.name);
+            GroupReportWorld w(synPupils(all));
+            graphs::GraphSettings settings;
+            graphs::ProgressGraphOptions options(w.t.ctx.years, w.t.ctx.targets, settings);
+            c.choice.choose(options);
+            ReportDispatcher &d = w.dispatcher();
+            d.registerForm<GraphReportRequest>(
+                "TfmPLevelGraph6",
+                ReportFormRegistration<GraphReportRequest>{
+                    [&](GraphReportRequest &r) {
+                        return graphs::PrepareGroupProgressGraph(
+                            {graphs::pupilChartParts(w.t.ctx), w.t.ctx.dmTemporary.taP6Data}, w.t.ui, options,
+                            settings, r);
+                    },
+                    [&](const GraphReportRequest &r) {
+                        auto form = std::make_shared<graphs::TfmPLevelGraph6>(
+                            graphs::pupilChartParts(w.t.ctx), w.t.ctx.dmTemporary.taP6Data, r.subject,
+                            graphs::chooseYearSeries(options, w.t.ctx.years.HistoryYearCount), r.group,
+                            [] { return kPrintedAt; });
+                        return w.saving(r, [form]() -> Report & { return form->report(); }, {});
+                    }});
+            const std::string pdfName = std::string("group-progress-graph-") +
+                                        (c.subject.group ? (c.subject.aspects.size() == 3 ? "ps-" : "overall-")
+                                                         : "reading-") +
+                                        c.choice.name + "-" + s.name;
+            const std::vector<Printed> printed = w.fromWindow(19, s, pdfName, [&c](groupreport::RepSpec &window) {
+                const auto &nodes = window.subjectNodes();
+                for (std::size_t i = 0; i < nodes.size(); ++i)
+                    if (nodes[i].text == c.subject.node) window.cbSubjectSelectionChange(int(i));
+            });
+            ASSERT_EQ(printed.size(), 1u) << (w.t.ui.messages().empty() ? "" : w.t.ui.lastMessage().text);
+            const Printed &out = printed[0];
+
+            // The colours of the years' bars and of the target as the options give them.
+            std::vector<QRgb> colours;
+            for (int slot : c.choice.years)
+                colours.push_back(QColor(QRgb(options.ProgressYearColours[std::size_t(2 + slot)])).rgb());
+            std::optional<QRgb> targetColour;
+            if (c.choice.target) targetColour = QColor(QRgb(options.ProgressYearColours[1])).rgb();
+
+            const auto groups = groupsOf(s, all);
+            ASSERT_EQ(out.pages.size(), groups.size());
+            std::vector<std::string> order;
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                SCOPED_TRACE(g);
+                std::vector<ProgressRowRead> rows = progressRowsOf(out.pages[g], colours, targetColour, surnames);
+                // The group's pupils in the window's order from the foot of the chart up (its rows
+                // count upwards from the bottom axis).
+                std::sort(rows.begin(), rows.end(), [](auto &a, auto &b) { return a.y > b.y; });
+                ASSERT_EQ(rows.size(), groups[g].size());
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const Pupil &p = *groups[g][i];
+                    SCOPED_TRACE(p.name());
+                    EXPECT_EQ(rows[i].label, p.name());
+                    bool hadData = false;
+                    for (std::size_t k = 0; k < c.choice.years.size(); ++k) {
+                        const int slot = c.choice.years[k];
+                        const std::array<int, kAspects> none{};
+                        const ScoreCount want = averageOf(slot == 0 ? p.result : slot == 1 ? p.last : none,
+                                                          c.subject.aspects);
+                        EXPECT_NEAR(rows[i].bars[k], want.score, 0.05) << "slot " << slot;
+                        // A subject group's bar is marked with the number of aspects it averages
+                        // when that is not all of them; no results after earlier ones is "N/A".
+                        std::string mark;
+                        if (c.subject.group) {
+                            if (want.count == 0)
+                                mark = hadData ? "N/A" : "";
+                            else if (want.count < int(c.subject.aspects.size()))
+                                mark = std::to_string(want.count);
+                            hadData = hadData || want.count > 0;
+                        }
+                        EXPECT_EQ(rows[i].marks[k], mark) << "slot " << slot;
+                    }
+                    if (c.choice.target) {
+                        const ScoreCount want = averageOf(p.target, c.subject.aspects);
+                        if (want.count) {
+                            EXPECT_TRUE(rows[i].target.has_value());
+                            if (rows[i].target) {
+                                EXPECT_NEAR(*rows[i].target, want.score, 0.05);
+                            }
+                        } else {
+                            EXPECT_FALSE(rows[i].target.has_value());
+                        }
+                    }
+                }
+                // The page's title names the subject, the sex and the filter.
+                std::string title = std::string(c.subject.title);
+                if (s.bySex) title += std::string(groups[g].front()->sex) == "F" ? "for girls only " : "for boys only ";
+                title += s.filterText;
+                if (c.choice.name == std::string("default")) title += " compared to expected progress";
+                EXPECT_TRUE(out.pages[g].hasText(title)) << title << "\n" << out.pages[g].plainText();
+                order.push_back(title);
+                if (s.byClass) {
+                    const std::string heading = std::string("Class ") + groups[g].front()->cls;
+                    EXPECT_NE(out.pages[g].plainText().find(heading), std::string::npos) << heading;
                 }
             }
             expectInOrder(out.text, order, pdfName);
