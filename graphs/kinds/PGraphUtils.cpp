@@ -250,7 +250,11 @@ ChartSpec buildResultsChart(const ResultsChartInput &in, const core::LevelTable 
     const std::string &mode = in.mode;
     Series &bars = chart.at(results::Bars);
     bars.marks.visible = mode != "Results";
-    bars.marks.arrowLength = (mode == "Comparison" || mode == "CohortComparison") ? 0 : 10;
+    const bool comparison = mode == "Comparison" || mode == "CohortComparison";
+    bars.marks.arrowLength = comparison ? 0 : 10;
+    // A comparison's word marks ("No average") are wider than an aspect's room on a page of 26:
+    // one that would cover its neighbour's rises clear of it, so that both read whole.
+    bars.marks.avoidOverlap = comparison;
     chart.at(results::Targets2).active = in.showTargets && mode == "Results";
     Axis &bottom = chart.axis(AxisSide::Bottom);
     const int count = std::min<int>(26, static_cast<int>(in.aspects.size()));

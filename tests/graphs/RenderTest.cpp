@@ -12,12 +12,16 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QGraphicsPathItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
 
+#include "core/conversions/LevelTable.h"
+#include "graphs/kinds/PGraphUtils.h"
 #include "graphs/kinds/PctlGrph.h"
 #include "graphs/qt/ChartScene.h"
 #include "graphs/qt/ChartView.h"
@@ -448,6 +452,62 @@ TEST(ChartRender, UnnamedTicksAfterNamedOnesKeepTheNamesInPlace) {
     scene.render(painter, QRectF(0, 0, 1000, 400));
     painter.end();
     image.save(QString::fromStdString(tarlo::test::testOutputFolder("graphs") + "/unnamed-ticks.png"));
+}
+
+// The cohort's comparison with the average attainment values as a printed page draws it: 26
+// aspects side by side, most marked "No average" (a result but no value to compare it with).
+// No mark covers another (a mark wider than its aspect stands clear of its neighbour's) and every
+// word is whole inside its box.
+TEST(ChartRender, WordMarksOfNeighbouringBarsStayApart) {
+    ResultsChartInput cohort;
+    cohort.mode = "CohortComparison";
+    cohort.printed = true;
+    for (int i = 0; i < 26; ++i) {
+        AspectResult a;
+        a.label = "Aspect " + std::to_string(i + 1);
+        a.colour = 0xFFFF00;
+        a.hasScore = true;
+        a.hasAverage = i % 5 == 0;  // every fifth aspect has a value: a bar with its count
+        a.cohortSum = a.hasAverage ? 1.5 : 0;
+        a.cohortCount = 3;
+        cohort.aspects.push_back(a);
+    }
+    cohort.aspects[7].hasScore = false;  // no result and no value: the longest mark
+    cohort.aspects[7].hasAverage = false;
+    const ChartSpec chart = buildResultsChart(cohort, core::LevelTable());
+    // The chart's room on an A4 landscape page, in logical pixels of 96 an inch.
+    const QSizeF size(1000, 360);
+    qt::ChartScene scene(chart, size);
+    ASSERT_EQ(scene.marks().size(), 26u);
+    std::vector<QRectF> boxes;
+    for (QGraphicsItem *item : scene.scene().items()) {
+        auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item);
+        auto *box = text ? dynamic_cast<QGraphicsRectItem *>(text->parentItem()) : nullptr;
+        if (!box) continue;
+        const std::string words = text->text().toStdString();
+        if (words.rfind("No", 0) != 0) continue;
+        SCOPED_TRACE(words);
+        EXPECT_TRUE(words == "No\naverage" || words == "No\nscore\nor\naverage");
+        const QRectF inside = text->mapRectToItem(box, text->boundingRect());
+        EXPECT_TRUE(box->rect().adjusted(-0.5, -0.5, 0.5, 0.5).contains(inside))
+            << "text " << inside.width() << " wide in a box " << box->rect().width() << " wide";
+        boxes.push_back(box->rect());
+    }
+    ASSERT_EQ(boxes.size(), 20u);
+    std::sort(boxes.begin(), boxes.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_TRUE(QRectF(QPointF(0, 0), size).contains(boxes[i])) << "mark " << i << " leaves the chart";
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].adjusted(0.5, 0.5, -0.5, -0.5).intersects(boxes[j]))
+                << "marks " << i << " and " << j << " overlap";
+    }
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        qt::paintChart(chart, painter, QRectF(QPointF(0, 0), size));
+    }
+    image.save(QString::fromStdString(outputDir() + "/no-average-marks.png"));
 }
 
 }  // namespace
