@@ -173,9 +173,14 @@ void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterf
                                                "\" directory.  Please try again.");
 }
 
-// The pupils' rows, then the bars the graph draws and the counts beside it.
+// The pupils' rows, then the bars the graph draws and the counts beside it. Without grouping the
+// one bar is the whole selection, named as the graph names it under the bar ("All pupils", the
+// class chosen).
 void CompGrphNew1::acExportExecute() {
-    exportCompDataWorkbook(parts_, ui_, kExportFileName, {cohort_.barTable(), cohort_.countTable()});
+    analysis::CohortResult named = cohort_;
+    if (plotByGroup_ && groupIndex_ <= 0)
+        for (analysis::CompResultsRow &bar : named.results.bars) bar.groupValue = chart_.axis(AxisSide::Bottom).title;
+    exportCompDataWorkbook(parts_, ui_, kExportFileName, {named.barTable(), named.countTable()});
 }
 
 ChartPageRequest CompGrphNew1::comp1Page() const {

@@ -981,9 +981,13 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
 
 void ProgressionGuidance::acExportExecute() {
     // The pupils' rows, then the bars the graphs draw, their quartile coverage and the counts.
-    if (drawn_)
-        exportCompDataWorkbook(parts_, ui_, caption(),
-                               {cohort_.barTable(), cohort_.coverageTable(), cohort_.countTable()});
+    // Without grouping the one bar is the whole selection, named as the graphs name it under the
+    // bar.
+    if (!drawn_) return;
+    analysis::CohortResult named = cohort_;
+    if (plotByGroup_ && groupIndex_ <= 0)
+        for (analysis::CompResultsRow &bar : named.results.bars) bar.groupValue = chartTexts(ChartProgress).bottomTitle;
+    exportCompDataWorkbook(parts_, ui_, caption(), {named.barTable(), named.coverageTable(), named.countTable()});
 }
 
 std::string ProgressionGuidance::DBChartMouseUp(int bar) {

@@ -487,6 +487,31 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
     EXPECT_EQ(left, std::vector<std::string>{locked}) << "no temporary file is left behind";
 }
 
+// Without grouping the graph draws one bar for the whole selection, named under it by the
+// selection ("All pupils", or the class chosen): the Bars sheet names it so, with the same counts
+// as the class's bar when the class is everyone.
+TEST(CompGrphNew1, ExcelBarOfTheWholeSelection) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (SynPupil &p : pupils) p.cls = "4B";
+    Built b = byClass(pupils);
+    SynTree &t = *b.tree;
+    CompGrphNew1 &w = *b.window;
+    w.cbGroupConditionChange(0, true);
+    ASSERT_EQ(w.bars().size(), 1u);
+    EXPECT_EQ(w.chart().axis(AxisSide::Bottom).title, "All pupils");
+    const std::string path = tarlo::test::testOutputFolder("graphs") + "/comparison-all-pupils.xlsx";
+    std::filesystem::remove(path);
+    t.ui.answerFile(path);
+    w.acExportExecute();
+    const imports::Workbook book = imports::readWorkbook(path, 50);
+    ASSERT_EQ(book.sheets.size(), 3u);
+    const imports::WorkbookSheet &bars = book.sheets[1];
+    ASSERT_EQ(bars.rows, 2);
+    EXPECT_EQ(bars.cell(1, 0), "All pupils");
+    const int counts[] = {3, 1, 2, 1, 0, 2, 5, 0, 2, 1, 2, 0, 3, 0, 0, 2, 1};
+    for (int c = 1; c < 18; ++c) EXPECT_EQ(bars.cell(1, c), std::to_string(counts[c - 1])) << bars.cell(0, c);
+}
+
 // The group reports: a right-click over a bar names its group and filters on its GROUP_VAL;
 // CompData.dbf is shared for the report in its order and comes back exclusive in its former
 // order, also when the report fails.

@@ -1002,6 +1002,12 @@ TEST(ProgressionGuidance, ExportsCompDataToExcel) {
     EXPECT_EQ(book.sheets[2].name, "Progression materials quartiles");
     EXPECT_EQ(book.sheets[1].rows, int(w.bars().size()) + 1);
     EXPECT_EQ(book.sheets[2].rows, int(w.bars().size()) + 1);
+    // Without grouping the one bar is the whole selection: both sheets name it as the graph does
+    // under its bar.
+    ASSERT_EQ(w.bars().size(), 1u);
+    EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).title, "All pupils");
+    EXPECT_EQ(book.sheets[1].cell(1, 0), "All pupils");
+    EXPECT_EQ(book.sheets[2].cell(1, 0), "All pupils");
     const imports::WorkbookSheet &counts = book.sheets[3];
     EXPECT_EQ(counts.name, "Counts");
     ASSERT_EQ(counts.rows, 7);
