@@ -811,6 +811,56 @@ def browse_pupils(screen, args, work):
         tarlo.kill()
 
 
+def pupil_window_keys(screen, args, work):
+    print("== demo tree with accounts: the per-pupil window by keyboard: Tab from the pupil list reaches the tool "
+          "bar, a level typed and saved with Ctrl+S (the year table read back), Escape then closes without a "
+          "question; Tab to Close and Space closes it")
+    tree = os.path.join(work, "keys")
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
+    year_table = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-keys"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        window, caption = open_pupil_window(screen, tarlo, main)
+        screen.focus(window)
+        # From the pupil list (it has the focus): Data and evidence, Graphs and reports, the Go-to box, Close.
+        screen.key("Tab")
+        screen.shot("pupil-window-tab-to-tool-bar")
+        screen.key("Tab", "Tab", "Tab")
+        screen.shot("pupil-window-tab-to-close")
+        # A level into the pupil's Reading result, saved by Ctrl+S while the box keeps the focus.
+        shown = re.sub(r"^Maintain Tarlo data for ", "", caption)
+        pupils = table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))
+        named = [p["PUPIL_ID"].strip() for p in pupils if p["SURNAME"].strip() and
+                 shown.upper().startswith(f"{p['FORENAME'].strip()} {p['SURNAME'].strip()},".upper())]
+        if len(named) != 1:
+            raise Failure(f"the caption {caption!r} names {len(named)} pupils of Pupils.dbf")
+        codes = {r["PLEVEL"].strip(): r["PKEY"].strip() for r in table_rows(args, level_table(tree))}
+        was = [r["READING"].strip() for r in table_rows(args, year_table) if r["PUPIL_ID"].strip() == named[0]]
+        level = "1a" if not was or not was[0] or float(was[0]) != float(codes["1a"]) else "2c"
+        click_at(screen, window, *READING_RESULT_AT)
+        screen.type(level)
+        screen.key("ctrl+s")
+        screen.shot("pupil-window-saved-by-ctrl-s")
+        stored = [r["READING"].strip() for r in table_rows(args, year_table) if r["PUPIL_ID"].strip() == named[0]]
+        if len(stored) != 1 or not stored[0] or float(stored[0]) != float(codes[level]):
+            raise Failure(f"Ctrl+S did not store {level} ({codes[level]}) as the pupil's Reading: {stored}")
+        # Nothing is left unsaved: Escape closes the window without asking.
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the per-pupil window")
+        asked = [n for _, n in screen.windows(tarlo.pid) if n == "Confirm"]
+        if asked:
+            raise Failure("Escape asked about unsaved changes after Ctrl+S had saved them")
+        window, _ = open_pupil_window(screen, tarlo, main)
+        screen.focus(window)
+        screen.key("Tab", "Tab", "Tab", "Tab", "space")
+        gone(screen, tarlo, window, "the per-pupil window, closed by Space on its Close button")
+        exit_by_file_menu(screen, tarlo, main)
+        print(f"  {level} saved by Ctrl+S for {shown!r}; Escape and Close (reached by Tab) closed the window")
+    finally:
+        tarlo.kill()
+
+
 # The evidence page's tool bar (Add ... Print, Save) and the year tabs, in per-pupil window pixels.
 EVIDENCE_ADD_BUTTON = (272, 272)
 EVIDENCE_SAVE_BUTTON = (520, 272)
@@ -6356,7 +6406,7 @@ def guidance_document(screen, args, work):
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
     "start_up": [video_player_warning],
-    "pupil_window": [browse_pupils, select_pupils, add_evidence],
+    "pupil_window": [browse_pupils, pupil_window_keys, select_pupils, add_evidence],
     "pupil_window_choices": [evidence_report_years, la_pupil_window_school],
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
