@@ -4,26 +4,72 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <QWheelEvent>
 #include <filesystem>
+#include <string_view>
 
 #include "TarloTestPaths.h"
 #include "core/components/WheelGuard.h"
 
 namespace tarlo::test {
 
+namespace {
+
+// Every window a test shows must fit a school laptop's 1366x768 screen less a title bar and a
+// panel, or the user cannot reach its bottom: the smallest size at which nothing of it is cut (its
+// own minimum, or its contents' when they need more) is checked as it is shown, whichever test
+// shows it.
+class WindowSizeCheck : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow()) return false;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+        // The message box takes its height from the free area of the screen it is shown on (a long
+        // list scrolls in it); the test screen is taller than a laptop's, so that box is bounded by
+        // its own test on the screen it has rather than by the laptop's room here.
+        if (std::string_view(window->metaObject()->className()) == "tarlo::qt::QtMessageDialog") return false;
+        const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+        if (!fitsLaptopScreen(least))
+            ADD_FAILURE() << "the window " << window->metaObject()->className() << " \""
+                          << window->windowTitle().toStdString() << "\" needs at least " << least.width() << "x"
+                          << least.height() << ", more than " << kLaptopScreen.width() << "x"
+                          << kLaptopScreen.height();
+        return false;
+    }
+};
+
+}  // namespace
+
+bool fitsLaptopScreen(QSize least) {
+    return least.width() <= kLaptopScreen.width() && least.height() <= kLaptopScreen.height();
+}
+
 QApplication &offscreenApp() {
-    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance())) return *existing;
-    static int argc = 1;
-    static char name[] = "tarlo_tests";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *app = new QApplication(argc, argv);
-    // As every Tarlo program's application object does.
-    components::installWheelGuard(*app);
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app) {
+        static int argc = 1;
+        static char name[] = "tarlo_tests";
+        static char *argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = new QApplication(argc, argv);
+        // As every Tarlo program's application object does.
+        components::installWheelGuard(*app);
+    }
+    static bool checking = false;
+    if (!checking) {
+        checking = true;
+        app->installEventFilter(new WindowSizeCheck(app));
+    }
     return *app;
 }
 

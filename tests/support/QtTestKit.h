@@ -4,13 +4,21 @@
 
 #include <string>
 
+#include <QSize>
+
 class QApplication;
 class QWidget;
 
 namespace tarlo::test {
 
+// The room a window has on a 1366x768 screen once a title bar and a panel have taken theirs.
+inline constexpr QSize kLaptopScreen(1366, 728);
+bool fitsLaptopScreen(QSize least);
+
 // The program's one QApplication, made on first use on the offscreen platform unless
-// QT_QPA_PLATFORM names another. Never destroyed: Qt's devices must not outlive it at exit.
+// QT_QPA_PLATFORM names another (or the program's own, when the test's main made it). Never
+// destroyed: Qt's devices must not outlive it at exit. Every window shown from then on is checked
+// against kLaptopScreen: one that cannot be made small enough fails the test that shows it.
 QApplication &offscreenApp();
 
 // test-output/<area> in the build folder, made when missing.
