@@ -135,12 +135,7 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
 
     if (p.dol.isBlank()) {
         p.ncYear = stagedNcYear(column("NCYEAR"));
-        if (rules.ncYearComboItems && rules.ncYears &&
-            core::listIndexOfName(*rules.ncYearComboItems, p.ncYear, '\t') >= 0) {
-            const std::string group = dbf::trimmedRight(core::NcYearToYearGroup(*rules.ncYears, p.ncYear));
-            const std::size_t start = group.find_first_not_of(' ');
-            if (start != std::string::npos) p.yearGroup = std::stoi(group.substr(start));
-        }
+        p.yearGroup = stagedYearGroup(p.ncYear, rules.ncYears, rules.ncYearComboItems);
     }
 
     struct TruthColumn {
@@ -234,6 +229,28 @@ void appendStagedPupil(core::TableComponent &interim, const StagedPupil &p, std:
     r.set(I::PROVISION, p.provision);
     r.set(I::STATUS, 0);
     interim.post();
+}
+
+void stagePupils(core::TableComponent &interim, const std::vector<StagedPupil> &pupils, std::string_view schoolNumber,
+                 ImportRunState &run, ui::Progress &progress) {
+    // The bar goes on from where the reading left it.
+    const int from = progress.GetProgressPosition() < 100 ? progress.GetProgressPosition() : 0;
+    std::size_t done = 0;
+    for (const StagedPupil &p : pupils) {
+        appendStagedPupil(interim, p, schoolNumber);
+        ++run.counts.staged;
+        progress.SetProgressPosition(from + static_cast<int>(++done * static_cast<std::size_t>(100 - from) / pupils.size()));
+    }
+    progress.SetProgressPosition(100);
+}
+
+std::optional<int> stagedYearGroup(const std::string &ncYear, const core::NcYearTable *ncYears,
+                                   const std::vector<std::string> *ncYearComboItems) {
+    if (!ncYears || !ncYearComboItems || core::listIndexOfName(*ncYearComboItems, ncYear, '\t') < 0) return std::nullopt;
+    const std::string group = dbf::trimmedRight(core::NcYearToYearGroup(*ncYears, ncYear));
+    const std::size_t at = group.find_first_not_of(' ');
+    if (at == std::string::npos) return std::nullopt;
+    return std::stoi(group.substr(at));
 }
 
 CsvPupilImporter::CsvPupilImporter(ui::UserInterface &ui, CsvPupilReading reading, PupilImportMode mode)
@@ -359,18 +376,19 @@ void CsvPupilImporter::read(ImportRunState &run) {
             "Special school/Mainstream school/Resourced provision/Special unit/Pupil referral unit expected";
     }
     const int rowHelp = reading_.laModule ? reading_.helpContext : modeHelpContext(mode_);
-    std::uint32_t done = 0;
+    // Every row is checked before the first is staged: the first bad one stops the import.
+    std::vector<StagedPupil> staged;
+    staged.reserve(rows);
     table->setOrder("");
     for (bool on = table->first(); on; on = table->next()) {
-        const auto row = csvPupilRow([&](std::string_view f) { return core::rightTrimmedText(*table, f); }, rules);
+        auto row = csvPupilRow([&](std::string_view f) { return core::rightTrimmedText(*table, f); }, rules);
         if (const std::string *fault = std::get_if<std::string>(&row)) {
             ui_.inform(MessageKind::Error, *fault, rowHelp);
             throw ImportCancelled();
         }
-        appendStagedPupil(*reading_.interim, std::get<StagedPupil>(row), reading_.schoolNumber);
-        ++run.counts.staged;
-        progress.SetProgressPosition(static_cast<int>(++done * 100 / rows));
+        staged.push_back(std::move(std::get<StagedPupil>(row)));
     }
+    stagePupils(*reading_.interim, staged, reading_.schoolNumber, run, progress);
 }
 
 }  // namespace tarlo::imports::pupils

@@ -22,6 +22,7 @@ namespace tarlo::core {
 class TableComponent;
 }
 namespace tarlo::ui {
+class Progress;
 class UserInterface;
 }
 
@@ -71,6 +72,15 @@ void requireStagedPupilFits(const core::TableComponent &interim, const StagedPup
 
 // Appends the pupil to INTERIM.DBF (open) with STATUS 0 and the match columns empty.
 void appendStagedPupil(core::TableComponent &interim, const StagedPupil &pupil, std::string_view schoolNumber);
+
+// What every pupil format's reading ends with: its pupils, read and checked whole, appended to
+// INTERIM.DBF (open) in their order and counted as staged, the bar following.
+void stagePupils(core::TableComponent &interim, const std::vector<StagedPupil> &pupils, std::string_view schoolNumber,
+                 ImportRunState &run, ui::Progress &progress);
+
+// The year group of a staged NC year that the NC year list holds ("Y05" 5); none for another.
+std::optional<int> stagedYearGroup(const std::string &ncYear, const core::NcYearTable *ncYears,
+                                   const std::vector<std::string> *ncYearComboItems);
 
 // What the CSV reader uses of the program.
 struct CsvPupilReading {

@@ -200,22 +200,126 @@ const EarlierImportTexts *CtfPupilImporter::refreshQuestion() const {
     return mode_ == PupilImportMode::Refresh ? &refreshQuestion_ : nullptr;
 }
 
-void CtfPupilImporter::read(ImportRunState &run) {
-    const std::string &path = run.path;
+namespace {
 
-    const int modeHelp = ctfModeHelpContext(mode_);
-    ui::Progress &progress = ui_.progress();
-    const std::string caption =
-        std::string(mode_ == PupilImportMode::Extract ? "Create" : "Refresh") + " pupil data from CTF file";
-    ui::ProgressScope shown(progress,
-                            {.caption = caption, .status = "Reading data from CTF file - please wait", .barVisible = true});
-    if (progress.state().caption != caption) {
-        progress.SetProgressCaption(caption);
-        progress.setStatus("Reading data from CTF file - please wait");
-        progress.setBarVisible(true);
+// The file's pupils and the nested sets the staging reads (school history, SEN provision, needs,
+// free school meals), each read through its mapping.
+struct CtfPupilSets {
+    RecordMapping mapping;
+    std::optional<XmlRecordSets> sets;
+    std::optional<SetFields> pupil, sen, need, school, fsm;
+    const std::vector<XmlRecord> &pupils() const { return sets->top(pupil->index()); }
+};
+
+// What each pupil's nested rows say today.
+struct CtfCurrent {
+    const XmlRecord *school = nullptr;  // the latest entry at this school
+    bool sen = false;                   // a current SEN provision
+    std::string senStatus;
+    std::vector<CtfNeedRow> needs;
+    bool fsm = false;
+};
+
+CtfCurrent currentDetails(const CtfPupilSets &f, const XmlRecord &p, const std::string &today, const std::string &la,
+                          const std::string &estab) {
+    CtfCurrent c;
+    for (const XmlRecord &s : f.sets->detailsOf(p, f.school->index()))
+        if (f.school->of(s, "LEA") == la && f.school->of(s, "Estab") == estab &&
+            (!c.school || f.school->of(s, "EntryDate") > f.school->of(*c.school, "EntryDate")))
+            c.school = &s;
+    // The current provision that started last, ending latest (an open end last of all).
+    std::string start, end;
+    for (const XmlRecord &s : f.sets->detailsOf(p, f.sen->index())) {
+        const std::string &from = f.sen->of(s, "StartDate");
+        std::string to = f.sen->of(s, "EndDate");
+        if (!current(from, to, today)) continue;
+        if (to.empty()) to = "9999";
+        if (start.empty() || from > start || (from == start && to > end)) {
+            start = from;
+            end = to;
+            c.senStatus = f.sen->of(s, "SENprovision");
+        }
     }
+    c.sen = !start.empty();
+    for (const XmlRecord &n : f.sets->detailsOf(p, f.need->index()))
+        if (current(f.need->of(n, "NeedStartDate"), f.need->of(n, "NeedEndDate"), today))
+            c.needs.push_back({f.need->of(n, "SENtypeRank"), f.need->of(n, "SENtype"), f.need->of(n, "NeedStartDate"),
+                               f.need->of(n, "NeedEndDate")});
+    for (const XmlRecord &x : f.sets->detailsOf(p, f.fsm->index()))
+        if (current(f.fsm->of(x, "FSMstartDate"), f.fsm->of(x, "FSMendDate"), today)) {
+            c.fsm = true;
+            break;
+        }
+    return c;
+}
 
+bool ctfTruth(const std::string &s) {
+    return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y' || s == "1");
+}
+
+// One pupil as the staging takes it: its details, its entry at this school, its current SEN
+// provision, needs by rank and free school meals.
+StagedPupil ctfStagedPupil(const CtfPupilSets &f, const XmlRecord &p, const CtfCurrent &c, const std::string &today,
+                           const CtfPupilReading &reading) {
+    const auto of = [&](std::string_view field) -> const std::string & { return f.pupil->of(p, field); };
+    StagedPupil s;
+    s.upn = of("UPN");
+    s.formerUpn = of("FormerUPN");
+    s.surname = core::upperText(of("Surname"), fields::Pupils::SURNAME.characters);
+    s.forename = of("Forename");
+    s.sex = of("Gender");
+    s.dob = core::dateByPosition(of("DOB"));
+    s.doa = core::dateByPosition(f.school->of(*c.school, "EntryDate"));
+    const std::string &left = f.school->of(*c.school, "LeavingDate");
+    if (!left.empty() && left <= today) s.dol = core::dateByPosition(left);
+    if (!s.doa.isBlank() && s.dol.isBlank()) {
+        s.ncYear = stagedNcYear(of("NCyearActual"));
+        s.yearGroup = stagedYearGroup(s.ncYear, reading.ncYears, reading.ncYearComboItems);
+    }
+    s.fsm = c.fsm;
+    s.inCare = ctfTruth(of("InCare"));
+    s.ethnicity = of("Ethnicity");
+    s.firstLang = of("Language");
+    s.senStatus = c.senStatus;
+    const std::vector<std::string> none;
+    const std::vector<std::string> needs = ctfCensusNeeds(c.needs, reading.needCodes ? *reading.needCodes : none,
+                                                          reading.legacyNeedCodeMap ? *reading.legacyNeedCodeMap : none);
+    std::string *needSlots[] = {&s.need1, &s.need2, &s.need3};
+    for (std::size_t k = 0; k < needs.size() && k < 3; ++k) *needSlots[k] = needs[k];
+    return s;
+}
+
+// The file's pupils in UPN order, as the validation and the staging meet them.
+std::vector<std::size_t> ctfUpnOrder(const CtfPupilSets &f) {
+    const std::vector<XmlRecord> &pupils = f.pupils();
+    std::vector<std::size_t> order(pupils.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return f.pupil->of(pupils[a], "UPN") < f.pupil->of(pupils[b], "UPN");
+    });
+    return order;
+}
+
+// The pupils as "PreInterimData" validates them: their own details and the current provision.
+validation::RecordListDataSet ctfValidationData(const CtfPupilSets &f, const std::vector<std::size_t> &order,
+                                                const std::vector<CtfCurrent> &found) {
+    std::vector<core::FieldRecord> records;
+    for (std::size_t i : order) {
+        core::FieldRecord r;
+        for (const char *field : {"UPN", "Surname", "Forename", "DOB", "Gender", "FormerUPN", "NCyearActual",
+                                  "Ethnicity", "Language", "InCare"})
+            r[field] = dbf::Value::text(f.pupil->of(f.pupils()[i], field));
+        r["SENprovision"] = dbf::Value::text(found[i].senStatus);
+        records.push_back(std::move(r));
+    }
+    return validation::RecordListDataSet("taXmlPupilData", std::move(records));
+}
+
+}  // namespace
+
+std::string CtfPupilImporter::readVersion(ImportRunState &run) {
     // The version first: a file that is not a CTF at all is refused with what its reader found.
+    const std::string &path = run.path;
     std::string version, root;
     try {
         const RecordMapping mapping = RecordMapping::load(reading_.mappingFolder + "/CtfVersion.xtr");
@@ -231,95 +335,36 @@ void CtfPupilImporter::read(ImportRunState &run) {
     }
     if (const std::string fault = ctfRootFault(root, path); !fault.empty()) abort(fault, 0);
     if (const std::string fault = ctfVersionFault(version, path); !fault.empty()) abort(fault, 0);
+    return version;
+}
 
-    RecordMapping mapping;
-    std::optional<XmlRecordSets> sets;
-    try {
-        mapping = RecordMapping::load(reading_.mappingFolder + "/CtfPupilData.xtr");
-        sets = XmlRecordSets::read(path, run.limitMb(), mapping, run.cancel, kCtfDocument);
-    } catch (const ImportError &e) {
-        abort("Unable to parse file '" + path + "', " + "process aborted." + "\r\r" + e.what() + "\r\r" + kVerify, 0);
-    }
-    const SetFields pupilSet(mapping, "taXmlPupilData"), senSet(mapping, "taXmlSenData"),
-        needSet(mapping, "taXmlSenNeedsData"), schoolSet(mapping, "taXmlSchoolHistory"),
-        fsmSet(mapping, "taXmlFsmHistory");
-    const std::vector<XmlRecord> &pupils = sets->top(pupilSet.index());
-    if (pupils.empty()) abort("No pupil data was found in the file '" + path + "' - process aborted", modeHelp);
-    run.counts.read = pupils.size();
+void CtfPupilImporter::askIfFewerThanHeld(std::size_t pupils) {
+    if (mode_ != PupilImportMode::Refresh) return;
+    const std::size_t held = reading_.currentYearRecords ? reading_.currentYearRecords() : 0;
+    if (pupils >= held ||
+        ui_.ask(MessageKind::Warning,
+                "Your refresh of pupil data in TARLO will not be able to complete, because the number of pupils in "
+                "the Common Transfer File from which you are attempting to refresh TARLO pupil data (" +
+                    std::to_string(pupils) + ") " + "is less than the number of pupil records in " + "TARLO" + " (" +
+                    std::to_string(held) + ") ." + "\r\r" + "The Common Transfer File used to refresh " + "TARLO" +
+                    " pupil " + "data must contain records for all pupils currently on roll " +
+                    "in your school, plus records for any leavers during the " + "current academic year." + "\r\r" +
+                    "If you click 'OK' to continue the refresh process, " +
+                    "Section 1 of the UPN Matching Report will identify the pupils " + "already in " + "TARLO" +
+                    " who are missing from the " + "data exported from your school MIS." + "\r\r" + kViewer + "\r\r" +
+                    "Do you wish to continue the import process to identify missing " + "pupil records?",
+                Button::Yes | Button::No, Button::None, ctfModeHelpContext(mode_)) != Button::No)
+        return;
+    ui::Progress &progress = ui_.progress();
+    progress.SetProgressCaption("Aborting: " + progress.state().caption);
+    throw ImportCancelled();
+}
 
-    const std::string today = isoOf(reading_.today);
-    const std::string la = reading_.schoolNumber.substr(0, 3), estab = reading_.schoolNumber.substr(3, 4);
-    // Each pupil's rows of the nested sets that the staging reads.
-    struct Current {
-        const XmlRecord *school = nullptr;  // the latest entry at this school
-        std::string senStatus;
-        std::vector<CtfNeedRow> needs;
-        bool fsm = false;
-    };
-    std::vector<Current> found(pupils.size());
-    std::size_t withHistory = 0, withSen = 0, withNeeds = 0;
-    for (std::size_t i = 0; i < pupils.size(); ++i) {
-        const XmlRecord &p = pupils[i];
-        Current &c = found[i];
-        for (const XmlRecord &s : sets->detailsOf(p, schoolSet.index()))
-            if (schoolSet.of(s, "LEA") == la && schoolSet.of(s, "Estab") == estab &&
-                (!c.school || schoolSet.of(s, "EntryDate") > schoolSet.of(*c.school, "EntryDate")))
-                c.school = &s;
-        // The current provision that started last, ending latest (an open end last of all).
-        std::string start, end;
-        for (const XmlRecord &s : sets->detailsOf(p, senSet.index())) {
-            const std::string &from = senSet.of(s, "StartDate");
-            std::string to = senSet.of(s, "EndDate");
-            if (!current(from, to, today)) continue;
-            if (to.empty()) to = "9999";
-            if (start.empty() || from > start || (from == start && to > end)) {
-                start = from;
-                end = to;
-                c.senStatus = senSet.of(s, "SENprovision");
-            }
-        }
-        for (const XmlRecord &n : sets->detailsOf(p, needSet.index()))
-            if (current(needSet.of(n, "NeedStartDate"), needSet.of(n, "NeedEndDate"), today))
-                c.needs.push_back({needSet.of(n, "SENtypeRank"), needSet.of(n, "SENtype"), needSet.of(n, "NeedStartDate"),
-                                   needSet.of(n, "NeedEndDate")});
-        for (const XmlRecord &f : sets->detailsOf(p, fsmSet.index()))
-            if (current(fsmSet.of(f, "FSMstartDate"), fsmSet.of(f, "FSMendDate"), today)) {
-                c.fsm = true;
-                break;
-            }
-        withHistory += c.school != nullptr;
-        withSen += !start.empty();
-        withNeeds += !c.needs.empty();
-    }
-
-    if (const std::string fault = ctfSchoolHistoryFault(withHistory, pupils.size(), version, path); !fault.empty())
-        abort(fault, modeHelp);
-
-    if (mode_ == PupilImportMode::Refresh) {
-        const std::size_t held = reading_.currentYearRecords ? reading_.currentYearRecords() : 0;
-        if (pupils.size() < held &&
-            ui_.ask(MessageKind::Warning,
-                    "Your refresh of pupil data in TARLO will not be able to complete, because the number of pupils in "
-                    "the Common Transfer File from which you are attempting to refresh TARLO pupil data (" +
-                        std::to_string(pupils.size()) + ") " + "is less than the number of pupil records in " +
-                        "TARLO" + " (" + std::to_string(held) + ") ." + "\r\r" + "The Common Transfer File used to refresh " +
-                        "TARLO" + " pupil " + "data must contain records for all pupils currently on roll " +
-                        "in your school, plus records for any leavers during the " + "current academic year." + "\r\r" +
-                        "If you click 'OK' to continue the refresh process, " +
-                        "Section 1 of the UPN Matching Report will identify the pupils " + "already in " + "TARLO" +
-                        " who are missing from the " + "data exported from your school MIS." + "\r\r" + kViewer +
-                        "\r\r" + "Do you wish to continue the import process to identify missing " + "pupil records?",
-                    Button::Yes | Button::No, Button::None, modeHelp) == Button::No) {
-            progress.SetProgressCaption("Aborting: " + progress.state().caption);
-            throw ImportCancelled();
-        }
-    }
-
+void CtfPupilImporter::askAboutMissingSen(const std::string &path, bool anyProvision, bool anyNeeds) {
     const auto missing = [this, &path](const std::string &what, const std::string &warning) {
         const std::string question =
             "No current " + what + " data found in the file '" + path + "' - if you believe there should be " +
-            (what == "SEN provision" ? "currrent" : "current") + " " + what + " data " +
-            "for your pupils, please exit now and create a new export of " +
+            "current " + what + " data " + "for your pupils, please exit now and create a new export of " +
             "data from your school MIS, ensuring that the 'SEN History' container " +
             "is selected for inclusion in your export file" + "\r\r" +
             "Do you wish to exit to create a new export file from your school MIS?";
@@ -327,35 +372,68 @@ void CtfPupilImporter::read(ImportRunState &run) {
             ui_.ask(MessageKind::Warning, warning, Button::Yes | Button::No, Button::None, 0) == Button::No)
             throw ImportCancelled();
     };
-    if (withSen == 0)
+    if (!anyProvision)
         missing("SEN provision",
                 "Please note that if you proceed with this import, no current SEN provision information will be "
                 "imported into TARLO, nor will you be able to manually enter current SEN provision information into "
                 "TARLO.\r\rAre you sure you wish to proceed?");
-    if (withNeeds == 0)
+    if (!anyNeeds)
         missing("SEN needs",
                 "Please note that if you proceed with this import, no SEN needs information will be imported into "
                 "TARLO; you will be able to manually select categories of need in TARLO for TARLO analysis, but you "
                 "will not be able to manually enter into TARLO the categories of need recorded for school census "
                 "purposes in your school MIS.\r\rAre you sure you wish to proceed?");
+}
 
-    // The pupils in UPN order, as the validation and the staging meet them.
-    std::vector<std::size_t> order(pupils.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return pupilSet.of(pupils[a], "UPN") < pupilSet.of(pupils[b], "UPN");
-    });
+void CtfPupilImporter::read(ImportRunState &run) {
+    const std::string &path = run.path;
+    const int modeHelp = ctfModeHelpContext(mode_);
+    ui::Progress &progress = ui_.progress();
+    const std::string caption =
+        std::string(mode_ == PupilImportMode::Extract ? "Create" : "Refresh") + " pupil data from CTF file";
+    ui::ProgressScope shown(progress,
+                            {.caption = caption, .status = "Reading data from CTF file - please wait", .barVisible = true});
+    if (progress.state().caption != caption) {
+        progress.SetProgressCaption(caption);
+        progress.setStatus("Reading data from CTF file - please wait");
+        progress.setBarVisible(true);
+    }
+    const std::string version = readVersion(run);
+
+    CtfPupilSets f;
+    try {
+        f.mapping = RecordMapping::load(reading_.mappingFolder + "/CtfPupilData.xtr");
+        f.sets = XmlRecordSets::read(path, run.limitMb(), f.mapping, run.cancel, kCtfDocument);
+    } catch (const ImportError &e) {
+        abort("Unable to parse file '" + path + "', " + "process aborted." + "\r\r" + e.what() + "\r\r" + kVerify, 0);
+    }
+    f.pupil.emplace(f.mapping, "taXmlPupilData");
+    f.sen.emplace(f.mapping, "taXmlSenData");
+    f.need.emplace(f.mapping, "taXmlSenNeedsData");
+    f.school.emplace(f.mapping, "taXmlSchoolHistory");
+    f.fsm.emplace(f.mapping, "taXmlFsmHistory");
+    const std::vector<XmlRecord> &pupils = f.pupils();
+    if (pupils.empty()) abort("No pupil data was found in the file '" + path + "' - process aborted", modeHelp);
+    run.counts.read = pupils.size();
+
+    const std::string today = isoOf(reading_.today);
+    std::vector<CtfCurrent> found;
+    std::size_t withHistory = 0;
+    bool anyProvision = false, anyNeeds = false;
+    for (const XmlRecord &p : pupils) {
+        found.push_back(currentDetails(f, p, today, reading_.schoolNumber.substr(0, 3), reading_.schoolNumber.substr(3, 4)));
+        withHistory += found.back().school != nullptr;
+        anyProvision |= found.back().sen;
+        anyNeeds |= !found.back().needs.empty();
+    }
+    if (const std::string fault = ctfSchoolHistoryFault(withHistory, pupils.size(), version, path); !fault.empty())
+        abort(fault, modeHelp);
+    askIfFewerThanHeld(pupils.size());
+    askAboutMissingSen(path, anyProvision, anyNeeds);
+
+    const std::vector<std::size_t> order = ctfUpnOrder(f);
     if (reading_.validatePupils) {
-        std::vector<core::FieldRecord> records;
-        for (std::size_t i : order) {
-            core::FieldRecord r;
-            for (const char *f : {"UPN", "Surname", "Forename", "DOB", "Gender", "FormerUPN", "NCyearActual",
-                                  "Ethnicity", "Language", "InCare"})
-                r[f] = dbf::Value::text(pupilSet.of(pupils[i], f));
-            r["SENprovision"] = dbf::Value::text(found[i].senStatus);
-            records.push_back(std::move(r));
-        }
-        validation::RecordListDataSet data("taXmlPupilData", std::move(records));
+        validation::RecordListDataSet data = ctfValidationData(f, order, found);
         if (!reading_.validatePupils(data)) throw ImportCancelled();
     }
 
@@ -363,50 +441,10 @@ void CtfPupilImporter::read(ImportRunState &run) {
     progress.setStatus("Loading data from CTF file");
     std::vector<StagedPupil> staged;
     for (std::size_t i : order) {
-        const XmlRecord &p = pupils[i];
-        const Current &c = found[i];
-        StagedPupil s;
-        s.upn = pupilSet.of(p, "UPN");
-        s.formerUpn = pupilSet.of(p, "FormerUPN");
-        s.surname = core::upperText(pupilSet.of(p, "Surname"), fields::Pupils::SURNAME.characters);
-        s.forename = pupilSet.of(p, "Forename");
-        s.sex = pupilSet.of(p, "Gender");
-        s.dob = core::dateByPosition(pupilSet.of(p, "DOB"));
-        s.doa = core::dateByPosition(schoolSet.of(*c.school, "EntryDate"));
-        const std::string &left = schoolSet.of(*c.school, "LeavingDate");
-        if (!left.empty() && left <= today) s.dol = core::dateByPosition(left);
-        if (!s.doa.isBlank() && s.dol.isBlank()) {
-            s.ncYear = stagedNcYear(pupilSet.of(p, "NCyearActual"));
-            if (reading_.ncYears && reading_.ncYearComboItems &&
-                core::listIndexOfName(*reading_.ncYearComboItems, s.ncYear, '\t') >= 0) {
-                const std::string group = core::NcYearToYearGroup(*reading_.ncYears, s.ncYear);
-                const std::size_t at = group.find_first_not_of(' ');
-                if (at != std::string::npos) s.yearGroup = std::stoi(group.substr(at));
-            }
-        }
-        s.fsm = c.fsm;
-        const std::string inCare = pupilSet.of(p, "InCare");
-        s.inCare = !inCare.empty() && (inCare[0] == 'T' || inCare[0] == 't' || inCare[0] == 'Y' || inCare[0] == 'y' ||
-                                       inCare == "1");
-        s.ethnicity = pupilSet.of(p, "Ethnicity");
-        s.firstLang = pupilSet.of(p, "Language");
-        s.senStatus = c.senStatus;
-        const std::vector<std::string> needs = ctfCensusNeeds(
-            c.needs, reading_.needCodes ? *reading_.needCodes : std::vector<std::string>{},
-            reading_.legacyNeedCodeMap ? *reading_.legacyNeedCodeMap : std::vector<std::string>{});
-        if (needs.size() > 0) s.need1 = needs[0];
-        if (needs.size() > 1) s.need2 = needs[1];
-        if (needs.size() > 2) s.need3 = needs[2];
-        requireStagedPupilFits(*reading_.interim, s);
-        staged.push_back(std::move(s));
+        staged.push_back(ctfStagedPupil(f, pupils[i], found[i], today, reading_));
+        requireStagedPupilFits(*reading_.interim, staged.back());
     }
-    std::size_t done = 0;
-    for (const StagedPupil &s : staged) {
-        appendStagedPupil(*reading_.interim, s, reading_.schoolNumber);
-        ++run.counts.staged;
-        progress.SetProgressPosition(static_cast<int>(++done * 100 / pupils.size()));
-    }
-    progress.SetProgressPosition(100);
+    stagePupils(*reading_.interim, staged, reading_.schoolNumber, run, progress);
 }
 
 }  // namespace tarlo::imports::pupils

@@ -81,6 +81,13 @@ public:
     void read(ImportRunState &run) override;
 
 private:
+    // The steps of read(): each shows its own refusal or question and ends the import on it.
+    // The file's CTF version, after its outermost element and the version's form are checked.
+    std::string readVersion(ImportRunState &run);
+    // A refresh from fewer pupils than the year holds is asked about first.
+    void askIfFewerThanHeld(std::size_t pupils);
+    // A file with no current SEN provision or no current needs at all is asked about.
+    void askAboutMissingSen(const std::string &path, bool anyProvision, bool anyNeeds);
     // Shows the message with the Aborting caption, then ends the import.
     [[noreturn]] void abort(const std::string &text, int help);
 

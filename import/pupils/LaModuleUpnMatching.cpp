@@ -35,33 +35,6 @@ std::vector<int> attentionSections(const LaMatchReview &r) {
     return sections;
 }
 
-NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, core::TableComponent &interim,
-                          core::TableComponent &year) {
-    const std::vector<std::string> &list = lookups.NcYearComboItems;
-    NcYearCounts c;
-    year.clearFilter();
-    year.setOrder("PUPIL_ID");
-    interim.clearFilter();
-    interim.setOrder("");
-    for (bool on = interim.first(); on; on = interim.next()) {
-        const std::string nc = text(interim, I::NC_YEAR.name);
-        if (nc.empty()) continue;
-        ++c.staged;
-        const int n = core::listIndexOfName(list, nc, '\t');
-        const int chronological =
-            core::listIndexOfName(list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), effectiveYear), '\t');
-        if (chronological > n) ++c.higher;
-        if (chronological < n) ++c.lower;
-        const double id = interim.field(I::PUPIL_ID.name).asNumber();
-        if (id > 0 && year.seek(core::pupilKey(id))) {
-            ++c.held;
-            if (nc != core::YearGroupToNcYear(lookups.NcYears, core::trimmed(core::fieldText(year, "YEAR_GRP"))))
-                ++c.differing;
-        }
-    }
-    return c;
-}
-
 }  // namespace
 
 LaMatchReview reviewLaMatch(core::TableComponent &interim) {
@@ -151,7 +124,7 @@ bool VerifyUpnMatchingLaModule(const PupilImportParts &parts, ui::UserInterface 
     }
     interim.clearFilter();
 
-    const NcYearCounts c = countNcYears(parts.lookups, parts.years.EffectiveYear, interim, *year);
+    const NcYearCounts c = countNcYears(parts.lookups, parts.years.EffectiveYear, interim, *year, true);
     const bool ages = c.agesWarning(), held = c.heldWarning();
     std::string summary = "A report showing the data in " + s + " that " + "will be imported into " + "TARLO" +
                           " will now be displayed." + "\r\r" +

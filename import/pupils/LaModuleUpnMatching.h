@@ -24,15 +24,6 @@ struct LaMatchReview {
 // Reads the review from INTERIM.DBF as the passes left it.
 LaMatchReview reviewLaMatch(core::TableComponent &interim);
 
-// The NC-year counts of the staged pupils: T, H and L against their ages, S and D against the
-// year groups held for the matched pupils.
-struct NcYearCounts {
-    int staged = 0, higher = 0, lower = 0;
-    int held = 0, differing = 0;
-    bool agesWarning() const { return staged > 0 && (staged < 2 * higher || staged < 2 * lower); }
-    bool heldWarning() const { return held > 0 && held < 2 * differing; }
-};
-
 // The whole stage; true only when the user approved the import. `sourceText` is "your CSV file".
 // Pupils.dbf and the current year are only read: `marks` for the write.
 bool VerifyUpnMatchingLaModule(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,

@@ -300,6 +300,34 @@ void writeMatchMarks(const PupilImportParts &parts, bool rollForward, const Matc
     writeMatchMarks(*pupils, *year, marks);
 }
 
+NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, core::TableComponent &interim,
+                          core::TableComponent &year, bool compareHeld) {
+    const std::vector<std::string> &list = lookups.NcYearComboItems;
+    NcYearCounts c;
+    year.clearFilter();
+    year.setOrder("PUPIL_ID");
+    interim.clearFilter();
+    interim.setOrder("");
+    for (bool on = interim.first(); on; on = interim.next()) {
+        const std::string nc = text(interim, I::NC_YEAR.name);
+        if (nc.empty()) continue;
+        ++c.staged;
+        const int n = core::listIndexOfName(list, nc, '\t');
+        const int chronological =
+            core::listIndexOfName(list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), effectiveYear), '\t');
+        if (chronological > n) ++c.higher;
+        if (chronological < n) ++c.lower;
+        if (!compareHeld) continue;
+        const double id = interim.field(I::PUPIL_ID.name).asNumber();
+        if (id > 0 && year.seek(core::pupilKey(id))) {
+            ++c.held;
+            if (nc != core::YearGroupToNcYear(lookups.NcYears, core::trimmed(core::fieldText(year, "YEAR_GRP"))))
+                ++c.differing;
+        }
+    }
+    return c;
+}
+
 std::string upnConflictsAfterMatching(core::TableComponent &interim, core::TableComponent &pupils,
                                       const std::string &source) {
     struct Holder {
@@ -372,179 +400,186 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
            " or in TARLO, before importing pupil data again.";
 }
 
-bool VerifyUpnMatching(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
-                       const PupilImportRun &run, MatchMarks &marks) {
-    marks = {};
-    const std::string s(run.source->text);
-    const core::YearGlobals &yg = parts.years;
-    const std::string Y = yg.yearText(), P = yg.yearText(-1), N = yg.yearText(1), Y2 = yg.yearText(-2);
+namespace {
+
+// The judgement of one matching, over the staged pupils that count.
+struct SchoolMatchReview {
+    MatchOutcome outcome;
+    bool anyShown = false, allExact = true, belowFour = false;
+};
+
+SchoolMatchReview reviewSchoolMatch(core::TableComponent &interim, bool refresh) {
+    SchoolMatchReview r;
+    MatchOutcome &o = r.outcome;
+    interim.clearFilter();
+    for (bool on = interim.first(); on; on = interim.next()) {
+        const int status = core::integerField(interim, I::STATUS.name);
+        if (!eligible(status, interim.field(I::DOL.name).asDate())) continue;
+        r.anyShown = true;
+        r.allExact = r.allExact && status == 5;
+        if (status != -1) ++o.eligible;
+        if (status == 5) ++o.exact;
+        o.unmatchedYear = o.unmatchedYear || status == -1;
+        o.fresh = o.fresh || status == 0;
+        o.notInYear = o.notInYear || status == 1;
+        o.differing = o.differing || status == 4;
+        r.belowFour = r.belowFour || status < 4;
+    }
+    const bool s1 = o.unmatchedYear, s0 = o.fresh, sIn = o.notInYear, s4 = o.differing;
+    o.attention = refresh ? ((s1 && s0) || (s0 && s4) || sIn) : (s1 || (s0 && s4) || sIn);
+    return r;
+}
+
+// What the steps of the school's matching stage share: the run, what it asks through, and the
+// words of its messages (the source, this academic year "Y", the one before "P", the next "N" and
+// the one before that "Y2").
+struct MatchStage {
+    MatchStage(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
+               const PupilImportRun &run)
+        : parts(parts), ui(ui), services(services), run(run), s(run.source->text), Y(parts.years.yearText()),
+          P(parts.years.yearText(-1)), N(parts.years.yearText(1)), Y2(parts.years.yearText(-2)) {}
+
+    void tellAboutYearX();
+    bool reportDoubtfulMatches();
+    bool confirmAcademicYear(const NcYearCounts &counts);
+
+    void preview(std::string_view report, std::string_view parameter) const {
+        if (services.previewReport) services.previewReport(report, parameter);
+    }
+    bool yesNo(const std::string &text, int help) const {
+        return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, help) == Button::Yes;
+    }
+
+    const PupilImportParts &parts;
+    ui::UserInterface &ui;
+    PupilMatchServices &services;
+    const PupilImportRun &run;
+    const std::string s, Y, P, N, Y2;
+};
+
+// A pupil with a 'Year taught in' of X is told how its year group is given.
+void MatchStage::tellAboutYearX() {
+    if (!run.ncYearXUsed) return;
+    ui.inform(MessageKind::Information,
+              "TARLO has detected one or more pupils with a 'Year taught in' value of 'X' in the data to be "
+              "imported.\r\rTARLO requires all pupils to be assigned to a year group for analysis purposes.\r\r"
+              "When creating new pupil records in TARLO by the import of data from " +
+                  s + ", " + "TARLO" + " will assign each pupil with " + "a 'Year taught in' code of 'X' a year " +
+                  "group value in TARLO " + "equivalent to their chronological year group; you will be able to " +
+                  "change these default year group settings in " + "TARLO" + " should you " + "need to do so." +
+                  "\r\r" + "When refreshing pupil records in TARLO from " + s + ", the year " +
+                  "group value previously recorded in TARLO will not be changed.");
+}
+
+// The matching's report, when any staged pupil that counts is not matched exactly: the warnings it
+// calls for, the report, then the refusal (a refresh that leaves a pupil of the year unmatched) or
+// the user's word.
+bool MatchStage::reportDoubtfulMatches() {
+    core::TableComponent &interim = parts.dmImport.taInterim;
+    const bool refresh = run.mode == PupilImportMode::Refresh;
+    const SchoolMatchReview review = reviewSchoolMatch(interim, refresh);
+    const MatchOutcome &o = review.outcome;
+    if (review.anyShown && review.allExact) return true;
+    const bool belowFour = review.belowFour, s1 = o.unmatchedYear;
+    const std::string counts = "Whilst " + std::to_string(o.exact) + " out of " + std::to_string(o.eligible) +
+                               " eligible pupils in the data exported from " + s + " can be exactly matched " +
+                               "against pupil records in " + "TARLO" + ", there are pupil records in ";
+    if (refresh && s1) {
+        std::string t = counts + "TARLO that cannot be definitively matched against pupils in the data " +
+                        "exported from " + s + " and your import or refresh of data " + "cannot proceed." +
+                        "\r\r" + "A report will now be generated to allow you to determine why these " +
+                        "pupils in " + "TARLO" + " cannot be matched against any pupil in the data " +
+                        "exported from " + s + ", and to determine what course of action is " +
+                        "required to allow your refresh of pupil data to complete.";
+        t += o.attention ? std::string("\r\r") + "Please check all sections of this report carefully, then " +
+                               "ensure you take the appropriate actions for each of the pupils appearing in " +
+                               "Section 1 of the report, and also take actions where necessary for any " +
+                               "pupils appearing in Sections 2, 3 or 6 of this report, before " +
+                               "attempting to refresh pupil data in TARLO again."
+                         : std::string("\r\r") + "Please check all sections of this report carefully, then " +
+                               "ensure you take the appropriate actions for each of the pupils appearing in " +
+                               "Section 1 of the report before attempting to refresh pupil data in TARLO again.";
+        ui.inform(MessageKind::Warning, t, kHelp);
+    } else if (belowFour) {
+        std::string t = counts + "the data exported from " + s + " that cannot be exactly matched against " +
+                        "records in " + "TARLO" + "." + "\r\r" +
+                        "A report will now be generated to allow you to either verify that these mismatches " +
+                        "of pupil data between " + "TARLO" + " and your school MIS are correct and " +
+                        "reflect normal situations such as new admissions to your school, changes of " +
+                        "UPN or changes to basic pupil data such as Surname, Forename, Gender or " +
+                        "Date of Birth, or to determine what course of action is required to " +
+                        "allow your refresh of pupil data to complete.";
+        t += o.attention ? std::string("\r\r") + "Please check all sections of this report carefully, then " +
+                               "ensure you take the appropriate actions for any of the pupils appearing in " +
+                               "Sections 1, 2, 3 or 6 of this report, before " +
+                               "attempting to refresh pupil data in TARLO again."
+                         : std::string("\r\r") + "Please check all sections of this report carefully to ensure "
+                                                 "that all " +
+                               "pupils have been correctly matched based on UPN and Former UPN prior " +
+                               "prior to refreshing pupil data in " + "TARLO" + ".";
+        ui.inform(MessageKind::Warning, t, kHelp);
+    }
+    if (o.attention || s1) {
+        ui.inform(MessageKind::Warning,
+                  "TARLO has detected that there are discrepancies between the UPNs in " + s + " and " +
+                      "TARLO" + " that may " + "require resolution before pupil data in " + "TARLO" +
+                      " is updated " + "from " + s + "." + "\r\r" +
+                      "You are strongly recommended to print the UPN Matching Report that is " +
+                      "about to be displayed, to allow you to identify what actions are " +
+                      "required to reconcile UPNs between " + s + " and " + "TARLO",
+                  kHelp);
+    }
+    // The report (and the decision) whenever a warning was due.
+    interim.setFilter(".not.( ((STATUS=0).or.(STATUS=1)) .and. (DTOS(DOL)<>SPACE(8)) )");
+    interim.setOrder("STATUS_NAM");
+    interim.first();
+    preview("MatchUpnReport", modeText(run.mode));
+    interim.clearFilter();
+    if (refresh && s1) {
+        ui.inform(MessageKind::Error,
+                  "The import of pupil data from " + s + " cannot proceed " +
+                      "because there are existing pupil records in TARLO for the current academic " +
+                      "year that cannot be definitively matched against records in the data " +
+                      "exported from " + s + ", which should include pupils on roll and " +
+                      "all leavers during this academic year." + "\r\r" +
+                      (o.attention ? std::string("Please ensure that you take the appropriate action for "
+                                                 "each of the ") +
+                                         "pupils appearing in Section 1 of the UPN Matching Report, and also "
+                                         "take " +
+                                         "actions where necessary for any pupils appearing in Sections 2, 3 "
+                                         "or 6 of " +
+                                         "the UPN Matching Report  before attempting to " +
+                                         "refresh pupil data in TARLO again."
+                                   : std::string("Please ensure that you take the appropriate action for "
+                                                 "each of the ") +
+                                         "pupils appearing in Section 1 of the UPN Matching Report before "
+                                         "attempting to " +
+                                         "refresh pupil data in TARLO again."),
+                  kHelp);
+        return false;
+    }
+    if (o.attention) {
+        if (!confirmShownMatches(services, s, attentionSections(o))) return false;
+    } else if (!yesNo("You should only proceed with the import of pupil data from " + s +
+                          " if no issues were reported on the previous report." + "\r\r" +
+                          "Are you sure that the matching of pupil records in TARLO against pupil " +
+                          "records in the data exported from " + s + " was correct and " +
+                          "that you wish to proceed with importing this data?.",
+                      kHelp))
+        return false;
+    return true;
+}
+
+// The NC years of the staged pupils against their ages and the year groups held: the summary before
+// the data report, the report, and the questions about the academic year the data belong to.
+bool MatchStage::confirmAcademicYear(const NcYearCounts &c) {
+    core::TableComponent &interim = parts.dmImport.taInterim;
     const bool refresh = run.mode == PupilImportMode::Refresh;
     const bool rollForward = run.mode == PupilImportMode::RollForward;
-    core::TableComponent &interim = parts.dmImport.taInterim;
-    ExclusiveTable pupils(parts.dmPupilData.taPupils);
-    ExclusiveTable year(rollForward ? parts.dmPupilData.taMinus(1) : parts.dmPupilData.taMinus0Edit);
-    const auto preview = [&services](std::string_view report, std::string_view parameter) {
-        if (services.previewReport) services.previewReport(report, parameter);
-    };
-    const auto yesNo = [&ui](const std::string &text, int help) {
-        return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, help) == Button::Yes;
-    };
-
-    if (run.ncYearXUsed)
-        ui.inform(MessageKind::Information,
-                  "TARLO has detected one or more pupils with a 'Year taught in' value of 'X' in the data to be "
-                  "imported.\r\rTARLO requires all pupils to be assigned to a year group for analysis purposes.\r\r"
-                  "When creating new pupil records in TARLO by the import of data from " +
-                      s + ", " + "TARLO" + " will assign each pupil with " + "a 'Year taught in' code of 'X' a year " +
-                      "group value in TARLO " + "equivalent to their chronological year group; you will be able to " +
-                      "change these default year group settings in " + "TARLO" + " should you " + "need to do so." +
-                      "\r\r" + "When refreshing pupil records in TARLO from " + s + ", the year " +
-                      "group value previously recorded in TARLO will not be changed.");
-
-    if (run.mode != PupilImportMode::Extract) {
-        ui.progress().setStatus("Verifying matching of records by UPN");
-        marks = matchStagedPupils(ui, interim, *pupils, *year);
-        if (const std::string conflicts = upnConflictsAfterMatching(interim, *pupils, s); !conflicts.empty()) {
-            ui.inform(MessageKind::Error, conflicts, kHelp);
-            return false;
-        }
-
-        // The judgement, over the staged pupils that count.
-        MatchOutcome o;
-        bool anyShown = false, allExact = true, belowFour = false;
-        interim.clearFilter();
-        for (bool on = interim.first(); on; on = interim.next()) {
-            const int status = core::integerField(interim, I::STATUS.name);
-            if (!eligible(status, interim.field(I::DOL.name).asDate())) continue;
-            anyShown = true;
-            allExact = allExact && status == 5;
-            if (status != -1) ++o.eligible;
-            if (status == 5) ++o.exact;
-            o.unmatchedYear = o.unmatchedYear || status == -1;
-            o.fresh = o.fresh || status == 0;
-            o.notInYear = o.notInYear || status == 1;
-            o.differing = o.differing || status == 4;
-            belowFour = belowFour || status < 4;
-        }
-        if (!(anyShown && allExact)) {
-            const bool &s1 = o.unmatchedYear, &s0 = o.fresh, &sIn = o.notInYear, &s4 = o.differing;
-            o.attention = refresh ? ((s1 && s0) || (s0 && s4) || sIn) : (s1 || (s0 && s4) || sIn);
-            const std::string counts = "Whilst " + std::to_string(o.exact) + " out of " + std::to_string(o.eligible) +
-                                       " eligible pupils in the data exported from " + s + " can be exactly matched " +
-                                       "against pupil records in " + "TARLO" + ", there are pupil records in ";
-            if (refresh && s1) {
-                std::string t = counts + "TARLO that cannot be definitively matched against pupils in the data " +
-                                "exported from " + s + " and your import or refresh of data " + "cannot proceed." +
-                                "\r\r" + "A report will now be generated to allow you to determine why these " +
-                                "pupils in " + "TARLO" + " cannot be matched against any pupil in the data " +
-                                "exported from " + s + ", and to determine what course of action is " +
-                                "required to allow your refresh of pupil data to complete.";
-                t += o.attention ? std::string("\r\r") + "Please check all sections of this report carefully, then " +
-                                       "ensure you take the appropriate actions for each of the pupils appearing in " +
-                                       "Section 1 of the report, and also take actions where necessary for any " +
-                                       "pupils appearing in Sections 2, 3 or 6 of this report, before " +
-                                       "attempting to refresh pupil data in TARLO again."
-                                 : std::string("\r\r") + "Please check all sections of this report carefully, then " +
-                                       "ensure you take the appropriate actions for each of the pupils appearing in " +
-                                       "Section 1 of the report before attempting to refresh pupil data in TARLO again.";
-                ui.inform(MessageKind::Warning, t, kHelp);
-            } else if (belowFour) {
-                std::string t = counts + "the data exported from " + s + " that cannot be exactly matched against " +
-                                "records in " + "TARLO" + "." + "\r\r" +
-                                "A report will now be generated to allow you to either verify that these mismatches " +
-                                "of pupil data between " + "TARLO" + " and your school MIS are correct and " +
-                                "reflect normal situations such as new admissions to your school, changes of " +
-                                "UPN or changes to basic pupil data such as Surname, Forename, Gender or " +
-                                "Date of Birth, or to determine what course of action is required to " +
-                                "allow your refresh of pupil data to complete.";
-                t += o.attention ? std::string("\r\r") + "Please check all sections of this report carefully, then " +
-                                       "ensure you take the appropriate actions for any of the pupils appearing in " +
-                                       "Sections 1, 2, 3 or 6 of this report, before " +
-                                       "attempting to refresh pupil data in TARLO again."
-                                 : std::string("\r\r") + "Please check all sections of this report carefully to ensure "
-                                                         "that all " +
-                                       "pupils have been correctly matched based on UPN and Former UPN prior " +
-                                       "prior to refreshing pupil data in " + "TARLO" + ".";
-                ui.inform(MessageKind::Warning, t, kHelp);
-            }
-            if (o.attention || s1) {
-                ui.inform(MessageKind::Warning,
-                          "TARLO has detected that there are discrepancies between the UPNs in " + s + " and " +
-                              "TARLO" + " that may " + "require resolution before pupil data in " + "TARLO" +
-                              " is updated " + "from " + s + "." + "\r\r" +
-                              "You are strongly recommended to print the UPN Matching Report that is " +
-                              "about to be displayed, to allow you to identify what actions are " +
-                              "required to reconcile UPNs between " + s + " and " + "TARLO",
-                          kHelp);
-            }
-            // The report (and the decision) whenever a warning was due.
-            interim.setFilter(".not.( ((STATUS=0).or.(STATUS=1)) .and. (DTOS(DOL)<>SPACE(8)) )");
-            interim.setOrder("STATUS_NAM");
-            interim.first();
-            preview("MatchUpnReport", modeText(run.mode));
-            interim.clearFilter();
-            if (refresh && s1) {
-                ui.inform(MessageKind::Error,
-                          "The import of pupil data from " + s + " cannot proceed " +
-                              "because there are existing pupil records in TARLO for the current academic " +
-                              "year that cannot be definitively matched against records in the data " +
-                              "exported from " + s + ", which should include pupils on roll and " +
-                              "all leavers during this academic year." + "\r\r" +
-                              (o.attention ? std::string("Please ensure that you take the appropriate action for "
-                                                         "each of the ") +
-                                                 "pupils appearing in Section 1 of the UPN Matching Report, and also "
-                                                 "take " +
-                                                 "actions where necessary for any pupils appearing in Sections 2, 3 "
-                                                 "or 6 of " +
-                                                 "the UPN Matching Report  before attempting to " +
-                                                 "refresh pupil data in TARLO again."
-                                           : std::string("Please ensure that you take the appropriate action for "
-                                                         "each of the ") +
-                                                 "pupils appearing in Section 1 of the UPN Matching Report before "
-                                                 "attempting to " +
-                                                 "refresh pupil data in TARLO again."),
-                          kHelp);
-                return false;
-            }
-            if (o.attention) {
-                if (!confirmShownMatches(services, s, attentionSections(o))) return false;
-            } else if (!yesNo("You should only proceed with the import of pupil data from " + s +
-                                  " if no issues were reported on the previous report." + "\r\r" +
-                                  "Are you sure that the matching of pupil records in TARLO against pupil " +
-                                  "records in the data exported from " + s + " was correct and " +
-                                  "that you wish to proceed with importing this data?.",
-                              kHelp))
-                return false;
-        }
-    }
-
-    // NC years against the pupils' ages (every mode) and against the year before.
-    const std::vector<std::string> &list = parts.lookups.NcYearComboItems;
-    int n = 0, h = 0, l = 0, m = 0, d = 0;
-    (*year).clearFilter();
-    (*year).setOrder("PUPIL_ID");
-    interim.clearFilter();
-    interim.setOrder("");
-    for (bool on = interim.first(); on; on = interim.next()) {
-        const std::string nc = text(interim, I::NC_YEAR.name);
-        if (nc.empty()) continue;
-        ++n;
-        const int r = core::listIndexOfName(list, nc, '\t');
-        const int c = core::listIndexOfName(
-            list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), parts.years.EffectiveYear), '\t');
-        if (c > r) ++h;
-        if (c < r) ++l;
-        if (run.mode == PupilImportMode::Extract) continue;
-        const double id = interim.field(I::PUPIL_ID.name).asNumber();
-        if (id > 0 && (*year).seek(core::pupilKey(id))) {
-            ++m;
-            if (nc != core::YearGroupToNcYear(parts.lookups.NcYears, core::trimmed(core::fieldText(*year, "YEAR_GRP"))))
-                ++d;
-        }
-    }
-    const bool ages = n > 0 && (2 * h > n || 2 * l > n);
-    const bool changed = refresh && m > 0 && 2 * d > m;
-    const bool same = rollForward && m > 0 && 2 * d < m;
+    const int n = c.staged, h = c.higher, l = c.lower, m = c.held, d = c.differing;
+    const bool ages = c.agesWarning();
+    const bool changed = refresh && c.heldWarning();
+    const bool same = rollForward && c.sameWarning();
     std::string summary = "A report showing the data exported from " + s + " that " + "will be imported into " +
                           "TARLO" + " will now be displayed." + "\r\r" +
                           "Please check this report carefully and verify that the data that has " +
@@ -641,6 +676,31 @@ bool VerifyUpnMatching(const PupilImportParts &parts, ui::UserInterface &ui, Pup
     return yesNo("Are you certain that the pupil data exported from " + s + " relates to the academic year " + P +
                      "/" + Y + ", " + "and that you wish to proceed with importing this data?",
                  0);
+}
+
+}  // namespace
+
+bool VerifyUpnMatching(const PupilImportParts &parts, ui::UserInterface &ui, PupilMatchServices &services,
+                       const PupilImportRun &run, MatchMarks &marks) {
+    marks = {};
+    const bool rollForward = run.mode == PupilImportMode::RollForward;
+    core::TableComponent &interim = parts.dmImport.taInterim;
+    ExclusiveTable pupils(parts.dmPupilData.taPupils);
+    ExclusiveTable year(rollForward ? parts.dmPupilData.taMinus(1) : parts.dmPupilData.taMinus0Edit);
+    MatchStage stage(parts, ui, services, run);
+    stage.tellAboutYearX();
+    if (run.mode != PupilImportMode::Extract) {
+        ui.progress().setStatus("Verifying matching of records by UPN");
+        marks = matchStagedPupils(ui, interim, *pupils, *year);
+        if (const std::string conflicts = upnConflictsAfterMatching(interim, *pupils, stage.s); !conflicts.empty()) {
+            ui.inform(MessageKind::Error, conflicts, kHelp);
+            return false;
+        }
+        if (!stage.reportDoubtfulMatches()) return false;
+    }
+    // NC years against the pupils' ages (every mode) and against the year before.
+    return stage.confirmAcademicYear(countNcYears(parts.lookups, parts.years.EffectiveYear, interim, *year,
+                                                  run.mode != PupilImportMode::Extract));
 }
 
 }  // namespace tarlo::imports::pupils

@@ -15,6 +15,7 @@
 #include "import/pupils/PupilImport.h"
 
 namespace tarlo::core {
+struct LookupLists;
 class TableComponent;
 }
 namespace tarlo::ui {
@@ -48,6 +49,23 @@ struct MatchRules {
     // Pupils of the year table that nothing matched are staged with status -1.
     bool unmatchedYearRows = true;
 };
+
+// The NC years of the staged pupils: "staged" with one, "higher" and "lower" than their ages give,
+// and of those matched to a pupil with a row in the year table ("held"), how many differ from the
+// year group held.
+struct NcYearCounts {
+    int staged = 0, higher = 0, lower = 0;
+    int held = 0, differing = 0;
+    // Most staged NC years above, or most below, the pupils' ages.
+    bool agesWarning() const { return staged > 0 && (staged < 2 * higher || staged < 2 * lower); }
+    // Most of the NC years held changed (a refresh) or most unchanged (a roll forward: a file of last year).
+    bool heldWarning() const { return held > 0 && held < 2 * differing; }
+    bool sameWarning() const { return held > 0 && 2 * differing < held; }
+};
+// Counts over INTERIM.DBF (every staged record); the year table (open) is searched by PUPIL_ID only
+// when `compareHeld`.
+NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, core::TableComponent &interim,
+                          core::TableComponent &year, bool compareHeld);
 
 // The text above the box to tick when serious mismatches were shown: what the matching report
 // showed, the sections of it (by number) that call for attention, and what to do.

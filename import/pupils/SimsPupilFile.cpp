@@ -281,12 +281,7 @@ void SimsPupilImporter::read(ImportRunState &run) {
         if (!left.isBlank() && left.toDtos() <= today) p.dol = left;
         if (p.dol.isBlank()) {
             p.ncYear = simsNcYear(of(*r, "NcYearActual"));
-            if (reading_.ncYears && reading_.ncYearComboItems &&
-                core::listIndexOfName(*reading_.ncYearComboItems, p.ncYear, '\t') >= 0) {
-                const std::string group = core::NcYearToYearGroup(*reading_.ncYears, p.ncYear);
-                const std::size_t at = group.find_first_not_of(' ');
-                if (at != std::string::npos) p.yearGroup = std::stoi(group.substr(at));
-            }
+            p.yearGroup = stagedYearGroup(p.ncYear, reading_.ncYears, reading_.ncYearComboItems);
         }
         p.sex = of(*r, "Gender");
         p.dob = core::dateByPosition(of(*r, "DateOfBirth"));
@@ -305,11 +300,7 @@ void SimsPupilImporter::read(ImportRunState &run) {
         requireStagedPupilFits(*reading_.interim, p);
         staged.push_back(std::move(p));
     }
-    for (const StagedPupil &p : staged) {
-        appendStagedPupil(*reading_.interim, p, reading_.schoolNumber);
-        ++run.counts.staged;
-    }
-    progress.SetProgressPosition(100);
+    stagePupils(*reading_.interim, staged, reading_.schoolNumber, run, progress);
 }
 
 }  // namespace tarlo::imports::pupils
