@@ -81,7 +81,7 @@ void ComparisonRefreshByAspect(benchmark::State &state) {
     meter.report(state);
     state.counters["draw s"] = benchmark::Counter(drawSeconds, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = tree.ctx->dmTemporary.taCompData.recordCount();
-    state.counters["bars"] = static_cast<double>(w.bars.size());
+    state.counters["bars"] = static_cast<double>(w.bars().size());
 }
 BENCHMARK(ComparisonRefreshByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -92,8 +92,8 @@ void SpreadOfTheLargestBar(benchmark::State &state) {
     byAspect(w, *tree.ctx);
     w.acPlotBySubjectExecute();
     int largest = 0;
-    for (std::size_t i = 0; i < w.bars.size(); ++i)
-        if (w.bars[i].groupCount > w.bars[std::size_t(largest)].groupCount) largest = int(i);
+    for (std::size_t i = 0; i < w.bars().size(); ++i)
+        if (w.bars()[i].groupCount > w.bars()[std::size_t(largest)].groupCount) largest = int(i);
     int bands = 0;
     bench::WorkMeter meter;
     for (auto _ : state) {
@@ -107,7 +107,7 @@ void SpreadOfTheLargestBar(benchmark::State &state) {
         meter.stop();
     }
     meter.report(state);
-    state.counters["pupils"] = w.bars.empty() ? 0 : w.bars[std::size_t(largest)].groupCount;
+    state.counters["pupils"] = w.bars().empty() ? 0 : w.bars()[std::size_t(largest)].groupCount;
     state.counters["bands"] = bands;
 }
 BENCHMARK(SpreadOfTheLargestBar)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);

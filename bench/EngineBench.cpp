@@ -17,7 +17,10 @@
 //   its spread (stddev, cv) printed; per_row gives the cost of one row, so growth shows;
 // - work on an open table (seek, walk) is timed after one untimed pass over the same keys, so
 //   that every iteration does the same work whatever number of them the library settles on;
-//   the first seeks after an open are timed on their own (seekopen), each iteration opening anew.
+//   the first seeks after an open are timed on their own (seekopen), each iteration opening anew;
+// - scan, seek and walk also print the work meter's figures per iteration: wall and CPU time,
+//   bytes read and written through the file system (pages read through a mapping are not
+//   counted) and the memory the work adds to the process.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,6 +36,7 @@
 
 #include "BenchSqlite.h"
 #include "BenchSupport.h"
+#include "WorkMeter.h"
 #include "core/GlobalVariables.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/store/Table.h"
@@ -364,12 +368,16 @@ void engineScan(benchmark::State &state, int n, const Config &c) {
     cur.open(d.yearPath(c), o);
     cur.setSequential(true);  // as the program's grids and lists read a filtered table
     long matched = 0;
+    tarlo::bench::WorkMeter meter;
+    meter.start();
     for (auto _ : state) {
         cur.setFilter(kFilter);
         matched = 0;
         for (bool on = !cur.isEmpty(); on; on = cur.next()) ++matched;
         benchmark::DoNotOptimize(matched);
     }
+    meter.stop(state.iterations());
+    meter.report(state);
     state.counters["matched"] = static_cast<double>(matched);
     state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
     perRow(state, n);
@@ -381,12 +389,16 @@ void sqliteScan(benchmark::State &state, int n) {
     expertSetUp(s);
     sqlite3_stmt *stmt = s.prepare(std::string("SELECT PUPIL_ID FROM year WHERE ") + kSqlFilter);
     long matched = 0;
+    tarlo::bench::WorkMeter meter;
+    meter.start();
     for (auto _ : state) {
         sqlite3_reset(stmt);
         matched = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) ++matched;
         benchmark::DoNotOptimize(matched);
     }
+    meter.stop(state.iterations());
+    meter.report(state);
     sqlite3_finalize(stmt);
     state.counters["matched"] = static_cast<double>(matched);
     state.SetLabel(kSqliteSetUp);
@@ -451,10 +463,14 @@ void engineSeek(benchmark::State &state, int n, const Config &c) {
     cur.open(d.yearPath(c), cursorOptions(c));
     cur.setOrder("PUPIL_ID");
     long found = seekPupils(cur, ids);  // untimed: what an open table's caches hold after use
+    tarlo::bench::WorkMeter meter;
+    meter.start();
     for (auto _ : state) {
         found = seekPupils(cur, ids);
         benchmark::DoNotOptimize(found);
     }
+    meter.stop(state.iterations());
+    meter.report(state);
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
     state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
     perRow(state, static_cast<double>(ids.size()));
@@ -465,6 +481,8 @@ void engineSeekAfterOpen(benchmark::State &state, int n, const Config &c) {
     const Data &d = Data::get(n);
     const std::vector<int> ids = randomIds(std::min(n, kSeeksAfterOpen), n, 19);
     long found = 0;
+    tarlo::bench::WorkMeter meter;
+    meter.start();
     for (auto _ : state) {
         Cursor cur;
         cur.open(d.yearPath(c), cursorOptions(c));
@@ -472,6 +490,8 @@ void engineSeekAfterOpen(benchmark::State &state, int n, const Config &c) {
         found = seekPupils(cur, ids);
         benchmark::DoNotOptimize(found);
     }
+    meter.stop(state.iterations());
+    meter.report(state);
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
     state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
     perRow(state, static_cast<double>(ids.size()));
@@ -484,10 +504,14 @@ void sqliteSeek(benchmark::State &state, int n) {
     expertSetUp(s);
     sqlite3_stmt *q = s.prepare("SELECT SURNAME FROM year WHERE PUPIL_ID = ?");
     long found = sqliteSeekPupils(s, q, ids);  // untimed, as on the engine's side
+    tarlo::bench::WorkMeter meter;
+    meter.start();
     for (auto _ : state) {
         found = sqliteSeekPupils(s, q, ids);
         benchmark::DoNotOptimize(found);
     }
+    meter.stop(state.iterations());
+    meter.report(state);
     sqlite3_finalize(q);
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a query missed");
     state.SetLabel(kSqliteSetUp + ", INTEGER PRIMARY KEY");
@@ -498,6 +522,8 @@ void sqliteSeekAfterOpen(benchmark::State &state, int n) {
     const Data &d = Data::get(n);
     const std::vector<int> ids = randomIds(std::min(n, kSeeksAfterOpen), n, 19);
     long found = 0;
+    tarlo::bench::WorkMeter meter;
+    meter.start();
     for (auto _ : state) {
         Sqlite s(d.sqlitePath());
         expertSetUp(s);
@@ -506,6 +532,8 @@ void sqliteSeekAfterOpen(benchmark::State &state, int n) {
         sqlite3_finalize(q);
         benchmark::DoNotOptimize(found);
     }
+    meter.stop(state.iterations());
+    meter.report(state);
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a query missed");
     state.SetLabel(kSqliteSetUp + ", INTEGER PRIMARY KEY");
     perRow(state, static_cast<double>(ids.size()));
@@ -532,10 +560,14 @@ void engineWalk(benchmark::State &state, int n, const Config &c) {
     };
     long rows = 0, sum = 0;
     walk(rows, sum);  // untimed: what an open table's caches hold after use
+    tarlo::bench::WorkMeter meter;
+    meter.start();
     for (auto _ : state) {
         walk(rows, sum);
         benchmark::DoNotOptimize(sum);
     }
+    meter.stop(state.iterations());
+    meter.report(state);
     if (rows != long{kWalks} * kRowsPerPupil) state.SkipWithError("a walk missed rows");
     state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
     perRow(state, static_cast<double>(rows));
@@ -563,10 +595,14 @@ void sqliteWalk(benchmark::State &state, int n) {
     };
     long rows = 0, sum = 0;
     walk(rows, sum);  // untimed, as on the engine's side
+    tarlo::bench::WorkMeter meter;
+    meter.start();
     for (auto _ : state) {
         walk(rows, sum);
         benchmark::DoNotOptimize(sum);
     }
+    meter.stop(state.iterations());
+    meter.report(state);
     sqlite3_finalize(q);
     if (rows != long{kWalks} * kRowsPerPupil) state.SkipWithError("a query missed rows");
     state.SetLabel(kSqliteSetUp + ", covering index");

@@ -1,5 +1,8 @@
 // The data integrity check with its reindex of the audit, pupil-data and import areas on a
-// 5,000-pupil LA tree: what an import or export waits for before it starts.
+// 5,000-pupil LA tree: what an import or export waits for before it starts. Beside it, the two
+// ways of bringing those areas' indexes right: making every one anew (the user's reindex), and
+// verifying each against its table and rebuilding only a wrong one (what the check does).
+// Each prints wall and CPU time, bytes read and written and the memory the work adds.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "WorkMeter.h"
 #include "core/base/Text.h"
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
@@ -28,46 +32,95 @@ int indexFilesIn(const std::string &folder) {
     return n;
 }
 
-void CheckDataIntegrityOnAnLaTree(benchmark::State &state) {
+// A 5,000-pupil LA tree with every year bound, made once for the benchmarks of this file.
+struct LaTree {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
-    options.outDir = dir.file("la");
-    options.type = mkdemo::InstallType::La;
-    options.pupils = 5000;
-    mkdemo::writeDemoTree(options);
-
-    // The tree's own TARLO.INI names the tree itself as the data root.
-    core::AppContext ctx(options.outDir);
-    std::string message;
-    if (!core::ReadDataDirectory(ctx, message)) {
-        state.SkipWithError(message.c_str());
-        return;
-    }
-    ctx.installation.LaModule = true;
+    std::unique_ptr<core::AppContext> ctx;
     core::ImportRun run;
-    for (int n = 0; n <= options.historyYears; ++n) {
-        ctx.dmPupilData.taMinus(n).setYear(options.year - n);
-        run.YearsSelectedForImport[n] = true;
-    }
-    const core::TDataAreas areas = core::daAudit | core::daPupilData | core::daImport;  // 134
-    const int tables = indexFilesIn(options.outDir + "/Data/AUD") + indexFilesIn(options.outDir + "/Data/PPD") +
-                       indexFilesIn(options.outDir + "/Data/IMP");
+    int tables = 0;
+    std::string fault;
 
-    for (auto _ : state) {
-        test::ScriptedUserInterface ui;
-        std::string report;
-        bool sound = core::CheckDataIntegrity(core::tableMaintenanceParts(ctx), ui, areas, "Pre-import", report, &run);
-        if (!sound) {
-            state.SkipWithError(("integrity findings: " + report).c_str());
-            return;
+    LaTree() {
+        options.outDir = dir.file("la");
+        options.type = mkdemo::InstallType::La;
+        options.pupils = 5000;
+        mkdemo::writeDemoTree(options);
+        // The tree's own TARLO.INI names the tree itself as the data root.
+        ctx = std::make_unique<core::AppContext>(options.outDir);
+        if (!core::ReadDataDirectory(*ctx, fault)) return;
+        fault.clear();
+        ctx->installation.LaModule = true;
+        for (int n = 0; n <= options.historyYears; ++n) {
+            ctx->dmPupilData.taMinus(n).setYear(options.year - n);
+            run.YearsSelectedForImport[n] = true;
         }
+        tables = indexFilesIn(options.outDir + "/Data/AUD") + indexFilesIn(options.outDir + "/Data/PPD") +
+                 indexFilesIn(options.outDir + "/Data/IMP");
     }
+    static LaTree &get() {
+        static LaTree tree;
+        return tree;
+    }
+};
+
+constexpr core::TDataAreas kAreas = core::daAudit | core::daPupilData | core::daImport;  // 134
+
+void perTable(benchmark::State &state, int tables) {
     state.counters["tables"] = tables;
     // Seconds per table (the counter is inverted: time over tables checked).
     state.counters["s per table"] = benchmark::Counter(
         static_cast<double>(tables), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void CheckDataIntegrityOnAnLaTree(benchmark::State &state) {
+    LaTree &tree = LaTree::get();
+    if (!tree.fault.empty()) {
+        state.SkipWithError(tree.fault.c_str());
+        return;
+    }
+    bench::WorkMeter meter;
+    for (auto _ : state) {
+        test::ScriptedUserInterface ui;
+        std::string report;
+        meter.start();
+        const bool sound =
+            core::CheckDataIntegrity(core::tableMaintenanceParts(*tree.ctx), ui, kAreas, "Pre-import", report, &tree.run);
+        meter.stop();
+        if (!sound) {
+            state.SkipWithError(("integrity findings: " + report).c_str());
+            return;
+        }
+    }
+    perTable(state, tree.tables);
+    meter.report(state);
+}
+
+// The areas' indexes brought right: 0 makes every one anew, 1 verifies and mends.
+void ReindexAreasOfAnLaTree(benchmark::State &state) {
+    LaTree &tree = LaTree::get();
+    if (!tree.fault.empty()) {
+        state.SkipWithError(tree.fault.c_str());
+        return;
+    }
+    const core::IndexWork work = state.range(0) ? core::IndexWork::RepairWrong : core::IndexWork::Rebuild;
+    bench::WorkMeter meter;
+    for (auto _ : state) {
+        test::ScriptedUserInterface ui;
+        meter.start();
+        const bool done = core::ReindexDatabase(core::tableMaintenanceParts(*tree.ctx), ui, kAreas, "", work);
+        meter.stop();
+        if (!done) {
+            state.SkipWithError("the reindex stopped");
+            return;
+        }
+    }
+    state.SetLabel(state.range(0) ? "verify, rebuild only what is wrong" : "every index made anew");
+    perTable(state, tree.tables);
+    meter.report(state);
+}
+
 }  // namespace
 
 BENCHMARK(CheckDataIntegrityOnAnLaTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReindexAreasOfAnLaTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

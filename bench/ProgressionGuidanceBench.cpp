@@ -93,7 +93,7 @@ void GuidanceRefreshByAspect(benchmark::State &state) {
         if (!w.outputsEnabled()) state.SkipWithError("no chart was drawn");
     }
     meter.report(state);
-    state.counters["bars"] = static_cast<double>(w.bars.size());
+    state.counters["bars"] = static_cast<double>(w.bars().size());
     state.counters["pupils"] = w.selectedPupilCount();
 }
 BENCHMARK(GuidanceRefreshByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -161,7 +161,7 @@ void TransitionMatrixOfTheCohort(benchmark::State &state) {
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
     prepare(w, *tree.ctx, true);
     w.RefreshGuidanceGraphs();
-    if (w.bars.empty()) {
+    if (w.bars().empty()) {
         state.SkipWithError("no bar was drawn");
         return;
     }
@@ -193,7 +193,7 @@ void TransitionMatrixCellHint(benchmark::State &state) {
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
     prepare(w, *tree.ctx, true);
     w.RefreshGuidanceGraphs();
-    if (w.bars.empty()) {
+    if (w.bars().empty()) {
         state.SkipWithError("no bar was drawn");
         return;
     }

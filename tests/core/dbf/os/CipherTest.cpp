@@ -76,7 +76,8 @@ std::string sha256Hex(const std::vector<std::uint8_t> &data) {
 }
 
 // Tables written by earlier versions must read back: the bytes each length and place encrypts to
-// are fixed (lengths that end inside a block, exact blocks, a record and a page).
+// are fixed (lengths that end inside a block, exact blocks, records of the sizes tables have, a
+// page, and places beyond 2^32).
 TEST(Cipher, EncryptsToTheSameBytesAsEverBefore) {
     struct Case {
         std::size_t length;
@@ -94,6 +95,15 @@ TEST(Cipher, EncryptsToTheSameBytesAsEverBefore) {
         {81, 123456, "abdd62e3403de04780b77d9da5ed84c339520eef2e75541bdccc15720aee10f6"},
         {651, 9, "0e32f7d9896bc8fa8286242920b0f648cd6728c39cc929d3c561e30787f1b33d"},
         {4096, 0, "acbfcf6bc2496680c5f5cfe23b7d8ef4172c5983d31043ca0cc2d0a0096d6d32"},
+        {18, 1, "568caa46d72f94bba572475dd31863b4639de17c855202dded4d625b83c52ede"},
+        {47, 2, "0270d563633cc7ec35683f1d05a5a05e4dfa1aa2ce888924db0b9d7cc58e095c"},
+        {74, 100003, "6162556bf72bf0494cc94110393717b43d2d6d2b813265e60c05131dff5e2870"},
+        {100, 1099511627781, "8c0867ea6891e51ef8011fc1da249d6c66794e193dd19afcb8a2f537689d1fb1"},
+        {255, 0, "32c35a0f3adff7f75fd3a448146130e6bb4b0008ce9a3e0f4a4ab0bf9196848d"},
+        {511, 77, "ebc7d7547ec7f56a5285f5c27754e7bf892829f265db7494bf54f04bc0bf1cb0"},
+        {1010, 4096, "5d2d6f9e054d20c2b6849f09bc641552991d03a3b79b665afe30737d83da7505"},
+        {1024, 8589934593, "b8fbccb7ca07ac7b4aabf6e854f47ab5e55fcaefbb9781927c579a608674eda8"},
+        {2049, 12, "67154c4cfbe77158bcbeb531430abc39f973e0d2fcd55487cdb7cfc144485822"},
     };
     auto c = Cipher::forPassword("k#r#vbo", saltOf(5));
     for (const Case &k : cases) {

@@ -466,6 +466,86 @@ TEST(Table, ARewrittenShortRecordDoesNotRevealTheXorOfItsVersions) {
     EXPECT_EQ(t.schema()->fields().size(), 1u);
 }
 
+// Records written many at a time (a bulk scope's block, encrypted together) hold the bytes each
+// record encrypted on its own at its place holds, as tables written record by record always have,
+// and a block of them reads back whole. Layouts whose record data end inside a cipher block, fill
+// whole blocks, and are padded to one block; enough records to fill the write buffer more than
+// once, so that later blocks start at later places.
+TEST(Table, RecordsEncryptedTogetherAreTheBytesOfRecordsEncryptedOneByOne) {
+    struct Case {
+        const char *why;
+        std::vector<FieldDef> fields;
+        int records;
+    };
+    const Case cases[] = {
+        {"tail inside a block", {field("A", FieldType::Character, 250), field("B", FieldType::Character, 250),
+                                 field("C", FieldType::Character, 250), field("D", FieldType::Character, 250),
+                                 field("N", FieldType::Numeric, 10, 0)}, 1300},
+        {"whole blocks", {field("A", FieldType::Character, 254), field("B", FieldType::Character, 254),
+                          field("C", FieldType::Character, 254), field("D", FieldType::Character, 254),
+                          field("N", FieldType::Numeric, 8, 0)}, 1100},
+        {"padded to one block", {field("N", FieldType::Numeric, 10, 0)}, 40000},
+    };
+    const os::Cipher::Salt salt{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    const std::string password = "k#r#vbo";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        os::Cipher::SaltOverride fixedSalt([&] { return salt; });
+        std::vector<std::vector<std::uint8_t>> plain;
+        auto fill = [&](Table &t, bool keep) {
+            for (int i = 1; i <= c.records; ++i) {
+                Record r = t.newRecord();
+                for (const FieldDef &f : c.fields)
+                    r.setValue(f.name, f.type == FieldType::Numeric
+                                           ? Value::number(i * 7 % 100000)
+                                           : Value::text(f.name + std::to_string(i * 31) + std::string(i % 40, 'x')));
+                if (i % 97 == 0) r.setDeleted(true);
+                if (keep) plain.emplace_back(r.data(), r.data() + t.header().recordLength);
+                t.append(r);
+            }
+        };
+        Table together = Table::create(dir.file("together.dbf"), c.fields,
+                                       {.mode = OpenMode::Exclusive, .password = password});
+        together.beginBulk();
+        fill(together, true);
+        together.commitBulk();
+        together.close();
+        Table oneByOne = Table::create(dir.file("onebyone.dbf"), c.fields, {.password = password});
+        fill(oneByOne, false);
+        const std::size_t length = oneByOne.header().recordLength, at = oneByOne.header().headerLength;
+        oneByOne.close();
+
+        const auto a = test::readBytes(dir.file("together.dbf")), b = test::readBytes(dir.file("onebyone.dbf"));
+        const std::size_t bytes = length * static_cast<std::size_t>(c.records);
+        ASSERT_GE(a.size(), at + bytes);
+        ASSERT_GE(b.size(), at + bytes);
+        EXPECT_TRUE(std::equal(a.begin() + at, a.begin() + at + bytes, b.begin() + at));
+        // Each stored record is its plain record encrypted alone at its place.
+        auto cipher = os::Cipher::forPassword(password, salt);
+        int wrong = 0;
+        for (int i = 0; i < c.records; ++i) {
+            std::vector<std::uint8_t> rec(a.begin() + at + i * length, a.begin() + at + (i + 1) * length);
+            cipher->decrypt(static_cast<std::uint64_t>(i + 1), rec.data() + 1, length - 1);
+            wrong += rec != plain[static_cast<std::size_t>(i)];
+        }
+        EXPECT_EQ(wrong, 0);
+
+        // Blocks of records read back decrypted, from the start and from places inside.
+        Table t = Table::open(dir.file("together.dbf"), {.password = password});
+        for (std::uint32_t first : {1u, 2u, 97u, static_cast<std::uint32_t>(c.records) - 5}) {
+            const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.records) - first + 1, 900);
+            std::vector<std::uint8_t> out(n * length);
+            t.readRaw(first, n, out.data());
+            int differ = 0;
+            for (std::uint32_t i = 0; i < n; ++i)
+                differ += !std::equal(out.begin() + i * length, out.begin() + (i + 1) * length,
+                                      plain[first - 1 + i].begin());
+            EXPECT_EQ(differ, 0) << "from record " << first;
+        }
+    }
+}
+
 TEST(Table, APlainTableOpensWhateverPasswordIsGiven) {
     TempDir dir;
     Table::create(dir.file("Schools.dbf"), pupilFields()).close();
