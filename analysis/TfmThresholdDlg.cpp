@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::analysis {
@@ -57,6 +58,7 @@ TfmThresholdDlg::TfmThresholdDlg(ThresholdDlg &logic, QWidget *parent) : QDialog
     cancel->setGeometry(kClientWidth - kMargin - 80, buttonTop, 80, 26);
     ok->setGeometry(kClientWidth - kMargin - 168, buttonTop, 80, 26);
     setFixedSize(kClientWidth, buttonTop + 26 + kMargin);
+    edited_ = new qt::EditedInputs(this);
 }
 
 void TfmThresholdDlg::accept() {
@@ -69,7 +71,9 @@ void TfmThresholdDlg::accept() {
     if (QWidget *w = findChild<QWidget *>(qt::toQString(logic_.focus()))) w->setFocus();
 }
 
+// Cancel, Escape and the close box: thresholds typed or stepped are not thrown away unasked.
 void TfmThresholdDlg::reject() {
+    if (!edited_->mayClose(logic_.userInterface(), [this] { accept(); })) return;
     logic_.bbCancelClick();
     QDialog::reject();
 }

@@ -8,6 +8,10 @@
 
 class QSpinBox;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::analysis {
 
 class TfmThresholdDlg : public QDialog {
@@ -25,6 +29,7 @@ private:
     ThresholdDlg &logic_;
     QSpinBox *seHighPctl_ = nullptr;
     QSpinBox *seLowPctl_ = nullptr;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 // Shows the dialog modally over `parent`: ChangePercentileThresholds' way of showing it in the

@@ -33,6 +33,8 @@ public:
 
     static std::string caption() { return "Percentile movement thresholds..."; }
     static int helpContext() { return 5390; }
+    // Where the dialog's questions go ("Save changes before closing?").
+    ui::UserInterface &userInterface() const { return ui_; }
     static constexpr int kMinimum = -50;
     static constexpr int kMaximum = 50;
 

@@ -38,6 +38,8 @@ public:
 
     ClassDialogMode mode() const { return mode_; }
     static int helpContext() { return 5060; }
+    // Where the dialog's questions go ("Save changes before closing?").
+    ui::UserInterface &userInterface() const { return ui_; }
     std::string caption() const;
     std::string label() const;
     // edClass: what it shows, and the most bytes it takes (the width of CLASS).

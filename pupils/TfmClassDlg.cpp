@@ -10,6 +10,7 @@
 
 #include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Utf8Limit.h"
 #include "settings/ClassList.h"
@@ -67,6 +68,8 @@ TfmClassDlg::TfmClassDlg(ClassDlg &logic, QWidget *parent) : QDialog(parent), lo
     layout->addLayout(buttons);
     setFixedSize(sizeHint());
     edClass_->setFocus();
+    // Counted from here: the code the dialog opens with is no edit of the user's.
+    edited_ = new qt::EditedInputs(this);
 }
 
 void TfmClassDlg::showEvent(QShowEvent *event) {
@@ -96,7 +99,9 @@ void TfmClassDlg::accept() {
         edClass_->setFocus();
 }
 
+// Cancel, Escape and the close box: a code typed is not thrown away unasked.
 void TfmClassDlg::reject() {
+    if (!edited_->mayClose(logic_.userInterface(), [this] { accept(); })) return;
     logic_.bbCancelClick();
     QDialog::reject();
 }

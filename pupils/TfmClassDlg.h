@@ -15,6 +15,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::pupils {
 
 class TfmClassDlg : public QDialog {
@@ -38,6 +42,7 @@ private:
     QLineEdit *edClass_ = nullptr;
     QPushButton *bbOK_ = nullptr;
     QPushButton *bbCancel_ = nullptr;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 // Shows the class dialog modally in `mode` on taClassList (open on the school and year, on the

@@ -66,6 +66,8 @@ public:
 
     static std::string caption() { return "System configuration options "; }
     static int helpContext() { return 5150; }
+    // Where the dialog's questions go ("Save changes before closing?").
+    ui::UserInterface &userInterface() const { return ui_; }
 
     void FormCreate();
     void FormShow();

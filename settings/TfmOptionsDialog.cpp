@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::settings {
@@ -76,6 +77,7 @@ TfmOptionsDialog::TfmOptionsDialog(OptionsDialog &logic, QWidget *parent) : QDia
     ok->setGeometry(kClientWidth - kPageMargin - 184, height - 36, 88, 28);
     setFixedSize(kClientWidth, height);
     showState();
+    edited_ = new qt::EditedInputs(this);
 }
 
 QWidget *TfmOptionsDialog::basicPage() {
@@ -123,9 +125,12 @@ QWidget *TfmOptionsDialog::basicPage() {
     const char *edits[] = {"edLeaExportDir", "edImportDir", "edExportDir"};
     for (int f = 0; f < 3; ++f) {
         const auto which = static_cast<OptionsDialog::Folder>(f);
-        auto browse = [this, which] {
+        auto browse = [this, which, f] {
+            const QString before = folders_[f]->text();
             logic_.browse(which);
             showState();
+            // A folder chosen is an edit of the user's, as a box typed into would be.
+            if (folders_[f]->text() != before) edited_->markEdited();
         };
         auto *label = new QLabel(tr(labels[f]), directoriesGroup_);
         label->setGeometry(12, 18 + f * 38, width - 24, 16);
@@ -224,7 +229,9 @@ void TfmOptionsDialog::accept() {
     if (logic_.bbOKClick()) QDialog::accept();
 }
 
+// Cancel, Escape and the close box: options changed are not thrown away unasked.
 void TfmOptionsDialog::reject() {
+    if (!edited_->mayClose(logic_.userInterface(), [this] { accept(); })) return;
     logic_.bbCancelClick();
     QDialog::reject();
 }

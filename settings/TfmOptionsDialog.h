@@ -17,6 +17,10 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::settings {
 
 class TfmOptionsDialog : public QDialog {
@@ -54,6 +58,7 @@ private:
     std::array<QRadioButton *, 4> sources_{};
     QPushButton *btSelectAspects_ = nullptr;
     QButtonGroup *gbDataTabPref_ = nullptr;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 }  // namespace tarlo::settings

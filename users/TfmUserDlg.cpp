@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "users/AccountEdits.h"
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::users {
@@ -74,7 +75,7 @@ TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic
     if (logic_.closeOnly()) {
         auto *close = new QPushButton(tr("Close"), this);
         close->setDefault(true);
-        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+        connect(close, &QPushButton::clicked, this, &TfmUserDlg::reject);
         buttons->addWidget(close);
     } else {
         auto *ok = new QPushButton(tr("OK"), this);
@@ -82,7 +83,8 @@ TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic
         ok->setDefault(true);
         auto *cancel = new QPushButton(tr("Cancel"), this);
         connect(ok, &QPushButton::clicked, this, &TfmUserDlg::bbOKClick);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        cancel->setObjectName(QStringLiteral("bbCancel"));
+        connect(cancel, &QPushButton::clicked, this, &TfmUserDlg::reject);
         buttons->addWidget(ok);
         buttons->addWidget(cancel);
     }
@@ -90,6 +92,7 @@ TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic
     layout->addLayout(form);
     layout->addLayout(buttons);
     if (QWidget *first = findChild<QWidget *>(qt::toQString(logic_.firstFocus()))) first->setFocus();
+    edited_ = new qt::EditedInputs(this);
 }
 
 void TfmUserDlg::bbOKClick() {
@@ -107,6 +110,13 @@ void TfmUserDlg::bbOKClick() {
         return;
     }
     if (QWidget *w = findChild<QWidget *>(qt::toQString(logic_.focus()))) w->setFocus();
+}
+
+// Cancel, Escape and the close box: details or a password typed are not thrown away unasked (a
+// dialog that only shows an account has nothing to save).
+void TfmUserDlg::reject() {
+    if (!logic_.closeOnly() && !edited_->mayClose(logic_.userInterface(), [this] { bbOKClick(); })) return;
+    QDialog::reject();
 }
 
 }  // namespace tarlo::users

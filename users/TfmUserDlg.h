@@ -8,6 +8,10 @@
 class QComboBox;
 class QLineEdit;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::users {
 
 class TfmUserDlg : public QDialog {
@@ -19,9 +23,12 @@ public:
         *edConfirmPassword;
     QComboBox *cbRole;
 
+    void reject() override;
+
 private:
     void bbOKClick();
     UserDlg &logic_;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 }  // namespace tarlo::users

@@ -31,6 +31,8 @@ public:
     bool creating() const { return mode_ == "CreateSystemManager" || mode_ == "CreateUser"; }
     std::string caption() const;
     int helpContext() const;
+    // Where the dialog's questions go ("Save changes before closing?").
+    ui::UserInterface &userInterface() const { return ui_; }
     bool passwordPanelOnly() const { return mode_ == "ChangePassword"; }
     bool detailsEditable() const { return creating(); }  // user name, surname, forename
     bool contactEditable() const { return creating() || mode_ == "EditUser"; }

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
@@ -33,11 +35,19 @@ void EditedInputs::watch(QWidget *root) {
         connect(c, qOverload<int>(&QComboBox::activated), this, &EditedInputs::markEdited, Qt::UniqueConnection);
     for (components::DateBox *d : root->findChildren<components::DateBox *>())
         connect(d, &components::DateBox::dateEdited, this, &EditedInputs::markEdited, Qt::UniqueConnection);
+    // A spin box stepped by its arrows or the arrow keys (typed digits reach its line edit); only
+    // while it has the focus, which the program's own setValue() never needs.
+    for (QSpinBox *s : root->findChildren<QSpinBox *>())
+        connect(s, &QSpinBox::valueChanged, this, &EditedInputs::spinStepped, Qt::UniqueConnection);
     for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
         if (b->isCheckable()) connect(b, &QAbstractButton::clicked, this, &EditedInputs::markEdited, Qt::UniqueConnection);
 }
 
 void EditedInputs::documentModified(bool modified) { edited_ = edited_ || modified; }
+
+void EditedInputs::spinStepped() {
+    if (const auto *box = qobject_cast<const QWidget *>(sender()); box && box->hasFocus()) edited_ = true;
+}
 
 bool EditedInputs::mayClose(ui::UserInterface &ui, const std::function<void()> &save) {
     if (!edited_) return true;

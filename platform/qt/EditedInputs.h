@@ -39,6 +39,7 @@ public:
 
 private:
     void documentModified(bool modified);
+    void spinStepped();
 
     bool edited_ = false;
 };

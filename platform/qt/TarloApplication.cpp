@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMetaEnum>
 
+#include "core/components/ReadOnlyLook.h"
 #include "core/components/WheelGuard.h"
 
 namespace tarlo::qt {
@@ -62,6 +63,8 @@ TarloApplication::TarloApplication(int &argc, char **argv) : QApplication(argc, 
     std::set_terminate(&TarloApplication::terminated);
     // A wheel turned over a box the user is not working in scrolls the page, never the box.
     components::installWheelGuard(*this);
+    // A box the user cannot type into looks it, empty or not.
+    components::installReadOnlyLook(*this);
 }
 
 TarloApplication::~TarloApplication() = default;

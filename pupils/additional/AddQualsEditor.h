@@ -43,6 +43,8 @@ public:
                    QualTypeDialogRunner typeDialog = {});
 
     static int helpContext() { return 5340; }
+    // Where the dialog's questions go ("Save changes before closing?").
+    ui::UserInterface &userInterface() const { return ui_; }
     // Details take at most the field's width in bytes.
     static int noteBytes();
 

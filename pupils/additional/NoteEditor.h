@@ -27,6 +27,8 @@ public:
                ScreenBounds bounds, core::DayClock clock = core::localDayNumberNow);
 
     static int helpContext() { return 5330; }
+    // Where the dialog's questions go ("Save changes before closing?").
+    ui::UserInterface &userInterface() const { return ui_; }
     // The text box takes at most the field's width in bytes.
     static int noteBytes();
 

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Utf8Limit.h"
 
@@ -74,10 +75,13 @@ TfmAddQualsEditor::TfmAddQualsEditor(AddQualsEditor &logic, QWidget *parent) : Q
     connect(edNote_, &QPlainTextEdit::textChanged, this,
             [this] { logic_.setNote(edNote_->toPlainText().toStdString()); });
     connect(sbNewUserQualType_, &QToolButton::clicked, this, [this] {
-        if (logic_.sbNewUserQualTypeClick()) fillTypes();
+        if (!logic_.sbNewUserQualTypeClick()) return;
+        fillTypes();
+        // The new type is chosen for the qualification: the user's choice, like one from the list.
+        edited_->markEdited();
     });
     connect(bbOK_, &QPushButton::clicked, this, &TfmAddQualsEditor::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &TfmAddQualsEditor::reject);
 
     auto *type = new QHBoxLayout;
     type->addWidget(cbQualType_, 1);
@@ -97,6 +101,7 @@ TfmAddQualsEditor::TfmAddQualsEditor(AddQualsEditor &logic, QWidget *parent) : Q
     layout->addLayout(buttons);
     cbQualType_->setMinimumWidth(cbQualType_->fontMetrics().averageCharWidth() * 30);
     resize(520, sizeHint().height());
+    edited_ = new qt::EditedInputs(this);
 }
 
 void TfmAddQualsEditor::fillTypes() {
@@ -128,6 +133,12 @@ void TfmAddQualsEditor::accept() {
         QDialog::accept();
     else if (QWidget *w = control(logic_.focusControl()))
         w->setFocus();
+}
+
+// Cancel, Escape and the close box: a qualification entered is not thrown away unasked.
+void TfmAddQualsEditor::reject() {
+    if (!edited_->mayClose(logic_.userInterface(), [this] { accept(); })) return;
+    QDialog::reject();
 }
 
 bool runAddQualsEditor(AddQualsEditor &logic) {

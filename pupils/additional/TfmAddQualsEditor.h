@@ -13,6 +13,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::pupils {
 
 class TfmAddQualsEditor : public QDialog {
@@ -29,6 +33,7 @@ public:
     QPushButton *bbOK() const { return bbOK_; }
 
     void accept() override;
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,6 +50,7 @@ private:
     QComboBox *cbNQFLevel_ = nullptr;
     QPlainTextEdit *edNote_ = nullptr;
     QPushButton *bbOK_ = nullptr;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 // Shows the editor modally over the active window; true when it closed with OK.

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Utf8Limit.h"
 
@@ -30,7 +31,7 @@ TfmNoteEditor::TfmNoteEditor(NoteEditor &logic, QWidget *parent) : QDialog(paren
     auto *cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("bbCancel"));
     connect(bbOK_, &QPushButton::clicked, this, &TfmNoteEditor::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &TfmNoteEditor::reject);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -42,6 +43,7 @@ TfmNoteEditor::TfmNoteEditor(NoteEditor &logic, QWidget *parent) : QDialog(paren
     resize(480, 200);
     edNote_->moveCursor(QTextCursor::End);
     edNote_->setFocus();
+    edited_ = new qt::EditedInputs(this);
 }
 
 void TfmNoteEditor::showEvent(QShowEvent *event) {
@@ -56,6 +58,12 @@ void TfmNoteEditor::accept() {
         QDialog::accept();
     else
         edNote_->setFocus();
+}
+
+// Cancel, Escape and the close box: a note typed is not thrown away unasked.
+void TfmNoteEditor::reject() {
+    if (!edited_->mayClose(logic_.userInterface(), [this] { accept(); })) return;
+    QDialog::reject();
 }
 
 bool runNoteEditor(NoteEditor &logic) {

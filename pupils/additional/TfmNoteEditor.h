@@ -9,6 +9,10 @@
 class QPlainTextEdit;
 class QPushButton;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::pupils {
 
 class TfmNoteEditor : public QDialog {
@@ -20,6 +24,7 @@ public:
     QPushButton *bbOK() const { return bbOK_; }
 
     void accept() override;
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -28,6 +33,7 @@ private:
     NoteEditor &logic_;
     QPlainTextEdit *edNote_ = nullptr;
     QPushButton *bbOK_ = nullptr;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 // Shows the editor modally over the active window; true when it closed with OK.

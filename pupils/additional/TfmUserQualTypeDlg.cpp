@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Utf8Limit.h"
 
@@ -37,7 +38,7 @@ TfmUserQualTypeDlg::TfmUserQualTypeDlg(UserQualTypeDlg &logic, QWidget *parent) 
     cancel->setObjectName(QStringLiteral("bbCancel"));
     connect(edQualType_, &QLineEdit::textEdited, this, [this] { logic_.edQualTypeChange(); });
     connect(bbOK_, &QPushButton::clicked, this, &TfmUserQualTypeDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &TfmUserQualTypeDlg::reject);
 
     auto *row = new QHBoxLayout;
     row->addWidget(label);
@@ -50,6 +51,7 @@ TfmUserQualTypeDlg::TfmUserQualTypeDlg(UserQualTypeDlg &logic, QWidget *parent) 
     layout->addLayout(row);
     layout->addLayout(buttons);
     edQualType_->setFocus();
+    edited_ = new qt::EditedInputs(this);
 }
 
 void TfmUserQualTypeDlg::showEvent(QShowEvent *event) {
@@ -66,6 +68,12 @@ void TfmUserQualTypeDlg::accept() {
         QDialog::accept();
     else
         edQualType_->setFocus();
+}
+
+// Cancel, Escape and the close box: a type name typed is not thrown away unasked.
+void TfmUserQualTypeDlg::reject() {
+    if (!edited_->mayClose(logic_.userInterface(), [this] { accept(); })) return;
+    QDialog::reject();
 }
 
 bool runQualTypeDialog(UserQualTypeDlg &logic) {

@@ -13,6 +13,10 @@
 class QLineEdit;
 class QPushButton;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::pupils {
 
 class TfmUserQualTypeDlg : public QDialog {
@@ -24,6 +28,7 @@ public:
     QPushButton *bbOK() const { return bbOK_; }
 
     void accept() override;
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -32,6 +37,7 @@ private:
     UserQualTypeDlg &logic_;
     QLineEdit *edQualType_ = nullptr;
     QPushButton *bbOK_ = nullptr;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 // Shows the dialog modally over the active window; true when it closed with OK.

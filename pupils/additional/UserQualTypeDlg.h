@@ -30,6 +30,8 @@ public:
     UserQualTypeDlg(PupilRecordParts parts, ui::UserInterface &ui, EditorMode mode);
 
     static int helpContext() { return 5360; }
+    // Where the dialog's questions go ("Save changes before closing?").
+    ui::UserInterface &userInterface() const { return ui_; }
     // The text box takes at most the field's width in bytes.
     static int typeBytes();
 

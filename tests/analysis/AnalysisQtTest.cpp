@@ -6,13 +6,16 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSpinBox>
+#include <QTest>
 
 #include "analysis/CompData.h"
 #include "analysis/TfmThresholdDlg.h"
+#include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/TableAccess.h"
 #include "platform/qt/TarloApplication.h"
 #include "tests/analysis/SynTree.h"
+#include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 
 namespace tarlo::analysis::test {
@@ -48,6 +51,39 @@ TEST(TfmThresholdDlg, ShowsTheStoredThresholdsAndStaysOpenOnARefusal) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(t.ctx.settings.LowPercentile, -10);
     EXPECT_EQ(t.ctx.settings.HighPercentile, -2);
+}
+
+// A threshold stepped with the arrow keys is not thrown away by Escape, Cancel or the close box
+// without the question; Yes stores it in the local settings. Each case steps the low threshold
+// further down, so no case's value is one an earlier case stored.
+TEST(TfmThresholdDlg, AsksBeforeAChangedThresholdIsThrownAway) {
+    SynTree t(SynTree::f5());
+    t.ctx.user.CurrentUserRole = "Administrator";
+    core::TableComponent &settings = t.ctx.dmSettings.taLocalSettings;
+    core::OpenedTable open(settings);
+    int entry = 0;
+    tarlo::test::expectAsksBeforeThrowingAway("thresholds dialog", [&] {
+        struct Open {
+            explicit Open(SynTree &t) : logic(thresholdParts(t.parts()), t.ui), dialog(logic) {}
+            ThresholdDlg logic;
+            TfmThresholdDlg dialog;
+        };
+        auto o = std::make_shared<Open>(t);
+        const int steps = ++entry;
+        const int low = o->dialog.seLowPctl()->value() - steps;
+        tarlo::test::EditedDialog e{&o->dialog, &t.ui};
+        e.enter = [o, steps] {
+            o->dialog.seLowPctl()->setFocus();
+            for (int i = 0; i < steps; ++i) QTest::keyClick(o->dialog.seLowPctl(), Qt::Key_Down);
+        };
+        e.shown = [o, low] { return o->dialog.seLowPctl()->value() == low; };
+        e.stored = [&settings, low] {
+            settings.first();
+            return core::integerField(settings, "LOW_PCTL") == low;
+        };
+        e.keep = o;
+        return e;
+    });
 }
 
 // Runs a build when it receives its event, as a window's refresh does; its third row's write fails.

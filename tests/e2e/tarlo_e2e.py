@@ -4213,6 +4213,12 @@ def create_first_manager(screen, args, work):
         screen.type("Łucja-Nowak")
         screen.key("Tab")
         screen.type("Ann")
+        # Escape with the details typed asks first; Cancel ("c") keeps them in the dialog.
+        screen.key("Escape")
+        answer(screen, tarlo, None, [dialog], "Confirm", "create-system-manager-escape-asks", key="c")
+        if dialog not in [x for x, _ in screen.windows(tarlo.pid)]:
+            raise Failure("Cancel to the question closed the user dialog")
+        screen.focus(dialog)
         screen.shot("create-system-manager")
         screen.key("Return")  # OK
 
@@ -4797,6 +4803,12 @@ def percentile_thresholds(screen, args, work):
             enter(high)
             screen.key("Tab")
             enter(low)
+            # Escape with the thresholds typed asks first; Cancel ("c") keeps them in the dialog.
+            screen.key("Escape")
+            answer(screen, tarlo, main, [window, dialog], "Confirm", shot + "-escape-asks", key="c")
+            if dialog not in [x for x, _ in screen.windows(tarlo.pid)]:
+                raise Failure("Cancel to the question closed the thresholds dialog")
+            screen.focus(dialog)
             screen.shot(shot + "-dialog")
             screen.key("Return")
             screen.wait_for(tarlo.pid, "the thresholds dialog to close",

@@ -27,6 +27,7 @@
 #include "settings/ClassList.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 #include "pupils/PupilContext.h"
 
@@ -253,6 +254,7 @@ TEST(PupilFramesQt, ClassDialogPictures) {
         EXPECT_FALSE(dialog.bbOK()->isEnabled());
         QTest::keyClicks(dialog.edClass(), "5C");
         saveShot(dialog, "ClassDialog-add");
+        t.ui.answer(ui::Button::No);  // "Save changes before closing?": the typed code is not kept
         dialog.reject();
     }
     ASSERT_FALSE(t.ctx.dmPupilData.taClassList.eof());
@@ -262,6 +264,39 @@ TEST(PupilFramesQt, ClassDialogPictures) {
     EXPECT_EQ(dialog.edClass()->text().toStdString(), logic.originalClassCode());
     saveShot(dialog, "ClassDialog-edit");
     dialog.reject();
+}
+
+// A class code typed into the class dialog is not thrown away by Escape, Cancel or the close box
+// without the question; Yes adds the class to the year's list.
+TEST(PupilFramesQt, TheClassDialogAsksBeforeATypedCodeIsThrownAway) {
+    offscreenApp();
+    PupilTree t;
+    ASSERT_TRUE(t.started);
+    t.ctx.years.HistoryYearCount = 1;
+    t.ctx.audit.CurrentAuditMethod = 1;
+    openPupilWindowTables(pupils::pupilWindowTables(t.ctx), false);
+    core::TableComponent &classes = t.ctx.dmPupilData.taClassList;
+    int entry = 0;
+    tarlo::test::expectAsksBeforeThrowingAway("class dialog", [&] {
+        settings::rebuildClassCodeList(classes, t.ctx.lookups.ClassCodeList);
+        struct Open {
+            explicit Open(PupilTree &t) : logic(pupilRecordParts(t.ctx), t.ui, ClassDialogMode::Add), dialog(logic) {}
+            ClassDlg logic;
+            TfmClassDlg dialog;
+        };
+        auto o = std::make_shared<Open>(t);
+        const std::string code = "Q" + std::to_string(++entry);
+        tarlo::test::EditedDialog e{&o->dialog, &t.ui};
+        e.enter = [o, code] { QTest::keyClicks(o->dialog.edClass(), QString::fromStdString(code)); };
+        e.shown = [o, code] { return o->dialog.edClass()->text().toStdString() == code; };
+        e.stored = [&classes, code] {
+            for (classes.first(); !classes.eof(); classes.next())
+                if (core::trimmedText(classes, "CLASS") == code) return true;
+            return false;
+        };
+        e.keep = o;
+        return e;
+    });
 }
 
 }  // namespace

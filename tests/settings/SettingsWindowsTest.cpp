@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 
 #include "core/IniFile.h"
+#include "core/base/CursorReading.h"
 #include "core/modules/TableComponent.h"
 #include "settings/SettingsContext.h"
 #include "settings/TfmClassList.h"
@@ -30,6 +32,7 @@
 #include "settings/TfmUserQualTypeList.h"
 #include "tests/settings/SettingsFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 
 namespace tarlo::settings::test {
@@ -207,6 +210,7 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
                   "Select assessment aspects for which to import results from PIVATS");
         EXPECT_TRUE(dialog.btSelectAspects()->isEnabled());
         saveShot(dialog, "options-external");
+        ui.answer(ui::Button::No);  // "Save changes before closing?": the clicks above are not kept
         dialog.reject();
         return false;
     });
@@ -225,6 +229,37 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
         dialog.reject();
         return false;
     });
+}
+
+// A changed option is not thrown away by Escape, Cancel or the close box without the question;
+// Yes stores it in the local settings. Each case chooses the tab order the dialog does not show.
+TEST(OptionsWindow, AsksBeforeAChangedOptionIsThrownAway) {
+    offscreenApp();
+    StartedTree school(mkdemo::InstallType::School, 0);
+    core::AppContext &ctx = school.ctx;
+    ScriptedUserInterface ui;
+    core::TableComponent &local = ctx.dmSettings.taLocalSettings;
+    for (const tarlo::test::EditedDialogCase &c : tarlo::test::kEditedDialogCases) {
+        SCOPED_TRACE(c.what);
+        const bool ran = runOptions(optionsParts(ctx), ui, {}, [&](OptionsDialog &logic) {
+            TfmOptionsDialog dialog(logic);
+            const int other = 1 - logic.tabOrder();
+            const std::string otherText = other == 1 ? "Horizontal" : "Vertical";
+            tarlo::test::EditedDialog e{&dialog, &ui};
+            e.enter = [&] {
+                QAbstractButton *button = dialog.gbDataTabPref()->button(other);
+                QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+            };
+            e.shown = [&] { return dialog.gbDataTabPref()->checkedId() == other; };
+            e.stored = [&] {
+                local.first();
+                return core::trimmedText(local, "DE_TABPREF") == otherText;
+            };
+            tarlo::test::runEditedDialogCase(c, e);
+            return dialog.result() == QDialog::Accepted;
+        });
+        EXPECT_EQ(ran, c.stored);
+    }
 }
 
 TEST(ListWindows, TheGridsFollowTheirTablesAndEnableEditOnlyWithARecord) {

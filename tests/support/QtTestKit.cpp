@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "TarloTestPaths.h"
+#include "core/components/ReadOnlyLook.h"
 #include "core/components/WheelGuard.h"
 
 namespace tarlo::test {
@@ -64,6 +65,7 @@ QApplication &offscreenApp() {
         app = new QApplication(argc, argv);
         // As every Tarlo program's application object does.
         components::installWheelGuard(*app);
+        components::installReadOnlyLook(*app);
     }
     static bool checking = false;
     if (!checking) {

@@ -9,14 +9,19 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
+#include "core/base/CursorReading.h"
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/TableComponent.h"
 #include "tests/platform/qt/QtTestSupport.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 #include "users/TfmTemporaryPasswordDialog.h"
+#include "users/TfmUserDlg.h"
 #include "users/TfmUserList.h"
 #include "users/UserAccounts.h"
 #include "users/UserAccountsContext.h"
@@ -108,6 +113,57 @@ TEST(UserListWindow, ShowsTheAccountsAndFollowsWhatTheButtonsChange) {
             window.close();
         });
     EXPECT_EQ(shown, 1);
+}
+
+// An account's details typed into the user dialog are not thrown away by Escape, Cancel or the
+// close box without the question; Yes stores them in the account's row.
+TEST(UserDialogWindow, AsksBeforeTypedDetailsAreThrownAway) {
+    offscreenApp();
+    StartupTree tree(mkdemo::InstallType::School, 0, true);
+    core::AppContext ctx(tree.app());
+    ScriptedUserInterface startupUi;
+    {
+        shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
+        ASSERT_TRUE(startup.FormCreate());
+    }
+    ctx.user.CurrentUserName = "MANAGER";
+    ScriptedUserInterface ui;
+    bool ran = false;
+    maintainUserAccounts(
+        userAccountParts(ctx), ui, [] { return true; },
+        [&](core::TableComponent &users) {
+            ran = true;
+            int entry = 0;
+            tarlo::test::expectAsksBeforeThrowingAway("user dialog", [&] {
+                EXPECT_TRUE(locateUser(users, "TEACHER"));
+                struct Open {
+                    Open(core::AppContext &ctx, ScriptedUserInterface &ui, core::TableComponent &users)
+                        : logic(userAccountParts(ctx), ui, users, "EditUser", {}), dialog(loaded(logic)) {}
+                    static UserDlg &loaded(UserDlg &d) {
+                        d.loadValues();  // the row's values, as the account list does before it shows the dialog
+                        return d;
+                    }
+                    UserDlg logic;
+                    TfmUserDlg dialog;
+                };
+                auto o = std::make_shared<Open>(ctx, ui, users);
+                const std::string phone = "0161 496 000" + std::to_string(++entry);
+                tarlo::test::EditedDialog e{&o->dialog, &ui};
+                e.enter = [o, phone] {
+                    QLineEdit *box = o->dialog.edTelephone;
+                    box->setFocus();
+                    box->selectAll();
+                    QTest::keyClicks(box, QString::fromStdString(phone));
+                };
+                e.shown = [o, phone] { return o->dialog.edTelephone->text().toStdString() == phone; };
+                e.stored = [&users, phone] {
+                    return locateUser(users, "TEACHER") && core::trimmedText(users, "TELEPHONE") == phone;
+                };
+                e.keep = o;
+                return e;
+            });
+        });
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QTest>
@@ -29,6 +30,7 @@
 #include "core/components/binding/FieldBinding.h"
 #include "core/components/binding/FieldText.h"
 #include "core/components/DateBox.h"
+#include "core/components/ReadOnlyLook.h"
 #include "core/components/TvtkDBComboBox.h"
 #include "core/components/TvtkLabel.h"
 #include "core/components/TvtkIncrementalSearch.h"
@@ -552,6 +554,67 @@ TEST(WheelGuard, TheWheelChangesOnlyTheBoxTheUserIsWorkingIn) {
         EXPECT_EQ(area.verticalScrollBar()->value(), 0);
         first->setFocus();
     }
+}
+
+// A box the user cannot type into looks it as a person sees it (its pixels), empty or not, made
+// read-only before or after it is shown; an input box stays white, and a colour a form gives a
+// box of its own (pink for a refused value) is left alone.
+TEST(ReadOnlyLook, EveryReadOnlyBoxLooksItEmptyOrNot) {
+    tarlo::test::offscreenApp();
+    enum class Make { Editable, ReadOnlyBeforeShown, ReadOnlyAfterShown, ReadOnlyThenEditable, PaintedPink };
+    struct Case {
+        const char *what;
+        Make make;
+        const char *text;
+        bool looksReadOnly;
+    };
+    const Case cases[] = {
+        {"an input box, empty", Make::Editable, "", false},
+        {"an input box holding text", Make::Editable, "C:/Backups", false},
+        {"read-only from the start, empty", Make::ReadOnlyBeforeShown, "", true},
+        {"read-only from the start, holding text", Make::ReadOnlyBeforeShown, "C:/Backups", true},
+        {"made read-only once shown, empty", Make::ReadOnlyAfterShown, "", true},
+        {"made editable again", Make::ReadOnlyThenEditable, "", false},
+        {"an input box its form painted pink", Make::PaintedPink, "31/02/2005", false},
+    };
+    QDialog form;
+    auto *rows = new QFormLayout(&form);
+    std::vector<QLineEdit *> boxes;
+    for (const Case &c : cases) {
+        auto *box = new QLineEdit(QString::fromLatin1(c.text));
+        box->setMinimumWidth(220);
+        if (c.make == Make::ReadOnlyBeforeShown || c.make == Make::ReadOnlyThenEditable) box->setReadOnly(true);
+        if (c.make == Make::PaintedPink) {
+            QPalette p = box->palette();
+            p.setColor(QPalette::Base, QColor(255, 192, 203));
+            box->setPalette(p);
+        }
+        rows->addRow(QString::fromLatin1(c.what), box);
+        boxes.push_back(box);
+    }
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].make == Make::ReadOnlyAfterShown) boxes[i]->setReadOnly(true);
+        if (cases[i].make == Make::ReadOnlyThenEditable) boxes[i]->setReadOnly(false);
+    }
+    QApplication::processEvents();
+    const QColor window = form.palette().color(QPalette::Active, QPalette::Window);
+    const QColor input = form.palette().color(QPalette::Active, QPalette::Base);
+    ASSERT_NE(window, input);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        // The box's inside near its right end, clear of its frame and of any text.
+        const QImage shot = boxes[i]->grab().toImage();
+        const QColor inside = shot.pixelColor(shot.width() - 8, shot.height() / 2);
+        if (c.make == Make::PaintedPink)
+            EXPECT_EQ(inside.rgb(), QColor(255, 192, 203).rgb());
+        else
+            EXPECT_EQ(inside.rgb(), (c.looksReadOnly ? window : input).rgb());
+    }
+    savePicture(&form, "read-only-look");
 }
 
 }  // namespace

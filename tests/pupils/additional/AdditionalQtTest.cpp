@@ -14,12 +14,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTableView>
 #include <QToolBar>
 
 #include <QToolButton>
 
 #include "core/base/CursorReading.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "pupils/additional/SecondCursor.h"
 #include "pupils/QtPupilHeaderPanel.h"
 #include "pupils/additional/AdditionalReports.h"
 #include "pupils/additional/TfmAddQualsEditor.h"
@@ -33,6 +36,7 @@
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
 #include "tests/support/Command.h"
+#include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/StubPupilWindowHost.h"
 #include "pupils/PupilContext.h"
@@ -168,6 +172,86 @@ TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes) {
     dialog.edQualType()->insert(QStringLiteral("ąą"));                      // 4 more: refused
     EXPECT_EQ(dialog.edQualType()->text(), QStringLiteral("Łucja's swimming award"));
     saveShot(dialog, "qualification-type-dialog");
+}
+
+// Whether a record of `table`'s file holds `text` in `field`, read by a cursor of its own.
+bool fileHolds(const core::TableComponent &table, const char *field, const std::string &text) {
+    dbf::Cursor all;
+    openBeside(all, table, true);
+    for (all.first(); !all.eof(); all.next())
+        if (core::trimmedText(all, field) == text) return true;
+    return false;
+}
+
+// The three editors of the additional data frame: what the user typed or chose is not thrown
+// away by Escape, Cancel or the close box without the question. Each case enters a text new to
+// its table, so the cases share one tree.
+TEST(AdditionalDataQt, EveryEditorAsksBeforeWhatWasEnteredIsThrownAway) {
+    DemoPupil d;
+    core::TdmPupilData &pd = d.t.ctx.dmPupilData;
+    int entry = 0;
+    using tarlo::test::EditedDialog;
+
+    tarlo::test::expectAsksBeforeThrowingAway("note editor", [&] {
+        struct Open {
+            explicit Open(DemoPupil &d)
+                : logic(d.t.ctx.dmPupilData.taMinus0, d.t.ctx.dmPupilData.taNotes, d.t.ui, EditorMode::Add, {}),
+                  dialog(logic) {}
+            NoteEditor logic;
+            TfmNoteEditor dialog;
+        };
+        auto o = std::make_shared<Open>(d);
+        const std::string text = "Swam a width unaided " + std::to_string(++entry);
+        EditedDialog e{&o->dialog, &d.t.ui};
+        e.enter = [o, text] { QTest::keyClicks(o->dialog.edNote(), QString::fromStdString(text)); };
+        e.shown = [o, text] { return o->dialog.edNote()->toPlainText().toStdString() == text; };
+        e.stored = [&pd, text] { return fileHolds(pd.taNotes, "NOTE", text); };
+        e.keep = o;
+        return e;
+    });
+
+    tarlo::test::expectAsksBeforeThrowingAway("qualification editor", [&] {
+        struct Open {
+            explicit Open(DemoPupil &d) : logic(pupilRecordParts(d.t.ctx), d.t.ui, EditorMode::Add, {}), dialog(logic) {}
+            AddQualsEditor logic;
+            TfmAddQualsEditor dialog;
+        };
+        auto o = std::make_shared<Open>(d);
+        const std::string text = "Bronze award " + std::to_string(++entry);
+        EditedDialog e{&o->dialog, &d.t.ui};
+        e.enter = [o, text] {
+            // The year, the type and the level chosen with the arrow key, as a person picks
+            // from a closed list; then the details typed.
+            for (QComboBox *box : {o->dialog.cbAcadYear(), o->dialog.cbQualType(), o->dialog.cbNQFLevel()}) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Down);
+            }
+            o->dialog.edNote()->setFocus();
+            QTest::keyClicks(o->dialog.edNote(), QString::fromStdString(text));
+        };
+        e.shown = [o, text] {
+            return o->dialog.edNote()->toPlainText().toStdString() == text && o->dialog.cbAcadYear()->currentIndex() == 0;
+        };
+        e.stored = [&pd, text] { return fileHolds(pd.taAddQuals, "QUAL_NOTE", text); };
+        e.keep = o;
+        return e;
+    });
+
+    tarlo::test::expectAsksBeforeThrowingAway("qualification type dialog", [&] {
+        struct Open {
+            explicit Open(DemoPupil &d) : logic(pupilRecordParts(d.t.ctx), d.t.ui, EditorMode::Add), dialog(logic) {}
+            UserQualTypeDlg logic;
+            TfmUserQualTypeDlg dialog;
+        };
+        auto o = std::make_shared<Open>(d);
+        const std::string text = "Lifesaving " + std::to_string(++entry);
+        EditedDialog e{&o->dialog, &d.t.ui};
+        e.enter = [o, text] { QTest::keyClicks(o->dialog.edQualType(), QString::fromStdString(text)); };
+        e.shown = [o, text] { return o->dialog.edQualType()->text().toStdString() == text; };
+        e.stored = [&pd, text] { return fileHolds(pd.taUserQualTypes, "TYPE", text); };
+        e.keep = o;
+        return e;
+    });
 }
 
 class RecordingPrinting : public reports::ReportPrinting {
