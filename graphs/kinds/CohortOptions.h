@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CohortAnalysis.h"
 #include "analysis/CompResults.h"
 #include "graphs/kinds/ChartMarksPopup.h"
 
@@ -69,6 +70,23 @@ std::string groupBarFilter(const std::string &groupValue);
 
 // The hint of a summary mark over these lines ("There is no pupil data to display" without any).
 std::string summaryMarkHint(const std::vector<std::string> &lines);
+
+// The counts beside a chart, read from the drawn analysis's count table as the printed pages read
+// them.
+class CohortCounts {
+public:
+    explicit CohortCounts(const analysis::CohortResult &result) : table_(result.countTable()) {}
+    int number(analysis::CohortCount which) const { return analysis::CohortResult::count(table_, which); }
+    std::string text(analysis::CohortCount which) const { return std::to_string(number(which)); }
+    // The results the selected pupils could have: 18 subjects or 26 aspects each (`graphType`
+    // "Subject" or "Aspect").
+    int possibleResults(const std::string &graphType) const {
+        return number(analysis::CohortCount::Selected) * (graphType == "Aspect" ? 26 : 18);
+    }
+
+private:
+    table::ReportTable table_;
+};
 
 // The fields both windows give a mark's pupil list; `mark` is the summary mark (0 all selected
 // pupils) or -1 for a chart mark.

@@ -578,7 +578,7 @@ void CompGrphNew1::DrawGraph() {
 
 // The counts read from the drawn analysis's count table, as the printed page reads them.
 std::string CompGrphNew1::countText(analysis::CohortCount which) const {
-    return drawn_ ? std::to_string(analysis::CohortResult::count(cohort_.countTable(), which)) : std::string();
+    return drawn_ ? CohortCounts(cohort_).text(which) : std::string();
 }
 std::string CompGrphNew1::missingDataText() const { return countText(analysis::CohortCount::MissingData); }
 std::string CompGrphNew1::outOfRangeText() const { return countText(analysis::CohortCount::OutOfRange); }
@@ -595,9 +595,8 @@ std::array<std::string, 3> CompGrphNew1::summaryLabels() const {
 
 std::string CompGrphNew1::totalResultText() const {
     if (plotByGroup_ || !drawn_) return {};
-    const int per = subjectGraphType_ == "Aspect" ? 26 : 18;
-    const int selected = analysis::CohortResult::count(cohort_.countTable(), analysis::CohortCount::Selected);
-    return "out of\r" + std::to_string(selected * per) + "\rpossible\rresults";
+    const int possible = CohortCounts(cohort_).possibleResults(subjectGraphType_);
+    return "out of\r" + std::to_string(possible) + "\rpossible\rresults";
 }
 
 std::array<std::string, 2> CompGrphNew1::reportMenuCaptions() const {

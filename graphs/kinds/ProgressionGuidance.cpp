@@ -21,6 +21,7 @@
 #include "core/conversions/Subjects.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
+#include "graphs/kinds/CohortOptions.h"
 #include "graphs/kinds/SubjectItems.h"
 
 namespace tarlo::graphs {
@@ -803,14 +804,11 @@ void ProgressionGuidance::ClearGuidanceCharts() {
 
 std::array<std::string, 5> ProgressionGuidance::countTexts() const {
     if (!drawn_) return {};
-    // Read from the analysis's count table, as the printed pages read them.
-    const table::ReportTable counts = cohort_.countTable();
-    const auto count = [&counts](analysis::CohortCount which) {
-        return std::to_string(analysis::CohortResult::count(counts, which));
-    };
+    const CohortCounts counts(cohort_);
     using analysis::CohortCount;
-    return {count(CohortCount::MissingData), count(CohortCount::Progress), count(CohortCount::Quartile),
-            showTarlo_ ? count(CohortCount::OutOfRange) : "", showTarlo_ ? count(CohortCount::Comparable) : ""};
+    return {counts.text(CohortCount::MissingData), counts.text(CohortCount::Progress),
+            counts.text(CohortCount::Quartile), showTarlo_ ? counts.text(CohortCount::OutOfRange) : "",
+            showTarlo_ ? counts.text(CohortCount::Comparable) : ""};
 }
 
 std::array<std::string, 5> ProgressionGuidance::summaryLabels() const {
@@ -830,9 +828,8 @@ std::array<std::string, 5> ProgressionGuidance::summaryLabels() const {
 
 std::string ProgressionGuidance::totalResultText() const {
     if (plotByGroup_ || !drawn_) return {};
-    const int per = subjectGraphType_ == "Aspect" ? 26 : 18;
-    const int selected = analysis::CohortResult::count(cohort_.countTable(), analysis::CohortCount::Selected);
-    return "out of\r" + std::to_string(selected * per) + "\rpossible\rresults";
+    const int possible = CohortCounts(cohort_).possibleResults(subjectGraphType_);
+    return "out of\r" + std::to_string(possible) + "\rpossible\rresults";
 }
 
 std::array<std::string, 6> ProgressionGuidance::SetReportMenuCaptions() const {
@@ -921,14 +918,11 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
                               " for current NC Year " + ncYearText();
     const auto captions = summaryLabels();
     // The counts of the analysis the charts draw.
-    const table::ReportTable counts = cohort_.countTable();
-    const auto count = [&counts](analysis::CohortCount which) {
-        return std::to_string(analysis::CohortResult::count(counts, which));
-    };
+    const CohortCounts counts(cohort_);
+    const auto count = [&counts](analysis::CohortCount which) { return counts.text(which); };
     using analysis::CohortCount;
     const std::string selected = count(CohortCount::Selected);
-    const int possible = analysis::CohortResult::count(counts, CohortCount::Selected) *
-                         (subjectGraphType_ == "Aspect" ? 26 : 18);
+    const int possible = counts.possibleResults(subjectGraphType_);
     const bool bySubject = !plotByGroup_;
     if (tarlo) {
         const std::string basis = basisNeedText();
