@@ -1,7 +1,7 @@
-// The comparison of progress window as a data manager uses it from the main window's action:
-// Number from Summer 2007 to the current result, pupils grouped by class in the "Group pupils by"
-// box (each box stepped through with the arrow keys), the percentile view and the points view each
-// saved as a page with the Save button. Each class's bar on the saved PDF carries the numbers of
+// The comparison of progress and key stage transition windows as a data manager uses them from the
+// main window's actions: Number from Summer 2007 to the current result, pupils grouped by class in
+// the "Group pupils by" box (each box stepped through with the arrow keys), the percentile and the
+// points views (the transition window's TARLO tabs) each saved as a page with the Save button. Each class's bar on the saved PDF carries the numbers of
 // its pupils below, meeting and above expectations and the number compared, read back by
 // pdftotext in their places and checked against what the test works out from the codes it wrote
 // and the fitted percentile rows of the SYN tree (the expected score keeps the start score's place
@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -31,7 +34,10 @@
 #include "core/actions/ActionRegistry.h"
 #include "core/actions/StandardActions.h"
 #include "graphs/page/ComparisonActions.h"
+#include "core/LookupLists.h"
+#include "core/conversions/NcYears.h"
 #include "graphs/qt/TfmCompGrphNew1.h"
+#include "graphs/qt/TfmProgressionGuidance.h"
 #include "tests/analysis/SynTree.h"
 #include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
@@ -168,7 +174,7 @@ void click(QWidget *window, const char *action) {
     ADD_FAILURE() << "no button for " << action;
 }
 
-TEST(AnalysisPagesValues, ComparisonBarsOfEachClassAsWorkedOut) {
+std::vector<SynPupil> moverRecords() {
     std::vector<SynPupil> records;
     for (const Mover &m : kMovers) {
         SynPupil p;
@@ -178,18 +184,72 @@ TEST(AnalysisPagesValues, ComparisonBarsOfEachClassAsWorkedOut) {
         if (m.end) p.codes[0]["NUMBER"] = m.end;
         records.push_back(p);
     }
-    SynTree t(records);
-    t.ui.setAutoOk(true);
-    // The action's frame as the program runs it, over a tree no one else uses.
+    return records;
+}
+
+// The main window's analysis actions over the tree, each in its frame as the program runs it (over
+// a tree no one else uses).
+struct MainWindowActions {
     actions::FrameServices frame;
-    frame.stillLocked = [] { return false; };
-    frame.lock = [](core::TDataAreas, const std::string &) { return true; };
-    frame.checkIntegrity = [](core::TDataAreas, const std::string &, std::string &) { return true; };
-    frame.unlock = [] {};
-    frame.closeAll = [] {};
-    actions::ActionRegistry actions(t.ctx.audit, t.ui, frame);
-    actions::declareStandardActions(actions);
-    registerComparisonActions(actions, t.ctx, t.ui, {});
+    std::unique_ptr<actions::ActionRegistry> registry;
+    explicit MainWindowActions(SynTree &t) {
+        frame.stillLocked = [] { return false; };
+        frame.lock = [](core::TDataAreas, const std::string &) { return true; };
+        frame.checkIntegrity = [](core::TDataAreas, const std::string &, std::string &) { return true; };
+        frame.unlock = [] {};
+        frame.closeAll = [] {};
+        registry = std::make_unique<actions::ActionRegistry>(t.ctx.audit, t.ui, frame);
+        actions::declareStandardActions(*registry);
+        registerComparisonActions(*registry, t.ctx, t.ui, {});
+    }
+};
+
+// Checks each class's bar on a saved page: the numbers of its bands from the foot up (where a
+// band has pupils), then the number compared.
+void expectBars(const std::string &pdf, const std::vector<int> Bar::*bands) {
+    const std::map<std::string, Bar> bars = workedBars();
+    const std::vector<std::string> labels = {"4A", "4B"};
+    const std::vector<Word> words = pdfWords(pdf);
+    for (const std::string &label : labels) {
+        SCOPED_TRACE(label);
+        const Bar &bar = bars.at(label);
+        std::vector<std::string> want;
+        for (int n : bar.*bands)
+            if (n) want.push_back(std::to_string(n));
+        want.push_back(std::to_string(bar.compared));
+        EXPECT_EQ(marksOfBar(words, label, labels), want);
+    }
+}
+
+// The summary beside a page's title: the pupils selected, without a start or an end result, out
+// of range at either end, and compared (`comparedCaption`).
+std::vector<std::pair<std::string, int>> summaryCounts(const std::string &comparedCaption) {
+    int missing = 0, outOfRange = 0, compared = 0;
+    for (const Mover &m : kMovers) {
+        if (!m.start || !m.end) {
+            ++missing;
+            continue;
+        }
+        const int p1 = percentileOf(m.start, kMeanStart, kSdStart), p2 = percentileOf(m.end, kMeanEnd, kSdEnd);
+        ++(p1 < 3 || p1 >= 98 || p2 < 3 || p2 >= 98 ? outOfRange : compared);
+    }
+    return {{"Total number of pupils selected", int(std::size(kMovers))},
+            {"Pupils missing either start or end level", missing},
+            {"Pupils with one or more levels out of range", outOfRange},
+            {comparedCaption, compared}};
+}
+
+void expectSummary(const std::string &text, const std::vector<std::pair<std::string, int>> &summary) {
+    for (const auto &[caption, n] : summary)
+        EXPECT_TRUE(std::regex_search(text, std::regex(caption + " +" + std::to_string(n) + "\\n")))
+            << caption << " " << n << "\n" << text;
+}
+
+TEST(AnalysisPagesValues, ComparisonBarsOfEachClassAsWorkedOut) {
+    SynTree t(moverRecords());
+    t.ui.setAutoOk(true);
+    MainWindowActions main(t);
+    actions::ActionRegistry &actions = *main.registry;
 
     const std::string dir = tarlo::test::testOutputFolder("graphs");
     const std::string percentilesPdf = dir + "/comparison-by-class-percentiles.pdf";
@@ -219,30 +279,12 @@ TEST(AnalysisPagesValues, ComparisonBarsOfEachClassAsWorkedOut) {
     EXPECT_EQ(actions.run("acCompGraphNew1"), actions::ActionRegistry::Outcome::Ran);
     ASSERT_TRUE(driven);
 
-    const std::map<std::string, Bar> bars = workedBars();
-    const std::vector<std::string> labels = {"4A", "4B"};
     struct View {
         const std::string &pdf;
         const char *subtitle;
         std::vector<int> Bar::*bands;
     };
-    // The summary beside the title: the pupils selected, without a start or an end result, out of
-    // range at either end, and compared.
-    int missing = 0, outOfRange = 0, compared = 0;
-    for (const Mover &m : kMovers) {
-        if (!m.start || !m.end) {
-            ++missing;
-            continue;
-        }
-        const int p1 = percentileOf(m.start, kMeanStart, kSdStart), p2 = percentileOf(m.end, kMeanEnd, kSdEnd);
-        ++(p1 < 3 || p1 >= 98 || p2 < 3 || p2 >= 98 ? outOfRange : compared);
-    }
-    const std::vector<std::pair<std::string, int>> summary = {
-        {"Total number of pupils selected", int(std::size(kMovers))},
-        {"Pupils missing either start or end level", missing},
-        {"Pupils with one or more levels out of range", outOfRange},
-        {"Pupils for whom comparison possible", compared},
-    };
+    const std::vector<std::pair<std::string, int>> summary = summaryCounts("Pupils for whom comparison possible");
     for (const View &v : {View{percentilesPdf, "Change in TARLO percentile ranking", &Bar::percentileBands},
                           View{pointsPdf, "between actual and expected TARLO point scores", &Bar::pointBands}}) {
         SCOPED_TRACE(v.pdf);
@@ -250,20 +292,68 @@ TEST(AnalysisPagesValues, ComparisonBarsOfEachClassAsWorkedOut) {
         ASSERT_FALSE(text.empty());
         EXPECT_NE(text.find(v.subtitle), std::string::npos) << text;
         EXPECT_NE(text.find("Summer 2007 (Result) to Current 2011 (Result)"), std::string::npos) << text;
-        for (const auto &[caption, n] : summary)
-            EXPECT_TRUE(std::regex_search(text, std::regex(caption + " +" + std::to_string(n) + "\\n")))
-                << caption << " " << n << "\n" << text;
-        const std::vector<Word> words = pdfWords(v.pdf);
-        for (const std::string &label : labels) {
-            SCOPED_TRACE(label);
-            const Bar &bar = bars.at(label);
-            // Each band's number where it has pupils, then the number compared over the bar.
-            std::vector<std::string> want;
-            for (int n : bar.*v.bands)
-                if (n) want.push_back(std::to_string(n));
-            want.push_back(std::to_string(bar.compared));
-            EXPECT_EQ(marksOfBar(words, label, labels), want);
-        }
+        expectSummary(text, summary);
+        expectBars(v.pdf, v.bands);
+    }
+}
+
+void clickTab(QWidget *window, const char *caption) {
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption) {
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                EXPECT_EQ(tabs->currentIndex(), i) << caption;
+                return;
+            }
+    ADD_FAILURE() << "no tab " << caption;
+}
+
+// The key stage transition window the same way: Key Stage 1 to Key Stage 2 for the school's NC
+// Year Y06 from Summer 2007 to the current result, Number, grouped by class; "Show TARLO", then
+// its TARLO percentile rankings and TARLO point scores tabs each saved as a page. Their bars
+// count the same bands as the comparison window's views.
+TEST(AnalysisPagesValues, KeyStageTransitionTarloBarsOfEachClassAsWorkedOut) {
+    SynTree t(moverRecords());
+    t.ui.setAutoOk(true);
+    t.ctx.lookups.SchoolNcYears = {core::YearGroupToNcYear(t.ctx.lookups.NcYears, "6")};
+    MainWindowActions main(t);
+
+    const std::string dir = tarlo::test::testOutputFolder("graphs");
+    const std::string percentilesPdf = dir + "/guidance-by-class-tarlo-percentiles.pdf";
+    const std::string pointsPdf = dir + "/guidance-by-class-tarlo-points.pdf";
+    for (const std::string &pdf : {percentilesPdf, pointsPdf}) std::filesystem::remove(pdf);
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        ASSERT_NE(qobject_cast<qt::TfmProgressionGuidance *>(window), nullptr);
+        window->resize(1366, 768);
+        choose(window->findChild<QComboBox *>("cbKeyStage"),
+               [](const std::string &s) { return s == "Key Stage 1 to Key Stage 2"; });
+        choose(window->findChild<QComboBox *>("cbNcYear"), [](const std::string &s) { return s == "Y06"; });
+        choose(window->findChild<QComboBox *>("cbAnalyzeProgress"),
+               [](const std::string &s) { return s.rfind("Summer 2007 (Result) to current result", 0) == 0; });
+        choose(window->findChild<QComboBox *>("cbSubject"), [](const std::string &s) { return s == "Number"; });
+        choose(window->findChild<QComboBox *>("cbGroupCondition"), [](const std::string &s) { return s == "Class"; });
+        click(window, "acShowTarlo");
+        clickTab(window, "TARLO perc&entile rankings");
+        t.ui.answerFile(percentilesPdf);
+        click(window, "acSave");
+        clickTab(window, "TARLO po&int scores");
+        t.ui.answerFile(pointsPdf);
+        click(window, "acSave");
+        tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + percentilesPdf + "' '" + dir +
+                                "/guidance-by-class-tarlo-percentiles'");
+        driven = true;
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    EXPECT_EQ(main.registry->run("acProgressionGuidance"), actions::ActionRegistry::Outcome::Ran);
+    ASSERT_TRUE(driven);
+    for (const auto &[pdf, bands] : {std::pair{percentilesPdf, &Bar::percentileBands}, std::pair{pointsPdf, &Bar::pointBands}}) {
+        SCOPED_TRACE(pdf);
+        const std::string text = tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -");
+        ASSERT_FALSE(text.empty());
+        expectSummary(text, summaryCounts("Pupils for whom TARLO comparison possible"));
+        expectBars(pdf, bands);
     }
 }
 
