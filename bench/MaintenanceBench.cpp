@@ -2,10 +2,12 @@
 // evidence records of which a tenth are deleted (each deleted one's file goes too), rolling the
 // pupils forward into an empty new year (restore point, integrity checks and the audit of every
 // carried value included), and recoding 16 earlier years to the new scoring scheme. Seconds for
-// each; a fresh tree is made outside the timing before every round.
+// each; a fresh tree is made outside the timing before every round. Beside them, the start's check
+// for text to compose on an LA tree of 20,000 pupils, without and with the mark a start leaves.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "core/maintenance/RollForward.h"
 #include "core/maintenance/ScoreConversion.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/maintenance/TextComposition.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "core/tables/TableUtilities.h"
@@ -171,8 +174,43 @@ void ConvertSixteenEarlierYears(benchmark::State &state) {
     }
 }
 
+// The start's check for text to compose on an LA tree of 20,000 pupils with sixteen earlier
+// years, whose tables were last written an hour before: without the mark (the first start of this
+// version, or a tree whose mark is gone) every record of every table is read; with the mark the
+// first start left, only the files' sizes and times are looked at. Milliseconds for each.
+void ComposeCheckOnTwentyThousandPupilLa(benchmark::State &state) {
+    const bool marked = state.range(0) == 1;
+    bench::ScratchDir dir;
+    mkdemo::DemoOptions options = bench::largeLaOptions(20000);
+    core::AppContext ctx(bench::writeTree(dir, options));
+    test::ScriptedUserInterface startupUi, ui;
+    const auto startup = bench::startTree(dir, ctx, startupUi);
+    core::CloseAllDataModules(core::dataModuleSet(ctx));
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto &entry : fs::recursive_directory_iterator(options.outDir))
+        if (entry.is_regular_file()) fs::last_write_time(entry.path(), anHourAgo);
+    const std::string mark = options.outDir + "/Data/LCK/TextComposition.txt";
+    fs::remove(mark);
+    if (marked && !core::ComposeOlderText(ctx, ui)) {
+        skipWith(state, "the composition check", ui);
+        return;
+    }
+    for (auto _ : state) {
+        if (!marked) {
+            state.PauseTiming();
+            fs::remove(mark);
+            state.ResumeTiming();
+        }
+        if (!core::ComposeOlderText(ctx, ui)) {
+            skipWith(state, "the composition check", ui);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(PackWithTwentyThousandEvidenceRecords)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(RollForwardASchoolOf2000)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(ConvertSixteenEarlierYears)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(ComposeCheckOnTwentyThousandPupilLa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

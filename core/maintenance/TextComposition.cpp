@@ -1,8 +1,11 @@
 #include "core/maintenance/TextComposition.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "core/AppContext.h"
 #include "core/base/PendingFile.h"
@@ -110,7 +113,46 @@ bool composeTable(const std::string &path, const TableDecl &table, const std::st
     return true;
 }
 
+constexpr auto kTimeGrain = std::chrono::seconds(2);
+
+std::string markFile(const std::string &dataRoot) {
+    return (fs::path(dataRoot) / "Data" / "LCK" / "TextComposition.txt").string();
+}
+
+std::optional<ComposedFile> composedFileOf(const std::string &path) {
+    std::error_code ec;
+    ComposedFile f;
+    f.size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    f.time = fs::last_write_time(path, ec).time_since_epoch().count();
+    if (ec) return std::nullopt;
+    return f;
+}
+
 }  // namespace
+
+ComposedTables readComposedTables(const std::string &dataRoot) {
+    ComposedTables out;
+    std::ifstream in(markFile(dataRoot));
+    std::string line;
+    while (std::getline(in, line)) {
+        // relative path <tab> size <tab> time
+        std::istringstream fields(line);
+        std::string relative;
+        ComposedFile f;
+        if (std::getline(fields, relative, '\t') && fields >> f.size >> f.time) out[relative] = f;
+    }
+    return out;
+}
+
+bool writeComposedTables(const std::string &dataRoot, const ComposedTables &composed) {
+    std::string text;
+    for (const auto &[relative, f] : composed)
+        text += relative + "\t" + std::to_string(f.size) + "\t" + std::to_string(f.time) + "\n";
+    PendingFile file(markFile(dataRoot));
+    std::string error;
+    return file.create(error) && file.write(text, error) && file.commit(error);
+}
 
 bool needsComposing(const std::string &path, const std::string &password) {
     dbf::store::OpenOptions read;
@@ -120,20 +162,45 @@ bool needsComposing(const std::string &path, const std::string &password) {
     return tableNeedsComposing(t);
 }
 
-TextComposition composeTextFields(const std::string &folder, DataModuleId module, const std::string &password) {
+TextComposition composeTextFields(const std::string &folder, DataModuleId module, const std::string &password,
+                                  const CompositionMark *mark) {
     TextComposition result;
     std::vector<std::string> files;
     ListFiles(folder.ends_with('/') ? folder : folder + "/", "*.dbf", files, true);
+    // A file's time has the file system's grain (two seconds on some shared folders): a table
+    // changed within that grain of being looked at could change again unseen under the same time
+    // and size, so it is marked only once its time lies further back; until then it is read.
+    const std::int64_t settled =
+        (fs::file_time_type::clock::now() - kTimeGrain).time_since_epoch().count();
     for (const std::string &path : files) {
         const std::string name = composedTableName(path);
         const TableDecl *table = findTableByFile(name, module);
         if (!table || table->flags.readOnly) continue;
+        const std::string relative =
+            mark ? fs::path(path).lexically_relative(mark->dataRoot).generic_string() : std::string();
+        // Taken before the records are read: a write while they are read leaves the file
+        // different from this, and the table unmarked.
+        const std::optional<ComposedFile> before = mark ? composedFileOf(path) : std::nullopt;
+        if (mark && mark->known && before) {
+            const auto was = mark->known->find(relative);
+            if (was != mark->known->end() && was->second == *before) {
+                if (mark->composed) (*mark->composed)[relative] = *before;
+                continue;
+            }
+        }
         try {
-            if (!needsComposing(path, password)) continue;
-            if (composeTable(path, *table, password))
-                result.converted.push_back(name);
-            else
-                result.inUse.push_back(name);
+            result.read.push_back(name);
+            bool composed = true;
+            if (needsComposing(path, password)) {
+                composed = composeTable(path, *table, password);
+                (composed ? result.converted : result.inUse).push_back(name);
+            }
+            if (!composed || !mark || !mark->composed) continue;
+            // A table rewritten here is marked as the rewrite left it; one only read, when it is
+            // still as it was before the reading.
+            const bool rewritten = !result.converted.empty() && result.converted.back() == name;
+            const std::optional<ComposedFile> now = composedFileOf(path);
+            if (now && (rewritten || now == before) && now->time < settled) (*mark->composed)[relative] = *now;
         } catch (const dbf::DbfError &) {
             throw TextCompositionFailure(name);
         }
@@ -142,13 +209,21 @@ TextComposition composeTextFields(const std::string &folder, DataModuleId module
 }
 
 bool ComposeOlderText(AppContext &ctx, ui::UserInterface &ui) {
-    return ConvertOlderTables(
+    const std::string root = ctx.folders.DataDirectory;
+    const ComposedTables known = readComposedTables(root);
+    ComposedTables composed;
+    const CompositionMark mark{root, &known, &composed};
+    const bool done = ConvertOlderTables(
         ctx, ui,
-        [](const std::string &folder, DataModuleId module, const std::string &password) {
-            return composeTextFields(folder, module, password).inUse;
+        [&mark](const std::string &folder, DataModuleId module, const std::string &password) {
+            return composeTextFields(folder, module, password, &mark).inUse;
         },
         "the names it holds are found and sorted with names typed on a keyboard",
         "the names they hold are found and sorted with names typed on a keyboard");
+    // A start that stopped still marks what it found composed; a mark that could not be written
+    // costs the next start its reading, nothing else.
+    if (composed != known) writeComposedTables(root, composed);
+    return done;
 }
 
 }  // namespace tarlo::core

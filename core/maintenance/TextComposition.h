@@ -9,7 +9,15 @@
 // text field composed, the copy replaces the table by a rename (a failure leaves the old table
 // whole) and its index is rebuilt. A composed text never takes more room here than its field has:
 // one that would not fit (a rare character whose composed form is longer) is left as it was.
+//
+// Reading every record of every table at each start would cost an LA's tree seconds, so the start
+// keeps a mark in the data folder's lock folder (Data/LCK/TextComposition.txt): each table found
+// composed, with its file's size and time of last change as they were when it was read. A table
+// whose file is still the same is not read again; one written since (by an older program, which
+// stores text as given, or restored from a backup) is read, and composed when it needs it.
 
+#include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +36,32 @@ class AppContext;
 struct TextComposition {
     std::vector<std::string> converted;  // file names rewritten
     std::vector<std::string> inUse;      // file names another user has open: left as they are
+    std::vector<std::string> read;       // file names whose records were read
+};
+
+// A table's file as it was when its text was found composed: its size and time of last change.
+struct ComposedFile {
+    std::uintmax_t size = 0;
+    std::int64_t time = 0;
+    bool operator==(const ComposedFile &) const = default;
+};
+// By the table's path relative to the data root (a shared folder is mounted elsewhere on another
+// computer).
+using ComposedTables = std::map<std::string, ComposedFile>;
+
+// The mark the last start left; empty when there is none or it cannot be read, so that every
+// table is read.
+ComposedTables readComposedTables(const std::string &dataRoot);
+// Leaves the mark for the next start; false when the data folder refuses the write (the next
+// start then reads every table again).
+bool writeComposedTables(const std::string &dataRoot, const ComposedTables &composed);
+
+// The mark a composition reads and adds to: tables `known` holds with their files unchanged are
+// not read; every table found or made composed is added to `composed`.
+struct CompositionMark {
+    std::string dataRoot;
+    const ComposedTables *known = nullptr;
+    ComposedTables *composed = nullptr;
 };
 
 // A table that could not be read or rewritten; the old file is still in place.
@@ -39,13 +73,15 @@ struct TextCompositionFailure : OlderTableFailure {
 // Composes the text of the tables of `folder` that `module` declares (the Temporary module's for
 // the working-table templates). Tables the catalogue does not know, read-only ones and tables
 // whose text is all composed are left alone.
-TextComposition composeTextFields(const std::string &folder, DataModuleId module, const std::string &password);
+TextComposition composeTextFields(const std::string &folder, DataModuleId module, const std::string &password,
+                                  const CompositionMark *mark = nullptr);
 
 // Whether the file holds a text value that is not composed.
 bool needsComposing(const std::string &path, const std::string &password);
 
 // Run at start-up before any data module opens, after the widening of older text fields: composes
-// the text of the data tree's tables. False after telling the user when another user has such a
+// the text of the data tree's tables not marked composed since they last changed, and leaves the
+// mark for the next start. False after telling the user when another user has such a
 // table open or a table could not be converted (the program then stops, as for the widening).
 bool ComposeOlderText(AppContext &ctx, ui::UserInterface &ui);
 
