@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/dbf/Text.h"
+
 namespace tarlo::core {
 
 namespace {
@@ -72,39 +74,13 @@ char32_t compose(char32_t first, char32_t second) {
 // UTF-8 decoding that reports a malformed sequence, so that such text is left alone.
 bool decodeCodePoints(std::string_view s, std::vector<char32_t> &out) {
     for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + static_cast<std::size_t>(n) > s.size()) return false;
-        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k < n; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((t >> 6) != 2) return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        char32_t c = 0;
+        const std::size_t n = dbf::utf8Decode(s, i, c);
+        if (n == 0) return false;
         out.push_back(c);
-        i += static_cast<std::size_t>(n);
+        i += n;
     }
     return true;
-}
-
-void appendCodePoint(std::string &out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 bool allAscii(std::string_view s) {
@@ -158,7 +134,7 @@ std::string composedText(std::string_view s) {
     }
     std::string out;
     out.reserve(s.size());
-    for (char32_t ch : c) appendCodePoint(out, ch);
+    for (char32_t ch : c) dbf::appendUtf8(out, ch);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/UnicodeCompose.h"
+#include "core/dbf/Text.h"
 
 namespace tarlo::core {
 namespace {
@@ -18,22 +19,7 @@ std::string utf8Of(const std::string &codePoints) {
     std::istringstream in(codePoints);
     std::string hex;
     while (in >> hex) {
-        const auto c = static_cast<char32_t>(std::stoul(hex, nullptr, 16));
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        dbf::appendUtf8(out, static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
     }
     return out;
 }
