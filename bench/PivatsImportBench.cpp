@@ -177,8 +177,9 @@ void Pivats4ImportOf500PupilsOverFiveYears(benchmark::State &state) {
             validation::TableDataSet data(staging);
             return validation::ValidatePupilData(services, data, mode);
         };
-        s.match = [&](core::TableComponent &staging, std::string_view system, std::string_view file) {
-            return validation::MatchPupilsToScores(ctx.dmPupilData, ui, ui, staging, system, file);
+        s.match = [&](core::TableComponent &staging, std::string_view system, std::string_view file,
+                      validation::RecordMarks &marks) {
+            return validation::MatchPupilsToScores(ctx.dmPupilData, ui, ui, staging, system, file, marks);
         };
         s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
         const auto make = s.bulk.createRestorePoint;

@@ -101,8 +101,9 @@ void MatchPupilsToScores5000(benchmark::State &state) {
             }
         }
         state.ResumeTiming();
+        validation::RecordMarks marks;
         benchmark::DoNotOptimize(validation::MatchPupilsToScores(tree.ctx.dmPupilData, tree.ui, tree.ui, staging,
-                                                                 "B Squared", "B Squared export file"));
+                                                                 "B Squared", "B Squared export file", marks));
     }
 }
 

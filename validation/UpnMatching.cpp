@@ -1,14 +1,15 @@
 #include "validation/UpnMatching.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/base/CursorReading.h"
 #include "core/base/Dates.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
-#include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
@@ -85,8 +86,13 @@ MatchUpnConfirmation matchConfirmationTexts(std::string_view system, std::string
     return dialog;
 }
 
+void writePupilMarks(core::TableComponent &pupils, const RecordMarks &marks) {
+    writeRecordMarks(pupils, fields::Pupils::TO_PRINT.name, marks);
+}
+
 bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, MatchServices &services,
-                         core::TableComponent &staging, std::string_view system, std::string_view file) {
+                         core::TableComponent &staging, std::string_view system, std::string_view file,
+                         RecordMarks &marks) {
     core::TableComponent &pupils = pupilData.taPupils;
     core::TableComponent &year = pupilData.taMinus0;
     const std::string s(system), f(file), t(kTarlo);
@@ -111,18 +117,9 @@ bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, M
                                                    .status = "Matching pupil scores from " + f,
                                                    .stepDivisor = 1,
                                                    .barVisible = true});
-        // Only the pupils some record matches end up marked.
-        {
-            const std::string order = pupils.order();
-            pupils.setOrder("");
-            for (pupils.first(); !pupils.eof(); pupils.next()) {
-                if (!core::logicalField(pupils, "TO_PRINT")) continue;
-                pupils.edit();
-                core::CursorRecord(pupils).set(fields::Pupils::TO_PRINT, false);
-                pupils.post();
-            }
-            pupils.setOrder(order);
-        }
+        // Only the pupils some record matches end up marked, by the import's write.
+        marks = {};
+        marks.marked = markedRecords(pupils, fields::Pupils::TO_PRINT.name);
         if (!pupils.filter().empty()) pupils.clearFilter();
         pupils.setOrder("UPN");
 
@@ -162,10 +159,7 @@ bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, M
                 staging.setField("STATUS", dbf::Value::number(differences));
                 staging.setField("PROCESSED", dbf::Value::logical(true));
                 staging.post();
-                core::EditGuard pupilGuard(pupils);
-                pupils.edit();
-                core::CursorRecord(pupils).set(fields::Pupils::TO_PRINT, true);
-                pupils.post();
+                marks.taken.push_back(pupils.recno());
             } else {
                 staging.setField("STATUS", dbf::Value::number(kUnmatchedStatus));
                 staging.setField("PROCESSED", dbf::Value::logical(true));
@@ -175,6 +169,8 @@ bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, M
             ui.progress().SetProgressPosition(static_cast<int>(done * 100 / records.size()));
         }
         ui.progress().SetProgressPosition(100);
+        std::sort(marks.taken.begin(), marks.taken.end());
+        marks.taken.erase(std::unique(marks.taken.begin(), marks.taken.end()), marks.taken.end());
 
         staging.setOrder("STATUS_NAM");
         for (staging.first(); !staging.eof(); staging.next()) {

@@ -2,12 +2,14 @@
 // UPN matching of assessment records: every staged record not yet processed is matched to a
 // pupil of Pupils.dbf by UPN, given the pupil's details and a status (0 all details agree, 1-4
 // that many differ, 99 no pupil with the UPN), and the user sees the matching report and confirms
-// doubtful matches before any result is written.
+// doubtful matches before any result is written. The pupils matched are marked (TO_PRINT) by the
+// import's write, after its restore point: the matching only reads Pupils.dbf.
 
 #include <string>
 #include <string_view>
 
 #include "core/dbf/Value.h"
+#include "validation/RecordMarks.h"
 
 namespace tarlo::core {
 class TableComponent;
@@ -60,7 +62,13 @@ bool sameBirthDate(const dbf::Value &staged, const dbf::Value &pupil);
 
 // True when the import may go on. `system` names the source system ("B Squared"), `file` its
 // file ("B Squared export file"); the pupils are those of Pupils.dbf and the current year.
+// `marks`: the pupils of Pupils.dbf marked when the matching began and those it matched, for
+// writePupilMarks.
 bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, MatchServices &services,
-                         core::TableComponent &staging, std::string_view system, std::string_view file);
+                         core::TableComponent &staging, std::string_view system, std::string_view file,
+                         RecordMarks &marks);
+
+// Marks exactly the pupils a matching took (Pupils.dbf open): the first write of an import.
+void writePupilMarks(core::TableComponent &pupils, const RecordMarks &marks);
 
 }  // namespace tarlo::validation

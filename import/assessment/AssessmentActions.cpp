@@ -118,8 +118,9 @@ AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui
         validation::TableDataSet data(staging);
         return validation::ValidatePupilData(services, data, mode);
     };
-    s.match = [&ctx, &ui, v](core::TableComponent &staging, std::string_view system, std::string_view file) {
-        return validation::MatchPupilsToScores(ctx.dmPupilData, ui, *v, staging, system, file);
+    s.match = [&ctx, &ui, v](core::TableComponent &staging, std::string_view system, std::string_view file,
+                             validation::RecordMarks &marks) {
+        return validation::MatchPupilsToScores(ctx.dmPupilData, ui, *v, staging, system, file, marks);
     };
     s.preview = importPreview(w.reports);
     s.confirmOverwrite = qtConfirmOverwrite({ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},

@@ -19,6 +19,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
+#include "validation/UpnMatching.h"
 
 namespace tarlo::imports::assessment {
 
@@ -241,6 +242,8 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
     ShownProgress shown(ui.progress(), importer.texts().progressCaption);
     shown.hide();  // shown from the read on
     AssessmentResult result;
+    // The pupils the matching took, marked by the write.
+    validation::RecordMarks marks;
 
     ImportSteps steps;
     steps.chooseFile = [&ui, &parts](const ImportFormat &f) { return chooseFormatFile(ui, f, parts.importFolder); };
@@ -280,7 +283,7 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
         // The matching opens these exclusively itself.
         parts.tables.pupilData.taPupils.close();
         parts.tables.pupilData.taMinus0.close();
-        if (s.match && !s.match(staging, format.sourceWords, format.fileWords)) return false;
+        if (s.match && !s.match(staging, format.sourceWords, format.fileWords, marks)) return false;
         if (!importer.convertsBeforeMatching()) convert();
         return true;
     };
@@ -317,6 +320,7 @@ AssessmentResult ImportAssessmentData(const AssessmentParts &parts, ui::UserInte
             throw ImportCancelled();
         }
         shown.show(t.progressCaption, t.importingText);
+        validation::writePupilMarks(parts.tables.pupilData.taPupils, marks);
         importer.write(parts.tables, run, s.editCapture ? s.editCapture() : nullptr, s.bulk.beforeRecord, ui);
     };
     steps.log = [&](ImportRunState &run) {

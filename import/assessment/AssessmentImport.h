@@ -22,6 +22,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "import/common/ImportRunner.h"
+#include "validation/RecordMarks.h"
 
 namespace tarlo::core {
 class TableComponent;
@@ -133,8 +134,10 @@ void releaseImportTables(const AssessmentParts &parts, core::TableComponent &sta
 struct AssessmentServices {
     // ValidatePupilData on the staging table in the format's mode.
     std::function<bool(core::TableComponent &staging, std::string_view mode, const core::ImportRun &run)> validate;
-    // MatchPupilsToScores.
-    std::function<bool(core::TableComponent &staging, std::string_view system, std::string_view file)> match;
+    // MatchPupilsToScores: the pupils it matched in `marks`, written with the results.
+    std::function<bool(core::TableComponent &staging, std::string_view system, std::string_view file,
+                       validation::RecordMarks &marks)>
+        match;
     // The preview report by name ("PivatsDataReport"), action "Preview"; `resultsKind` names what
     // the preview lists: the Excel/CSV and AM7 wizards' kind of data, PIVATS' variant of the file
     // (empty for the others).

@@ -15,6 +15,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
+#include "validation/UpnMatching.h"
 
 namespace tarlo::imports::assessment {
 
@@ -422,7 +423,7 @@ ImportSteps MappingImportWizard::importSteps() {
         staging.clearFilter();
         staging.setOrder("NAME");
         const auto [system, file] = matchingNames();
-        const bool matched = !services_.match || services_.match(staging, system, file);
+        const bool matched = !services_.match || services_.match(staging, system, file, marks_);
         matchDeclined_ = !matched;
         return matched;
     };
@@ -497,6 +498,7 @@ void MappingImportWizard::writeResults(ImportRunState &run) {
     w.aspects = parts_.assessment.tables.lookups.*profile_.writtenAspects;
     w.capture = services_.editCapture ? services_.editCapture() : nullptr;
     w.beforeRecord = services_.bulk.beforeRecord;
+    validation::writePupilMarks(parts_.assessment.tables.pupilData.taPupils, marks_);
     ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
                                              .status = std::string(profile_.writeVerb) + " data for " +
                                                        importYearLabel() + " from " + profile_.sourceName + " file",

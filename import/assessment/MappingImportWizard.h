@@ -226,6 +226,7 @@ private:
 
     ImportedCounts lastWrite_;
     bool matchDeclined_ = false;  // the last staging ended at the matching
+    validation::RecordMarks marks_;  // the pupils the last matching took, marked by the write
     ReadingImporter staging_;
     ImportRunner runner_;
 };

@@ -23,6 +23,7 @@
 #include "core/modules/TdmImport.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/ui/UserInterface.h"
+#include "validation/RecordMarks.h"
 #include "validation/UpnMatching.h"
 #include "import/pupils/PupilRows.h"
 
@@ -59,8 +60,8 @@ public:
 
     MatchMarks run(ui::Progress &progress) {
         MatchMarks marks;
-        marks.pupilsMarked = markedRows(pupils_);
-        marks.yearMarked = markedRows(year_);
+        marks.pupilsMarked = validation::markedRecords(pupils_, P::TO_PRINT.name);
+        marks.yearMarked = validation::markedRecords(year_, fields::Year::TO_PRINT.name);
         readPupils();
         readYear();
         interim_.clearFilter();
@@ -125,49 +126,7 @@ public:
         return marks;
     }
 
-    // `marked` and `taken` in record order; walks both at once, writing where they differ: a
-    // refresh that matches the same pupils as the last one writes none.
-    static void remark(core::TableComponent &t, const std::vector<std::uint32_t> &marked,
-                       const std::vector<std::uint32_t> &taken) {
-        t.clearFilter();
-        t.setOrder("");
-        std::size_t i = 0, j = 0;
-        while (i < marked.size() || j < taken.size()) {
-            const bool clears = j == taken.size() || (i < marked.size() && marked[i] < taken[j]);
-            const bool marks = !clears && (i == marked.size() || taken[j] < marked[i]);
-            if (!clears && !marks) {
-                ++i;
-                ++j;
-                continue;
-            }
-            t.goTo(clears ? marked[i++] : taken[j++]);
-            t.edit();
-            core::EditGuard unfinished(t);
-            t.setField("TO_PRINT", dbf::Value::logical(marks));
-            t.post();
-        }
-    }
-
 private:
-    // The records the last matching marked: one pass in natural order, reading in blocks with no
-    // per-record events.
-    static std::vector<std::uint32_t> markedRows(core::TableComponent &t) {
-        const std::string order = t.order();
-        std::vector<std::uint32_t> marked;
-        t.setOrder("");
-        t.setSequential(true);
-        try {
-            for (bool on = t.first(); on; on = t.next())
-                if (core::logicalField(t, "TO_PRINT")) marked.push_back(t.recno());
-        } catch (...) {
-            t.setSequential(false);
-            throw;
-        }
-        t.setSequential(false);
-        t.setOrder(order);
-        return marked;
-    }
-
     void readPupils() {
         pupils_.clearFilter();
         pupils_.setOrder("UPN_FUPN");
@@ -289,8 +248,8 @@ MatchMarks matchStagedPupils(ui::UserInterface &ui, core::TableComponent &interi
 }
 
 void writeMatchMarks(core::TableComponent &pupils, core::TableComponent &year, const MatchMarks &marks) {
-    Matcher::remark(pupils, marks.pupilsMarked, marks.pupilsTaken);
-    Matcher::remark(year, marks.yearMarked, marks.yearTaken);
+    validation::writeRecordMarks(pupils, P::TO_PRINT.name, marks.pupilsMarked, marks.pupilsTaken);
+    validation::writeRecordMarks(year, fields::Year::TO_PRINT.name, marks.yearMarked, marks.yearTaken);
 }
 
 void writeMatchMarks(const PupilImportParts &parts, bool rollForward, const MatchMarks &marks) {

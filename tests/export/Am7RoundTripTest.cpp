@@ -65,8 +65,9 @@ TEST(Am7RoundTrip, AnExportedResultsFileImportsIntoAnotherTree) {
         imports::assessment::OpenAM7ImportTablesWithRetry(imports::assessment::mappingWizardParts(b.ctx), b.ui));
     Confirming confirming;
     imports::assessment::AssessmentServices s;
-    s.match = [&](core::TableComponent &staging, std::string_view system, std::string_view f) {
-        return validation::MatchPupilsToScores(b.ctx.dmPupilData, b.ui, confirming, staging, system, f);
+    s.match = [&](core::TableComponent &staging, std::string_view system, std::string_view f,
+                  validation::RecordMarks &marks) {
+        return validation::MatchPupilsToScores(b.ctx.dmPupilData, b.ui, confirming, staging, system, f, marks);
     };
     s.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
     s.confirmOverwrite = [](core::ImportRun &, const core::TLogImportRecord &, const core::TLogImportRecord &) {

@@ -75,7 +75,7 @@ protected:
 
     bool match() {
         return MatchPupilsToScores(tree.ctx.dmPupilData, tree.ui, services, staging, "B Squared",
-                                   "B Squared export file");
+                                   "B Squared export file", marks);
     }
 
     // STATUS of the staged records in the order they were staged.
@@ -101,6 +101,7 @@ protected:
     ValidationTree tree;
     core::TableComponent &staging = tree.ctx.dmImport.taInterimBSquared;
     ScriptedMatchServices services;
+    RecordMarks marks;
     std::vector<Pupil> pupils;
 };
 
@@ -116,8 +117,15 @@ TEST_F(Matching, GradesEveryRecordAndAsksForConfirmationOfDoubtfulOnes) {
     stage("", unknown);
     stage(pupils[3].upn, otherDob, true, 7);
 
+    const std::vector<bool> before = marked();
     EXPECT_TRUE(match());
     EXPECT_EQ(statuses(), (std::vector<int>{0, 0, 1, 99, 99, 7}));
+    // The matching only reads Pupils.dbf; the import's write marks exactly the pupils matched.
+    EXPECT_EQ(marked(), before);
+    core::TableComponent &pupilTable = tree.ctx.dmPupilData.taPupils;
+    pupilTable.open();
+    writePupilMarks(pupilTable, marks);
+    pupilTable.close();
     EXPECT_EQ(marked(), (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(services.reports, std::vector<std::string>{"B Squared export file"});
     ASSERT_EQ(services.shown.size(), 1u);

@@ -53,7 +53,9 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
         "<ExternalId>G</ExternalId><Name>Levels</Name><GradesetHistory><StartDate>01/09/2000</StartDate><EndDate/>"
         "</GradesetHistory></Gradeset></GradesetNode></ResultFileV7>");
     AssessmentServices services;
-    services.match = [](core::TableComponent &, std::string_view, std::string_view) { return true; };
+    services.match = [](core::TableComponent &, std::string_view, std::string_view, validation::RecordMarks &) {
+        return true;
+    };
     services.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
     Am7ImportWizard wizard(mappingWizardParts(t.ctx), t.ui, services, std::string(TARLO_SOURCE_DIR) + "/data/mappings");
     TfmAM7Import form(wizard);

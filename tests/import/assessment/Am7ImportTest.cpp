@@ -175,9 +175,10 @@ protected:
 
     AssessmentServices services() {
         AssessmentServices s;
-        s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
+        s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file,
+                         validation::RecordMarks &marks) {
             events.push_back("match " + std::string(system));
-            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
+            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file, marks);
         };
         s.preview = [this](std::string_view report, std::string_view kind) {
             events.push_back("preview " + std::string(report) + " of " + std::string(kind));

@@ -165,8 +165,9 @@ protected:
 
     AssessmentServices services() {
         AssessmentServices s;
-        s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
-            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
+        s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file,
+                         validation::RecordMarks &marks) {
+            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file, marks);
         };
         s.preview = [this](std::string_view report, std::string_view) { previews.push_back(std::string(report)); };
         s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
@@ -285,7 +286,7 @@ TEST_F(AssessmentImportTest, AStatusOf99IsNeverWrittenAndAPupilWithoutACurrentYe
     FixtureSource source(t.ctx, {{a.at("UPN"), day(2011, 3, 1), {{"READING", 9}}}}, {"READING"});
     AssessmentServices s = services();
     // The matching found nobody for the row, whatever Pupils.dbf holds now.
-    s.match = [](core::TableComponent &staging, std::string_view, std::string_view) {
+    s.match = [](core::TableComponent &staging, std::string_view, std::string_view, validation::RecordMarks &) {
         for (bool on = staging.first(); on; on = staging.next()) {
             staging.edit();
             staging.setField("STATUS", dbf::Value::number(99));
@@ -303,7 +304,9 @@ TEST_F(AssessmentImportTest, AStatusOf99IsNeverWrittenAndAPupilWithoutACurrentYe
     s.confirmOverwrite = [](core::ImportRun &, const core::TLogImportRecord &, const core::TLogImportRecord &) {
         return true;
     };
-    s.match = [](core::TableComponent &, std::string_view, std::string_view) { return true; };
+    s.match = [](core::TableComponent &, std::string_view, std::string_view, validation::RecordMarks &) {
+        return true;
+    };
     s.openTables = [this, &again] {
         if (!openImportTables(assessmentParts(t.ctx), again.staging())) return false;
         core::TableComponent &now = t.ctx.dmPupilData.taMinus0;
@@ -365,6 +368,89 @@ TEST_F(AssessmentImportTest, AWriteFailingPartWayPutsTheRestorePointBackAndLogsN
     EXPECT_EQ(after, atRestorePoint);
     EXPECT_TRUE(shown("the disk is full"));
     EXPECT_FALSE(shown("succeeded"));
+}
+
+// The matching only plans which pupils it took (TO_PRINT of Pupils.dbf): an import declined at
+// either question, or put back after a write that failed part-way, leaves every pupil table byte
+// for byte as it was before the import; a completed one marks exactly the pupils it matched.
+TEST_F(AssessmentImportTest, TheMatchChangesNoPupilTableUntilTheResultsAreWritten) {
+    ASSERT_EQ(pupils.size(), 2u);
+    const auto matched = [&](const std::string &id) {
+        return id == pupils[0].at("PUPIL_ID") || id == pupils[1].at("PUPIL_ID");
+    };
+    // One pupil the file does not name marked, every other mark cleared (before each import): a
+    // matching that wrote its marks at once would change Pupils.dbf.
+    std::string outsider;
+    const auto markOutsider = [&] {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        c.open(t.data("Data/PPD/Pupils.dbf"), o);
+        c.setOrder("");
+        outsider.clear();
+        for (bool on = c.first(); on; on = c.next()) {
+            std::string id(c.record().stored(c.fieldIndex("PUPIL_ID")));
+            id.erase(0, id.find_first_not_of(' '));
+            const bool mark = outsider.empty() && !matched(id);
+            if (mark) outsider = id;
+            c.edit();
+            c.setField("TO_PRINT", dbf::Value::logical(mark));
+            c.post();
+        }
+    };
+    markOutsider();
+    ASSERT_FALSE(outsider.empty());
+    const auto source = [&] {
+        return FixtureSource(t.ctx,
+                             {{pupils[0].at("UPN"), day(2011, 3, 1), {{"READING", 9}}},
+                              {pupils[1].at("UPN"), day(2011, 3, 2), {{"READING", 9}}}},
+                             {"READING"});
+    };
+    struct Case {
+        const char *what;
+        const char *declined;  // the question answered No
+        bool failing;          // the second row's write fails
+    };
+    const Case cases[] = {
+        {"declined at the first question", "Do you wish to proceed?", false},
+        {"declined at the overwrite warning", "Are you sure you wish to proceed?", false},
+        {"the write failing part-way", nullptr, true},
+    };
+    for (const Case &c : cases) {
+        markOutsider();
+        const auto before = tarlo::shell::test::snapshot(t.data("Data/PPD"));
+        AssessmentServices s = services();
+        t.ui.byText.clear();
+        if (c.declined) t.ui.byText.push_back({c.declined, ui::Button::No});
+        if (c.failing)
+            s.bulk.beforeRecord = [](int n) {
+                if (n == 2) throw std::runtime_error("the disk is full");
+            };
+        FixtureSource file = source();
+        EXPECT_NE(ImportAssessmentData(assessmentParts(t.ctx), t.ui, file, chosen, s).outcome, ImportOutcome::Imported)
+            << c.what;
+        // The files that differ, by name.
+        std::vector<std::string> changed;
+        const auto after = tarlo::shell::test::snapshot(t.data("Data/PPD"));
+        for (const auto &[f, bytes] : after)
+            if (!before.count(f) || before.at(f) != bytes) changed.push_back(std::filesystem::path(f).filename());
+        for (const auto &[f, bytes] : before)
+            if (!after.count(f)) changed.push_back(std::filesystem::path(f).filename());
+        EXPECT_EQ(changed, std::vector<std::string>{}) << c.what << said();
+    }
+
+    t.ui.byText.clear();
+    markOutsider();
+    FixtureSource file = source();
+    ASSERT_EQ(ImportAssessmentData(assessmentParts(t.ctx), t.ui, file, chosen, services()).outcome,
+              ImportOutcome::Imported)
+        << said();
+    std::size_t marked = 0;
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf")) {
+        EXPECT_EQ(p.at("TO_PRINT") == "T", matched(p.at("PUPIL_ID"))) << p.at("PUPIL_ID");
+        marked += p.at("TO_PRINT") == "T";
+    }
+    EXPECT_EQ(marked, 2u);
 }
 
 }  // namespace

@@ -84,8 +84,9 @@ protected:
             validation::TableDataSet data(staging);
             return t.validate(data, mode, &run);
         };
-        s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
-            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
+        s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file,
+                         validation::RecordMarks &marks) {
+            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file, marks);
         };
         s.preview = [this](std::string_view report, std::string_view) { previews.push_back(std::string(report)); };
         // Years imported before are imported again.

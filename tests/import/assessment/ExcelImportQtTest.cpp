@@ -49,7 +49,9 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     tarlo::shell::test::writeBytes(file, "Results of the spring term,,\r\nUPN,Surname,English\r\n" + upn +
                                              ",Smith,3a\r\nB123456789012,Jones,2b\r\n");
     AssessmentServices services;
-    services.match = [](core::TableComponent &, std::string_view, std::string_view) { return true; };
+    services.match = [](core::TableComponent &, std::string_view, std::string_view, validation::RecordMarks &) {
+        return true;
+    };
     services.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
     ExcelImportWizard wizard(mappingWizardParts(t.ctx), t.ui, services);
     TfmHDU_ExcelImport form(wizard, {});

@@ -127,8 +127,9 @@ protected:
             validation::TableDataSet data(staging);
             return t.validate(data, mode, &run);
         };
-        s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file) {
-            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file);
+        s.match = [this](core::TableComponent &staging, std::string_view system, std::string_view file,
+                         validation::RecordMarks &marks) {
+            return validation::MatchPupilsToScores(t.ctx.dmPupilData, t.ui, confirming, staging, system, file, marks);
         };
         // The preview is handed the variant of the file, which its headings name.
         s.preview = [this](std::string_view report, std::string_view kind) {
