@@ -4,11 +4,16 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "platform/qt/EditedInputs.h"
 
 namespace tarlo::update {
 
-TfmProxyInformationDialog::TfmProxyInformationDialog(const ProxySettings &values, QWidget *parent) : QDialog(parent) {
+TfmProxyInformationDialog::TfmProxyInformationDialog(QtUpdateFetcher &fetcher, ui::UserInterface &ui, QWidget *parent)
+    : QDialog(parent), fetcher_(fetcher), ui_(ui) {
+    const ProxySettings &values = fetcher_.proxy();
     setObjectName(QStringLiteral("TfmProxyInformationDialog"));
     setWindowTitle(tr("Proxy properties"));
     setProperty("helpContext", kUpdateHelpContext);
@@ -25,11 +30,23 @@ TfmProxyInformationDialog::TfmProxyInformationDialog(const ProxySettings &values
     form->addRow(tr("Proxy User ID :"), edUserId_);
     form->addRow(tr("Proxy password :"), edPassword_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("bbCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfmProxyInformationDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfmProxyInformationDialog::reject);
     auto *column = new QVBoxLayout(this);
     column->addWidget(group);
     column->addWidget(buttons);
+    edited_ = new qt::EditedInputs(this);
+}
+
+void TfmProxyInformationDialog::accept() {
+    fetcher_.setProxy(values());
+    QDialog::accept();
+}
+
+void TfmProxyInformationDialog::reject() {
+    if (!edited_->mayClose(ui_, [this] { accept(); })) return;
+    QDialog::reject();
 }
 
 ProxySettings TfmProxyInformationDialog::values() const {

@@ -22,7 +22,8 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 TfmUpdate::TfmUpdate(ui::UserInterface &ui, core::DesktopOpener &opener, QtUpdateFetcher &fetcher,
                      core::TableComponent &localSettings, std::function<dbf::Date()> today, UpdateSettings settings,
                      std::string systemYear, std::function<void()> terminate, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), fetcher_(fetcher), terminate_(std::move(terminate)) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), ui_(ui), fetcher_(fetcher),
+      terminate_(std::move(terminate)) {
     setObjectName(QStringLiteral("TfmUpdate"));
     setWindowTitle(tr("Check for updates..."));
     setProperty("helpContext", kUpdateHelpContext);
@@ -103,8 +104,8 @@ void TfmUpdate::after(UpdateOutcome outcome) {
 
 void TfmUpdate::btProxyClick() {
     if (!check_->confirmProxyWanted()) return;
-    TfmProxyInformationDialog dialog(fetcher_.proxy(), this);
-    if (dialog.exec() == QDialog::Accepted) fetcher_.setProxy(dialog.values());
+    TfmProxyInformationDialog dialog(fetcher_, ui_, this);
+    dialog.exec();
 }
 
 }  // namespace tarlo::update

@@ -32,6 +32,7 @@ private:
     void after(UpdateOutcome outcome);
     void btProxyClick();
 
+    ui::UserInterface &ui_;  // the proxy dialog's question
     QtUpdateFetcher &fetcher_;
     std::function<void()> terminate_;
     std::unique_ptr<UpdateCheck> check_;

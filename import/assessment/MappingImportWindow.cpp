@@ -110,10 +110,7 @@ MappingImportWindow::MappingImportWindow(MappingImportWizard &wizard, AskSave as
         afterCall();
     });
     connect(bbtnSave, &QPushButton::clicked, this, [this] {
-        SaveTransform answer = base_.saveSetup();
-        const bool chosen =
-            askSave_ ? askSave_(answer) : showSaveTransform(answer, base_.userInterface(), helpContext_, this);
-        if (chosen) base_.saveMappingSet(answer);
+        saveStageSet();
         afterCall();
     });
 
@@ -123,6 +120,21 @@ MappingImportWindow::MappingImportWindow(MappingImportWizard &wizard, AskSave as
     const int height = screen && screen->geometry().height() > 768 ? 730 : area.height();
     resize(frame.width, height);
     move(area.x() + (area.width() - frame.width) / 2, height == 730 ? area.y() + (area.height() - 730) / 2 : area.y());
+}
+
+void MappingImportWindow::saveStageSet() {
+    SaveTransform answer = base_.saveSetup();
+    const bool chosen =
+        askSave_ ? askSave_(answer) : showSaveTransform(answer, base_.userInterface(), helpContext_, this);
+    if (chosen) base_.saveMappingSet(answer);
+}
+
+void MappingImportWindow::reject() {
+    if (!base_.mayClose([this] { saveStageSet(); })) {
+        refresh();
+        return;
+    }
+    QDialog::reject();
 }
 
 void MappingImportWindow::addYearAndKinds(QHBoxLayout *row, QWidget *parent) {

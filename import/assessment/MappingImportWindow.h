@@ -34,6 +34,8 @@ public:
 
     // Shows the wizard's state again (after a call made from outside the window).
     void refresh();
+    // Escape and the close box: a mapping the stage shows unsaved is not thrown away unasked.
+    void reject() override;
 
     QLabel *lblImportDescription = nullptr;
     QLabel *lblStage = nullptr;
@@ -82,6 +84,9 @@ protected:
     bool filling_ = false;  // refresh is filling the controls: their signals are not the user's
 
 private:
+    // The Save button: the set to save the stage's mapping as, asked, then written.
+    void saveStageSet();
+
     MappingImportWizard &base_;
     AskSave askSave_;
     int helpContext_;

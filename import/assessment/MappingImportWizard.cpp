@@ -297,6 +297,24 @@ void MappingImportWizard::saveMappingSet(const SaveTransform &answer) {
     }
 }
 
+bool MappingImportWizard::stageMappingUnsaved() const {
+    if (stage_ == profile_.fieldStage) return !columns_.saved();
+    if (stage_ == profile_.valueStage) return !values_.saved();
+    return false;
+}
+
+bool MappingImportWizard::mayClose(const std::function<void()> &save) {
+    if (!stageMappingUnsaved()) return true;
+    switch (ui_.ask(MessageKind::Confirmation, "Save changes before closing?", Button::Yes | Button::No | Button::Cancel,
+                    Button::None, profile_.helpContext)) {
+    case Button::Yes:
+        if (save) save();
+        return !stageMappingUnsaved();
+    case Button::No: return true;
+    default: return false;
+    }
+}
+
 // ---- values
 
 std::vector<std::string> MappingImportWizard::scoredFields() {

@@ -151,6 +151,13 @@ public:
     SaveTransform saveSetup() const;
     void saveMappingSet(const SaveTransform &answer);
     void reloadSets();
+    // Whether the mapping the stage shows differs from its set (the "* " of its status line).
+    bool stageMappingUnsaved() const;
+    // Escape or the close box: true when the window may close. A mapping the stage shows that
+    // differs from its set is not thrown away unasked ("Save changes before closing?"): Yes runs
+    // `save` (the Save button's choice of set) and closes once the mapping is saved, No closes,
+    // Cancel goes back to the stage.
+    bool mayClose(const std::function<void()> &save);
 
 protected:
     MappingImportWizard(MappingWizardParts parts, ui::UserInterface &ui, AssessmentServices services,

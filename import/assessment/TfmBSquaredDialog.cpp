@@ -10,13 +10,14 @@
 
 #include "import/assessment/AssessmentActions.h"
 #include "import/assessment/TfmPivatsDialog.h"
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::imports::assessment {
 
 TfmBSquaredDialog::TfmBSquaredDialog(ExternalSourceParts parts, core::TableComponent &externalData, std::string source,
-                                     QWidget *parent)
-    : QDialog(parent), parts_(std::move(parts)), table_(externalData) {
+                                     ui::UserInterface &ui, QWidget *parent)
+    : QDialog(parent), parts_(std::move(parts)), ui_(ui), table_(externalData) {
     const bool bare = source == "BAREonline";
     const std::string shown = bare ? "BareOnline" : "B Squared";
     row_ = externalDataRow(source);
@@ -79,19 +80,27 @@ TfmBSquaredDialog::TfmBSquaredDialog(ExternalSourceParts parts, core::TableCompo
     buttons->addWidget(btSave);
     buttons->addWidget(btCancel);
     layout->addLayout(buttons);
-    connect(btSave, &QPushButton::clicked, this, [this] {
-        std::vector<std::pair<std::string, bool>> values;
-        for (std::size_t i = 0; i < fields_.size(); ++i) values.emplace_back(fields_[i].field, boxes[i]->isChecked());
-        saveLinkedAspects(parts_, table_, row_, values);
-        accept();
-    });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btSave, &QPushButton::clicked, this, &TfmBSquaredDialog::save);
+    connect(btCancel, &QPushButton::clicked, this, &TfmBSquaredDialog::reject);
+    edited_ = new qt::EditedInputs(this);
+}
+
+void TfmBSquaredDialog::save() {
+    std::vector<std::pair<std::string, bool>> values;
+    for (std::size_t i = 0; i < fields_.size(); ++i) values.emplace_back(fields_[i].field, boxes[i]->isChecked());
+    saveLinkedAspects(parts_, table_, row_, values);
+    accept();
+}
+
+void TfmBSquaredDialog::reject() {
+    if (!edited_->mayClose(ui_, [this] { save(); })) return;
+    QDialog::reject();
 }
 
 bool showSourceAspectsDialog(ExternalSourceParts parts, core::TableComponent &externalData, const std::string &source,
                              ui::UserInterface &ui, QWidget *parent) {
     if (source == "PIVATS") return showPivatsDialog(std::move(parts), externalData, ui, parent);
-    TfmBSquaredDialog dialog(std::move(parts), externalData, source, parent);
+    TfmBSquaredDialog dialog(std::move(parts), externalData, source, ui, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

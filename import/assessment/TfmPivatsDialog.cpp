@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::imports::assessment {
@@ -83,14 +84,22 @@ TfmPivatsDialog::TfmPivatsDialog(PivatsAspectsDialog &logic, ui::UserInterface &
     buttons->addWidget(btCancel);
     layout->addLayout(buttons);
     fill();
-    connect(btSave, &QPushButton::clicked, this, [this] {
-        std::size_t focus = 0;
-        if (logic_.save(ui_, &focus))
-            accept();
-        else if (focus < pivats4.size())
-            pivats4[focus]->setFocus();
-    });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btSave, &QPushButton::clicked, this, &TfmPivatsDialog::save);
+    connect(btCancel, &QPushButton::clicked, this, &TfmPivatsDialog::reject);
+    edited_ = new qt::EditedInputs(this);
+}
+
+void TfmPivatsDialog::save() {
+    std::size_t focus = 0;
+    if (logic_.save(ui_, &focus))
+        accept();
+    else if (focus < pivats4.size())
+        pivats4[focus]->setFocus();
+}
+
+void TfmPivatsDialog::reject() {
+    if (!edited_->mayClose(ui_, [this] { save(); })) return;
+    QDialog::reject();
 }
 
 void TfmPivatsDialog::fill() {

@@ -11,6 +11,10 @@
 class QCheckBox;
 class QPushButton;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::imports::assessment {
 
 class TfmPivatsDialog : public QDialog {
@@ -23,11 +27,16 @@ public:
     QPushButton *btSave = nullptr;
     QPushButton *btCancel = nullptr;
 
+    // Cancel, Escape and the close box: boxes ticked or unticked are not thrown away unasked.
+    void reject() override;
+
 private:
     void fill();
+    void save();
 
     PivatsAspectsDialog &logic_;
     ui::UserInterface &ui_;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 // Opens the dialog over ExternalData.dbf (held open by the caller); true when it saved.

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/EditedInputs.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::imports::assessment {
@@ -68,15 +69,23 @@ TfmSaveTransform::TfmSaveTransform(SaveTransform &logic, ui::UserInterface &ui, 
     rbSaveNew->setChecked(true);
     rbSaveModifications->setEnabled(logic_.modificationsEnabled());
     connect(rbSaveNew, &QRadioButton::toggled, this, [this](bool on) { pages->setCurrentIndex(on ? 0 : 1); });
-    connect(btnSave, &QPushButton::clicked, this, [this] {
-        const bool done = rbSaveNew->isChecked()
-                              ? logic_.saveNew(ui_, toStdString(edName->text()), toStdString(edDescription->text()), help_)
-                              : logic_.saveModifications(ui_, toStdString(edActiveDescription->text()), help_);
-        if (done) accept();
-    });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnSave, &QPushButton::clicked, this, &TfmSaveTransform::save);
+    connect(btnCancel, &QPushButton::clicked, this, &TfmSaveTransform::reject);
     logic_.FormShow();
     resize(460, 240);
+    edited_ = new qt::EditedInputs(this);
+}
+
+void TfmSaveTransform::save() {
+    const bool done = rbSaveNew->isChecked()
+                          ? logic_.saveNew(ui_, toStdString(edName->text()), toStdString(edDescription->text()), help_)
+                          : logic_.saveModifications(ui_, toStdString(edActiveDescription->text()), help_);
+    if (done) accept();
+}
+
+void TfmSaveTransform::reject() {
+    if (!edited_->mayClose(ui_, [this] { save(); })) return;
+    QDialog::reject();
 }
 
 bool showSaveTransform(SaveTransform &logic, ui::UserInterface &ui, int helpContext, QWidget *parent) {

@@ -14,6 +14,10 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
+namespace tarlo::qt {
+class EditedInputs;
+}
+
 namespace tarlo::imports::assessment {
 
 class TfmSaveTransform : public QDialog {
@@ -32,10 +36,16 @@ public:
     QPushButton *btnSave = nullptr;
     QPushButton *btnCancel = nullptr;
 
+    // Cancel, Escape and the close box: a name or description typed is not thrown away unasked.
+    void reject() override;
+
 private:
+    void save();
+
     SaveTransform &logic_;
     ui::UserInterface &ui_;
     int help_;
+    qt::EditedInputs *edited_ = nullptr;
 };
 
 // Shows the dialog modally; true when the user chose a save (the logic holds the answer).

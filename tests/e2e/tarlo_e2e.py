@@ -3988,6 +3988,12 @@ def import_xlsx_results(screen, args, work):
         keys("alt+n", shot="xlsx-06-columns")
         # Stage 4 needs no change: the set linked every heading. Stage 5: the value set applied.
         keys("alt+n", shot="xlsx-07-values")
+        # The values as built are no saved set yet ("* Default"): Escape asks before they are thrown away,
+        # and Cancel ("c") goes back to the stage.
+        keys("Escape")
+        answer(screen, tarlo, main, [wizard], "Confirm", "xlsx-07-escape-asks", key="c")
+        if wizard not in [w for w, _ in screen.windows(tarlo.pid)]:
+            raise Failure("Cancel to the question closed the Excel/CSV wizard")
         keys("alt+s", "ctrl+a")
         screen.type("Marks levels")
         keys("Tab", "alt+a", shot="xlsx-08-values-mapped")

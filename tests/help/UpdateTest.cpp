@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
@@ -23,10 +25,12 @@
 #include "core/DataPaths.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/desktop/DesktopOpener.h"
+#include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "update/QtUpdateFetcher.h"
+#include "update/TfmProxyInformationDialog.h"
 #include "update/TfmUpdate.h"
 #include "update/UpdateCheck.h"
 #include "TarloTestPaths.h"
@@ -331,6 +335,30 @@ TEST_F(UpdateTest, ScreenshotOfTheDialog) {
         for (int x = box.left(); x <= box.right(); ++x)
             if (std::abs(qGray(picture.pixel(x, y)) - background) > 64) ++inked;
     EXPECT_GT(inked, 20) << "the version's text is drawn";
+}
+
+// The proxy values typed are kept for the update checks only on OK; Escape, Cancel and the close
+// box ask before throwing them away, and Yes keeps them as OK does.
+TEST(ProxyInformation, AsksBeforeTypedValuesAreThrownAway) {
+    ScriptedUserInterface ui;
+    QtUpdateFetcher fetcher{5000};
+    int entry = 0;
+    tarlo::test::expectAsksBeforeThrowingAway("proxy dialog", [&] {
+        auto dialog = std::make_shared<TfmProxyInformationDialog>(fetcher, ui);
+        auto *server = dialog->findChild<QLineEdit *>(QStringLiteral("edProxy"));
+        const std::string typed = "proxy" + std::to_string(++entry) + ".school.example:8080";
+        tarlo::test::EditedDialog e{dialog.get(), &ui};
+        e.enter = [server, typed] {
+            // Over what an earlier case kept, as a person replaces it.
+            server->setFocus();
+            QTest::keyClick(server, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(server, QString::fromStdString(typed));
+        };
+        e.shown = [server, typed] { return server->text().toStdString() == typed; };
+        e.stored = [&fetcher, typed] { return fetcher.proxy().server == typed; };
+        e.keep = dialog;
+        return e;
+    });
 }
 
 }  // namespace

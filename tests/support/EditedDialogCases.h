@@ -32,6 +32,9 @@ struct EditedDialog {
     std::function<bool()> stored;
     // The data, logic and dialog the case works over, freed at its end.
     std::shared_ptr<void> keep;
+    // The object name of the dialog's Cancel button; null for a window without one (a wizard
+    // closed by Escape or its close box), whose Cancel button case is passed over.
+    const char *cancelButton = "bbCancel";
 };
 
 enum class CloseBy { Escape, CancelButton, CloseBox };
@@ -54,10 +57,11 @@ inline const EditedDialogCase kEditedDialogCases[] = {
     {"the close box, Yes: saved", true, CloseBy::CloseBox, ui::Button::Yes, false, true},
 };
 
-// Runs one case over a dialog opened for it. The dialog's Cancel button is the push button named
-// "bbCancel". A dialog left open is closed again (No to the question) at the end.
+// Runs one case over a dialog opened for it. A dialog left open is closed again (No to the
+// question) at the end.
 inline void runEditedDialogCase(const EditedDialogCase &c, const EditedDialog &d) {
     ASSERT_NE(d.dialog, nullptr);
+    if (c.by == CloseBy::CancelButton && !d.cancelButton) return;
     QDialog &dialog = *d.dialog;
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -73,7 +77,7 @@ inline void runEditedDialogCase(const EditedDialogCase &c, const EditedDialog &d
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Escape);
         break;
     case CloseBy::CancelButton: {
-        auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("bbCancel"));
+        auto *cancel = dialog.findChild<QPushButton *>(QString::fromLatin1(d.cancelButton));
         ASSERT_NE(cancel, nullptr);
         QTest::mouseClick(cancel, Qt::LeftButton);
         break;

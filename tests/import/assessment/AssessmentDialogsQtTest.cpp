@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "core/AppContext.h"
 #include "import/assessment/AssessmentContext.h"
@@ -27,6 +28,7 @@
 #include "reports/defs/TfmMemoReport.h"
 #include "reports/dispatch/ProgramReports.h"
 #include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/ScriptedUserInterface.h"
 
@@ -173,13 +175,16 @@ TEST_F(SourceDialogsTest, BSquaredAspectsCancelStoresNothingSaveStoresTheBoxes) 
     for (const bool save : {false, true})
         chooseSubjects(externalSourceParts(t.ctx), t.ui, "B Squared",
                        [&](ExternalDataFieldsDialog &, core::TableComponent &external) {
-                           TfmBSquaredDialog dialog(externalSourceParts(t.ctx), external, "B Squared");
+                           TfmBSquaredDialog dialog(externalSourceParts(t.ctx), external, "B Squared", t.ui);
                            dialog.show();
                            EXPECT_EQ(dialog.windowTitle().toStdString(), "Select aspects to import from B Squared");
                            if (!save) tarlo::test::saveShot(dialog, kArea, "bsquared-aspects");
                            EXPECT_EQ(dialog.boxes[0]->isChecked(), before.at("READING") == "T");
                            dialog.boxes[0]->click();  // Reading
+                           // Cancel asks before the tick is thrown away: No.
+                           if (!save) t.ui.answer(ui::Button::No);
                            (save ? dialog.btSave : dialog.btCancel)->click();
+                           EXPECT_EQ(t.ui.answersLeft(), 0u);
                            return true;
                        });
     const Row after = row("BSQUARED");
@@ -187,6 +192,51 @@ TEST_F(SourceDialogsTest, BSquaredAspectsCancelStoresNothingSaveStoresTheBoxes) 
     EXPECT_EQ(after.at("MFL"), before.at("MFL"));  // no box for MFL: kept
     const auto &linked = t.ctx.lookups.BSquaredSourceFields;
     EXPECT_EQ(std::find(linked.begin(), linked.end(), "READING") != linked.end(), after.at("READING") == "T");
+}
+
+// The aspect dialogs of B Squared, BAREonline and PIVATS: a box ticked or unticked with the
+// keyboard is not thrown away by Escape, Cancel or the close box without the question, and Yes
+// stores it in the source's row of ExternalData.dbf (read back by a cursor of its own).
+TEST_F(SourceDialogsTest, EveryAspectDialogAsksBeforeAChangedTickIsThrownAway) {
+    core::TableComponent &external = t.ctx.dmSettings.taExternalData;
+    if (!external.isOpen()) external.open();
+    external.setOrder("SOURCE");
+    const auto storedTick = [this](const std::string &row, const std::string &field) {
+        for (const auto &r : t.rows("Data/SET/ExternalData.dbf"))
+            if (r.at("SOURCE") == row) return r.at(field);
+        return std::string("(no row)");
+    };
+    // The first box of a dialog, ticked or unticked by Space as a person does.
+    const auto caseOver = [&](QDialog *dialog, QCheckBox *box, const std::string &row, std::shared_ptr<void> keep) {
+        const std::string field = box->objectName().toStdString().substr(box->objectName().startsWith("cb4") ? 3 : 2);
+        const std::string before = storedTick(row, field);
+        EXPECT_EQ(box->isChecked(), before == "T") << row << " " << field << " shown as stored";
+        tarlo::test::EditedDialog e{dialog, &t.ui};
+        e.enter = [box] {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        };
+        e.shown = [box, before] { return box->isChecked() != (before == "T"); };
+        e.stored = [storedTick, row, field, before] { return storedTick(row, field) != before; };
+        e.keep = std::move(keep);
+        e.cancelButton = "btCancel";
+        return e;
+    };
+    for (const char *source : {"B Squared", "BAREonline"})
+        tarlo::test::expectAsksBeforeThrowingAway(source, [&, source] {
+            auto dialog = std::make_shared<TfmBSquaredDialog>(externalSourceParts(t.ctx), external, source, t.ui);
+            return caseOver(dialog.get(), dialog->boxes.at(0), externalDataRow(source), dialog);
+        });
+    tarlo::test::expectAsksBeforeThrowingAway("PIVATS", [&] {
+        struct Open {
+            Open(pupils::test::PupilImportTree &t, core::TableComponent &external)
+                : logic(externalSourceParts(t.ctx), external), dialog(logic, t.ui) {}
+            PivatsAspectsDialog logic;
+            TfmPivatsDialog dialog;
+        };
+        auto o = std::make_shared<Open>(t, external);
+        return caseOver(&o->dialog, o->dialog.pivats4.at(0), "PIVATS4", o);
+    });
 }
 
 // Every import previews its staged data with the kind of data it names handed to the preview

@@ -22,7 +22,9 @@
 #include "import/assessment/AssessmentContext.h"
 #include "import/assessment/TfmHDU_ExcelImport.h"
 #include "import/assessment/TfmSaveTransform.h"
+#include "core/base/CursorReading.h"
 #include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 
 namespace tarlo::imports::assessment::test {
@@ -141,6 +143,132 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     EXPECT_EQ(form.acGoNextStage->text(), "&Finish");
     EXPECT_TRUE(form.acGoNextStage->isEnabled());
     tarlo::test::saveShot(form, kArea, "7-finish");
+    releaseExcelImportTables(mappingWizardParts(t.ctx));
+}
+
+// The save dialog of a mapping set: a name typed is not thrown away by Escape, Cancel or the close
+// box without the question; Yes saves it as Save does (the dialog's answer names the set).
+TEST(SaveMappingSetDialog, AsksBeforeATypedNameIsThrownAway) {
+    tarlo::test::offscreenApp();
+    tarlo::test::ScriptedUserInterface ui;
+    int entry = 0;
+    tarlo::test::expectAsksBeforeThrowingAway("save dialog", [&] {
+        struct Open {
+            explicit Open(ui::UserInterface &ui)
+                : logic([] {
+                      SaveTransform s;
+                      s.SetUpSaveTransform("Default", "", SetSource::Excel, MappingKind::Field,
+                                           [](const std::string &) { return false; });
+                      return s;
+                  }()),
+                  dialog(logic, ui, kExcelImportHelpContext) {}
+            SaveTransform logic;
+            TfmSaveTransform dialog;
+        };
+        auto o = std::make_shared<Open>(ui);
+        const std::string name = "Spring marks " + std::to_string(++entry);
+        tarlo::test::EditedDialog e{&o->dialog, &ui};
+        e.enter = [o, name] {
+            o->dialog.edName->setFocus();
+            QTest::keyClicks(o->dialog.edName, QString::fromStdString(name));
+        };
+        e.shown = [o, name] { return o->dialog.edName->text().toStdString() == name; };
+        e.stored = [o, name] {
+            return o->dialog.result() == QDialog::Accepted && o->logic.result() == SaveTransform::Result::SaveNew &&
+                   o->logic.name() == name;
+        };
+        e.keep = o;
+        e.cancelButton = "btnCancel";
+        return e;
+    });
+}
+
+// The Excel/CSV import window on its column stage: a column linked to a subject with the keyboard
+// and not yet saved as a mapping set is not thrown away by Escape or the close box without the
+// question; Yes asks for the set's name as Save does and writes the set (FieldImportTransform.dbf
+// read back by a cursor of its own).
+TEST(ExcelImportWindow, AsksBeforeAnUnsavedColumnMappingIsThrownAway) {
+    tarlo::test::offscreenApp();
+    pupils::test::PupilImportTree t;
+    ASSERT_TRUE(core::LockForExclusiveUse(core::exclusiveUseParts(t.ctx), t.ui,
+                                          core::daAudit | core::daPupilData | core::daImport,
+                                          "Importing Excel or CSV data"));
+    t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, "AUD_ImportExcel");
+    ASSERT_TRUE(OpenExcelImportTablesWithRetry(mappingWizardParts(t.ctx), t.ui));
+    const std::string file = t.file("marks.csv");
+    tarlo::shell::test::writeBytes(file, "UPN,Surname,English\r\nA123456789012,Smith,3a\r\n");
+    // The wizard holds the set table exclusively: it is read through its component, every row.
+    const auto setNamed = [&t](const std::string &name) {
+        core::TableComponent &sets = t.ctx.dmImport.taFieldImportTransform;
+        for (sets.first(); !sets.eof(); sets.next())
+            if (core::rightTrimmedText(sets, "NAME") == name) return true;
+        return false;
+    };
+    int entry = 0;
+    tarlo::test::expectAsksBeforeThrowingAway("Excel/CSV import window", [&] {
+        struct Open {
+            Open(pupils::test::PupilImportTree &t, AssessmentServices services, MappingImportWindow::AskSave ask)
+                : wizard(mappingWizardParts(t.ctx), t.ui, std::move(services)), form(wizard, std::move(ask)) {}
+            ExcelImportWizard wizard;
+            TfmHDU_ExcelImport form;
+        };
+        const std::string name = "Spring marks " + std::to_string(++entry);
+        // Save's dialog, answered as a person does: the name typed, then Save.
+        const auto ask = [&t, name](SaveTransform &answer) {
+            TfmSaveTransform dialog(answer, t.ui, kExcelImportHelpContext);
+            dialog.show();
+            dialog.edName->setFocus();
+            QTest::keyClicks(dialog.edName, QString::fromStdString(name));
+            QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+            return dialog.result() == QDialog::Accepted;
+        };
+        AssessmentServices services;
+        services.match = [](core::TableComponent &, std::string_view, std::string_view, validation::RecordMarks &) {
+            return true;
+        };
+        auto o = std::make_shared<Open>(t, services, ask);
+        TfmHDU_ExcelImport &form = o->form;
+        // The file, its heading row and first data row, as the window's own test chooses them.
+        t.ui.answerByText = true;
+        t.ui.file = file;
+        form.show();
+        form.btnOpenImportFile->click();
+        auto *grid = qobject_cast<QTableView *>(form.PgCtlStrGrid->widget(0));
+        EXPECT_NE(grid, nullptr);
+        if (grid) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(0, 1)).center());
+            form.acGoNextStage->click();
+            grid->setCurrentIndex(grid->model()->index(1, 0));
+            QTest::keyClick(grid, Qt::Key_Return);
+            form.acGoNextStage->click();
+        }
+        EXPECT_EQ(o->wizard.stage(), 4) << "on the column stage";
+        t.ui.answerByText = false;
+        tarlo::test::EditedDialog e{&form, &t.ui};
+        e.enter = [&form] {
+            // English's row chosen in the subjects with the arrow keys, then the heading chosen in
+            // the columns and Return.
+            form.IxItemListEditorFieldMapping->setFocus();
+            form.IxItemListEditorFieldMapping->setCurrentCell(0, 1);
+            for (int i = 0; i < 5; ++i) QTest::keyClick(form.IxItemListEditorFieldMapping, Qt::Key_Down);
+            form.lbAvailableColumns->setFocus();
+            form.lbAvailableColumns->setCurrentRow(0);
+            while (form.lbAvailableColumns->currentItem() &&
+                   form.lbAvailableColumns->currentItem()->text() != "English" &&
+                   form.lbAvailableColumns->currentRow() + 1 < form.lbAvailableColumns->count())
+                QTest::keyClick(form.lbAvailableColumns, Qt::Key_Down);
+            QTest::keyClick(form.lbAvailableColumns, Qt::Key_Return);
+        };
+        e.shown = [&form] {
+            return form.IxItemListEditorFieldMapping->item(5, 1)->text() == "English" &&
+                   form.lblFieldStatus->text() == "Subject mapping: * Default";
+        };
+        e.stored = [setNamed, name] { return setNamed(name); };
+        e.keep = o;
+        e.cancelButton = nullptr;  // the wizard has none: Escape and the close box leave it
+        return e;
+    });
     releaseExcelImportTables(mappingWizardParts(t.ctx));
 }
 
