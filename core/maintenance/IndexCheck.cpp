@@ -1,12 +1,9 @@
 #include "core/maintenance/IndexCheck.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "core/GlobalVariables.h"
-#include "core/base/PendingFile.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
@@ -52,49 +49,26 @@ std::string inUserWords(const dbf::IndexFault &fault) {
 
 namespace {
 
-std::string soundIndexesFile(const std::string &dataRoot) {
-    return (fs::path(dataRoot) / "Data" / "LCK" / "IndexCheck.txt").string();
-}
+constexpr const char *kSoundIndexesMark = "IndexCheck.txt";
 
 }  // namespace
 
 SoundIndexes readSoundIndexes(const std::string &dataRoot) {
     SoundIndexes out;
-    std::ifstream in(soundIndexesFile(dataRoot));
-    std::string line;
-    while (std::getline(in, line)) {
-        // relative path <tab> table size <tab> table time <tab> index size <tab> index time
-        std::istringstream fields(line);
-        std::string relative;
-        CheckedFiles f;
-        if (std::getline(fields, relative, '\t') && fields >> f.tableSize >> f.tableTime >> f.indexSize >> f.indexTime)
-            out[relative] = f;
-    }
+    for (const auto &[relative, stamps] : readStartMark(dataRoot, kSoundIndexesMark, 2)) out[relative] = {stamps[0], stamps[1]};
     return out;
 }
 
 bool writeSoundIndexes(const std::string &dataRoot, const SoundIndexes &sound) {
-    std::string text;
-    for (const auto &[relative, f] : sound)
-        text += relative + "\t" + std::to_string(f.tableSize) + "\t" + std::to_string(f.tableTime) + "\t" +
-                std::to_string(f.indexSize) + "\t" + std::to_string(f.indexTime) + "\n";
-    PendingFile file(soundIndexesFile(dataRoot));
-    std::string error;
-    return file.create(error) && file.write(text, error) && file.commit(error);
+    StampLines lines;
+    for (const auto &[relative, f] : sound) lines[relative] = {f.table, f.index};
+    return writeStartMark(dataRoot, kSoundIndexesMark, lines);
 }
 
 std::optional<CheckedFiles> checkedFilesOf(const std::string &table, const std::string &index) {
-    std::error_code ec;
-    CheckedFiles f;
-    f.tableSize = fs::file_size(table, ec);
-    if (ec) return std::nullopt;
-    f.indexSize = fs::file_size(index, ec);
-    if (ec) return std::nullopt;
-    f.tableTime = fs::last_write_time(table, ec).time_since_epoch().count();
-    if (ec) return std::nullopt;
-    f.indexTime = fs::last_write_time(index, ec).time_since_epoch().count();
-    if (ec) return std::nullopt;
-    return f;
+    const std::optional<FileStamp> t = fileSizeAndTimeOf(table), i = fileSizeAndTimeOf(index);
+    if (!t || !i) return std::nullopt;
+    return CheckedFiles{*t, *i};
 }
 
 std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const std::string &tablePassword,
@@ -123,6 +97,7 @@ std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const st
 std::vector<IndexOutOfStep> findIndexesOutOfStep(const DataFolders &folders, const std::string &tablePassword,
                                                  TDataAreas areas, const SoundIndexes *known, SoundIndexes *sound) {
     std::vector<IndexOutOfStep> out;
+    const std::int64_t settled = settledTime();
     for (const TDataAreas area : {daPupilData, daAudit, daComparative, daLookup, daSettings}) {
         if (!includesArea(areas, area)) continue;
         std::vector<std::string> tables;
@@ -138,7 +113,7 @@ std::vector<IndexOutOfStep> findIndexesOutOfStep(const DataFolders &folders, con
             const bool unchanged = known && files && was != known->end() && was->second == *files;
             if (std::optional<IndexOutOfStep> found = checkTableIndex(table, tablePassword, unchanged)) {
                 out.push_back(*found);
-            } else if (sound && files && checkedFilesOf(table, *index) == files) {
+            } else if (sound && files && isSettled(*files, settled) && checkedFilesOf(table, *index) == files) {
                 (*sound)[relative] = *files;
             }
         }

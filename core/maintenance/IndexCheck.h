@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/maintenance/StartMarks.h"
 #include "core/tables/TableUtilities.h"
 
 namespace tarlo::core {
@@ -23,16 +24,19 @@ struct IndexOutOfStep {
 // A table's file and its index's as a check found them sound: their sizes and times of last change.
 // Both as recorded means that nothing has written to either since.
 struct CheckedFiles {
-    std::uintmax_t tableSize = 0, indexSize = 0;
-    std::int64_t tableTime = 0, indexTime = 0;
+    FileStamp table, index;
     bool operator==(const CheckedFiles &) const = default;
 };
+// Whether both can be recorded: their times lie the file system's grain before `settled`.
+inline bool isSettled(const CheckedFiles &f, std::int64_t settled) {
+    return isSettled(f.table, settled) && isSettled(f.index, settled);
+}
 // By the table's path relative to the data root (a shared folder is mounted elsewhere on another
 // computer).
 using SoundIndexes = std::map<std::string, CheckedFiles>;
 
-// What the last check at start found sound (kept in the data folder's lock folder); empty when
-// nothing is recorded or the record cannot be read, so that every index is walked.
+// What the last check at start found sound (the mark Data/LCK/IndexCheck.txt, StartMarks.h); empty
+// when nothing is recorded or the record cannot be read, so that every index is walked.
 SoundIndexes readSoundIndexes(const std::string &dataRoot);
 // Records them for the next start; false when the data folder refuses the write (the next start
 // then walks every index again).
@@ -51,7 +55,7 @@ std::optional<IndexOutOfStep> checkTableIndex(const std::string &table, const st
 // from the index's directory first, then one scan of the records and one walk of each tag's
 // pages, with no sort and nothing written; a table that cannot be opened is left to the
 // program's own messages. A table `known` holds with its files unchanged has only its counts
-// compared; each table found sound is added to `sound` when given.
+// compared; each table found sound, and settled, is added to `sound` when given.
 std::vector<IndexOutOfStep> findIndexesOutOfStep(const DataFolders &folders, const std::string &tablePassword,
                                                  TDataAreas areas = daPupilData | daAudit | daComparative | daLookup |
                                                                     daSettings,

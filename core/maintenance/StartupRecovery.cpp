@@ -97,7 +97,8 @@ void StartupRecovery::afterLoad() {
                     // Only the tags found wrong are rebuilt; found sound now (another user's
                     // write seen half-way by the look without the lock), nothing is written.
                     const bool mended = !RepairTableIndex(o.table, parts_.tables.tablePassword).empty();
-                    if (const auto files = checkedFilesOf(o.table, o.index))
+                    // Just rebuilt, it is recorded only once its time is settled: the next start walks it.
+                    if (const auto files = checkedFilesOf(o.table, o.index); files && isSettled(*files, settledTime()))
                         sound[fs::path(o.table).lexically_relative(root()).generic_string()] = *files;
                     if (mended)
                         notes_.paragraphs.push_back("The index of the table " + table + " did not match the table (" +

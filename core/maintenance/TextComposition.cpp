@@ -1,11 +1,8 @@
 #include "core/maintenance/TextComposition.h"
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "core/AppContext.h"
 #include "core/base/PendingFile.h"
@@ -113,45 +110,20 @@ bool composeTable(const std::string &path, const TableDecl &table, const std::st
     return true;
 }
 
-constexpr auto kTimeGrain = std::chrono::seconds(2);
-
-std::string markFile(const std::string &dataRoot) {
-    return (fs::path(dataRoot) / "Data" / "LCK" / "TextComposition.txt").string();
-}
-
-std::optional<ComposedFile> composedFileOf(const std::string &path) {
-    std::error_code ec;
-    ComposedFile f;
-    f.size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    f.time = fs::last_write_time(path, ec).time_since_epoch().count();
-    if (ec) return std::nullopt;
-    return f;
-}
+constexpr const char *kComposedTablesMark = "TextComposition.txt";
 
 }  // namespace
 
 ComposedTables readComposedTables(const std::string &dataRoot) {
     ComposedTables out;
-    std::ifstream in(markFile(dataRoot));
-    std::string line;
-    while (std::getline(in, line)) {
-        // relative path <tab> size <tab> time
-        std::istringstream fields(line);
-        std::string relative;
-        ComposedFile f;
-        if (std::getline(fields, relative, '\t') && fields >> f.size >> f.time) out[relative] = f;
-    }
+    for (const auto &[relative, stamps] : readStartMark(dataRoot, kComposedTablesMark, 1)) out[relative] = stamps[0];
     return out;
 }
 
 bool writeComposedTables(const std::string &dataRoot, const ComposedTables &composed) {
-    std::string text;
-    for (const auto &[relative, f] : composed)
-        text += relative + "\t" + std::to_string(f.size) + "\t" + std::to_string(f.time) + "\n";
-    PendingFile file(markFile(dataRoot));
-    std::string error;
-    return file.create(error) && file.write(text, error) && file.commit(error);
+    StampLines lines;
+    for (const auto &[relative, f] : composed) lines[relative] = {f};
+    return writeStartMark(dataRoot, kComposedTablesMark, lines);
 }
 
 bool needsComposing(const std::string &path, const std::string &password) {
@@ -167,11 +139,9 @@ TextComposition composeTextFields(const std::string &folder, DataModuleId module
     TextComposition result;
     std::vector<std::string> files;
     ListFiles(folder.ends_with('/') ? folder : folder + "/", "*.dbf", files, true);
-    // A file's time has the file system's grain (two seconds on some shared folders): a table
-    // changed within that grain of being looked at could change again unseen under the same time
-    // and size, so it is marked only once its time lies further back; until then it is read.
-    const std::int64_t settled =
-        (fs::file_time_type::clock::now() - kTimeGrain).time_since_epoch().count();
+    // A table changed within the file system's time grain of being looked at is marked only once
+    // its time lies further back (StartMarks.h); until then it is read.
+    const std::int64_t settled = settledTime();
     for (const std::string &path : files) {
         const std::string name = composedTableName(path);
         const TableDecl *table = findTableByFile(name, module);
@@ -180,7 +150,7 @@ TextComposition composeTextFields(const std::string &folder, DataModuleId module
             mark ? fs::path(path).lexically_relative(mark->dataRoot).generic_string() : std::string();
         // Taken before the records are read: a write while they are read leaves the file
         // different from this, and the table unmarked.
-        const std::optional<ComposedFile> before = mark ? composedFileOf(path) : std::nullopt;
+        const std::optional<ComposedFile> before = mark ? fileSizeAndTimeOf(path) : std::nullopt;
         if (mark && mark->known && before) {
             const auto was = mark->known->find(relative);
             if (was != mark->known->end() && was->second == *before) {
@@ -199,8 +169,8 @@ TextComposition composeTextFields(const std::string &folder, DataModuleId module
             // A table rewritten here is marked as the rewrite left it; one only read, when it is
             // still as it was before the reading.
             const bool rewritten = !result.converted.empty() && result.converted.back() == name;
-            const std::optional<ComposedFile> now = composedFileOf(path);
-            if (now && (rewritten || now == before) && now->time < settled) (*mark->composed)[relative] = *now;
+            const std::optional<ComposedFile> now = fileSizeAndTimeOf(path);
+            if (now && (rewritten || now == before) && isSettled(*now, settled)) (*mark->composed)[relative] = *now;
         } catch (const dbf::DbfError &) {
             throw TextCompositionFailure(name);
         }

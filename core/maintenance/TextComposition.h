@@ -24,6 +24,7 @@
 
 #include "core/catalogue/TableCatalogue.h"
 #include "core/maintenance/OlderTableConversion.h"
+#include "core/maintenance/StartMarks.h"
 
 namespace tarlo::ui {
 class UserInterface;
@@ -40,17 +41,13 @@ struct TextComposition {
 };
 
 // A table's file as it was when its text was found composed: its size and time of last change.
-struct ComposedFile {
-    std::uintmax_t size = 0;
-    std::int64_t time = 0;
-    bool operator==(const ComposedFile &) const = default;
-};
+using ComposedFile = FileStamp;
 // By the table's path relative to the data root (a shared folder is mounted elsewhere on another
 // computer).
 using ComposedTables = std::map<std::string, ComposedFile>;
 
-// The mark the last start left; empty when there is none or it cannot be read, so that every
-// table is read.
+// The mark the last start left (Data/LCK/TextComposition.txt, StartMarks.h); empty when there is
+// none or it cannot be read, so that every table is read.
 ComposedTables readComposedTables(const std::string &dataRoot);
 // Leaves the mark for the next start; false when the data folder refuses the write (the next
 // start then reads every table again).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -155,6 +156,13 @@ TEST(StartupRecovery, AnIndexOutOfStepWithItsTableIsMendedAtStartAndTheUserTold)
 TEST(StartupRecovery, OnlyTablesWrittenSinceTheLastCheckAreWalkedAgain) {
     StartupTree tree;
     const std::string table = tree.data("Data/PPD/2011.dbf"), nsx = tree.data("Data/PPD/2011.nsx");
+    // A tree nobody has written to for an hour: a file written within the file system's time grain
+    // of the check is not recorded (it could be written again unseen under the same time and size).
+    const auto writtenAgo = [](const std::string &path, std::chrono::minutes ago) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - ago);
+    };
+    for (const auto &e : fs::recursive_directory_iterator(tree.data("Data")))
+        if (e.is_regular_file()) writtenAgo(e.path().string(), std::chrono::minutes(60));
     tarlo::test::ScriptedUserInterface first;
     ASSERT_TRUE(start(tree, first)) << said(first);
     const SoundIndexes recorded = readSoundIndexes(tree.root());
@@ -165,7 +173,7 @@ TEST(StartupRecovery, OnlyTablesWrittenSinceTheLastCheckAreWalkedAgain) {
     const auto stamp = fs::last_write_time(nsx);
     swapTwoEntries(nsx);
     fs::last_write_time(nsx, stamp);
-    ASSERT_EQ(fs::file_size(nsx), recorded.at("Data/PPD/2011.dbf").indexSize);
+    ASSERT_EQ(fs::file_size(nsx), recorded.at("Data/PPD/2011.dbf").index.size);
     tarlo::test::ScriptedUserInterface atRest;
     ASSERT_TRUE(start(tree, atRest)) << said(atRest);
     EXPECT_EQ(said(atRest).find("index"), std::string::npos) << said(atRest);
@@ -179,6 +187,14 @@ TEST(StartupRecovery, OnlyTablesWrittenSinceTheLastCheckAreWalkedAgain) {
               std::string::npos)
         << said(written);
     EXPECT_EQ(faultsOf(table), std::vector<std::string>{});
+    EXPECT_EQ(readSoundIndexes(tree.root()).count("Data/PPD/2011.dbf"), 0u)
+        << "mended just now: not recorded while its time is within the grain";
+
+    // Left alone since, the next start walks it once more and records it as mended.
+    for (const std::string &path : {table, nsx}) writtenAgo(path, std::chrono::minutes(30));
+    tarlo::test::ScriptedUserInterface later;
+    ASSERT_TRUE(start(tree, later)) << said(later);
+    EXPECT_EQ(said(later).find("index"), std::string::npos) << said(later);
     EXPECT_EQ(readSoundIndexes(tree.root()).at("Data/PPD/2011.dbf"), checkedFilesOf(table, nsx))
         << "recorded as mended";
 }
