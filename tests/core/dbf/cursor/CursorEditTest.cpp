@@ -17,16 +17,13 @@ using test::pupilKey;
 using test::TempDir;
 using Recnos = std::vector<std::uint32_t>;
 
-class Edit : public ::testing::Test {
+// Ordered by PUPIL_ID.
+class Edit : public test::OpenYearTable {
 protected:
     void SetUp() override {
-        path = test::makeYearTable(dir);
-        c.open(path);
+        OpenYearTable::SetUp();
         c.setOrder("PUPIL_ID");
     }
-    TempDir dir;
-    std::string path;
-    Cursor c;
 };
 
 TEST_F(Edit, PostMovesTheRecordInEveryTagWhoseKeyChanged) {

@@ -161,48 +161,16 @@ TEST(BulkWork, PackZapAndReindexNeedExclusiveUseAndKeepTagsRight) {
     EXPECT_TRUE(c.check().empty());
 }
 
-// A year table big enough for trees of several levels.
-std::string makeBigYearTable(const TempDir &dir, int n, const std::string &password = {}) {
-    const std::string path = dir.file("2011.DBF");
-    Cursor::create(path, test::yearTableFields(), test::yearTags(), password);
-    Cursor c;
-    c.open(path, {.mode = OpenMode::Exclusive, .password = password});
-    std::mt19937 rng(7);
-    const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Nguyễn", "Adams", "Brown"};
-    for (int i = 0; i < n; ++i) {
-        c.append();
-        test::setPupil(c, {double(rng() % 100000), "999100" + std::to_string(rng() % 4), names[rng() % 8],
-                           names[rng() % 8], std::to_string(rng() % 9) + "A", int(rng() % 14), rng() % 2 == 0,
-                           "99" + std::to_string(rng() % 3), "SLD"});
-        c.post();
-    }
-    c.close();
-    return path;
+using test::allOrders;
+
+// A year table big enough for trees of several levels, its ids drawn (repeats among them) and
+// written record by record.
+std::string makeBigYearTable(const TempDir &dir, int n) {
+    return test::makeDrawnYearTable(dir, n, {.seed = 7, .drawnIds = true, .bulk = false});
 }
 
-std::map<std::string, Recnos> allOrders(Cursor &c) {
-    std::map<std::string, Recnos> out;
-    for (const TagDef &t : test::yearTags()) {
-        c.setOrder(t.name);
-        out[t.name] = test::walk(c);
-    }
-    return out;
-}
-
-// Rows of the year table as makeBigYearTable writes them, appended to an open table.
-void fillYearTable(Cursor &c, int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Nguyễn", "Adams", "Brown"};
-    BulkWrite bulk(c);
-    for (int i = 0; i < n; ++i) {
-        c.append();
-        test::setPupil(c, {double(i + 1), "999100" + std::to_string(rng() % 4), names[rng() % 8], names[rng() % 8],
-                           std::to_string(rng() % 9) + "A", int(rng() % 14), rng() % 2 == 0,
-                           "99" + std::to_string(rng() % 3), "SLD"});
-        c.post();
-    }
-    bulk.commit();
-}
+// Rows of the year table with ids 1..n, appended to an open table in one bulk write.
+void fillYearTable(Cursor &c, int n, unsigned seed) { test::appendDrawnPupils(c, n, {.seed = seed}); }
 
 // A working table is zapped and filled again on every use: its index must not keep the pages of
 // earlier fills, or each refill reads them back from the disk and the file never shrinks.

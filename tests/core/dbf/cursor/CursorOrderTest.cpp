@@ -13,16 +13,7 @@ using test::field;
 using test::pupilKey;
 using test::TempDir;
 
-class YearTable : public ::testing::Test {
-protected:
-    void SetUp() override {
-        path = test::makeYearTable(dir);
-        c.open(path);
-    }
-    TempDir dir;
-    std::string path;
-    Cursor c;
-};
+class YearTable : public test::OpenYearTable {};
 
 TEST_F(YearTable, EveryTagOrdersAsItsExpressionSays) {
     struct Case {

@@ -21,35 +21,11 @@ namespace {
 using test::TempDir;
 using Recnos = std::vector<std::uint32_t>;
 
+using test::allOrders;
+
 // A year table of `n` pupils: trees of several pages, duplicate keys, letters to fold.
 std::string makeTable(const TempDir &dir, int n, const std::string &password = {}) {
-    const std::string path = dir.file("2011.DBF");
-    Cursor::create(path, test::yearTableFields(), test::yearTags(), password);
-    Cursor c;
-    c.open(path, {.mode = OpenMode::Exclusive, .password = password});
-    std::mt19937 rng(5);
-    const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Nguyễn", "Adams", "Brown"};
-    BulkWrite bulk(c);
-    for (int i = 0; i < n; ++i) {
-        c.append();
-        test::setPupil(c, {double(i + 1), "999100" + std::to_string(rng() % 4), names[rng() % 8], names[rng() % 8],
-                           std::to_string(rng() % 9) + "A", int(rng() % 14), rng() % 2 == 0,
-                           "99" + std::to_string(rng() % 3), "SLD"});
-        c.post();
-    }
-    bulk.commit();
-    c.close();
-    return path;
-}
-
-std::map<std::string, Recnos> allOrders(Cursor &c) {
-    std::map<std::string, Recnos> out;
-    for (const TagDef &t : test::yearTags()) {
-        c.setOrder(t.name);
-        out[t.name] = test::walk(c);
-    }
-    c.setOrder("");
-    return out;
+    return test::makeDrawnYearTable(dir, n, {.seed = 5}, password);
 }
 
 // The orders a full rebuild of the table as it now stands gives, from a copy of its records.

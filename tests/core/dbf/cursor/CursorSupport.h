@@ -2,8 +2,12 @@
 // Tables of the catalogue for cursor tests: a year table with its tags and a few pupils whose
 // orders are worked out by hand.
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +85,57 @@ inline std::string makeYearTable(const TempDir &dir, const std::string &name = "
     return path;
 }
 
+// A year table of pupils() open in a cursor, made afresh for each test.
+class OpenYearTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = makeYearTable(dir);
+        c.open(path);
+    }
+    TempDir dir;
+    std::string path;
+    Cursor c;
+};
+
+// Pupils drawn from a seed, for year tables big enough for trees of several pages: surnames and
+// forenames that fold together (Smith, SMITH, smith) or hold letters outside ASCII, and school
+// numbers, classes and LEA numbers that repeat, so that every tag holds duplicate keys.
+struct DrawnPupils {
+    unsigned seed = 5;
+    // Ids drawn as well (repeats among them) instead of 1..n in record order.
+    bool drawnIds = false;
+    // Appended in one bulk write instead of record by record.
+    bool bulk = true;
+};
+
+inline void appendDrawnPupils(Cursor &c, int n, const DrawnPupils &how) {
+    std::mt19937 rng(how.seed);
+    const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Nguyễn", "Adams", "Brown"};
+    std::optional<BulkWrite> bulk;
+    if (how.bulk) bulk.emplace(c);
+    for (int i = 0; i < n; ++i) {
+        c.append();
+        const double id = how.drawnIds ? double(rng() % 100000) : double(i + 1);
+        setPupil(c, {id, "999100" + std::to_string(rng() % 4), names[rng() % 8], names[rng() % 8],
+                     std::to_string(rng() % 9) + "A", int(rng() % 14), rng() % 2 == 0,
+                     "99" + std::to_string(rng() % 3), "SLD"});
+        c.post();
+    }
+    if (bulk) bulk->commit();
+}
+
+// A year table 2011.DBF of `n` drawn pupils, with its structural index.
+inline std::string makeDrawnYearTable(const TempDir &dir, int n, const DrawnPupils &how,
+                                      const std::string &password = {}) {
+    const std::string path = dir.file("2011.DBF");
+    Cursor::create(path, yearTableFields(), yearTags(), password);
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+    appendDrawnPupils(c, n, how);
+    c.close();
+    return path;
+}
+
 // The record numbers a walk from first() visits.
 inline std::vector<std::uint32_t> walk(Cursor &c) {
     std::vector<std::uint32_t> out;
@@ -91,6 +146,18 @@ inline std::vector<std::uint32_t> walk(Cursor &c) {
 inline std::vector<std::uint32_t> walkBack(Cursor &c) {
     std::vector<std::uint32_t> out;
     for (bool on = c.last(); on; on = c.prev()) out.push_back(c.recno());
+    return out;
+}
+
+// The record numbers a walk of each tag of the year table visits, by tag; the cursor is left in
+// the natural order.
+inline std::map<std::string, std::vector<std::uint32_t>> allOrders(Cursor &c) {
+    std::map<std::string, std::vector<std::uint32_t>> out;
+    for (const TagDef &t : yearTags()) {
+        c.setOrder(t.name);
+        out[t.name] = walk(c);
+    }
+    c.setOrder("");
     return out;
 }
 

@@ -13,16 +13,7 @@ using test::pupilKey;
 using test::TempDir;
 using Recnos = std::vector<std::uint32_t>;
 
-class View : public ::testing::Test {
-protected:
-    void SetUp() override {
-        path = test::makeYearTable(dir);
-        c.open(path);
-    }
-    TempDir dir;
-    std::string path;
-    Cursor c;
-};
+class View : public test::OpenYearTable {};
 
 TEST_F(View, ScopesShowKeysBetweenTheirBounds) {
     struct Case {
