@@ -19,6 +19,7 @@
 #include "backup/TfmBackup.h"
 #include "backup/TfmImpExpGuestData.h"
 #include "backup/TfmRestorebackup.h"
+#include "tests/backup/BackupTestSupport.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
 
 namespace tarlo::backup {
@@ -76,9 +77,9 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne) {
         ASSERT_TRUE(core::CreateRestorePointOfType(core::restorePointParts(t.ctx), t.ui, kinds[i],
                                                    core::TTarloBackupType::BCK_PUPILDATA, nullptr,
                                                    fixedClock({2011, 3, 7, 9, 5, i})));
-    RestoreBackup logic(restoreParts(t.ctx, t.ui), t.ui);
-    ASSERT_TRUE(logic.FormCreate());
-    logic.FormShow();
+    test::OpenedRestore opened(t);
+    ASSERT_TRUE(opened.created);
+    RestoreBackup &logic = opened.logic;
     TfmRestorebackup dialog(logic);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Restore from backup");
@@ -108,9 +109,9 @@ TEST(TfmRestorebackup, ListsFilesOnlyNeverTheFoldersOnTheWayToAnEarlierList) {
                                                core::TTarloBackupType::BCK_FULL, nullptr,
                                                fixedClock({2011, 3, 8, 9, 5, 1})));
     t.ctx.folders.UserBackupFolder.clear();
-    RestoreBackup logic(restoreParts(t.ctx, t.ui), t.ui);
-    ASSERT_TRUE(logic.FormCreate());
-    logic.FormShow();
+    test::OpenedRestore opened(t);
+    ASSERT_TRUE(opened.created);
+    RestoreBackup &logic = opened.logic;
     TfmRestorebackup dialog(logic);
     dialog.show();
     ASSERT_EQ(waitForRows(dialog.FileListBox1(), 1), 1);

@@ -4,6 +4,7 @@
 
 #include "backup/Backup.h"
 #include "backup/BackupContext.h"
+#include "tests/backup/BackupTestSupport.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
 
 namespace tarlo::backup {
@@ -94,13 +95,7 @@ TEST(Backup, AFolderThatIsNotThereIsMadeOnlyOnYesAndRememberedOnlyAfterABackup) 
         LockedTree t;
         ASSERT_TRUE(t.locked);
         const std::string earlier = t.tree.box.at("earlier");
-        fs::create_directories(earlier);
-        {
-            Backup first(backupParts(t.ctx, t.ui), t.ui, fixedClock());
-            first.FormShow();
-            first.folder = earlier;
-            ASSERT_TRUE(first.bbOKClick());
-        }
+        ASSERT_TRUE(test::backUpInto(t, earlier));
         const std::string folder = t.tree.box.at(c.folder);
         if (c.isFile) shell::test::writeBytes(folder, "not a folder");
         if (c.answer != ui::Button::None) t.ui.answer(c.answer);

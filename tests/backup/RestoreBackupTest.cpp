@@ -6,6 +6,7 @@
 #include "backup/Backup.h"
 #include "backup/BackupContext.h"
 #include "backup/RestoreBackup.h"
+#include "tests/backup/BackupTestSupport.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
 
 namespace tarlo::backup {
@@ -27,9 +28,9 @@ TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter) {
     for (auto type : {mkdemo::InstallType::School, mkdemo::InstallType::La}) {
         LockedTree t(type);
         ASSERT_TRUE(t.started);
-        RestoreBackup r(restoreParts(t.ctx, t.ui), t.ui);
-        ASSERT_TRUE(r.FormCreate());
-        r.FormShow();
+        test::OpenedRestore opened(t);
+        ASSERT_TRUE(opened.created);
+        RestoreBackup &r = opened.logic;
         EXPECT_EQ(hasLabel(r, "Manual backups (including evidence)"), type == mkdemo::InstallType::School);
         EXPECT_TRUE(hasLabel(r, "Before restore from backup"));
         EXPECT_EQ(r.filterItems().front(), "All system backup categories");
@@ -55,16 +56,10 @@ TEST(RestoreBackup, UserBackupsAreOfferedFromTheFolderTheLastBackupWentTo) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     const std::string folder = t.tree.box.at("usb/TARLO backups");
-    fs::create_directories(folder);
-    {
-        Backup b(backupParts(t.ctx, t.ui), t.ui, fixedClock());
-        b.FormShow();
-        b.folder = folder;
-        ASSERT_TRUE(b.bbOKClick());
-    }
-    RestoreBackup r(restoreParts(t.ctx, t.ui), t.ui);
-    ASSERT_TRUE(r.FormCreate());
-    r.FormShow();
+    ASSERT_TRUE(test::backUpInto(t, folder));
+    test::OpenedRestore opened(t);
+    ASSERT_TRUE(opened.created);
+    RestoreBackup &r = opened.logic;
     r.rgBackupTypeClick(true);
     EXPECT_EQ(r.folderBox(), folder + "/");
     EXPECT_EQ(r.directoryLabel(), folder + "/");
@@ -77,9 +72,9 @@ TEST(RestoreBackup, UserBackupsAreOfferedFromTheFolderTheLastBackupWentTo) {
 TEST(RestoreBackup, SelectionShowsDateAndDescriptionAndKnowsTheKind) {
     LockedTree t;
     ASSERT_TRUE(t.started);
-    RestoreBackup r(restoreParts(t.ctx, t.ui), t.ui);
-    ASSERT_TRUE(r.FormCreate());
-    r.FormShow();
+    test::OpenedRestore opened(t);
+    ASSERT_TRUE(opened.created);
+    RestoreBackup &r = opened.logic;
     const struct {
         const char *name, *date, *description;
         bool restorable;
