@@ -3779,8 +3779,9 @@ PIVATS_CODES = {"1.50": 2, "2.50": 4, "3.00": 5, "4.00": 7, "5.00": 8, "6.00": 9
 def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix, change_subjects=False):
     """File | Import assessment data | Import results from PIVATS data export file on the logged-in main
     window: Yes to the exclusive use, a one-off import, 2010/2011 ticked, the file typed, the subjects'
-    Next (with `change_subjects`, first its Change subjects button: the PIVATS aspect window, cancelled).
-    Screenshots are named after `prefix`."""
+    Next (with `change_subjects`, first its Change subjects button: the PIVATS aspect window, a box ticked,
+    Escape asks, Cancel goes back to it, Escape again and No throws the tick away). Screenshots are named
+    after `prefix`."""
     screen.focus(main)
     # File | Import assessment data, then its second item.
     for key in ("alt+f", "i", "Down"):
@@ -3821,7 +3822,18 @@ def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix, change_s
                                      lambda w, n: n == "Select aspects to import from PIVATS", tarlo.process)
         screen.shot(prefix + "-pivats-aspects")
         screen.focus(aspects)
-        screen.key("Escape")  # Cancel: nothing stored
+        # Space ticks or unticks the first box (Reading under PIVATS 4); Escape then asks before the tick is
+        # thrown away: Cancel ("c") keeps the window as it is, No ("n") closes it with nothing stored.
+        screen.key("space")
+        screen.shot(prefix + "-pivats-aspect-ticked")
+        screen.key("Escape")
+        answer(screen, tarlo, main, [subjects, aspects], "Confirm", prefix + "-pivats-escape-asks", key="c")
+        if aspects not in [w for w, _ in screen.windows(tarlo.pid)]:
+            raise Failure("Cancel to the question closed the PIVATS aspect window")
+        screen.shot(prefix + "-pivats-after-cancel")
+        screen.focus(aspects)
+        screen.key("Escape")
+        answer(screen, tarlo, main, [subjects, aspects], "Confirm", prefix + "-pivats-escape-no", key="n")
         gone(screen, tarlo, aspects, "the PIVATS aspect window")
         screen.settle()
         screen.focus(subjects)
@@ -6225,6 +6237,9 @@ def import_pivats_matching(screen, args, work):
         writer.writerows([unknown, renamed, same])
     log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
     logged_before = len(table_rows(args, log_path))
+    # The aspects' table, read again once the program has ended: the tick thrown away by No is not in it.
+    external_path = os.path.join(tree, "Data", "SET", "ExternalData.dbf")
+    aspects_before = table_rows(args, external_path)
     pdf = os.path.join(args.out, "pivats-matching-report.pdf")
     report_text = None
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-pivats-matching"))
@@ -6274,6 +6289,8 @@ def import_pivats_matching(screen, args, work):
         tarlo.kill()
     if report_text is None:
         raise Failure(f"the UPN matching report was not previewed; answered {seen}")
+    if table_rows(args, external_path) != aspects_before:
+        raise Failure("No to the PIVATS aspect window's question stored the box ticked there")
     flat = " ".join(report_text.split())
     for expected in ("PIVATS 4 export file UPN matching report",
                      "Section 1 - Pupils in PIVATS 4 export file with no match in TARLO",
