@@ -10,7 +10,6 @@
 
 #include "core/GlobalVariables.h"
 #include "core/PupilSelection.h"
-#include "core/PupilWindowYears.h"
 #include "core/LookupLists.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TdmAudit.h"
@@ -51,8 +50,6 @@ public:
     LookupLists lookups;
     // The pupils last chosen in the pupil browser.
     PupilSelection pupilSelection;
-    // The evidence and chart years the per-pupil window's parts pass to one another.
-    PupilWindowYears pupilWindowYears;
 
     // TARLO.INI [TARLO] "Table Password"; every table of every module opens with it.
     const std::string &tablePassword() const { return tablePassword_; }

@@ -6,7 +6,6 @@
 
 #include "audithistory/AuditHistoryLogic.h"
 #include "core/LookupLists.h"
-#include "core/PupilWindowYears.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TdmAudit.h"
 #include "core/modules/TdmPupilData.h"
@@ -221,9 +220,6 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
     }
     year_ = year;
     offset_ = offset;
-    // The evidence page and the evidence a chart asks for follow the frame's year.
-    data_.pupilWindowYears.EvidencePageYear = std::to_string(year);
-    data_.pupilWindowYears.EvidenceClickYear = std::to_string(year);
     const bool effective = year == data_.years.EffectiveYear;
     editable_ = modes_.PupilDataEditable && (modes_.HistoricEditMode || effective);
 
@@ -253,6 +249,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText) {
             resultsCaption_ += " and targets for Summer " + next;
     }
     evidenceCaption_ = "Multi-media evidence supporting " + y + " assessments";
+    // The evidence page follows the frame's year: the window's own, not another window's.
     if (evidence_) evidence_->setYear(year);
 
     if (!effective || data_.years.EffectiveYear != data_.years.SystemYear) {

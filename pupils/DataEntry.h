@@ -25,7 +25,6 @@ class AuditTrail;
 class TdmAudit;
 class TdmPupilData;
 struct LookupLists;
-struct PupilWindowYears;
 struct SettingsGlobals;
 class PupilDataHandlers;
 class TableComponent;

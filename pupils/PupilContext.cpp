@@ -18,8 +18,8 @@ PupilPanelsData pupilPanelsData(core::AppContext &ctx) {
 }
 
 DataEntryData dataEntryData(core::AppContext &ctx) {
-    return {ctx.dmPupilData, ctx.dmAudit, ctx.years, ctx.audit,    ctx.aspects,
-            ctx.targets,     ctx.lookups, ctx.user,  ctx.settings, ctx.pupilWindowYears};
+    return {ctx.dmPupilData, ctx.dmAudit, ctx.years, ctx.audit,   ctx.aspects,
+            ctx.targets,     ctx.lookups, ctx.user,  ctx.settings};
 }
 
 PupilRecordParts pupilRecordParts(core::AppContext &ctx) {

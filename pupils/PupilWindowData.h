@@ -12,7 +12,6 @@ struct AuditGlobals;
 struct CurrentUser;
 struct InstallationFlags;
 struct LookupLists;
-struct PupilWindowYears;
 struct SettingsGlobals;
 struct TargetFlags;
 struct YearGlobals;
@@ -62,7 +61,6 @@ struct DataEntryData {
     const core::LookupLists &lookups;
     const core::CurrentUser &user;
     const core::SettingsGlobals &settings;
-    core::PupilWindowYears &pupilWindowYears;
 };
 
 }  // namespace tarlo::pupils

@@ -19,6 +19,18 @@
 namespace tarlo::pupils::test {
 namespace {
 
+// The evidence side of a frame that only keeps the year its page was last given.
+struct EvidenceYear : FrameEvidence {
+    void prepare(PupilWindowHost &, const PupilWindowModes &) override {}
+    core::PerAspect<bool> aspectsWithEvidence(double, int) override { return {}; }
+    void showForAspect(int, int, int) override {}
+    void setYear(int y) override { year = y; }
+    void setSubject(int) override {}
+    void refresh() override {}
+    QWidget *widget() override { return nullptr; }
+    int year = 0;
+};
+
 TEST(DataEntry, ManualEditIsYellowUntilSavedThenTellsItsHistoryRow) {
     World w;
     DataEntry &de = *w.entry;
@@ -308,14 +320,17 @@ TEST(DataEntry, LockedRecordAndFutureYear) {
     other.unlockRecord(w.current().recno());
     other.close();
 
+    EvidenceYear evidence;
+    de.setEvidence(&evidence);
+    ASSERT_TRUE(de.SetFrameYear(y(w.year)));
     core::TableComponent *table = de.frameTable();
     EXPECT_FALSE(de.SetFrameYear(y(w.year + 1)));
     EXPECT_EQ(w.t.ui.lastMessage().text, "Invalid sFrameYear, greater than ThisYear");
     EXPECT_EQ(de.frameTable(), table);
     EXPECT_EQ(de.frameYear(), w.year);
-    // The window's evidence and chart years stay on the year shown.
-    EXPECT_EQ(w.t.ctx.pupilWindowYears.EvidencePageYear, y(w.year));
-    EXPECT_EQ(w.t.ctx.pupilWindowYears.EvidenceClickYear, y(w.year));
+    // The window's evidence page stays on the year shown.
+    EXPECT_EQ(evidence.year, w.year);
+    de.setEvidence(nullptr);
 }
 
 TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu) {
@@ -338,8 +353,6 @@ TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu) {
     EXPECT_TRUE(de.ShowFrameForYearTab(4));
     EXPECT_FALSE(de.ShowFrameForYearTab(4));
     EXPECT_EQ(de.frameYear(), w.year - 1);
-    EXPECT_EQ(ctx.pupilWindowYears.EvidencePageYear, y(w.year - 1));
-    EXPECT_EQ(ctx.pupilWindowYears.EvidenceClickYear, y(w.year - 1));
     EXPECT_EQ(de.yearOffset(), 1);
     EXPECT_FALSE(de.FrameEditable());
     EXPECT_TRUE(de.look(results(kReading)).readOnly);
@@ -395,6 +408,37 @@ TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu) {
     request.reset();
     EXPECT_FALSE(w.history(0).hasScope());
     EXPECT_EQ(de.ViewHistoryClick(false)->caption, "READING result for " + y(w.year - 1) + "/" + y(w.year));
+}
+
+// Two per-pupil windows open on different years: each evidence page shows its own window's year,
+// whichever window moved last.
+TEST(DataEntry, EachWindowsEvidencePageKeepsItsOwnYear) {
+    World w;
+    ASSERT_TRUE(w.t.ctx.years.hasSlot(1));
+    DataEntry &first = *w.entry;
+    EvidenceYear firstEvidence, secondEvidence;
+    first.setEvidence(&firstEvidence);
+    DataEntry second(dataEntryData(w.t.ctx), w.t.ui, DataEntryServices{w.t.handlers(), w.t.startup->auditTrail()});
+    second.setEvidence(&secondEvidence);
+    second.InitialiseDataEntryFrame(w.host);
+    second.prepare(w.host.m);
+
+    struct Step {
+        DataEntry *frame;
+        int year;
+    };
+    const Step steps[] = {
+        {&first, w.year}, {&second, w.year - 1}, {&first, w.year}, {&second, w.year}, {&first, w.year - 1}};
+    int firstYear = firstEvidence.year, secondYear = secondEvidence.year;
+    for (const Step &s : steps) {
+        ASSERT_TRUE(s.frame->SetFrameYear(y(s.year)));
+        (s.frame == &first ? firstYear : secondYear) = s.year;
+        EXPECT_EQ(firstEvidence.year, firstYear);
+        EXPECT_EQ(secondEvidence.year, secondYear);
+        EXPECT_EQ(first.frameYear(), firstYear);
+        EXPECT_EQ(second.frameYear(), secondYear);
+    }
+    first.setEvidence(nullptr);
 }
 
 }  // namespace
