@@ -28,8 +28,7 @@ SummaryParts summaryParts(core::AppContext &ctx) {
             .installation = ctx.installation,
             .pAxis = ctx.dmLookup.taPAxis,
             .averages = ctx.dmComparative.taAverages,
-            .analysis = ctx.analysis,
-            .selection = ctx.pupilSelection};
+            .analysis = ctx.analysis};
 }
 
 CompResultsParts compResultsParts(const CompDataParts &parts) {

@@ -21,6 +21,7 @@ CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui
     data.ks2ToKs4 = request.ks2ToKs4;
     data.useGcse = request.useGcse;
     data.ofstedFilter = request.ofstedFilter;
+    data.basisNeed = request.basisNeed;
     CohortResult out;
     core::TableComponent &current = parts.pupilData.taMinus0;
     out.selected = current.isOpen() ? static_cast<int>(current.count()) : 0;

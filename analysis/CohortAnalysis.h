@@ -42,6 +42,8 @@ struct CohortRequest {
     std::string subject;
     // With Groups: what groups the pupils (CompDataRequest::groupField); empty: one bar of all.
     std::string groupField;
+    // CompDataRequest::basisNeed.
+    std::optional<std::string> basisNeed;
     // The grouping's caption followed by ": " ("Class: "), heading the pupil lists of its
     // groups; `grouped` when a grouping other than "No grouping required" is chosen.
     std::string groupCaption;

@@ -1,10 +1,10 @@
 #include "analysis/CurrentYearSummaries.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TableComponent.h"
 #include "core/analysis/AnalysisServices.h"
@@ -118,8 +118,8 @@ std::vector<OutcomeLevelRow> OutcomeLevelSummary::rows() const {
 
 // ---------------------------------------------------------------- aspect averages
 
-CohortAspectSummary::CohortAspectSummary(SummaryParts parts, bool comparison)
-    : parts_(parts), comparison_(comparison) {
+CohortAspectSummary::CohortAspectSummary(SummaryParts parts, bool comparison, std::string basisNeed)
+    : parts_(parts), comparison_(comparison), basisNeed_(std::move(basisNeed)) {
     const auto &aspects = parts_.lookups.Subjects.aspects;
     for (std::size_t i = 0; i < 26 && i < aspects.size(); ++i) {
         CohortAspectRow r;
@@ -155,7 +155,7 @@ void CohortAspectSummary::countPupil(const dbf::Cursor &pupil) {
         if (codes[i] > 0) rows_[i].hasScore = true;
     core::TableComponent &averages = parts_.averages;
     if (!averages.isOpen()) return;
-    const std::string key = core::SetBasisNeed(parts_.analysis, parts_.selection.BasisNeedChoice, pupil) +
+    const std::string key = core::SetBasisNeed(parts_.analysis, basisNeed_, pupil) +
                             core::padLeft(std::to_string(core::integerField(pupil, "YEAR_GRP")), 3);
     // A pupil without an average row adds only that it has results.
     if (!averages.seek(key)) return;

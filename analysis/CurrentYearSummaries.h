@@ -16,7 +16,6 @@ class TableComponent;
 struct AnalysisSettings;
 struct InstallationFlags;
 struct LookupLists;
-struct PupilSelection;
 }  // namespace tarlo::core
 namespace tarlo::dbf {
 class Cursor;
@@ -25,14 +24,13 @@ class Cursor;
 namespace tarlo::analysis {
 
 // What the summaries read: the levels and subjects, the authority's number (its level steps),
-// PAxis.dbf's levels, the average attainment values (Averages.dbf) and the basis need chosen.
+// PAxis.dbf's levels and the average attainment values (Averages.dbf).
 struct SummaryParts {
     const core::LookupLists &lookups;
     const core::InstallationFlags &installation;
     core::TableComponent &pAxis;
     core::TableComponent &averages;
     core::AnalysisSettings &analysis;
-    const core::PupilSelection &selection;
 };
 
 // The outcome level a score falls in, by the authority's own level steps (half levels below 4,
@@ -94,8 +92,9 @@ struct CohortAspectRow {
 class CohortAspectSummary {
 public:
     // `comparison`: differences from the average attainment values (Averages.dbf open in
-    // NEED_YEAR order) instead of the results themselves.
-    CohortAspectSummary(SummaryParts parts, bool comparison);
+    // NEED_YEAR order) instead of the results themselves, each pupil's looked up on the basis
+    // need the caller chose ("Default", a need code, "Ignore").
+    CohortAspectSummary(SummaryParts parts, bool comparison, std::string basisNeed = {});
 
     bool comparison() const { return comparison_; }
     // A new group: every sum, count and flag cleared.
@@ -109,6 +108,7 @@ public:
 private:
     SummaryParts parts_;
     bool comparison_ = false;
+    std::string basisNeed_;
     std::vector<CohortAspectRow> rows_;
     bool averageRowFound_ = false;
 };

@@ -8,7 +8,6 @@
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/StartupGlobals.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AuditTrail.h"
@@ -150,7 +149,7 @@ ExpectedLevelResult GenerateExpectedLevels(const ExpectedLevelParts &parts, ui::
             if (services.beforePupil) services.beforePupil(out.pupils);
 
             const int yearGroup = codeOf(m, "YEAR_GRP");
-            const std::string &needKey = core::SetBasisNeed(parts.analysis, parts.pupilSelection.BasisNeedChoice, m);
+            const std::string &needKey = core::SetBasisNeed(parts.analysis, options.basisNeed, m);
             const std::string k = core::trimmed(needKey);
             out.pupilLogs.push_back(
                 {pupilName + "  (Basis need: " + k +

@@ -30,7 +30,6 @@ struct AuditGlobals;
 struct CurrentUser;
 struct InstallationFlags;
 struct LookupLists;
-struct PupilSelection;
 struct TargetFlags;
 struct YearGlobals;
 }  // namespace tarlo::core
@@ -47,6 +46,9 @@ struct ExpectedLevelOptions {
     bool GenerateCurrentTargets = false;    // "_T1", Summer of the current year
     bool GenerateYearAheadTargets = false;  // "_T2", Summer of the next year
     bool OverwriteAllTargets = false;
+    // The basis need the pupils are compared on, as chosen in the browser ("Default", a need
+    // code, "Ignore").
+    std::string basisNeed;
 };
 
 // What the run did with one target of an aspect.
@@ -94,7 +96,7 @@ struct ExpectedLevelServices {
 
 // What a generation reads and writes: the current and last year, the current year's History,
 // the fitted percentiles, SiteSettings.dbf and the target flags (the run's stamps), the basis
-// need (chosen in the browser, set per pupil), and the years, audit methods, user, school, levels
+// need key (set per pupil from the options' basis need), and the years, audit methods, user, school, levels
 // and aspects. Taken from the context in one place (analysis/ExpectedLevelsContext.h).
 struct ExpectedLevelParts {
     core::TdmPupilData &pupilData;
@@ -103,7 +105,6 @@ struct ExpectedLevelParts {
     core::TdmSettings &settingsTables;
     core::TargetFlags &targets;
     core::AnalysisSettings &analysis;
-    const core::PupilSelection &pupilSelection;
     const core::YearGlobals &years;
     const core::AuditGlobals &audit;
     const core::CurrentUser &user;

@@ -11,7 +11,6 @@ ExpectedLevelParts expectedLevelParts(core::AppContext &ctx) {
             .settingsTables = ctx.dmSettings,
             .targets = ctx.targets,
             .analysis = ctx.analysis,
-            .pupilSelection = ctx.pupilSelection,
             .years = ctx.years,
             .audit = ctx.audit,
             .user = ctx.user,

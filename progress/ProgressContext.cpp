@@ -16,8 +16,7 @@ ProgressParts progressParts(core::AppContext &ctx) {
             .analysis = ctx.analysis,
             .user = ctx.user,
             .installation = ctx.installation,
-            .folders = ctx.folders,
-            .pupilSelection = ctx.pupilSelection};
+            .folders = ctx.folders};
 }
 
 }  // namespace tarlo::progress

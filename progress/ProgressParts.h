@@ -6,7 +6,6 @@
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/StartupGlobals.h"
 #include "core/audit/AutoTargets.h"
 
@@ -32,8 +31,6 @@ struct ProgressParts {
     const core::CurrentUser &user;
     const core::InstallationFlags &installation;
     const core::DataFolders &folders;
-    // The browser's choice of pupils and basis need, read when a report of them is made.
-    const core::PupilSelection &pupilSelection;
 
     core::AutoTargetParts autoTargets() const { return {pupilData, dmAudit, audit, aspects}; }
 };

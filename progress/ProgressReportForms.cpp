@@ -16,11 +16,12 @@ namespace {
 
 template <class Form>
 std::unique_ptr<reports::ReportForm> pupilForm(const ProgressParts &parts, ui::UserInterface &ui,
-                                               const std::function<QWidget *()> &parent, ProgressView view) {
-    // The pupils the browser chose: taMinus0 in its selection and order, on the browser's basis need.
-    auto form = std::make_shared<Form>(
-        contextReportRequest(parts, view, std::make_unique<reports::CursorRows>(parts.pupilData.taMinus0),
-                             parts.pupilSelection.BasisNeedChoice));
+                                               const std::function<QWidget *()> &parent, ProgressView view,
+                                               const reports::PupilReportRequest &request) {
+    // The pupils the browser chose: taMinus0 in its selection and order, on the basis need the
+    // browser handed with the run.
+    auto form = std::make_shared<Form>(contextReportRequest(
+        parts, view, std::make_unique<reports::CursorRows>(parts.pupilData.taMinus0), request.group.basisNeed));
     return reports::previewedReportForm(ui, parts.folders.SavedReportsFolder, parent ? parent() : nullptr, form);
 }
 
@@ -40,14 +41,15 @@ std::unique_ptr<PupilProgressReport> currentPupilReport(const ProgressParts &par
 
 void registerProgressReports(reports::ReportDispatcher &reports, const ProgressParts &parts, ui::UserInterface &ui,
                              std::function<QWidget *()> parent) {
-    reports.registerForm<reports::PupilReportRequest>("TfmPupilRep", [parts, &ui, parent](const auto &) {
-        return pupilForm<TfmPupilRep>(parts, ui, parent, ProgressView::Results);
+    reports.registerForm<reports::PupilReportRequest>("TfmPupilRep", [parts, &ui, parent](const auto &request) {
+        return pupilForm<TfmPupilRep>(parts, ui, parent, ProgressView::Results, request);
     });
-    reports.registerForm<reports::PupilReportRequest>("TfmCurrentPupilTargetRep", [parts, &ui, parent](const auto &) {
-        return pupilForm<TfmCurrentPupilTargetRep>(parts, ui, parent, ProgressView::CurrentYear);
-    });
-    reports.registerForm<reports::PupilReportRequest>("TfmPupilTargetRep", [parts, &ui, parent](const auto &) {
-        return pupilForm<TfmPupilTargetRep>(parts, ui, parent, ProgressView::Targets);
+    reports.registerForm<reports::PupilReportRequest>(
+        "TfmCurrentPupilTargetRep", [parts, &ui, parent](const auto &request) {
+            return pupilForm<TfmCurrentPupilTargetRep>(parts, ui, parent, ProgressView::CurrentYear, request);
+        });
+    reports.registerForm<reports::PupilReportRequest>("TfmPupilTargetRep", [parts, &ui, parent](const auto &request) {
+        return pupilForm<TfmPupilTargetRep>(parts, ui, parent, ProgressView::Targets, request);
     });
     reports.registerForm<reports::GroupFormRequest>("TfmEoksTargetSummary", [parts, &ui, parent](const auto &) {
         return reports::previewedReportForm(ui, parts.folders.SavedReportsFolder, parent ? parent() : nullptr,

@@ -46,7 +46,7 @@ struct PupilFeatureServices {
     audithistory::HistoryViewer history;
     // The named-report dispatcher's preview, and the validation the browser's print mode asks
     // for (see BrowserWindows).
-    std::function<void(const std::string &report)> runReport;
+    std::function<void(const std::string &report, const std::string &basisNeed)> runReport;
     std::function<bool(const std::string &report)> validateForReport;
     // The report the browser's print mode opens preset to (see BrowserWindows).
     std::function<std::string()> presetReport;

@@ -1,18 +1,14 @@
 #include "graphs/kinds/PGraph2Summary.h"
 
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/analysis/AnalysisServices.h"
 #include "graphs/kinds/GroupChartTitles.h"
 
 namespace tarlo::graphs {
 
 PGraph2Summary::PGraph2Summary(GroupGraphParts parts, bool scaled, bool comparison, reports::GroupReportRequest group)
-    : parts_(parts),
-      group_(std::move(group)),
-      scaled_(scaled),
-      mode_(comparison ? "CohortComparison" : "CohortResults"),
-      summary_(parts.summary, comparison) {}
+    : parts_(parts), group_(std::move(group)), scaled_(scaled),
+      mode_(comparison ? "CohortComparison" : "CohortResults"), summary_(parts.summary, comparison, group_.basisNeed) {}
 
 std::string PGraph2Summary::marksNote() const {
     return comparison() ? "Note: The marks shown against each bar identify the number of comparisons with average "
@@ -23,7 +19,7 @@ std::string PGraph2Summary::marksNote() const {
 
 std::string PGraph2Summary::basisNeedText() const {
     if (!comparison()) return {};
-    const std::string &choice = parts_.summary.selection.BasisNeedChoice;
+    const std::string &choice = group_.basisNeed;
     return choice != "Ignore" ? "Basis need for comparison against expectations: " + choice
                               : std::string("Comparison against expectations ignores category of need");
 }
@@ -31,7 +27,7 @@ std::string PGraph2Summary::basisNeedText() const {
 std::string PGraph2Summary::differenceNote() const {
     if (!comparison()) return {};
     return core::AnalysisNoteText(parts_.summary.analysis, core::AnalysisNote::AverageAttainment,
-                                  parts_.summary.selection.BasisNeedChoice != "Ignore");
+                                  group_.basisNeed != "Ignore");
 }
 
 std::vector<AspectResult> PGraph2Summary::aspects() const {

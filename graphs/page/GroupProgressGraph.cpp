@@ -6,7 +6,6 @@
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/TableComponent.h"
 #include "core/modules/TdmComparative.h"
@@ -47,9 +46,8 @@ reports::Prepared PrepareGroupProgressGraph(const GroupProgressGraphParts &parts
     core::TableComponent &p6 = parts.p6Data;
     core::TableComponent &current = parts.charts.pupilData.taMinus0;
     const std::uint32_t kept = current.recno();
-    const core::PupilSelection &selection = parts.charts.selection;
-    const LevelGraphs graphs(levelGraphSources(parts.charts, [&selection] { return selection.BasisNeedChoice; }),
-                             options, settings);
+    const LevelGraphs graphs(
+        levelGraphSources(parts.charts, [basis = request.group.basisNeed] { return basis; }), options, settings);
     P6Grouping grouping;
     grouping.splitBySex = request.group.groupBySex;
     grouping.reportGroupField = request.group.groupField;

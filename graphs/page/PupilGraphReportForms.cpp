@@ -67,14 +67,15 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
                  if (!dialog.execute()) return reports::Prepared::stop();
                  return reports::Prepared{true, openGraphTables(charts)};
              },
-         .make = [options, charts, &ctx, &ui, parent](const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
+         .make = [options, charts, &ctx, &ui,
+                  parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
              const ResultsGraphOptions &o = options->results;
              ResultsGraphPageChoice choice;
              choice.mode = o.kind == ResultsGraphOptions::Kind::Comparison ? "Comparison" : "Results";
              choice.scaled = o.kind != ResultsGraphOptions::Kind::Fixed;
              choice.showTargets = o.showTargets && o.showTargetsEnabled();
              auto form = std::make_shared<TfmPLevelGraph2>(charts, choice, PupilGraphRecords::All,
-                                                           ctx.pupilSelection.BasisNeedChoice);
+                                                           r.group.basisNeed);
              return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
                                                  std::move(form));
          }});
@@ -89,15 +90,15 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
     };
     auto makeProgress = [options, charts, &ctx, &ui, parent](bool bySubject) {
         return [options, charts, &ctx, &ui, parent, bySubject](
-                   const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
+                   const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
             ProgressGraphOptions &o = options->progress();
             std::shared_ptr<TfmPLevelGraph4> form;
             if (bySubject)
                 form = std::make_shared<TfmPLevelGraph7>(charts, o, options->settings, PupilGraphRecords::All,
-                                                         ctx.pupilSelection.BasisNeedChoice);
+                                                         r.group.basisNeed);
             else
                 form = std::make_shared<TfmPLevelGraph4>(charts, o, options->settings, PupilGraphRecords::All,
-                                                         ctx.pupilSelection.BasisNeedChoice);
+                                                         r.group.basisNeed);
             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
                                                 std::move(form));
         };

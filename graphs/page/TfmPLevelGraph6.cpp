@@ -2,7 +2,6 @@
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
@@ -24,12 +23,10 @@ constexpr double kFooterHeight = 40;
 
 }  // namespace
 
-TfmPLevelGraph6::TfmPLevelGraph6(PupilChartParts parts, dbf::Cursor &p6, std::string subject,
-                                 YearSeriesTable yearSlots, const reports::GroupReportRequest &group,
-                                 const reports::FooterClock &clock)
+TfmPLevelGraph6::TfmPLevelGraph6(PupilChartParts parts, dbf::Cursor &p6, std::string subject, YearSeriesTable yearSlots,
+                                 const reports::GroupReportRequest &group, const reports::FooterClock &clock)
     : parts_(parts), p6_(p6),
-      logic_(P6Parts{parts.lookups, parts.analysis}, std::move(subject), std::move(yearSlots),
-             parts.selection.BasisNeedChoice, group),
+      logic_(P6Parts{parts.lookups, parts.analysis}, std::move(subject), std::move(yearSlots), group.basisNeed, group),
       report_(std::make_unique<reports::Report>()) {
     using reports::Band;
     using reports::BandEvent;

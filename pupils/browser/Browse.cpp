@@ -109,7 +109,7 @@ Browse::Browse(const BrowserParts &parts, ui::UserInterface &ui, BrowseMode mode
                                     parts_.years.yearText(-1), parts_.years.yearText());
     if (look_.reportGroup) {
         reportNodes_ = browseReportTree(parts_.targets.CurrentTargetsOn);
-        reportEnabled_ = parts_.pupilSelection.BrowseReportName.empty();
+        reportEnabled_ = services_.presetReport.empty();
     }
     customFilter_ = look_.customFilter;
 
@@ -190,7 +190,7 @@ bool Browse::addEnabled() const {
 // ---------------------------------------------------------------- showing
 
 void Browse::show() {
-    parts_.pupilSelection.BasisNeedChoice.clear();
+    basisNeed_.clear();
     if (schoolGroupVisible()) {
         // Nothing is listed until a school is chosen.
         schoolChosen_ = false;
@@ -205,10 +205,9 @@ void Browse::show() {
         int start = 0;
         if (!reportEnabled_)
             for (std::size_t i = 0; i < reportNodes_.size(); ++i)
-                if (reportNodes_[i].report == parts_.pupilSelection.BrowseReportName) start = static_cast<int>(i);
+                if (reportNodes_[i].report == services_.presetReport) start = static_cast<int>(i);
         reportIndex_ = start;
-        if (reportEnabled_)
-            parts_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(start)].report;
+        reportName_ = reportEnabled_ ? reportNodes_[static_cast<std::size_t>(start)].report : services_.presetReport;
     }
     fillBasisNeeds();
 }
@@ -431,19 +430,19 @@ void Browse::refillToPrint() {
 void Browse::reportChanged(int index) {
     if (!reportEnabled_ || index < 0 || index >= static_cast<int>(reportNodes_.size())) return;
     reportIndex_ = index;
-    parts_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(index)].report;
+    reportName_ = reportNodes_[static_cast<std::size_t>(index)].report;
     fillBasisNeeds();
 }
 
 bool Browse::basisNeedGroupEnabled() const {
-    return mode_ != BrowseMode::ToPrint || parts_.pupilSelection.BrowseReportName != kRecordingSheetReport;
+    return mode_ != BrowseMode::ToPrint || reportName_ != kRecordingSheetReport;
 }
 
 bool Browse::basisNeedEditable() const { return basisNeedGroupEnabled() && parts_.analysis.BasisNeedSetting == 1; }
 
 void Browse::fillBasisNeeds() {
     if (!look_.basisNeedGroup) return;
-    std::string &choice = parts_.pupilSelection.BasisNeedChoice;
+    std::string &choice = basisNeed_;
     const std::string remembered = choice;
     basisNeeds_.clear();
     basisNeedIndex_ = -1;
@@ -467,7 +466,7 @@ void Browse::fillBasisNeeds() {
 void Browse::basisNeedChanged(int index) {
     if (index < 0 || index >= static_cast<int>(basisNeeds_.size())) return;
     basisNeedIndex_ = index;
-    parts_.pupilSelection.BasisNeedChoice = basisNeeds_[static_cast<std::size_t>(index)];
+    basisNeed_ = basisNeeds_[static_cast<std::size_t>(index)];
 }
 
 // ---------------------------------------------------------------- ticks
@@ -603,10 +602,10 @@ BrowseOutcome Browse::ok() {
         }
         ApplyTicksAsSelection();
         if (mode_ == BrowseMode::CustomFilter) return BrowseOutcome::CloseOk;
-        const std::string report = parts_.pupilSelection.BrowseReportName;
+        const std::string report = reportName_;
         if (validateBeforeReport && services_.validateForReport && !services_.validateForReport(report))
             return BrowseOutcome::Stay;
-        if (services_.runReport) services_.runReport(report);
+        if (services_.runReport) services_.runReport(report, basisNeed_);
         reselect();
         return BrowseOutcome::Stay;
     }
@@ -636,7 +635,7 @@ BrowseOutcome Browse::ok() {
             if (m.isOpen()) m.clearSelection();
             return BrowseOutcome::Stay;
         }
-        const bool close = services_.setExpectedLevels();
+        const bool close = services_.setExpectedLevels(basisNeed_);
         reselect();
         return close ? BrowseOutcome::CloseOk : BrowseOutcome::Stay;
     }

@@ -35,8 +35,11 @@ struct BrowseServices {
     std::function<bool(BasicDataMode)> basicData;
     // ValidatePupilData over the current year in mode "Report"; false when it refused.
     std::function<bool(const std::string &report)> validateForReport;
-    // RunNamedReport with the action "Preview".
-    std::function<void(const std::string &report)> runReport;
+    // The report the print mode opens on, which the user then cannot change (the pupil import's
+    // follow-up presets one); empty: the first, and the user chooses.
+    std::string presetReport;
+    // RunNamedReport with the action "Preview", handing the basis need chosen in the browser.
+    std::function<void(const std::string &report, const std::string &basisNeed)> runReport;
     // The restore point of pupil data and audit taken before the first deletion of an opening
     // (kind "BCK_PUPDEL") and put back when a deletion fails; none: nothing can be deleted.
     std::shared_ptr<core::RestorePoint> deletionRestorePoint;
@@ -44,8 +47,9 @@ struct BrowseServices {
     // nothing when no file was chosen.
     std::function<std::optional<bool>()> addEvidence;
     // The expected-level dialog for the pupils selected; true when the browser may close.
-    // Required in mode SetExpectedLevels (the browser refuses to open without it).
-    std::function<bool()> setExpectedLevels;
+    // Required in mode SetExpectedLevels (the browser refuses to open without it). Given the basis
+    // need chosen in the browser.
+    std::function<bool(const std::string &basisNeed)> setExpectedLevels;
     // Exports the current pupil of the current year for transfer.
     std::function<void()> exportPupilTransfer;
     // Writes last year's leaving dates: ticked pupils (by id) without one get 31 July of the
@@ -139,6 +143,10 @@ public:
     bool validateBeforeReport = false;  // chkValidate
     const std::vector<std::string> &basisNeeds() const { return basisNeeds_; }
     int basisNeedIndex() const { return basisNeedIndex_; }
+    // The basis need chosen ("Default", a need code, "Ignore"); empty when the mode offers none.
+    const std::string &basisNeed() const { return basisNeed_; }
+    // The report the print mode runs.
+    const std::string &reportName() const { return reportName_; }
     bool basisNeedEditable() const;
     bool basisNeedGroupEnabled() const;
     void basisNeedChanged(int index);
@@ -209,6 +217,8 @@ private:
     bool reportEnabled_ = true;
     std::vector<std::string> basisNeeds_;
     int basisNeedIndex_ = -1;
+    std::string basisNeed_;
+    std::string reportName_;
 
     bool viewApplied_ = false;
     std::vector<std::string> deletedNames_;  // the pupils deleted in this opening

@@ -155,9 +155,9 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
                 void showPupilBrowser(std::string_view preset) override { browser(preset); }
                 void showGroupReportSpecification(std::string_view) override {}
             } selection;
-            selection.browser = [&ctx, w, showBrowser](std::string_view preset) {
-                ctx.pupilSelection.BrowseReportName = std::string(preset);
+            selection.browser = [w, showBrowser](std::string_view preset) {
                 BrowseServices services;
+                services.presetReport = std::string(preset);
                 services.runReport = w->runReport;
                 services.validateForReport = w->validateForReport;
                 showBrowser(BrowseMode::ToPrint, std::move(services));

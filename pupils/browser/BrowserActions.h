@@ -27,7 +27,7 @@ struct BrowserWindows {
     std::function<core::PupilDataHandlers *()> handlers;  // the pupil tables' checks
     // RunNamedReport of the program's dispatcher with the action "Preview", for the browser's
     // print mode (`acSinglePupilReport`); empty: that action is left as it is.
-    std::function<void(const std::string &report)> runReport;
+    std::function<void(const std::string &report, const std::string &basisNeed)> runReport;
     // ValidatePupilData in mode "Report" over the pupils ticked, when the print mode's box asks for
     // it; false when the report is abandoned.
     std::function<bool(const std::string &report)> validateForReport;

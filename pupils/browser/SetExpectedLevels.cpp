@@ -107,13 +107,14 @@ void runSetExpectedLevels(const SetExpectedLevelsParts &parts, const core::BulkW
     }
     auto window = [parent] { return parent ? parent() : nullptr; };
     BrowseServices services;
-    services.setExpectedLevels = [&parts, &ui, window, restorePoint] {
+    services.setExpectedLevels = [&parts, &ui, window, restorePoint](const std::string &basisNeed) {
         analysis::ExpectedLevelDialog options(ui, parts.levels.years, parts.levels.targets);
         if (!analysis::showExpectedLevelDialog(options, window())) return false;
         analysis::ExpectedLevelServices run;
         run.restorePoint = restorePoint.get();
-        const analysis::ExpectedLevelResult result =
-            analysis::GenerateExpectedLevels(parts.levels, ui, options.options(), run);
+        analysis::ExpectedLevelOptions chosen = options.options();
+        chosen.basisNeed = basisNeed;
+        const analysis::ExpectedLevelResult result = analysis::GenerateExpectedLevels(parts.levels, ui, chosen, run);
         if (result.refused || result.failed) return true;
         analysis::ExpectedLevelsReportDlg summary(ui, result, [&parts, &ui, window, &result](const std::string &mode) {
             GenerateLogReport(parts, ui, window(), result, mode);

@@ -6,7 +6,6 @@
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/StartupGlobals.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AutoTargets.h"
@@ -38,7 +37,6 @@ struct BasicRepParts {
     const core::TargetFlags &targets;
     // BasisNeedKey is set for each pupil the percentile reports compare.
     core::AnalysisSettings &analysis;
-    const core::PupilSelection &pupilSelection;
 
     core::AutoTargetParts autoTargets() const { return {pupilData, dmAudit, audit, aspects}; }
     core::GroupHeadingParts groupHeadings() const { return {lookups, pupilData}; }

@@ -150,7 +150,7 @@ void readAspects(const BasicRepParts &parts, const BasicRepRequest &r, const Bas
             a.autoTarget2 = core::FindAutoTargetFlags(parts.autoTargets(), 2);
     }
     if (n == "95thPercentileReport" || n == "5thPercentileReport") {
-        const std::string need = core::SetBasisNeed(parts.analysis, parts.pupilSelection.BasisNeedChoice, self);
+        const std::string need = core::SetBasisNeed(parts.analysis, r.basisNeed, self);
         const std::string yearGroup = core::padLeft(std::to_string(codeOf(&self, "YEAR_GRP")), 3);
         for (int i = 0; i < count; ++i)
             a.percentiles[std::size_t(i)] = percentiles.find(need + core::padRight(fields[std::size_t(i)], 10) + yearGroup);

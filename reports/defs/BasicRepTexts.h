@@ -28,6 +28,8 @@ struct BasicRepRequest {
     bool groupBySex = false;
     std::string groupField;
     bool pageBreakPerGroup = false;
+    // The basis need the percentile reports compare on ("Default", a need code, "Ignore").
+    std::string basisNeed;
 
     // Four-digit years.
     std::string currentYear, previousYear, nextYear, effectiveYear, systemYear;

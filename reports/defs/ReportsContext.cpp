@@ -18,8 +18,7 @@ BasicRepParts basicRepParts(core::AppContext &ctx) {
             .lookups = ctx.lookups,
             .aspects = ctx.aspects,
             .targets = ctx.targets,
-            .analysis = ctx.analysis,
-            .pupilSelection = ctx.pupilSelection};
+            .analysis = ctx.analysis};
 }
 
 PupilReportParts pupilReportParts(core::AppContext &ctx) {

@@ -38,6 +38,7 @@ void fillBasicRepRequest(const BasicRepParts &parts, const GroupReportRequest &g
     r.groupBySex = group.groupBySex;
     r.groupField = group.groupField;
     r.pageBreakPerGroup = group.pageBreakPerGroup;
+    r.basisNeed = group.basisNeed;
     const auto &y = parts.years;
     r.currentYear = r.effectiveYear = y.yearText();
     r.previousYear = y.yearText(-1);

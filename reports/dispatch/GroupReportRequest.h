@@ -3,7 +3,7 @@
 // its headings name them, how they are grouped, and which year or comparison it shows. The
 // window builds it, the dispatcher passes it to the form with the rest of the call, and the form
 // reads it there; a report run from elsewhere gets an empty request (its pupils ungrouped, no
-// description, no year or comparison chosen).
+// description, no year or comparison chosen). The pupil browser hands its basis need the same way.
 
 #include <optional>
 #include <string>
@@ -33,6 +33,10 @@ struct GroupReportRequest {
     // The year the data report lists; 0: none chosen.
     int dataYear = 0;
     std::optional<TargetProgressKind> progressKind;
+    // The basis for comparison against expectations the caller chose ("Default", a need code,
+    // "Ignore"); empty when its report offers none. Each run carries its own caller's choice, so
+    // a choice made later in another window never changes what this report prints.
+    std::string basisNeed;
 };
 
 }  // namespace tarlo::reports

@@ -318,7 +318,7 @@ void RunGroupReport(const GroupReportParts &parts, ui::UserInterface &ui, const 
                         readCodes(*prev, fields.result, *codes.previous);
                     }
                 if (percentiles) {
-                    basisKey = core::SetBasisNeed(parts.analysis, parts.pupilSelection.BasisNeedChoice, m);
+                    basisKey = core::SetBasisNeed(parts.analysis, request.basisNeed, m);
                     yearGroup = yearGroupText(m);
                 }
                 if (!test(codes, services)) continue;

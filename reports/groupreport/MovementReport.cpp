@@ -50,6 +50,7 @@ Prepared PrepareMovementReport(const MovementReportParts &parts, ui::UserInterfa
                                                                  : analysis::CohortPlot::Aspects;
         cohort.subject = request.parameter;
         cohort.groupField = group.groupField;
+        cohort.basisNeed = group.basisNeed;
         cohort.rowsOnly = true;
         parts.runCohort(ui, cohort);
 

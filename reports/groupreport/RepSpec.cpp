@@ -63,7 +63,7 @@ void RepSpec::FormCreate(const std::string &presetReportName) {
 }
 
 void RepSpec::FormShow() {
-    parts_.pupilSelection.BasisNeedChoice.clear();
+    choices_.request.basisNeed.clear();
     choices_.KeptBasisNeedChoice.clear();
     setFilterKind(kFilterAllPupils);
     choices_.SexKeyField.clear();
@@ -469,7 +469,7 @@ void RepSpec::cbSelectedChange(int index) {
 void RepSpec::bbSelectClick() {
     if (services_.selectPupils) services_.selectPupils(choices_.UnselectedExclusion);
     const int b = basisNeedIndex_;
-    parts_.pupilSelection.BasisNeedChoice =
+    choices_.request.basisNeed =
         b >= 0 && b < static_cast<int>(basisNeeds_.size()) ? basisNeeds_[static_cast<std::size_t>(b)] : std::string();
     const auto &custom = parts_.pupilSelection.CustomSelection;
     if (!custom || custom->empty()) {
@@ -491,7 +491,7 @@ bool RepSpec::basisNeedEditable() const {
 }
 
 void RepSpec::rebuildBasisNeeds() {
-    std::string &choice = parts_.pupilSelection.BasisNeedChoice;
+    std::string &choice = choices_.request.basisNeed;
     if (!choice.empty()) choices_.KeptBasisNeedChoice = choice;
     basisNeeds_ = groupreport::basisNeedItems(choices_.SelectedReportName, parts_.analysis.BasisNeedSetting,
                                               filterKind_, condition(1));
@@ -504,7 +504,7 @@ void RepSpec::rebuildBasisNeeds() {
 void RepSpec::cbBasisNeedChange(int index) {
     if (!basisNeedEditable() || index < 0 || index >= static_cast<int>(basisNeeds_.size())) return;
     basisNeedIndex_ = index;
-    parts_.pupilSelection.BasisNeedChoice = basisNeeds_[static_cast<std::size_t>(index)];
+    choices_.request.basisNeed = basisNeeds_[static_cast<std::size_t>(index)];
 }
 
 // ---------------------------------------------------------------- grouping and ordering

@@ -44,7 +44,8 @@ void registerMovementReport(ReportDispatcher &dispatcher, core::AppContext &ctx,
     registration.prepare = std::move(prepare);
     registration.make = [&ctx, &ui, parent](const MovementReportRequest &request) {
         return movementReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder, ui,
-                                  parent ? parent() : nullptr, movementReportInputs(analysis::compDataParts(ctx), ctx.pupilSelection.BasisNeedChoice, request));
+                                  parent ? parent() : nullptr,
+                                  movementReportInputs(analysis::compDataParts(ctx), request.group.basisNeed, request));
     };
     dispatcher.registerForm<MovementReportRequest>("TfmMovementReport", std::move(registration));
 }

@@ -113,8 +113,8 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     pupil.verifyUser = [&ctx, &ui, &session, &host] {
         return ConfirmIdentity(loginParts(ctx), ui, session, host, kVerifyUser);
     };
-    pupil.runReport = [programReports](const std::string &report) {
-        programReports->dispatcher().RunNamedReport(report, "", false, {}, "Preview");
+    pupil.runReport = [programReports](const std::string &report, const std::string &basisNeed) {
+        programReports->dispatcher().RunNamedReport(report, "", false, {.basisNeed = basisNeed}, "Preview");
     };
     pupil.presetReport = takePreset;
     if (features.validation)

@@ -82,7 +82,6 @@ TEST(CurrentYearSummaries, CohortAspectRows) {
     // average row for year 6) with P08; the average attainment of year 5 is 4.5.
     SynTree t(readingCodes({{5, 4}, {5, 6}, {5, 0}, {6, 8}}));
     t.openForAnalysis();
-    t.ctx.pupilSelection.BasisNeedChoice = "Ignore";
     core::TableComponent &averages = t.ctx.dmComparative.taAverages;
     averages.setIndexName("NEED_YEAR");
     if (averages.isOpen()) averages.close();
@@ -110,7 +109,7 @@ TEST(CurrentYearSummaries, CohortAspectRows) {
     EXPECT_EQ(results.rows()[reading == 0 ? 1 : 0].count, 0);
 
     // Differences: (4 - 4.5) + (6 - 4.5) over two pupils; year 6 has no average row.
-    CohortAspectSummary cmp(summaryParts(t.ctx), true);
+    CohortAspectSummary cmp(summaryParts(t.ctx), true, "Ignore");
     countAll(t, [&](const dbf::Cursor &m) { cmp.countPupil(m); });
     const CohortAspectRow &c = cmp.rows()[reading];
     EXPECT_EQ(c.count, 2);

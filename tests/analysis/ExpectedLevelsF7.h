@@ -106,6 +106,8 @@ struct F7 {
     }
     ExpectedLevelResult run(ExpectedLevelOptions o, ExpectedLevelServices s = {}) {
         s.now = [] { return std::string("2011-10-03T14:05:09"); };
+        // The browser hands the basis need chosen in it; "Ignore" unless a test chooses another.
+        if (o.basisNeed.empty()) o.basisNeed = "Ignore";
         year().first();
         return GenerateExpectedLevels(expectedLevelParts(t.ctx), t.ui, o, s);
     }

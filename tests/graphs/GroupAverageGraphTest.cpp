@@ -125,13 +125,12 @@ struct World {
     GraphSettings settings;
     std::unique_ptr<ProgressGraphOptions> options;
     // The group report window's choices.
-    reports::GroupReportRequest group{.filterText = "for all pupils", .groupField = "CLASS"};
+    reports::GroupReportRequest group{.filterText = "for all pupils", .groupField = "CLASS", .basisNeed = "Ignore"};
     World() {
         t.openForAnalysis("");
         core::AppContext &ctx = t.ctx;
         ctx.years.HistoryYearCount = 2;
         for (int slot = 1; slot <= 2; ++slot) ctx.dmPupilData.taMinus(slot).setIndexName("PUPIL_ID");
-        ctx.pupilSelection.BasisNeedChoice = "Ignore";
         options = std::make_unique<ProgressGraphOptions>(ctx.years, ctx.targets, settings);
         options->progressChecked = false;
     }

@@ -40,7 +40,6 @@ struct World {
     std::size_t reading = 0;
     World() {
         t.openForAnalysis();
-        t.ctx.pupilSelection.BasisNeedChoice = "Ignore";
         core::TableComponent &averages = t.ctx.dmComparative.taAverages;
         averages.setIndexName("NEED_YEAR");
         if (averages.isOpen()) averages.close();
@@ -68,7 +67,7 @@ struct World {
 TEST(PGraph2Summary, CohortResultsAndComparison) {
     World w;
     ASSERT_LT(w.reading, 26u);
-    PGraph2Summary results(groupGraphParts(w.t.ctx), true, false, {});
+    PGraph2Summary results(groupGraphParts(w.t.ctx), true, false, {.basisNeed = "Ignore"});
     EXPECT_EQ(results.mode(), "CohortResults");
     w.countAll(results);
     const AspectResult r = results.aspects()[w.reading];
@@ -87,7 +86,7 @@ TEST(PGraph2Summary, CohortResultsAndComparison) {
     EXPECT_EQ(markText(chart.at(results::Bars), static_cast<int>(w.reading)), "2");
     m.clearFilter();
 
-    PGraph2Summary cmp(groupGraphParts(w.t.ctx), true, true, {});
+    PGraph2Summary cmp(groupGraphParts(w.t.ctx), true, true, {.basisNeed = "Ignore"});
     EXPECT_EQ(cmp.mode(), "CohortComparison");
     EXPECT_EQ(cmp.basisNeedText(), "Comparison against expectations ignores category of need");
     w.countAll(cmp);
@@ -107,7 +106,9 @@ TEST(PGraph2Summary, CohortResultsAndComparison) {
 
 TEST(PGraph2Summary, PrintedReport) {
     World w;
-    TfmPGraph2Summary form(groupGraphParts(w.t.ctx), pupilChartParts(w.t.ctx), true, false, {.filterText = "for all pupils"}, [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
+    TfmPGraph2Summary form(groupGraphParts(w.t.ctx), pupilChartParts(w.t.ctx), true, false,
+                           {.filterText = "for all pupils", .basisNeed = "Ignore"},
+                           [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
     EXPECT_EQ(form.logic().title(w.t.ctx.dmPupilData.taMinus0),
               "Average TARLO assessment results by aspect for all pupils");
     const std::string pdf = tarlo::test::testOutputFolder("graphs") + "/cohort-summary.pdf";

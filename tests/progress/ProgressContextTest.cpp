@@ -39,7 +39,6 @@ struct ReportTree {
         t.ctx.targets.CurrentTargetsOn = true;
         t.ctx.targets.YearAheadTargetsOn = true;
         t.ctx.targets.AutoTargets1Stamp = "01/03/" + t.ctx.years.yearText();
-        t.ctx.pupilSelection.BasisNeedChoice = "Ignore";  // as the browser leaves it
         opened = tables.open();
     }
     ~ReportTree() { tables.closeAll(); }

@@ -130,11 +130,11 @@ TEST_F(Browsing, ReportSelectionRemembersItsTicksAndRunsTheChosenReport) {
         validated.push_back(r);
         return validationPasses;
     };
-    s.runReport = [&](const std::string &r) { ran.push_back(r); };
+    s.runReport = [&](const std::string &r, const std::string &) { ran.push_back(r); };
     w.ctx.targets.CurrentTargetsOn = false;
     auto b = open(BrowseMode::ToPrint, s);
     EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 7}));
-    EXPECT_EQ(w.ctx.pupilSelection.BrowseReportName, kRecordingSheetReport);
+    EXPECT_EQ(b->reportName(), kRecordingSheetReport);
     EXPECT_EQ(b->ok(), BrowseOutcome::Stay);
     EXPECT_EQ(w.ui.messages().back().text, "You have not selected any pupils for whom to print the chosen report");
 
@@ -164,6 +164,63 @@ TEST_F(Browsing, ReportSelectionRemembersItsTicksAndRunsTheChosenReport) {
     EXPECT_EQ(ticked, (std::vector<int>{2, 4}));
 }
 
+// Two browsers open at once, each with its own basis need: each report runs on the basis need
+// chosen in its own browser, whichever browser chose last; so does the expected-level dialog.
+TEST_F(Browsing, EachBrowserHandsItsOwnBasisNeedWithItsRun) {
+    w.ctx.analysis.BasisNeedSetting = 1;
+    w.ctx.targets.CurrentTargetsOn = false;
+    std::vector<std::pair<std::string, std::string>> ran;
+    BrowseServices s;
+    s.runReport = [&](const std::string &r, const std::string &basis) { ran.emplace_back(r, basis); };
+    std::vector<std::string> expectedLevelBases;
+    s.setExpectedLevels = [&](const std::string &basis) {
+        expectedLevelBases.push_back(basis);
+        return false;
+    };
+    auto first = open(BrowseMode::ToPrint, s);
+    auto second = open(BrowseMode::ToPrint, s);
+    // The recording sheet, each browser's first report, offers no basis need: a graph does.
+    EXPECT_TRUE(first->basisNeeds().empty());
+    first->reportChanged(3);
+    second->reportChanged(3);
+    ASSERT_EQ(first->reportName(), "IndividualPupilPLevelGraph");
+    const auto choose = [](Browse &b, const std::string &basis) {
+        const auto &items = b.basisNeeds();
+        const auto at = std::find(items.begin(), items.end(), basis);
+        ASSERT_NE(at, items.end()) << basis;
+        b.basisNeedChanged(static_cast<int>(at - items.begin()));
+        EXPECT_EQ(b.basisNeed(), basis);
+    };
+    ASSERT_EQ(first->basisNeeds(), (std::vector<std::string>{"Default", "Ignore"}));
+    EXPECT_EQ(first->basisNeed(), "Default") << "the first item is chosen as the browser opens";
+    choose(*first, "Ignore");
+    choose(*second, "Default");
+    w.goToPupil(*first, 2);
+    first->doubleClick();
+    first->ok();
+    w.goToPupil(*second, 4);
+    second->doubleClick();
+    second->ok();
+    choose(*first, "Default");
+    choose(*second, "Ignore");
+    second->ok();
+    const std::string report = "IndividualPupilPLevelGraph";
+    EXPECT_EQ(ran, (std::vector<std::pair<std::string, std::string>>{
+                       {report, "Ignore"}, {report, "Default"}, {report, "Ignore"}}));
+    first.reset();
+    second.reset();
+
+    auto levels = open(BrowseMode::SetExpectedLevels, s);
+    auto other = open(BrowseMode::ToPrint, s);
+    other->reportChanged(3);
+    choose(*levels, "Ignore");
+    choose(*other, "Default");
+    w.goToPupil(*levels, 2);
+    levels->doubleClick();
+    levels->ok();
+    EXPECT_EQ(expectedLevelBases, std::vector<std::string>{"Ignore"});
+}
+
 // OK hands the ticked pupils to the expected-level dialog and closes only when it says so; the
 // browser does not open in that mode without the dialog.
 TEST_F(Browsing, ExpectedLevelsNeedTheirDialog) {
@@ -171,7 +228,7 @@ TEST_F(Browsing, ExpectedLevelsNeedTheirDialog) {
     std::vector<bool> answers = {false, true};
     std::vector<std::size_t> selected;
     BrowseServices s;
-    s.setExpectedLevels = [&] {
+    s.setExpectedLevels = [&](const std::string &) {
         selected.push_back(w.ctx.pupilSelection.CustomSelection->size());
         const bool close = answers.front();
         answers.erase(answers.begin());

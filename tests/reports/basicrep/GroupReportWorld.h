@@ -274,7 +274,7 @@ public:
                 },
                 [this](const MovementReportRequest &r) {
                     auto form = std::make_shared<TfmMovementReport>(
-                        movementReportInputs(analysis::compDataParts(t.ctx), t.ctx.pupilSelection.BasisNeedChoice, r),
+                        movementReportInputs(analysis::compDataParts(t.ctx), r.group.basisNeed, r),
                         t.ctx.dmTemporary.taCompData);
                     return saving(r, [form]() -> Report & { return form->report(); },
                                   [form]() -> const table::ReportTable & { return form->table(); });

@@ -137,7 +137,7 @@ TEST(PupilReportValues, EachChosenPupilsPageAsWorkedOut) {
             w.dispatcher().registerForm<PupilReportRequest>(c.formClass, [&w, &ctx, &c](const PupilReportRequest &r) {
                 auto request = progress::contextReportRequest(progress::progressParts(ctx), c.view,
                                                               std::make_unique<CursorRows>(ctx.dmPupilData.taMinus0),
-                                                              ctx.pupilSelection.BasisNeedChoice);
+                                                              r.group.basisNeed);
                 if (c.view == progress::ProgressView::CurrentYear) {
                     auto form = std::make_shared<progress::TfmCurrentPupilTargetRep>(std::move(request));
                     return w.saving(r, [form]() -> Report & { return form->report(); }, {});
@@ -158,8 +158,8 @@ TEST(PupilReportValues, EachChosenPupilsPageAsWorkedOut) {
                 year.first();
             }
             const std::string name = std::string(c.file) + "-" + (onlyClass ? "class-4a" : "all");
-            const std::vector<Printed> printed =
-                w.printedBy([&] { w.dispatcher().RunNamedReport(c.report, "", false, {}, "Preview"); }, name);
+            const std::vector<Printed> printed = w.printedBy(
+                [&] { w.dispatcher().RunNamedReport(c.report, "", false, {.basisNeed = "Ignore"}, "Preview"); }, name);
             tables.closeAll();
             ASSERT_EQ(printed.size(), 1u);
             const std::string pdf = outputFolder() + "/" + name + ".pdf";

@@ -52,6 +52,62 @@ INSTANTIATE_TEST_SUITE_P(Y, RecordTestsOfY,
                              return std::string("kind") + std::to_string(info.param.kind);
                          });
 
+// Two group report windows, each with its own basis need for the 95th percentile report: Cole Cy
+// (P8, above PCT_95 of ANY) has a learning difficulty of SLD, for which there is no percentile
+// row. Each window's report tests the pupils on the basis need chosen in that window, whichever
+// window chose last.
+TEST(GroupReportIndex, EachWindowsReportComparesOnItsOwnBasisNeed) {
+    RepSpecWorld w;
+    w.ctx.analysis.BasisNeedSetting = 1;
+    {
+        dbf::Cursor c;
+        c.open(w.ctx.dmPupilData.taMinus0.filePath(), w.options());
+        for (c.first(); !c.eof(); c.next())
+            if (c.field("PUPIL_ID").asNumber() == 3) {
+                c.edit();
+                c.setField("LEARN_DIFF", txt("SLD"));
+                c.post();
+            }
+        c.close();
+    }
+    RepSpecChoices otherChoices;
+    RepSpec first(groupReportParts(w.ctx), w.ui, w.choices, w.services());
+    RepSpec second(groupReportParts(w.ctx), w.ui, otherChoices, w.services());
+    for (RepSpec *window : {&first, &second}) {
+        window->FormCreate("");
+        window->FormShow();
+        window->cbReportSelectionChange(RepSpecWorld::shownIndexOf(*window, 9));
+        ASSERT_EQ(window->basisNeedItems(), (std::vector<std::string>{"Default", "Ignore"}));
+    }
+    const struct {
+        RepSpec *window;
+        const char *chosen;  // by the other window just before the report
+        const char *other;
+        std::vector<int> pupils;
+    } cases[] = {
+        {&first, "Ignore", "Default", {3}},
+        {&second, "Default", "Ignore", {}},
+        {&second, "Ignore", "Default", {3}},
+        {&first, "Default", "Ignore", {}},
+    };
+    for (const auto &c : cases) {
+        RepSpec &other = c.window == &first ? second : first;
+        SCOPED_TRACE(std::string(c.window == &first ? "first" : "second") + " on " + c.chosen);
+        c.window->cbBasisNeedChange(RepSpecWorld::indexOf(c.window->basisNeedItems(), c.chosen));
+        other.cbBasisNeedChange(RepSpecWorld::indexOf(other.basisNeedItems(), c.other));
+        const int before = w.reports;
+        w.reported.clear();
+        c.window->bbReportClick();
+        EXPECT_EQ(w.reported, c.pupils);
+        if (c.pupils.empty()) {
+            EXPECT_EQ(w.reports, before) << "no pupil passes: nothing is reported";
+        } else {
+            ASSERT_EQ(w.reports, before + 1);
+            EXPECT_EQ(w.reportRequest.basisNeed, c.chosen) << "the report form compares on the window's own choice";
+        }
+    }
+}
+
 TEST(GroupReportIndex, BasicReportGroupsBoysAndGirlsThenClassesSelectedFirst) {
     Opened o;
     RepSpec &s = o.window;

@@ -238,7 +238,8 @@ struct Prepared5 {
     }
     SynTree t;
     // The group report window's choices.
-    GroupReportRequest group{.filterText = "for all pupils"};
+    // As the group report window hands it: its basis need travels with the request.
+    GroupReportRequest group{.filterText = "for all pupils", .basisNeed = "Ignore"};
     std::unique_ptr<MovementReportDialog> dialog;
     std::function<void()> afterwards;
     std::size_t base = 0;
@@ -295,7 +296,8 @@ TEST(MovementReport, F5NameByNameWithItsSummary) {
                                  std::to_string(y) + " (Result) for 'Number'");
     EXPECT_EQ(request.scope, "All pupils");
     EXPECT_EQ(request.groupField, "") << "ungrouped for a group index of 0";
-    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), f.t.ctx.pupilSelection.BasisNeedChoice, request), f.t.ctx.dmTemporary.taCompData);
+    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), request.group.basisNeed, request),
+                           f.t.ctx.dmTemporary.taCompData);
     const ReportTable &t = form.table();
 
     // P1: P03 to 14, +11.00 actual, +5.00 expected, +6.00 difference, percentiles 7 and 50, +43.
@@ -366,7 +368,8 @@ TEST(MovementReport, ByPercentileBandEachGroupOnItsOwnFirstPage) {
     EXPECT_EQ(request.groupField, "GROUP_VAL");
     EXPECT_EQ(request.group.groupField, "CLASS") << "the group report window's choice stays";
     EXPECT_TRUE(request.groupByPercentileBand);
-    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), f.t.ctx.pupilSelection.BasisNeedChoice, request), f.t.ctx.dmTemporary.taCompData);
+    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), request.group.basisNeed, request),
+                           f.t.ctx.dmTemporary.taCompData);
     const ReportTable &t = form.table();
 
     // The groups and their bands in print order.
@@ -421,7 +424,8 @@ TEST(MovementReport, LongGroupsContinueUnderTheirLine) {
     f.group.groupIndex = 1;
     f.group.groupCaption = "Class";
     const MovementReportRequest request = f.prepare();
-    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), f.t.ctx.pupilSelection.BasisNeedChoice, request), f.t.ctx.dmTemporary.taCompData);
+    TfmMovementReport form(movementReportInputs(analysis::compDataParts(f.t.ctx), request.group.basisNeed, request),
+                           f.t.ctx.dmTemporary.taCompData);
     const Layout out = render(form, "movement-report-long");
     ASSERT_GE(out.pages.size(), 3u);
     std::vector<std::string> heads;

@@ -277,11 +277,11 @@ TEST(Lists, TheBasisNeedChoiceIsKeptAcrossRebuilds) {
     o.window.cbCondition1Change(RepSpecWorld::indexOf(o.window.condition1Items(), "HI"));
     ASSERT_EQ(o.window.basisNeedItems(), (std::vector<std::string>{"Default", "HI", "Ignore"}));
     o.window.cbBasisNeedChange(2);
-    EXPECT_EQ(o.w.ctx.pupilSelection.BasisNeedChoice, "Ignore");
+    EXPECT_EQ(o.w.choices.request.basisNeed, "Ignore");
     o.window.cbFilterDescriptionChange(kFilterAllPupils);
-    EXPECT_EQ(o.w.ctx.pupilSelection.BasisNeedChoice, "Ignore");
+    EXPECT_EQ(o.w.choices.request.basisNeed, "Ignore");
     o.choose(1);
-    EXPECT_EQ(o.w.ctx.pupilSelection.BasisNeedChoice, "") << "the basic report compares with no basis";
+    EXPECT_EQ(o.w.choices.request.basisNeed, "") << "the basic report compares with no basis";
 }
 
 TEST(Lists, ReportsDecideWhatCanBeChosen) {
