@@ -1,6 +1,8 @@
 #pragma once
-// The pupils last chosen in the pupil browser, and how they were chosen: what report windows,
-// the report specification and the basic-data dialog read after the browser has closed.
+// The pupils ticked in the pupil browser, which the windows that ask it for a custom selection
+// (the group report window, the analysis windows) take when it closes, and the basis need the
+// analysis windows hand their analyses. A report's choices travel with its request instead
+// (reports::GroupReportRequest), so that no report reads another window's choice.
 
 #include <optional>
 #include <string>
@@ -10,16 +12,7 @@
 namespace tarlo::core {
 
 struct PupilSelection {
-    // The xBase condition applied to the list: the school and selection, then the custom filter.
-    std::string BrowseFilter;
-    // The report the individual-pupil browser produces; an opener may preset it.
-    std::string BrowseReportName;
-    // The selection in report words ("for all pupils", "for Class 5A").
-    std::string BrowseFilterText;
-    // The caption and value of the chosen selection; empty for "All pupils".
-    std::string BrowseFilterCaption;
-    std::string BrowseFilterValue;
-    // The basis for comparison chosen last ("Default", a need code, "Ignore").
+    // The basis for comparison an analysis window chose last ("Default", a need code, "Ignore").
     std::string BasisNeedChoice;
     // The records of the current-year table ticked at the last report selection; none when
     // nothing was chosen yet.

@@ -60,8 +60,8 @@ std::string_view basicDataModeName(BasicDataMode mode) {
 }
 
 BasicData::BasicData(const BrowserParts &parts, ui::UserInterface &ui, core::PupilDataHandlers *handlers,
-                     BasicDataMode mode, core::DayClock clock)
-    : parts_(parts), ui_(ui), handlers_(handlers), mode_(mode), clock_(std::move(clock)) {}
+                     BasicDataMode mode, BrowseFilterChoice filter, core::DayClock clock)
+    : parts_(parts), ui_(ui), handlers_(handlers), mode_(mode), filter_(std::move(filter)), clock_(std::move(clock)) {}
 
 BasicData::~BasicData() = default;
 
@@ -69,11 +69,10 @@ core::TableComponent &BasicData::pupils() const { return parts_.pupilData.taPupi
 core::TableComponent &BasicData::year() const { return parts_.pupilData.taMinus0Edit; }
 
 std::string BasicData::caption() const {
-    const auto &s = parts_.pupilSelection;
     const auto &inst = parts_.installation;
     switch (mode_) {
     case BasicDataMode::Add:
-        if (!s.BrowseFilterCaption.empty()) return "Add a new pupil " + s.BrowseFilterText;
+        if (!filter_.caption.empty()) return "Add a new pupil " + filter_.text;
         return "Add a new pupil for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
     case BasicDataMode::EditUpn:
         if (parts_.settings.MisSims)
@@ -83,7 +82,7 @@ std::string BasicData::caption() const {
         break;
     default: break;
     }
-    return std::string(basicDataModeName(mode_)) + " basic pupil data " + s.BrowseFilterText;
+    return std::string(basicDataModeName(mode_)) + " basic pupil data " + filter_.text;
 }
 
 std::vector<std::string> BasicData::groupCaptions() const {
@@ -100,8 +99,7 @@ std::vector<std::string> BasicData::provisionItems() const {
 }
 
 bool BasicData::selectionLocks(BasicDataControl c) const {
-    const auto &s = parts_.pupilSelection;
-    const std::string &f = s.BrowseFilterCaption;
+    const std::string &f = filter_.caption;
     if (f.empty()) return false;
     using C = BasicDataControl;
     if (f == "Key Stage in the range" || f == "Key Stage equals" || f == "NC Year in the range" ||
@@ -113,7 +111,7 @@ bool BasicData::selectionLocks(BasicDataControl c) const {
     if (f == "Pupils eligible in " + parts_.years.academicYearText() + " for") {
         const auto &types = parts_.lookups.PupilPremiumTypes;
         for (std::size_t k = 0; k < types.size() && k < 4; ++k)
-            if (types[k] == s.BrowseFilterValue)
+            if (types[k] == filter_.value)
                 return c == static_cast<C>(static_cast<int>(C::Premium1) + static_cast<int>(k));
     }
     return false;
@@ -161,13 +159,13 @@ void BasicData::start() {
         row.set(Y::OTHERNEED2, "None");
         row.set(Y::TGT1_VERFD, true);
         row.set(Y::TGT2_VERFD, true);
-        const auto &s = parts_.pupilSelection;
-        if (s.BrowseFilterCaption == "NC Year equals")
-            row.set(Y::YEAR_GRP, std::stod(core::NcYearToYearGroup(parts_.lookups.NcYears, s.BrowseFilterValue)));
-        else if (s.BrowseFilterCaption == "Class equals")
-            row.set(Y::CLASS, s.BrowseFilterValue);
-        else if (s.BrowseFilterCaption == "Degree of learning difficulty is")
-            row.set(Y::LEARN_DIFF, s.BrowseFilterValue);
+        const BrowseFilterChoice &f = filter_;
+        if (f.caption == "NC Year equals")
+            row.set(Y::YEAR_GRP, std::stod(core::NcYearToYearGroup(parts_.lookups.NcYears, f.value)));
+        else if (f.caption == "Class equals")
+            row.set(Y::CLASS, f.value);
+        else if (f.caption == "Degree of learning difficulty is")
+            row.set(Y::LEARN_DIFF, f.value);
         return;
     }
     if (mode_ == BasicDataMode::Edit || mode_ == BasicDataMode::Display) showPupil();

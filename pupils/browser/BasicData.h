@@ -58,8 +58,9 @@ inline const char *const kSaveBeforeClosing = "Save changes before closing?";
 
 class BasicData {
 public:
+    // `filter`: the browser's, under which the dialog was opened.
     BasicData(const BrowserParts &parts, ui::UserInterface &ui, core::PupilDataHandlers *handlers, BasicDataMode mode,
-              core::DayClock clock = core::localDayNumberNow);
+              BrowseFilterChoice filter = {}, core::DayClock clock = core::localDayNumberNow);
     ~BasicData();
     BasicData(const BasicData &) = delete;
     BasicData &operator=(const BasicData &) = delete;
@@ -136,6 +137,7 @@ private:
     ui::UserInterface &ui_;
     core::PupilDataHandlers *handlers_;
     BasicDataMode mode_;
+    BrowseFilterChoice filter_;
     core::DayClock clock_;
     bool saveFailed_ = false;
     struct Remembered {

@@ -352,13 +352,13 @@ void Browse::buildSelection() {
     }
     if (parts_.installation.LaModule)
         report += " for DfE " + parts_.installation.SchoolNumber + ", " + parts_.installation.SchoolName;
-    parts_.pupilSelection.BrowseFilterText = report;
+    filter_.text = report;
 }
 
 void Browse::applySelection() {
     if (!schoolChosen_) return;
     buildSelection();
-    parts_.pupilSelection.BrowseFilter = joinFilters(selectionFilter_, customFilter_);
+    listFilter_ = joinFilters(selectionFilter_, customFilter_);
     try {
         applyView();
     } catch (const dbf::DbfError &e) {
@@ -383,7 +383,7 @@ void Browse::applyView() {
         v.clearScope();
     else
         v.setScope(school, school);
-    v.setFilter(parts_.pupilSelection.BrowseFilter);
+    v.setFilter(listFilter_);
     viewApplied_ = true;
     if (look_.table == BrowseTable::ToPrint) refillToPrint();
     table_->first();
@@ -536,13 +536,12 @@ BrowseOutcome Browse::cancel() {
 }
 
 void Browse::setFilterCaptionAndValue() {
-    auto &s = parts_.pupilSelection;
     if (filterIndex_ > 0) {
-        s.BrowseFilterCaption = filterItems_[static_cast<std::size_t>(filterIndex_)];
-        s.BrowseFilterValue = conditionText(1);
+        filter_.caption = filterItems_[static_cast<std::size_t>(filterIndex_)];
+        filter_.value = conditionText(1);
     } else {
-        s.BrowseFilterCaption.clear();
-        s.BrowseFilterValue.clear();
+        filter_.caption.clear();
+        filter_.value.clear();
     }
 }
 
@@ -551,11 +550,11 @@ std::string Browse::misName() const { return parts_.settings.MisSims ? "SIMS .ne
 BrowseOutcome Browse::basicDataOk() {
     if (administrator_) {
         setFilterCaptionAndValue();
-        if (services_.basicData) services_.basicData(BasicDataMode::Edit);
+        if (services_.basicData) services_.basicData(BasicDataMode::Edit, filter_);
         if (parts_.installation.LaModule || !parts_.settings.MisSims)
             core::LoadSchoolGroupLists(parts_.lists(), true, true, true);
     } else if (services_.basicData) {
-        services_.basicData(BasicDataMode::Display);
+        services_.basicData(BasicDataMode::Display, filter_);
     }
     return BrowseOutcome::Stay;
 }
@@ -563,7 +562,7 @@ BrowseOutcome Browse::basicDataOk() {
 void Browse::addPupil() {
     if (!addVisible() || !addEnabled()) return;
     setFilterCaptionAndValue();
-    if (services_.basicData) services_.basicData(BasicDataMode::Add);
+    if (services_.basicData) services_.basicData(BasicDataMode::Add, filter_);
     core::LoadSchoolGroupLists(parts_.lists(), true, true, true);
     applySelection();
 }
@@ -651,7 +650,7 @@ BrowseOutcome Browse::ok() {
                        "values into TARLO from " +
                        misName() + ".",
                    look_.helpContext);
-        if (services_.basicData) services_.basicData(BasicDataMode::EditUpn);
+        if (services_.basicData) services_.basicData(BasicDataMode::EditUpn, filter_);
         return BrowseOutcome::Stay;
     case BrowseMode::Delete: return deleteCurrentPupil();
     case BrowseMode::Leavers: return leaversOk();

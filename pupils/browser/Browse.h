@@ -30,9 +30,18 @@ namespace tarlo::pupils {
 // The basic data dialog's modes.
 enum class BasicDataMode { Add, Edit, Display, EditUpn };
 
+// The browser's pupil filter as the basic data dialog opened from it reads it: its caption names
+// the pupils listed, and a pupil added under a class, NC year or learning difficulty gets it.
+struct BrowseFilterChoice {
+    std::string text;     // in report words ("for all pupils", "for Class 5A")
+    std::string caption;  // the filter chosen ("Class equals"); empty for "All pupils"
+    std::string value;    // its value ("5A")
+};
+
 struct BrowseServices {
-    // Shows the basic data dialog on the current row; true when it saved (mrOk).
-    std::function<bool(BasicDataMode)> basicData;
+    // Shows the basic data dialog on the current row, under the browser's filter; true when it
+    // saved (mrOk).
+    std::function<bool(BasicDataMode, const BrowseFilterChoice &)> basicData;
     // ValidatePupilData over the current year in mode "Report"; false when it refused.
     std::function<bool(const std::string &report)> validateForReport;
     // The report the print mode opens on, which the user then cannot change (the pupil import's
@@ -145,6 +154,8 @@ public:
     int basisNeedIndex() const { return basisNeedIndex_; }
     // The basis need chosen ("Default", a need code, "Ignore"); empty when the mode offers none.
     const std::string &basisNeed() const { return basisNeed_; }
+    // The pupils listed in report words ("for all pupils", "for Class 5A").
+    const std::string &filterText() const { return filter_.text; }
     // The report the print mode runs.
     const std::string &reportName() const { return reportName_; }
     bool basisNeedEditable() const;
@@ -219,6 +230,9 @@ private:
     int basisNeedIndex_ = -1;
     std::string basisNeed_;
     std::string reportName_;
+    // The xBase condition applied to the list: the school and selection, then the custom filter.
+    std::string listFilter_;
+    BrowseFilterChoice filter_;
 
     bool viewApplied_ = false;
     std::vector<std::string> deletedNames_;  // the pupils deleted in this opening

@@ -104,7 +104,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     auto w = std::make_shared<BrowserWindows>(std::move(windows));
     auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
     // The basic data dialog on the browser's current row.
-    auto basicData = [&ctx, &ui, w, parent](BasicDataMode mode) {
+    auto basicData = [&ctx, &ui, w, parent](BasicDataMode mode, const BrowseFilterChoice &filter) {
         core::PupilDataHandlers *handlers = w->handlers ? w->handlers() : nullptr;
         if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen())
             settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
@@ -112,7 +112,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             settings::ClassList classes(settings::classListParts(ctx), ui, ctx.dmPupilData.taClassList, {});
             classes.rebuildClassCodeList();
         }
-        BasicData logic(browserParts(ctx), ui, handlers, mode);
+        BasicData logic(browserParts(ctx), ui, handlers, mode, filter);
         logic.start();
         // "New class...": the class dialog in mode "Add" on this school's classes of the year.
         TfmBasicData dialog(

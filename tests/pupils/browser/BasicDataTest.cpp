@@ -63,10 +63,11 @@ public:
 
 class BasicDataDialog : public ::testing::Test {
 protected:
-    std::unique_ptr<BasicData> open(BasicDataMode mode, double id = 1) {
+    // `filter`: the browser's, under which the dialog opens.
+    std::unique_ptr<BasicData> open(BasicDataMode mode, double id = 1, BrowseFilterChoice filter = {}) {
         w.openOn(id);
-        auto b =
-            std::make_unique<BasicData>(browserParts(w.ctx), w.ui, w.handlers.get(), mode, [this] { return w.now; });
+        auto b = std::make_unique<BasicData>(browserParts(w.ctx), w.ui, w.handlers.get(), mode, std::move(filter),
+                                             [this] { return w.now; });
         b->start();
         return b;
     }
@@ -121,7 +122,7 @@ TEST(BasicDataUpnMask, OnlyWhatASchoolWithoutAnInformationSystemTypesIsHeldToIt)
             pupils->post();
         }
         w.openOn(1);
-        BasicData b(browserParts(w.ctx), w.ui, w.handlers.get(), BasicDataMode::Edit, [&w] { return w.now; });
+        BasicData b(browserParts(w.ctx), w.ui, w.handlers.get(), BasicDataMode::Edit, {}, [&w] { return w.now; });
         b.start();
         for (const auto &[field, value] : c.typed) ASSERT_TRUE(b.setPupilField(field, dbf::Value::text(value)));
         ASSERT_TRUE(b.setYearField("CLASS", dbf::Value::text("7C")));
@@ -178,10 +179,7 @@ TEST_F(BasicDataDialog, APupilWhoLeftLastJulyIsOffRollWithNoGcseRow) {
 }
 
 TEST_F(BasicDataDialog, AddingUnderAClassSelectionPresetsAndLocksTheClass) {
-    w.ctx.pupilSelection.BrowseFilterCaption = "Class equals";
-    w.ctx.pupilSelection.BrowseFilterValue = "5A";
-    w.ctx.pupilSelection.BrowseFilterText = "for Class 5A";
-    auto b = open(BasicDataMode::Add);
+    auto b = open(BasicDataMode::Add, 1, {.text = "for Class 5A", .caption = "Class equals", .value = "5A"});
     EXPECT_EQ(b->caption(), "Add a new pupil for Class 5A");
     EXPECT_EQ(core::test::trimmed(b->yearField("CLASS")), "5A");
     EXPECT_TRUE(b->yearField("SELECTED").asLogical());

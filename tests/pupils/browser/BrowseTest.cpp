@@ -69,7 +69,7 @@ TEST_F(Browsing, EachSelectionListsItsPupilsWithItsReportText) {
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
-        EXPECT_EQ(w.ctx.pupilSelection.BrowseFilterText, c.filterText);
+        for (Browse *x : {b.get(), browse.get()}) EXPECT_EQ(x->filterText(), c.filterText);
         // "Browse" lists the pupils selected for assessment only, and may add under some selections.
         want.erase(std::remove(want.begin(), want.end(), 5), want.end());
         got = w.listed(*browse);
@@ -261,7 +261,7 @@ TEST_F(Browsing, OnAnLaNothingIsListedUntilASchoolIsChosen) {
     EXPECT_TRUE(b->schoolNumberEdited("9991234"));
     EXPECT_EQ(w.ctx.installation.SchoolName, "Hill School");
     EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 5, 7}));
-    EXPECT_EQ(w.ctx.pupilSelection.BrowseFilterText, "for all pupils for DfE 9991234, Hill School");
+    EXPECT_EQ(b->filterText(), "for all pupils for DfE 9991234, Hill School");
     EXPECT_TRUE(b->chooseSchool("9995555"));
     EXPECT_EQ(w.ui.messages().back().text, "There are no records for DfE 9995555, Empty School");
     EXPECT_FALSE(b->listEnabled());

@@ -151,7 +151,6 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode) {
                                           {"SEX", txt("M")},
                                           {"DOB", day(2003, 5, 1)},
                                           {"DOA", day(2009, 9, 1)}});
-    w.ctx.pupilSelection.BrowseFilterText = "for all pupils";
     struct Case {
         BasicDataMode mode;
         const char *picture;
@@ -171,7 +170,7 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode) {
             pd.taPupils.setOrder("PUPIL_ID");
             ASSERT_TRUE(pd.taPupils.seek(core::pupilKey(8)));
         }
-        BasicData logic(browserParts(w.ctx), w.ui, w.handlers.get(), c.mode);
+        BasicData logic(browserParts(w.ctx), w.ui, w.handlers.get(), c.mode, {.text = "for all pupils"});
         logic.start();
         TfmBasicData dialog(logic, w.ui);
         picture(dialog, c.picture);
@@ -202,13 +201,12 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
                                           {"SEX", txt("M")},
                                           {"DOB", day(2003, 5, 1)},
                                           {"DOA", day(2009, 9, 1)}});
-    w.ctx.pupilSelection.BrowseFilterText = "for all pupils";
     core::TdmPupilData &pd = w.ctx.dmPupilData;
     pd.taPupils.open();
     pd.taMinus0Edit.open();
     pd.taMinus0Edit.setOrder("PUPIL_ID");
     ASSERT_TRUE(pd.taMinus0Edit.seek(core::pupilKey(8)));
-    BasicData logic(browserParts(w.ctx), w.ui, w.handlers.get(), BasicDataMode::Edit);
+    BasicData logic(browserParts(w.ctx), w.ui, w.handlers.get(), BasicDataMode::Edit, {.text = "for all pupils"});
     logic.start();
     TfmBasicData dialog(logic, w.ui);
     dialog.show();
