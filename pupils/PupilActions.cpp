@@ -27,7 +27,9 @@ namespace {
 // The one per-pupil window of the run, made when first needed. It is the main window's child
 // when there is one (and goes with it), else owned here.
 struct PupilWindowHolder {
-    core::AppContext &ctx;
+    PupilWindowData data;
+    PupilWindowTables tables;
+    core::AuditGlobals &audit;
     ui::UserInterface &ui;
     PupilWindowServices services;
     QPointer<TfmData2> window;
@@ -39,8 +41,8 @@ struct PupilWindowHolder {
     TfmData2 &get() {
         if (window) return *window;
         QWidget *p = parent();
-        auto made = std::make_unique<TfmData2>(pupilWindowData(ctx), ui, services.parts,
-                                               services.handlers ? services.handlers() : nullptr, p);
+        auto made =
+            std::make_unique<TfmData2>(data, ui, services.parts, services.handlers ? services.handlers() : nullptr, p);
         window = made.get();
         if (p)
             made.release();
@@ -84,23 +86,23 @@ struct PupilWindowHolder {
     // its tables open, so the window's own are opened beside them and nothing is closed afterwards;
     // the year tables lose the pupil scope the window gave them, since the graph reads them whole.
     bool chartDrillDown(const graphs::PupilDrillDown &d) {
-        core::TableComponent &current = ctx.dmPupilData.taMinus0;
+        core::TdmPupilData &pupilData = data.pupilData;
+        core::TableComponent &current = pupilData.taMinus0;
         const std::uint32_t recno = current.isOpen() ? current.recno() : 0;
-        const int auditMethod = ctx.audit.CurrentAuditMethod;
+        const int auditMethod = audit.CurrentAuditMethod;
         struct Back {
             std::function<void()> run;
             ~Back() { run(); }
-        } back{[this, auditMethod] {
-            ctx.audit.CurrentAuditMethod = auditMethod;
+        } back{[this, &pupilData, auditMethod] {
+            audit.CurrentAuditMethod = auditMethod;
             for (int slot = 1; slot < core::kSlotCount; ++slot) {
-                core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
+                core::TableComponent &t = pupilData.taMinus(slot);
                 if (t.isOpen() && t.hasScope()) t.clearScope();
             }
-            if (ctx.dmPupilData.taGcse.isOpen() && ctx.dmPupilData.taGcse.hasScope())
-                ctx.dmPupilData.taGcse.clearScope();
+            if (pupilData.taGcse.isOpen() && pupilData.taGcse.hasScope()) pupilData.taGcse.clearScope();
         }};
-        if (d.edit) actions::setAuditMethod(ctx.audit, "AUD_ManualEdit");
-        openPupilWindowTables(pupilWindowTables(ctx), false);
+        if (d.edit) actions::setAuditMethod(audit, "AUD_ManualEdit");
+        openPupilWindowTables(tables, false);
         if (recno != 0) current.goTo(recno);
 
         PupilWindowModes modes;
@@ -123,28 +125,35 @@ struct PupilWindowHolder {
 
 graphs::PupilDataOpener registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ctx,
                                              ui::UserInterface &ui, PupilWindowServices services) {
+    // What the window and its parts work on, each built once from the context.
+    const PupilPanelsData panels = pupilPanelsData(ctx);
+    const PupilRecordParts records = pupilRecordParts(ctx);
+    const reports::PupilReportParts reportParts = reports::pupilReportParts(ctx);
+    const PupilWindowTables tables = pupilWindowTables(ctx);
+    const core::YearGlobals &years = ctx.years;
     if (!services.parts.listPanel)
-        services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(pupilPanelsData(ctx), ui); };
+        services.parts.listPanel = [panels, &ui] { return std::make_unique<QtPupilListPanel>(panels, ui); };
     if (!services.parts.headerPanel)
-        services.parts.headerPanel = [&ctx, history = services.history] {
-            auto panel = std::make_unique<QtPupilHeaderPanel>(pupilPanelsData(ctx));
-            panel->setNotesBrowser([&ctx](QWidget *parent) { showNotesBrowser(ctx.dmPupilData, ctx.years, parent); });
+        services.parts.headerPanel = [panels, history = services.history] {
+            auto panel = std::make_unique<QtPupilHeaderPanel>(panels);
+            panel->setNotesBrowser(
+                [panels](QWidget *parent) { showNotesBrowser(panels.pupilData, panels.years, parent); });
             panel->setHistoryViewer(history);
             return panel;
         };
     if (!services.parts.frames.has(FrameSlot::AdditionalData))
-        services.parts.frames.add(FrameSlot::AdditionalData, [&ctx, &ui] {
-            return std::make_unique<TfrmAdditionalData>(pupilRecordParts(ctx), ui,
-                                                        pupilListReports(reports::pupilReportParts(ctx), ui));
+        services.parts.frames.add(FrameSlot::AdditionalData, [records, reportParts, &ui] {
+            return std::make_unique<TfrmAdditionalData>(records, ui, pupilListReports(reportParts, ui));
         });
-    auto holder = std::make_shared<PupilWindowHolder>(PupilWindowHolder{ctx, ui, std::move(services), {}, {}, 0});
-    auto show = [holder, &ctx, &ui](bool historic, bool vornIdLookup) {
-        ShowPupilDataWindow(pupilWindowTables(ctx), ui, holder->launch(), historic, vornIdLookup);
+    auto holder = std::make_shared<PupilWindowHolder>(
+        PupilWindowHolder{pupilWindowData(ctx), tables, ctx.audit, ui, std::move(services), {}, {}, 0});
+    auto show = [holder, tables, &ui](bool historic, bool vornIdLookup) {
+        ShowPupilDataWindow(tables, ui, holder->launch(), historic, vornIdLookup);
     };
     actions.setHandler("acBrowse", [show] { show(false, false); });
     actions.setHandler("acLookUpVornId", [show] { show(false, true); });
     actions.setHandler(
-        "acBrowseHistory", [show] { show(true, false); }, [&ctx, &ui] { return confirmHistoricEdit(ctx.years, ui); });
+        "acBrowseHistory", [show] { show(true, false); }, [&years, &ui] { return confirmHistoricEdit(years, ui); });
     return [holder](const graphs::PupilDrillDown &d) { return holder->chartDrillDown(d); };
 }
 

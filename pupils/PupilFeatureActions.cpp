@@ -25,10 +25,13 @@ namespace tarlo::pupils {
 graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            PupilFeatureServices services) {
     // Evidence: its page on the year-data frame, the browser, the viewers and the charts' listings.
+    // What the window's frames work on, each built once from the context.
+    const evidence::EvidenceParts evidenceTables = evidence::evidenceParts(ctx);
+    const DataEntryData yearData = dataEntryData(ctx);
+    const PupilRecordParts records = pupilRecordParts(ctx);
     std::shared_ptr<evidence::EvidenceViews> views;
     if (services.opener) {
-        views = std::make_shared<evidence::EvidenceViews>(evidence::evidenceParts(ctx), ui, *services.opener,
-                                                          services.parent);
+        views = std::make_shared<evidence::EvidenceViews>(evidenceTables, ui, *services.opener, services.parent);
         views->report = [parts = reports::pupilReportParts(ctx), &ui](const std::string &year, bool print) {
             evidence::runEvidenceReport(parts, ui, year, print, reports::evidenceReportDialog());
         };
@@ -40,13 +43,12 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     pupil.history = services.history;
     pupil.schoolDialog = settings::qtSchoolDialog(services.parent);
     pupil.parts.frames = std::move(services.frames);
-    pupil.parts.frames.add(FrameSlot::YearData, [&ctx, &ui, handlers = services.handlers, audit = services.auditTrail,
-                                                 history = services.history, views] {
+    pupil.parts.frames.add(FrameSlot::YearData, [yearData, evidenceTables, &ui, handlers = services.handlers,
+                                                 audit = services.auditTrail, history = services.history, views] {
         auto frame = std::make_unique<TfrmDataEntry>(
-            dataEntryData(ctx), ui, DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
+            yearData, ui, DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
         frame->setHistoryViewer(history);
-        if (views)
-            frame->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(evidence::evidenceParts(ctx), ui, *views));
+        if (views) frame->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(evidenceTables, ui, *views));
         return frame;
     });
     GraphPageServices graphPages;
@@ -59,11 +61,11 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
                 views->listGroupEvidence(r.year, r.groupIndex);
         };
     addGraphPages(pupil.parts.frames, ctx, ui, std::move(graphPages));
-    pupil.parts.frames.add(FrameSlot::BasicData, [&ctx, &ui, handlers = services.handlers] {
-        return std::make_unique<TfrmBasicData>(pupilRecordParts(ctx), ui, handlers ? handlers() : nullptr);
+    pupil.parts.frames.add(FrameSlot::BasicData, [records, &ui, handlers = services.handlers] {
+        return std::make_unique<TfrmBasicData>(records, ui, handlers ? handlers() : nullptr);
     });
-    pupil.parts.frames.add(FrameSlot::KeyStage4, [&ctx, &ui] {
-        return std::make_unique<TfrmKeyStage4Data>(ctx.dmPupilData, ctx.lookups, ui);
+    pupil.parts.frames.add(FrameSlot::KeyStage4, [&pupilData = ctx.dmPupilData, &lookups = ctx.lookups, &ui] {
+        return std::make_unique<TfrmKeyStage4Data>(pupilData, lookups, ui);
     });
     graphs::PupilDataOpener opener = registerPupilActions(actions, ctx, ui, std::move(pupil));
 
@@ -88,9 +90,8 @@ settings::ListEditors pupilListEditors(core::AppContext &ctx, ui::UserInterface 
                                        std::function<QWidget *()> parent) {
     settings::ListEditors editors;
     editors.qualTypeDialog = qualTypeListEditor(pupilRecordParts(ctx), ui);
-    editors.classDialog = [&ctx, &ui, parent = std::move(parent)](const std::string &mode) {
-        return runClassDialog(pupilRecordParts(ctx), ui,
-                              mode == settings::kAddMode ? ClassDialogMode::Add : ClassDialogMode::Edit,
+    editors.classDialog = [records = pupilRecordParts(ctx), &ui, parent = std::move(parent)](const std::string &mode) {
+        return runClassDialog(records, ui, mode == settings::kAddMode ? ClassDialogMode::Add : ClassDialogMode::Edit,
                               parent ? parent() : nullptr);
     };
     return editors;

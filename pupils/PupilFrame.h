@@ -5,11 +5,11 @@
 // through the calls below. A frame talks back only through PupilWindowHost.
 //
 // Frames are given where the program is assembled (shell/app/ProgramActions.cpp), one maker per
-// slot:
+// slot, each holding the parts its frame works on (built once from the context, never the context):
 //
 //     pupils::PupilWindowParts parts;
-//     parts.frames.add(pupils::FrameSlot::BasicData, [&ctx, &ui] {
-//         return std::make_unique<QtBasicDataFrame>(ctx, ui);
+//     parts.frames.add(pupils::FrameSlot::BasicData, [records = pupilRecordParts(ctx), &ui] {
+//         return std::make_unique<TfrmBasicData>(records, ui);
 //     });
 //
 // A slot without a maker has no tab or page at all (never an empty placeholder); the go-to list

@@ -36,10 +36,10 @@ namespace {
 
 // Closes every table when the action ends, also after an error.
 struct ClosesModules {
-    core::AppContext &ctx;
+    const core::DataModuleSet &modules;
     ~ClosesModules() {
         try {
-            core::CloseAllDataModules(core::dataModuleSet(ctx));
+            core::CloseAllDataModules(modules);
         } catch (...) {}
     }
 };
@@ -50,10 +50,12 @@ void openOrdered(core::TableComponent &t, const char *order) {
     t.first();
 }
 
-std::string misName(const core::AppContext &ctx) { return ctx.settings.MisSims ? "SIMS .net" : "your school MIS"; }
+std::string misName(const core::SettingsGlobals &settings) {
+    return settings.MisSims ? "SIMS .net" : "your school MIS";
+}
 
-std::string editUpnQuestion(const core::AppContext &ctx) {
-    const std::string m = misName(ctx);
+std::string editUpnQuestion(const core::SettingsGlobals &settings) {
+    const std::string m = misName(settings);
     return "This menu option is provided solely to cater for the situation where a pupil's Unique Pupil Number "
            "(UPN) has been edited more than once in " +
            m + " since the last import or refresh of pupil data in TARLO from data exported from " + m +
@@ -75,14 +77,14 @@ std::string editUpnQuestion(const core::AppContext &ctx) {
            "identity.\r\rFor further information, press F1\r\rAre you sure you wish to proceed?";
 }
 
-std::string deletePupilQuestion(const core::AppContext &ctx) {
+std::string deletePupilQuestion(const core::SettingsGlobals &settings) {
     std::string text =
         "This menu option is provided solely to cater for the situation where a school wishes to permanently delete "
         "a pupil record in TARLO, for example in the case of the death of the pupil.\r\rTo prevent a pupil record "
         "being visibile within TARLO, use the menu option 'Data | Setup | Select pupils for TARLO assessment'; ";
-    if (ctx.settings.MisSims || ctx.settings.MisCtf)
+    if (settings.MisSims || settings.MisCtf)
         text += "to identify pupils as leavers, refresh the pupils records in TARLO from an up-to-date export from " +
-                misName(ctx) + ".";
+                misName(settings) + ".";
     else
         text += "to identify a pupil as a leaver, enter a date of leaving for the pupil via 'Data | Basic pupil data'.";
     return text + "\r\rTo prevent inapprioriate access to this feature, you will be required to confirm your "
@@ -103,44 +105,60 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
                             BrowserWindows windows) {
     auto w = std::make_shared<BrowserWindows>(std::move(windows));
     auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
+    // What the actions below work on, each built once from the context.
+    const BrowserParts browser = browserParts(ctx);
+    const core::DataModuleSet modules = core::dataModuleSet(ctx);
+    core::TdmPupilData &pupilData = ctx.dmPupilData;
+    const core::YearTableSet yearTables = core::yearTableSet(ctx);
+    const settings::ClassListParts classList = settings::classListParts(ctx);
+    const PupilRecordParts records = pupilRecordParts(ctx);
+    const evidence::EvidenceParts evidenceTables = evidence::evidenceParts(ctx);
+    const core::LiveFileParts liveFiles = core::liveFileParts(ctx);
+    const SetExpectedLevelsParts expectedLevels = setExpectedLevelsParts(ctx);
+    const actions::FrameServices frame = actions::standardFrameServices(ctx, ui);
+    core::AuditGlobals &audit = ctx.audit;
+    const core::SettingsGlobals &schoolSettings = ctx.settings;
+
     // The basic data dialog on the browser's current row.
-    auto basicData = [&ctx, &ui, w, parent](BasicDataMode mode, const BrowseFilterChoice &filter) {
+    auto basicData = [browser, classList, records, &ui, w, parent](BasicDataMode mode,
+                                                                   const BrowseFilterChoice &filter) {
         core::PupilDataHandlers *handlers = w->handlers ? w->handlers() : nullptr;
-        if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen())
-            settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
-        if (ctx.dmPupilData.taClassList.isOpen()) {
-            settings::ClassList classes(settings::classListParts(ctx), ui, ctx.dmPupilData.taClassList, {});
+        core::TdmPupilData &pd = browser.pupilData;
+        if (mode != BasicDataMode::EditUpn && !pd.taClassList.isOpen())
+            settings::openClassList(pd, browser.installation, browser.years);
+        if (pd.taClassList.isOpen()) {
+            settings::ClassList classes(classList, ui, pd.taClassList, {});
             classes.rebuildClassCodeList();
         }
-        BasicData logic(browserParts(ctx), ui, handlers, mode, filter);
+        BasicData logic(browser, ui, handlers, mode, filter);
         logic.start();
         // "New class...": the class dialog in mode "Add" on this school's classes of the year.
         TfmBasicData dialog(
-            logic, ui, [&ctx, &ui, parent] { return newClassCode(pupilRecordParts(ctx), ui, parent()); }, parent());
+            logic, ui, [records, &ui, parent] { return newClassCode(records, ui, parent()); }, parent());
         const bool saved = dialog.exec() == QDialog::Accepted;
         logic.abandon();  // nothing is left in edit after the dialog
         return saved;
     };
-    auto showBrowser = [&ctx, &ui, parent](BrowseMode mode, BrowseServices services) {
-        Browse logic(browserParts(ctx), ui, mode, std::move(services));
+    auto showBrowser = [browser, &ui, parent](BrowseMode mode, BrowseServices services) {
+        Browse logic(browser, ui, mode, std::move(services));
         TfmBrowse dialog(logic, ui, parent());
         return dialog.exec();
     };
 
     // `acSelect`: which pupils of the current year are assessed.
-    actions.setHandler("acSelect", [&ctx, showBrowser] {
-        ClosesModules closes{ctx};
-        openOrdered(ctx.dmPupilData.taMinus0, "SCHNAMEPUP");
+    actions.setHandler("acSelect", [modules, &pupilData, showBrowser] {
+        ClosesModules closes{modules};
+        openOrdered(pupilData.taMinus0, "SCHNAMEPUP");
         showBrowser(BrowseMode::SelectForAssessment, {});
     });
 
     // `acBasicPupilData`: add, edit or display pupils' basic data (the frame refreshes the menus).
-    actions.setHandler("acBasicPupilData", [&ctx, showBrowser, basicData] {
-        ClosesModules closes{ctx};
-        core::OpenYearTables(core::yearTableSet(ctx));
-        openOrdered(ctx.dmPupilData.taPupils, "PUPIL_ID");
-        openOrdered(ctx.dmPupilData.taMinus0Edit, "SCHNAMEPUP");
-        settings::openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
+    actions.setHandler("acBasicPupilData", [modules, yearTables, browser, showBrowser, basicData] {
+        ClosesModules closes{modules};
+        core::OpenYearTables(yearTables);
+        openOrdered(browser.pupilData.taPupils, "PUPIL_ID");
+        openOrdered(browser.pupilData.taMinus0Edit, "SCHNAMEPUP");
+        settings::openClassList(browser.pupilData, browser.installation, browser.years);
         BrowseServices services;
         services.basicData = basicData;
         showBrowser(BrowseMode::Browse, std::move(services));
@@ -170,25 +188,25 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     // `acEditUpn`: correct a UPN and former UPN, after the user has confirmed who they are.
     actions.setHandler(
         "acEditUpn",
-        [&ctx, w, showBrowser, basicData] {
+        [modules, &pupilData, w, showBrowser, basicData] {
             if (!w->verifyUser || !w->verifyUser()) return;
-            ClosesModules closes{ctx};
-            openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
+            ClosesModules closes{modules};
+            openOrdered(pupilData.taPupils, "SCHNAME");
             BrowseServices services;
             services.basicData = basicData;
             showBrowser(BrowseMode::EditUpn, std::move(services));
         },
-        [&ctx, &ui] {
-            return ui.ask(ui::MessageKind::Confirmation, editUpnQuestion(ctx), ui::Button::Yes | ui::Button::No,
-                          ui::Button::None, 4460) == ui::Button::Yes;
+        [&schoolSettings, &ui] {
+            return ui.ask(ui::MessageKind::Confirmation, editUpnQuestion(schoolSettings),
+                          ui::Button::Yes | ui::Button::No, ui::Button::None, 4460) == ui::Button::Yes;
         });
 
     // `acAddEvidence`: one item of evidence for the pupils ticked in the browser. The evidence table
     // and the working list are used exclusively while it runs.
-    actions.setHandler("acAddEvidence", [&ctx, &ui, showBrowser, parent, w] {
-        ClosesModules closes{ctx};
-        core::TableComponent &evidence = ctx.dmPupilData.taEvidence;
-        core::TableComponent &toPrint = ctx.dmTemporary.taToPrint;
+    actions.setHandler("acAddEvidence", [modules, browser, evidenceTables, &ui, showBrowser, parent, w] {
+        ClosesModules closes{modules};
+        core::TableComponent &evidence = browser.pupilData.taEvidence;
+        core::TableComponent &toPrint = browser.temporary.taToPrint;
         struct Shared {
             core::TableComponent &a, &b;
             ~Shared() {
@@ -199,18 +217,18 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         try {
             evidence.setExclusive(true);
             toPrint.setExclusive(true);
-            openOrdered(ctx.dmPupilData.taMinus0, "SCHNAMEPUP");
+            openOrdered(browser.pupilData.taMinus0, "SCHNAMEPUP");
             if (!evidence.isOpen()) evidence.open();
             openOrdered(toPrint, "");
         } catch (const dbf::DbfError &) {
-            core::CloseAllDataModules(core::dataModuleSet(ctx));
+            core::CloseAllDataModules(modules);
             ui.inform(ui::MessageKind::Error, "Cannot open required files in exclusive mode - process aborted. "
                                               "Please ensure no other users are running TARLO");
             return;
         }
         BrowseServices services;
-        services.addEvidence = [&ctx, &ui, parent, w] {
-            return evidence::addEvidenceForSelection(evidence::evidenceParts(ctx), ui, parent(), w->evidenceForm);
+        services.addEvidence = [&evidenceTables, &ui, parent, w] {
+            return evidence::addEvidenceForSelection(evidenceTables, ui, parent(), w->evidenceForm);
         };
         showBrowser(BrowseMode::AddEvidence, std::move(services));
     });
@@ -219,57 +237,59 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     // The browser makes one restore point per opening and puts it back when a deletion fails.
     actions.setHandler(
         "acDeletePupil",
-        [&ctx, &ui, w, showBrowser] {
+        [modules, browser, liveFiles, &ui, w, showBrowser] {
             if (!w->verifyUser || !w->verifyUser()) return;
-            ClosesModules closes{ctx};
-            openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
-            openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
-            const core::BulkWriteSteps steps = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
+            ClosesModules closes{modules};
+            openOrdered(browser.pupilData.taPupils, "SCHNAME");
+            openOrdered(browser.lookupTables.taSchools, "SCHOOL_NUM");
+            const core::BulkWriteSteps steps = core::standardBulkWriteSteps(liveFiles, ui, {});
             BrowseServices services;
             services.deletionRestorePoint = std::make_shared<core::RestorePoint>(
-                steps, [&ctx] { core::CloseAllDataModules(core::dataModuleSet(ctx)); },
-                [&ctx] {
+                steps, [modules] { core::CloseAllDataModules(modules); },
+                [browser] {
                     // The browser goes on listing the pupils as they are now.
-                    openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
-                    openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
+                    openOrdered(browser.pupilData.taPupils, "SCHNAME");
+                    openOrdered(browser.lookupTables.taSchools, "SCHOOL_NUM");
                 });
             showBrowser(BrowseMode::Delete, std::move(services));
         },
-        [&ctx, &ui] {
-            return ui.ask(ui::MessageKind::Confirmation, deletePupilQuestion(ctx), ui::Button::Yes | ui::Button::No) ==
-                   ui::Button::Yes;
+        [&schoolSettings, &ui] {
+            return ui.ask(ui::MessageKind::Confirmation, deletePupilQuestion(schoolSettings),
+                          ui::Button::Yes | ui::Button::No) == ui::Button::Yes;
         });
 
     // `acSetExpectedLevels`: frame R as declared, then the exclusive frame with the declared lock,
     // integrity check and audit method around the generation.
-    actions.setHandler("acSetExpectedLevels", [&actions, &ctx, &ui, parent, showBrowser] {
-        const actions::ActionGuard *declared = actions.guard("acSetExpectedLevels");
-        if (!declared) return;
-        actions::runExclusiveFrame(
-            ctx.audit, ui, *declared,
-            [&] {
-                runSetExpectedLevels(setExpectedLevelsParts(ctx),
-                                     core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {}), ui, parent,
-                                     showBrowser);
-            },
-            actions::standardFrameServices(ctx, ui));
-    });
+    actions.setHandler("acSetExpectedLevels",
+                       [&actions, &audit, expectedLevels, liveFiles, frame, &ui, parent, showBrowser] {
+                           const actions::ActionGuard *declared = actions.guard("acSetExpectedLevels");
+                           if (!declared) return;
+                           actions::runExclusiveFrame(
+                               audit, ui, *declared,
+                               [&] {
+                                   runSetExpectedLevels(expectedLevels, core::standardBulkWriteSteps(liveFiles, ui, {}),
+                                                        ui, parent, showBrowser);
+                               },
+                               frame);
+                       });
 
     // `acPupilTransferExport`: the browser in its transfer mode over the current year, where OK
     // or a double click exports the pupil on the current row for the school the pupil moves to.
     // The frame asks for exclusive use first and closes every module afterwards.
-    actions.setHandler("acPupilTransferExport", [&ctx, &ui, w, parent, showBrowser] {
-        ClosesModules closes{ctx};
+    // The export's parts are made as it starts: they take the folders and passwords in force then.
+    actions.setHandler("acPupilTransferExport", [&ctx, modules, yearTables, browser, &ui, w, parent, showBrowser] {
+        ClosesModules closes{modules};
         struct Shared {
-            core::AppContext &ctx;
+            const core::YearTableSet &yearTables;
+            core::TableComponent &notes, &toPrint;
             ~Shared() {
-                core::SetYearTablesExclusive(core::yearTableSet(ctx), false);
-                ctx.dmPupilData.taNotes.setExclusive(false);
-                ctx.dmTemporary.taToPrint.setExclusive(false);
+                core::SetYearTablesExclusive(yearTables, false);
+                notes.setExclusive(false);
+                toPrint.setExclusive(false);
             }
-        } shared{ctx};
-        if (!actions::openExclusively(ui, exports::kTransferTablesNotExclusive, [&ctx] {
-                exports::OpenPupilTransferTables({ctx.dmPupilData, ctx.years, ctx.audit}, ctx.dmTemporary.taToPrint);
+        } shared{yearTables, browser.pupilData.taNotes, browser.temporary.taToPrint};
+        if (!actions::openExclusively(ui, exports::kTransferTablesNotExclusive, [&yearTables, &browser] {
+                exports::OpenPupilTransferTables(yearTables, browser.temporary.taToPrint);
             }))
             return;
         exports::ExporterServices services;
@@ -283,8 +303,8 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
 
     // `acRollForward`: a new academic year by hand. The routine locks, makes its restore point and
     // asks for last year's leavers in the browser's "Leavers" mode (Next writes the leaving dates).
-    actions.setHandler("acRollForward", [&ctx, &ui, parent] {
-        BrowseLeavers leavers(browserParts(ctx), ui, [&ui, parent](Browse &logic) {
+    actions.setHandler("acRollForward", [&ctx, browser, &ui, parent] {
+        BrowseLeavers leavers(browser, ui, [&ui, parent](Browse &logic) {
             TfmBrowse dialog(logic, ui, parent());
             return dialog.exec() == QDialog::Accepted;
         });
