@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dbf/Value.h"
+#include "import/pupils/MatchUpnSections.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/common/TableReport.h"
 
@@ -47,10 +48,6 @@ std::vector<MatchedPupil> readMatchedPupils(dbf::Cursor &interim);
 // "CSV import UPN matching report" and the heading's "CSV pupil data import UPN matching report".
 std::string matchUpnReportTitle(const std::string &sourceText);
 std::string matchUpnHeadingTitle(const std::string &sourceText);
-// A section's title and the lines of its text ("" an empty line); no title in "Extract" for -1.
-std::string matchUpnSectionTitle(int status, const MatchUpnReportRequest &request);
-std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportRequest &request);
-
 // What both matching reports (the school's and the LA's) share: a section starts a group on a new
 // page, page numbers from 1, under its title, followed by its text one row a line ("" an empty row,
 // '\r' breaks a line too); the form is landscape, printed even when empty, headed and footed as
@@ -79,8 +76,7 @@ struct MatchUpnLayout {
     bool boldEveryMatch = false;
     // A pupil with no match who has already left prints no line.
     bool unmatchedLeaversLeftOut = false;
-    std::string (*sectionTitle)(int status, const MatchUpnReportRequest &request) = nullptr;
-    std::vector<std::string> (*sectionText)(int status, const MatchUpnReportRequest &request) = nullptr;
+    MatchSectionWords words;  // how its sections are worded
 };
 MatchUpnLayout schoolMatchUpnLayout(const std::string &sourceText);
 

@@ -13,10 +13,6 @@
 
 namespace tarlo::imports::pupils {
 
-// A section's title and the lines of its text ("" an empty line), for the status 0 to 5.
-std::string laMatchUpnSectionTitle(int status, const MatchUpnReportRequest &request);
-std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportRequest &request);
-
 // Six sections (a status below 0 is shown with 0), the school number on both sides, the file's
 // value that matched in bold in every section.
 MatchUpnLayout laMatchUpnLayout();

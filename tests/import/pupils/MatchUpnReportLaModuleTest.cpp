@@ -117,15 +117,15 @@ TEST(TfmMatchUpnReportLaModule, SixSectionsEachFromPageOne) {
 }
 
 TEST(TfmMatchUpnReportLaModule, TextsOfTheSections) {
-    EXPECT_EQ(laMatchUpnSectionTitle(1, request()),
+    EXPECT_EQ(matchSectionTitle(1, laSectionWords(), request()),
               "Section 2 - Pupils in your CSV file who are not currently on roll in TARLO, but whose UPN or Former UPN "
               "matches a pupil previously on roll in TARLO");
-    const auto six = laMatchUpnSectionText(5, request());
+    const auto six = matchSectionText(5, laSectionWords(), request());
     EXPECT_EQ(six.at(six.size() - 3),
               "Pupil records in this section are fully matched and no review of data nor any actions are required.");
-    const auto one = laMatchUpnSectionText(0, request());
+    const auto one = matchSectionText(0, laSectionWords(), request());
     EXPECT_EQ(one.at(one.size() - 3), "Please review this section carefully to ensure that all data is correct.");
-    EXPECT_NE(laMatchUpnSectionText(1, request())[3].find("update from TARLO 2010"), std::string::npos);
+    EXPECT_NE(matchSectionText(1, laSectionWords(), request())[3].find("update from TARLO 2010"), std::string::npos);
 }
 
 TEST(TfmMatchUpnReportLaModule, PdfAndPicturesOfItsPages) {

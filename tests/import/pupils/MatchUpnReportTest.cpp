@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "TarloTestPaths.h"
 #include "core/table/ReportTable.h"
@@ -147,21 +149,68 @@ TEST(TfmMatchUpnReport, BoldAndRedBySectionInBothLayouts) {
     }
 }
 
+// A section that says its differences are in red names exactly the details its table paints red,
+// in both reports: a pupil whose every detail differs from the one held.
+TEST(TfmMatchUpnReport, ASectionNamesTheDetailsItShowsInRed) {
+    const std::map<std::string, std::string> words = {{"Former UPN", "Former UPN"}, {"School", "School Number"},
+                                                      {"Surname", "Surname"},       {"Forename", "Forename"},
+                                                      {"DoB", "Date of Birth"},     {"Gender", "Gender"}};
+    for (const bool la : {false, true})
+        for (const int status : {1, 2, 4}) {
+            SCOPED_TRACE(std::string(la ? "LA" : "school") + " status " + std::to_string(status));
+            MatchedPupil p = pupil(status, "Smith", "Jones");
+            p.tarloForename = "Bea";
+            p.tarloSex = "M";
+            p.tarloDob = dbf::Date::fromYmd(2002, 2, 2);
+            p.formerUpn = "B123456789010";
+            p.tarloFormerUpn = "C123456789010";
+            p.schoolNumber = "9992001";
+            p.tarloSchool = "9992002";
+            const MatchUpnLayout layout = la ? laMatchUpnLayout() : schoolMatchUpnLayout("your CSV file");
+            const auto table = matchUpnTable({p}, request(), layout);
+            std::set<std::string> red;
+            for (const table::TableRow &r : table->rows())
+                if (r.kind == table::RowKind::Detail)
+                    for (std::size_t i = 0; i < layout.side.size(); ++i)
+                        if (r.cell(i).style.colour == kMatchReportRed) red.insert(words.at(table->columns[i].heading));
+            const std::string intro = matchSectionText(status, layout.words, request()).at(0);
+            const std::string from = "Where there are differences in ", to = " between the two systems, these";
+            const std::size_t begin = intro.find(from), end = intro.find(to);
+            ASSERT_NE(begin, std::string::npos) << intro;
+            ASSERT_NE(end, std::string::npos) << intro;
+            std::string clause = intro.substr(begin + from.size(), end - begin - from.size());
+            clause.replace(clause.rfind(" or "), 4, ", ");
+            std::set<std::string> named;
+            for (std::size_t at = 0; at <= clause.size();) {
+                const std::size_t comma = std::min(clause.find(", ", at), clause.size());
+                named.insert(clause.substr(at, comma - at));
+                at = comma + 2;
+            }
+            EXPECT_EQ(named, red) << intro;
+        }
+    // The sentence about details changed since the last refresh, spaced as the other sections'.
+    EXPECT_EQ(matchSectionText(2, schoolSectionWords(), request()).at(4),
+              kMatchReportBullet + "One or more of the pupil's Surname, Forename, Gender or Date of Birth has been "
+                                   "modified in your CSV file since pupil data in TARLO was last refreshed from your "
+                                   "CSV file");
+}
+
 TEST(TfmMatchUpnReport, SectionOneTextsByMode) {
-    EXPECT_EQ(matchUpnSectionTitle(-1, request("RollForward")),
+    EXPECT_EQ(matchSectionTitle(-1, schoolSectionWords(), request("RollForward")),
               "Section 1 - Pupils in TARLO for 2009/2010 with no match in your CSV file");
-    EXPECT_EQ(matchUpnSectionTitle(-1, request("Extract")), "");
-    const auto refresh = matchUpnSectionText(-1, request());
+    EXPECT_EQ(matchSectionTitle(-1, schoolSectionWords(), request("Extract")), "");
+    const auto refresh = matchSectionText(-1, schoolSectionWords(), request());
     EXPECT_EQ(refresh.at(refresh.size() - 3).substr(0, 60),
               "Pupil data in TARLO cannot be refreshed whilst there are pup");
-    const auto roll = matchUpnSectionText(1, request("RollForward"));
+    const auto roll = matchSectionText(1, schoolSectionWords(), request("RollForward"));
     EXPECT_NE(roll[0].find("on roll in TARLO during the academic year 2009/2010, but does match"), std::string::npos);
     EXPECT_EQ(roll.at(roll.size() - 3), "Please review this section carefully to ensure that all data is correct.");
     MatchUpnReportRequest split = request();
     split.supportHelpLine.clear();
     split.supportHelpTech = "Technical: 01632 960 001";
     split.supportHelpOper = "Operational: 01632 960 002";
-    EXPECT_EQ(matchUpnSectionText(5, split).back(), "Technical: 01632 960 001\rOperational: 01632 960 002");
+    EXPECT_EQ(matchSectionText(5, schoolSectionWords(), split).back(),
+              "Technical: 01632 960 001\rOperational: 01632 960 002");
 }
 
 TEST(TfmMatchUpnReport, PdfAndPicturesOfItsPages) {
