@@ -42,8 +42,9 @@ struct CohortRequest {
     std::string subject;
     // With Groups: what groups the pupils (CompDataRequest::groupField); empty: one bar of all.
     std::string groupField;
-    // CompDataRequest::basisNeed.
-    std::optional<std::string> basisNeed;
+    // The basis need the pupils are compared on ("Default", a need code, "Ignore"): the asking
+    // window's or report's own choice (CompDataRequest::basisNeed).
+    std::string basisNeed = "Ignore";
     // The grouping's caption followed by ": " ("Class: "), heading the pupil lists of its
     // groups; `grouped` when a grouping other than "No grouping required" is chosen.
     std::string groupCaption;

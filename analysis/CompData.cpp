@@ -364,8 +364,7 @@ public:
     }
 
     void pupil(TableComponent &current, TableComponent *pupils) {
-        core::SetBasisNeed(parts_.analysis, request_.basisNeed ? *request_.basisNeed : parts_.selection.BasisNeedChoice,
-                           current);
+        core::SetBasisNeed(parts_.analysis, request_.basisNeed, current);
         const int yearGroup = core::integerField(current, "YEAR_GRP");
         for (PointState *p : {&start_, &end_}) {
             p->table = &p->point->table(parts_.pupilData);

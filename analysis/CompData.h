@@ -85,9 +85,9 @@ struct CompDataRequest {
     // "ETHNICITY", "FIRST_LANG", "KEY_STAGE", "NC_YEAR", "PRIOR_ATTAINMENT_FINE",
     // "PRIOR_ATTAINMENT_WHOLE", the pupil-premium caption; empty: no grouping.
     std::string groupField;
-    // The basis need the pupils are compared on ("Default", a need code, "Ignore"), chosen by the
-    // caller; none: the analysis windows' choice on the selection.
-    std::optional<std::string> basisNeed;
+    // The basis need the pupils are compared on ("Default", a need code, "Ignore"), chosen in the
+    // window or report that asked for the analysis.
+    std::string basisNeed = "Ignore";
     // Runs before each row is added to CompData.dbf, given its number from 1; what it throws
     // stops the build as a failed write would (a test's way to make the write fail).
     std::function<void(std::uint32_t row)> beforeRow;

@@ -42,7 +42,6 @@ mkdemo::DemoOptions treeOptions(int pupils, mkdemo::InstallType type) {
 struct AnalysisTree : bench::StartedTree {
     explicit AnalysisTree(int pupils, mkdemo::InstallType type = mkdemo::InstallType::La)
         : StartedTree(treeOptions(pupils, type), "the progress engine") {
-        ctx->pupilSelection.BasisNeedChoice = "Default";
         // What the analysis window's launcher opens.
         core::OpenYearTablesUpTo(core::yearTableSet(*ctx), 16);
         for (core::TableComponent *t : {&ctx->dmPupilData.taMinus0, &ctx->dmPupilData.taPupils,
@@ -114,6 +113,7 @@ void CompDataAllPupilsByAspect(benchmark::State &state) {
     analysis::CompDataRequest data;
     data.byGroup = false;
     data.byAspect = true;
+    data.basisNeed = "Default";
     AnalysisTree &tree = analysisTree(static_cast<int>(state.range(0)));
     tree.ctx->dmPupilData.taMinus0.clearFilter();
     runBuilds(state, tree, data, {.byGroup = false, .bySubject = true});
@@ -124,6 +124,7 @@ void CompDataVornTreeAllPupilsByAspect(benchmark::State &state) {
     analysis::CompDataRequest data;
     data.byGroup = false;
     data.byAspect = true;
+    data.basisNeed = "Default";
     AnalysisTree &tree = analysisTree(static_cast<int>(state.range(0)), mkdemo::InstallType::Vorn);
     tree.ctx->dmPupilData.taMinus0.clearFilter();
     runBuilds(state, tree, data, {.byGroup = false, .bySubject = true});

@@ -63,7 +63,6 @@ struct LaTree {
         ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
         startup = bench::startTree(dir, *ctx, ui);
         ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;
-        ctx->pupilSelection.BasisNeedChoice = "Default";
         tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
         if (!tables->open()) throw std::runtime_error("the report tables did not open");
     }
@@ -79,7 +78,7 @@ std::unique_ptr<progress::TfmPupilRep> pupilReport(LaTree &tree) {
     year.clearSelection();
     return std::make_unique<progress::TfmPupilRep>(progress::contextReportRequest(
         progress::progressParts(*tree.ctx), progress::ProgressView::Results,
-        std::make_unique<reports::CursorRows>(year), tree.ctx->pupilSelection.BasisNeedChoice));
+        std::make_unique<reports::CursorRows>(year), "Default"));
 }
 
 void PupilRepFirstPreviewPage(benchmark::State &state) {

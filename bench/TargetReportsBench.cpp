@@ -39,7 +39,6 @@ using namespace tarlo;
 
 struct LaTree : bench::StartedTree {
     explicit LaTree(int pupils) : StartedTree(bench::largeLaOptions(pupils), "the target reports") {
-        ctx->pupilSelection.BasisNeedChoice = "Default";
         ctx->user.CurrentUserRole = analysis::kExpectedLevelsRole;
     }
 };
@@ -70,6 +69,7 @@ void buildCompData(LaTree &t) {
     analysis::CompDataRequest request;
     request.byGroup = false;
     request.byAspect = true;
+    request.basisNeed = "Default";
     analysis::BuildCompData(analysis::compDataParts(ctx), t.ui, points, request);
     compData.setOrder("GROUP_NAME");
 }
@@ -82,7 +82,7 @@ reports::MovementReportInputs inputs(core::AppContext &ctx) {
     r.startText = "Summer 2015 (Result)";
     r.endText = "Current 2016 (Result)";
     r.groupField = "GROUP_VAL";
-    return reports::movementReportInputs(analysis::compDataParts(ctx), ctx.pupilSelection.BasisNeedChoice, r);
+    return reports::movementReportInputs(analysis::compDataParts(ctx), "Default", r);
 }
 
 void MovementReportFirstPage(benchmark::State &state) {

@@ -201,8 +201,9 @@ void CompGrphNew1::FormCreate() {
     startIndex_ = endIndex_ = -1;
 
     cbFilterDescriptionChange(0, false);
-    // Every opening starts from "Default" (or "Ignore"), whatever another window left.
-    parts_.selection.BasisNeedChoice.clear();
+    // Every opening starts from "Default" (or "Ignore"); the choice is this window's own.
+    basisNeedItems_.clear();
+    basisNeedIndex_ = -1;
     FillBasisNeedChoices();
     cbBasisNeedChange(0, false);
     subjectGraphType_ = "Subject";
@@ -263,14 +264,10 @@ std::string CompGrphNew1::condition2Text() const {
 }
 
 void CompGrphNew1::FillBasisNeedChoices() {
-    std::string kept = parts_.selection.BasisNeedChoice;
-    if (kept.empty() && basisNeedIndex_ >= 0 && basisNeedIndex_ < static_cast<int>(basisNeedItems_.size()))
-        kept = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
-    BasisNeedChoices choices =
-        basisNeedChoices(parts_.analysis.BasisNeedSetting, filterKind_ == 7, filterKind_ == 8, condition1Text(), kept);
+    BasisNeedChoices choices = basisNeedChoices(parts_.analysis.BasisNeedSetting, filterKind_ == 7, filterKind_ == 8,
+                                                condition1Text(), basisNeedText());
     basisNeedItems_ = std::move(choices.items);
     basisNeedIndex_ = choices.index;
-    parts_.selection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
 }
 
 void CompGrphNew1::BuildSelectionFilter() {
@@ -392,8 +389,6 @@ void CompGrphNew1::cbGroupConditionChange(int index, bool byUser) {
 
 void CompGrphNew1::cbBasisNeedChange(int index, bool byUser) {
     if (index >= 0 && index < static_cast<int>(basisNeedItems_.size())) basisNeedIndex_ = index;
-    if (basisNeedIndex_ >= 0)
-        parts_.selection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
     if (byUser) RefreshComparisonGraph();
 }
 
@@ -536,6 +531,7 @@ analysis::CohortRequest CompGrphNew1::cohortRequest() const {
              : subjectGraphType_ == "Aspect" ? analysis::CohortPlot::Aspects
                                              : analysis::CohortPlot::Subjects;
     r.groupField = groupField_;
+    r.basisNeed = basisNeedText();
     r.grouped = plotByGroup_ && groupIndex_ > 0;
     if (groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groupItems_.size()))
         r.groupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": ";

@@ -88,6 +88,8 @@ struct MovementReportInputs {
     // The condition on CompData.dbf for one bar's group; empty for all pupils.
     std::string MovementReportFilter;
     std::string ReportGroupField;
+    // The basis need the graph was drawn on, which the report states and compares on.
+    std::string BasisNeed;
 };
 
 // CompData.dbf to an Excel workbook the user names, proposed as `fileName` in the saved-reports

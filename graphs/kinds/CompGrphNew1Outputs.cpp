@@ -104,6 +104,7 @@ MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice cho
     in.MovementReportScope = FilterCaption;
     in.MovementReportStartText = start;
     in.MovementReportEndText = end;
+    in.BasisNeed = basisNeedText();
     if (!plotByGroup_) {
         in.ReportGroupField = fields::CompData::GROUP_VAL.name;
         in.MovementReportGroupCaption = subjectGraphType_;
@@ -259,7 +260,7 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
         p.SpreadPopupDescription = years;
         p.SpreadReportScope = FilterCaption;
     }
-    p.CallerBasisNeed = parts_.selection.BasisNeedChoice;
+    p.CallerBasisNeed = basis;
     p.PupilFilter = ComparisonPupilFilter;
     p.endsAtTarget = ComparisonPoints.end.offset > 0;
     p.title = {"Comparison of progress vs expectations, " + start + " to " + end,

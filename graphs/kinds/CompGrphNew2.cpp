@@ -6,7 +6,6 @@
 
 #include "analysis/CompData.h"
 #include "core/GlobalVariables.h"
-#include "core/PupilSelection.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TableComponent.h"
 #include "core/modules/TdmPupilData.h"
@@ -33,7 +32,6 @@ SpreadParts spreadParts(const analysis::CompDataParts &parts) {
             .names = {&parts.pupilData.taMinus0, parts.installation.VornModule},
             .settings = parts.settings,
             .installation = parts.installation,
-            .selection = parts.selection,
             .analysis = parts.analysis};
 }
 
@@ -176,7 +174,6 @@ SpreadDrillDown CompGrphNew2::markDrillDown(int band) const {
 }
 
 bool CompGrphNew2::drillDownClosed(bool pupilDataChanged) {
-    parts_.selection.BasisNeedChoice = params_.CallerBasisNeed;
     return pupilDataChanged;
 }
 
@@ -185,7 +182,7 @@ ChartPageRequest CompGrphNew2::comp2Page() const {
     page.kind = "Comp2";
     page.fileName = "TARLO analysis of spread of differences from expected progress";
     const bool pctl = percentiles();
-    const std::string &basis = parts_.selection.BasisNeedChoice;
+    const std::string &basis = params_.CallerBasisNeed;
     const bool ignoring = basis == "Ignore";
     auto add = [&page](std::string name, std::string value, bool enabled = true) {
         page.labels.push_back({std::move(name), std::move(value), enabled});

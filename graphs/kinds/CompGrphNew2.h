@@ -21,14 +21,13 @@ namespace tarlo::core {
 class TableComponent;
 struct AnalysisSettings;
 struct InstallationFlags;
-struct PupilSelection;
 struct SettingsGlobals;
 }  // namespace tarlo::core
 
 namespace tarlo::graphs {
 
-// What the spread reads and writes: the working tables, the thresholds in force, the basis need
-// chosen (the window puts its caller's back), the note texts and the installation.
+// What the spread reads and writes: the working tables, the thresholds in force, the note texts and
+// the installation.
 struct SpreadParts {
     core::TableComponent &compData;
     core::TableComponent &spreadData;
@@ -36,7 +35,6 @@ struct SpreadParts {
     analysis::CompDataNameSource names;
     const core::SettingsGlobals &settings;
     const core::InstallationFlags &installation;
-    core::PupilSelection &selection;
     const core::AnalysisSettings &analysis;
 };
 
@@ -56,7 +54,7 @@ struct SpreadParams {
     bool SpreadSplitByGcse = false;
     // The comparison ends at a target (the result-type headings say "target").
     bool endsAtTarget = false;
-    // The basis need to restore after a drill-down.
+    // The basis need the opener's analysis compared on, which the printed page states.
     std::string CallerBasisNeed;
     // The pupil filter of the opener, for the pupil list behind a mark.
     std::string PupilFilter;
@@ -105,8 +103,7 @@ public:
 
     std::string markHint(int band) const;
     SpreadDrillDown markDrillDown(int band) const;
-    // After the pupil list closed: the caller's basis need again; true when the window is to
-    // close so that its opener rebuilds.
+    // After the pupil list closed: true when the window is to close so that its opener rebuilds.
     bool drillDownClosed(bool pupilDataChanged);
 
     ChartPageRequest comp2Page() const;

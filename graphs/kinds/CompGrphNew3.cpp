@@ -98,7 +98,6 @@ void CompGrphNew3::FormCreate() {
         basisNeedItems_ = {"Ignore"};
         basisNeedIndex_ = 0;
     }
-    parts_.selection.BasisNeedChoice = basisNeedText();
 
     keptStart_ = keptEnd_ = 0;
     ncYearItems_ = parts_.lookups.SchoolNcYears;
@@ -179,7 +178,6 @@ void CompGrphNew3::cbSubjectSelectionChange(int index) {
 void CompGrphNew3::cbBasisNeedChange(int index, bool byUser) {
     basisNeedIndex_ = index;
     if (!byUser) return;
-    parts_.selection.BasisNeedChoice = basisNeedText();
     ApplyPupilFilter();
     ApplyChanges();
 }
@@ -474,7 +472,7 @@ ChartPageRequest CompGrphNew3::comp3Page() const {
     ChartPageRequest page;
     page.kind = "Comp3";
     page.fileName = "TARLO comparison of progress vs value added median";
-    const std::string basis = parts_.selection.BasisNeedChoice;
+    const std::string basis = basisNeedText();
     const bool ignoring = basis == "Ignore" || basis.empty();
     const std::string start = startIndex_ >= 0 ? yearItems_[std::size_t(startIndex_)].text : "";
     const std::string end = endIndex_ >= 0 ? yearItems_[std::size_t(endIndex_)].text : "";

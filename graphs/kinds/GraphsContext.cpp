@@ -10,8 +10,8 @@
 namespace tarlo::graphs {
 
 PupilChartParts pupilChartParts(core::AppContext &ctx) {
-    return {ctx.years,   ctx.targets, ctx.lookups,        ctx.analysis,    ctx.installation,
-            ctx.user,    ctx.folders, ctx.pupilSelection, ctx.dmPupilData, ctx.dmComparative};
+    return {ctx.years, ctx.targets, ctx.lookups,      ctx.analysis,     ctx.installation,
+            ctx.user,  ctx.folders, ctx.dmPupilData, ctx.dmComparative};
 }
 
 GroupGraphParts groupGraphParts(core::AppContext &ctx) {

@@ -5,7 +5,6 @@
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/StartupGlobals.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
@@ -99,8 +98,10 @@ std::vector<SchoolMark> countSchoolResults(const core::LookupLists &lookups, con
     return marks;
 }
 
-PercentileGraph::PercentileGraph(PupilChartParts parts, ui::UserInterface &ui, std::string mode)
-    : parts_(parts), ui_(ui), mode_(std::move(mode)) {
+PercentileGraph::PercentileGraph(PupilChartParts parts, ui::UserInterface &ui, std::string mode,
+                                 std::string reportBasisNeed)
+    : parts_(parts), ui_(ui), mode_(std::move(mode)),
+      reportBasisNeed_(reportBasisNeed.empty() ? std::string("Ignore") : std::move(reportBasisNeed)) {
     // The earlier years are sought for the current pupil here, whatever links they have.
     chart_ = std::make_unique<PercentileChart>(
         percentileSources(parts_, [this] { return chart_->BasisNeedChoice; }, EarlierYearPupil::Sought));
@@ -153,7 +154,7 @@ void PercentileGraph::FormCreate() {
     }
     // The pupil view has no need choice of its own: it compares with the basis the report was
     // asked for, which under "Default" is each pupil's own need.
-    p.BasisNeedChoice = pupilMode_ ? reportBasisNeed() : needText();
+    p.BasisNeedChoice = pupilMode_ ? reportBasisNeed_ : needText();
     p.PreparePercentileGraph(pupilMode_, showSchool_, trend_, !trend_, points_, targets_);
     p.ClearPercentileSeries();
     if (pupilMode_) pupilChanged();
@@ -167,11 +168,6 @@ std::string PercentileGraph::needText() const {
     return needIndex_ >= 0 && needIndex_ < static_cast<int>(needItems_.size())
                ? needItems_[static_cast<std::size_t>(needIndex_)]
                : std::string();
-}
-
-std::string PercentileGraph::reportBasisNeed() const {
-    const std::string &chosen = parts_.selection.BasisNeedChoice;
-    return chosen.empty() ? std::string("Ignore") : chosen;
 }
 
 std::string PercentileGraph::subjectText() const {

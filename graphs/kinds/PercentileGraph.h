@@ -50,8 +50,11 @@ std::vector<SchoolMark> countSchoolResults(const core::LookupLists &lookups, con
 
 class PercentileGraph {
 public:
-    // `mode`: "Standard" (the school view), "MultiPupil" or "SinglePupil".
-    PercentileGraph(PupilChartParts parts, ui::UserInterface &ui, std::string mode);
+    // `mode`: "Standard" (the school view), "MultiPupil" or "SinglePupil". The pupil views compare
+    // on `reportBasisNeed`, the basis need the report was asked for ("Default", a need code,
+    // "Ignore"); the school view has a choice of its own.
+    PercentileGraph(PupilChartParts parts, ui::UserInterface &ui, std::string mode,
+                    std::string reportBasisNeed = "Ignore");
 
     static int helpContext() { return 3600; }
 
@@ -126,13 +129,13 @@ private:
     std::string subjectCode() const { return chart_->PercentileSubjectCode; }
     std::string subjectText() const;
     std::string needText() const;
-    std::string reportBasisNeed() const;
     void applySchoolFilter();
     void plotPupil();
 
     PupilChartParts parts_;
     ui::UserInterface &ui_;
     std::string mode_;
+    std::string reportBasisNeed_;
     bool pupilMode_ = false;
     std::unique_ptr<PercentileChart> chart_;
     std::string caption_;

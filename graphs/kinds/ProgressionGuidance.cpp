@@ -324,7 +324,6 @@ std::vector<std::string> ProgressionGuidance::transitionItems() const {
 }
 
 void ProgressionGuidance::FormCreate() {
-    parts_.selection.BasisNeedChoice = "Ignore";
     parts_.selection.CustomSelection.reset();
     const core::InstallationFlags &inst = parts_.installation;
     auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
@@ -374,7 +373,10 @@ void ProgressionGuidance::FormCreate() {
     condition1_ = -1;
     groupItems_ = {{"No grouping required", ""}};
     groupIndex_ = 0;
-    keptBasisNeed_.clear();
+    // A new window starts ignoring need; the choice is this window's own.
+    basisNeedItems_.clear();
+    basisNeedIndex_ = -1;
+    keptBasisNeed_ = "Ignore";
     FillBasisNeedChoices();
     plotByGroup_ = true;
     subjectGraphType_ = "Subject";
@@ -617,12 +619,11 @@ void ProgressionGuidance::FillGroupChoices() {
 }
 
 void ProgressionGuidance::FillBasisNeedChoices() {
-    if (!parts_.selection.BasisNeedChoice.empty()) keptBasisNeed_ = parts_.selection.BasisNeedChoice;
+    if (!basisNeedText().empty()) keptBasisNeed_ = basisNeedText();
     BasisNeedChoices choices = basisNeedChoices(parts_.analysis.BasisNeedSetting, filterKind_ == 3, filterKind_ == 4,
                                                 condition1Text(), keptBasisNeed_);
     basisNeedItems_ = std::move(choices.items);
     basisNeedIndex_ = choices.index;
-    parts_.selection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
 }
 
 void ProgressionGuidance::cbFilterDescriptionChange(int index, bool byUser) {
@@ -660,7 +661,6 @@ void ProgressionGuidance::cbSubjectSelectionChange(int index, bool byUser) {
 
 void ProgressionGuidance::cbBasisNeedChange(int index, bool byUser) {
     if (index >= 0 && index < static_cast<int>(basisNeedItems_.size())) basisNeedIndex_ = index;
-    parts_.selection.BasisNeedChoice = basisNeedText();
     if (byUser) RefreshGuidanceGraphs();
 }
 
@@ -699,7 +699,6 @@ void ProgressionGuidance::sbSelectClick(const std::function<void(const std::stri
     parts_.selection.CustomSelection.reset();
     if (select) select(yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) +
                        ".and.(QKeyVal(\"SELECTED\")=\"A\")");
-    parts_.selection.BasisNeedChoice = basisNeedText();
     const auto &custom = parts_.selection.CustomSelection;
     if (!custom || custom->empty()) {
         parts_.selection.CustomSelection.reset();
@@ -773,6 +772,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     r.useGcse = true;
     r.ofstedFilter = ofsted_;
     r.groupField = groupField_;
+    r.basisNeed = basisNeedText();
     r.splitKs4Basis = EndKeyStage == "KS4" &&
                       (bySubject || subject == "Language and Literacy" || subject == "Mathematics");
     r.grouped = groupIndex_ > 0;

@@ -218,7 +218,7 @@ public:
     // out of range, comparison possible. An empty list says so and gives nothing.
     std::string summaryHint(int mark) const;
     std::optional<MarkDrillDown> summaryDrillDown(int mark);
-    // After any drill-down window: the basis need and the pupil filter back, taMinus0 in
+    // After any drill-down window: the pupil filter back, taMinus0 in
     // SCHNAMEPUP order at its first record, and the charts rebuilt when pupil data changed.
     void drillDownClosed(bool pupilDataChanged);
     // The help hint of a chart's hint box.

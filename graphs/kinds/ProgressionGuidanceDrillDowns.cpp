@@ -199,7 +199,6 @@ std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {
 }
 
 void ProgressionGuidance::drillDownClosed(bool pupilDataChanged) {
-    parts_.selection.BasisNeedChoice = basisNeedText();
     ApplyPupilFilter();
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
@@ -347,7 +346,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
         p.SpreadPopupDescription = p.SpreadSubjectName + ", " + t;
         p.SpreadReportScope = FilterCaption;
     }
-    p.CallerBasisNeed = parts_.selection.BasisNeedChoice;
+    p.CallerBasisNeed = basisNeedText();
     p.PupilFilter = GuidancePupilFilter;
     p.endsAtTarget = ComparisonPoints.end.offset > 0;
     p.title = {transition + " for current NC Year " + ncYearText() + " - " + periodText(),

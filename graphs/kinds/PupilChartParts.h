@@ -1,8 +1,7 @@
 #pragma once
 // What the charts of pupils' results read of the program: the years, targets, lookup lists and
 // analysis settings, the installation and user the printed pages' footers name, the folder a save
-// proposes, the basis chosen last in the pupil browser, the pupil data module's year tables and the
-// comparative tables (percentiles, averages). GraphsContext.h takes them out of the application
+// proposes, the pupil data module's year tables and the comparative tables (percentiles, averages). GraphsContext.h takes them out of the application
 // context.
 
 #include <functional>
@@ -19,7 +18,6 @@ struct CurrentUser;
 struct DataFolders;
 struct InstallationFlags;
 struct LookupLists;
-struct PupilSelection;
 struct TargetFlags;
 struct YearGlobals;
 }  // namespace tarlo::core
@@ -34,7 +32,6 @@ struct PupilChartParts {
     const core::InstallationFlags &installation;
     const core::CurrentUser &user;
     const core::DataFolders &folders;
-    const core::PupilSelection &selection;
     core::TdmPupilData &pupilData;
     core::TdmComparative &comparative;
 };

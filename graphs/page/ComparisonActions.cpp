@@ -36,7 +36,7 @@
 namespace tarlo::graphs {
 
 void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
-                         const PupilDataOpener &openPupil, QWidget *parent) {
+                         const std::string &reportBasisNeed, const PupilDataOpener &openPupil, QWidget *parent) {
     core::TdmComparative &cmp = ctx.dmComparative;
     for (core::TableComponent *t : {&cmp.taPercentiles, &cmp.taPercentilesFitted}) {
         t->setIndexName("NEEDSUBJYR");
@@ -85,23 +85,25 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
             return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), openPupil,
                                            QApplication::activeModalWidget());
         };
-    qt::showPercentileGraphWindow(pupilChartParts(ctx), ui, mode, std::move(services), parent);
+    qt::showPercentileGraphWindow(pupilChartParts(ctx), ui, mode, reportBasisNeed, std::move(services), parent);
 }
 
 namespace {
 
 class PercentileWindowForm : public reports::ReportForm {
 public:
-    PercentileWindowForm(core::AppContext &ctx, ui::UserInterface &ui, std::string mode, PupilDataOpener openPupil,
-                         QWidget *parent)
-        : ctx_(ctx), ui_(ui), mode_(std::move(mode)), openPupil_(std::move(openPupil)), parent_(parent) {}
-    void preview() override { showPercentileGraph(ctx_, ui_, mode_, openPupil_, parent_); }
+    PercentileWindowForm(core::AppContext &ctx, ui::UserInterface &ui, std::string mode, std::string basisNeed,
+                         PupilDataOpener openPupil, QWidget *parent)
+        : ctx_(ctx), ui_(ui), mode_(std::move(mode)), basisNeed_(std::move(basisNeed)),
+          openPupil_(std::move(openPupil)), parent_(parent) {}
+    void preview() override { showPercentileGraph(ctx_, ui_, mode_, basisNeed_, openPupil_, parent_); }
     void print() override { preview(); }
 
 private:
     core::AppContext &ctx_;
     ui::UserInterface &ui_;
     std::string mode_;
+    std::string basisNeed_;
     PupilDataOpener openPupil_;
     QWidget *parent_;
 };
@@ -145,7 +147,7 @@ void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmPercentileGraph", [&ctx, &ui, openPupil, parent](const reports::GraphReportRequest &r) {
             const std::string mode = r.percentileGraphMode.empty() ? "MultiPupil" : r.percentileGraphMode;
-            return std::make_unique<PercentileWindowForm>(ctx, ui, mode, openPupil,
+            return std::make_unique<PercentileWindowForm>(ctx, ui, mode, r.group.basisNeed, openPupil,
                                                           QApplication::activeModalWidget()
                                                               ? QApplication::activeModalWidget()
                                                               : (parent ? parent() : nullptr));
@@ -216,7 +218,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             request.groupByResultBand = in.GroupByResultBand;
             request.groupField = in.ReportGroupField;
             reports::movementReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder, ui,
-                                        QApplication::activeModalWidget(), reports::movementReportInputs(analysis::compDataParts(ctx), ctx.pupilSelection.BasisNeedChoice, request))
+                                        QApplication::activeModalWidget(), reports::movementReportInputs(analysis::compDataParts(ctx), in.BasisNeed, request))
                 ->preview();
         };
         services.showPupilList = pupilListOpener(ctx, ui, w);
@@ -272,7 +274,7 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
                                                        reports::groupreport::kPercentileScopeCaption,
                                                        reports::groupreport::qtScopeChooser(parent)))
             return;
-        showPercentileGraph(ctx, ui, "Standard", w->openPupil, parent());
+        showPercentileGraph(ctx, ui, "Standard", "Ignore", w->openPupil, parent());
     });
     actions.setHandler("acCompGraphNew3", [&ctx, &ui, w, parts] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };

@@ -34,9 +34,10 @@ struct ComparisonActionWindows {
 };
 
 // The percentile graph window of `mode` ("Standard", "MultiPupil", "SinglePupil") over the current
-// year table as the caller left it (its filter is the pupils of the pupil views).
+// year table as the caller left it (its filter is the pupils of the pupil views), which compare on
+// the basis need the report was asked for.
 void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
-                         const PupilDataOpener &openPupil, QWidget *parent);
+                         const std::string &reportBasisNeed, const PupilDataOpener &openPupil, QWidget *parent);
 
 // The named reports "IndividualPupilPercentileGraph" (the percentile graph window over the pupils
 // the caller left in the current year table, one at a time) and "SummaryGraph" (the results

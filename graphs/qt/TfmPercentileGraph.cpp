@@ -217,8 +217,9 @@ void TfmPercentileGraph::DBChart1DblClick(int mark) {
 }
 
 void showPercentileGraphWindow(const PupilChartParts &parts, ui::UserInterface &ui, const std::string &mode,
-                               PercentileWindowServices services, QWidget *parent) {
-    PercentileGraph logic(parts, ui, mode);
+                               const std::string &reportBasisNeed, PercentileWindowServices services,
+                               QWidget *parent) {
+    PercentileGraph logic(parts, ui, mode, reportBasisNeed);
     logic.FormCreate();
     TfmPercentileGraph window(logic, std::move(services), parent);
     struct Close {

@@ -58,8 +58,10 @@ private:
 QRect percentileWindowGeometry(const QRect &available, const QSize &wanted, const QSize &minimum,
                                const QMargins &frame);
 
-// The window of `mode` ("Standard", "MultiPupil", "SinglePupil") shown modally.
+// The window of `mode` ("Standard", "MultiPupil", "SinglePupil") shown modally; the pupil views
+// compare on `reportBasisNeed`.
 void showPercentileGraphWindow(const PupilChartParts &parts, ui::UserInterface &ui, const std::string &mode,
+                               const std::string &reportBasisNeed,
                                PercentileWindowServices services, QWidget *parent);
 
 }  // namespace tarlo::graphs::qt

@@ -16,7 +16,6 @@
 
 #include "analysis/CompData.h"
 #include "core/LookupLists.h"
-#include "core/PupilSelection.h"
 #include "core/modules/TdmLookup.h"
 #include "core/modules/TdmTemporary.h"
 #include "graphs/qt/ChartHintWindow.h"
@@ -400,15 +399,6 @@ bool showTransitionMatrix(const analysis::CompDataParts &parts, const analysis::
         throw;
     }
     QApplication::restoreOverrideCursor();
-    // After a pupil list the basis need is the guidance window's again.
-    if (services.showPupilList)
-        services.showPupilList = [&selection = parts.selection, basis = params.basisNeed,
-                                  show = services.showPupilList](const ChartMarksFields &f,
-                                                                 const std::string &caption) {
-            const bool changed = show(f, caption);
-            selection.BasisNeedChoice = basis;
-            return changed;
-        };
     TfmTransitionMatrix window(matrix, std::move(services), parent);
     if (geometry.isValid()) window.setGeometry(geometry);
     window.exec();

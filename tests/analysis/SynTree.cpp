@@ -263,7 +263,6 @@ SynTree::SynTree(std::vector<SynPupil> pupils, const SynExtras &extras, mkdemo::
     startup = std::make_unique<shell::MainFormStartup>(ctx, startupUi, o);
     if (!startup->FormCreate()) ADD_FAILURE() << "the SYN tree did not start: " << startup->startupError();
     ctx.user.CurrentUserRole = "Administrator";
-    ctx.pupilSelection.BasisNeedChoice = "Ignore";
 }
 
 SynTree::~SynTree() { core::CloseAllDataModules(core::dataModuleSet(ctx)); }

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -29,6 +32,7 @@
 #include "analysis/ThresholdDlg.h"
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
+#include "core/base/CursorReading.h"
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/CompGrphNew1.h"
@@ -588,6 +592,82 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
     EXPECT_EQ(empty.order, "GRPRESNAM");
     EXPECT_EQ(empty.groups, std::vector<std::string>{""});
     EXPECT_TRUE(data.isExclusive());
+}
+
+// Each pupil's percentiles and expected score in CompData.dbf as the last analysis left it, by name.
+std::map<std::string, std::string> percentilesByName(core::TableComponent &data) {
+    std::map<std::string, std::string> out;
+    auto number = [&data](const char *field) {
+        std::ostringstream text;
+        text << data.field(field).asNumber();
+        return text.str();
+    };
+    for (bool on = data.first(); on && !data.eof(); on = data.next())
+        out[core::trimmedText(data, "FULLNAME")] =
+            number("START_PCTL") + ">" + number("END_PCTL") + " expected " + number("EXPECTED");
+    return out;
+}
+
+// Two comparison windows open at once with different basis needs: a window's graph is drawn on
+// its own choice whichever window chose last, and its movement report and printed page state it.
+// The pupils' need (SLD) has percentiles of its own well below everyone's, so "Default" and
+// "Ignore" rank them differently.
+TEST(CompGrphNew1, EachWindowRunsOnItsOwnBasisNeed) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (SynPupil &p : pupils) {
+        p.cls = "4B";
+        p.learnDiff = "SLD";
+    }
+    analysis::test::SynExtras extras;
+    extras.fitted = {{"NUMBER", 2, 1, 2, 3, 4, 5, 3, 1, "SLD"}, {"NUMBER", 6, 3, 5, 7, 9, 11, 7, 2, "SLD"}};
+    SynTree t(pupils, extras);
+    t.ui.setAutoOk(true);
+    t.ctx.analysis.BasisNeedSetting = 1;
+    core::SetAnalysisNoteTexts(t.ctx.analysis);
+    ComparisonTables tables(t.parts());
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    const int history = t.ctx.years.HistoryYearCount;
+    auto open = [&](const std::string &basis) {
+        auto w = std::make_unique<CompGrphNew1>(t.parts(), t.ui);
+        w->FormCreate();
+        w->cbSubjectSelectionChange(subjectIndex(*w, t, "NUMBER"), false);
+        w->YearComboChange(true, history - 4, false);
+        w->YearComboChange(false, history, false);
+        w->cbBasisNeedChange(indexOf(w->basisNeedItems(), basis), true);
+        EXPECT_EQ(w->changeCount(), 1) << basis;
+        return w;
+    };
+
+    // The engine's own rows on each basis, for the windows' to be checked against.
+    auto engine = [&](const CompGrphNew1 &w, const std::string &basis) {
+        analysis::CompDataRequest request;
+        request.subject = "NUMBER";
+        request.basisNeed = basis;
+        analysis::BuildCompData(t.parts(), t.ui, w.ComparisonPoints, request);
+        return percentilesByName(data);
+    };
+
+    std::unique_ptr<CompGrphNew1> first = open("Default");
+    const auto firstRows = percentilesByName(data);
+    std::unique_ptr<CompGrphNew1> second = open("Ignore");
+    const auto secondRows = percentilesByName(data);
+    ASSERT_EQ(firstRows.size(), 6u);
+    EXPECT_EQ(firstRows, engine(*first, "SLD")) << "\"Default\" compares each pupil on its own need";
+    EXPECT_EQ(secondRows, engine(*second, "Ignore"));
+    ASSERT_NE(firstRows, secondRows) << "the fixture ranks the pupils differently on the two bases";
+
+    // The first window draws again after the second chose: on its own basis need.
+    first->cbSubjectSelectionChange(first->subjectIndex(), true);
+    EXPECT_EQ(first->changeCount(), 2);
+    EXPECT_EQ(percentilesByName(data), firstRows);
+    EXPECT_EQ(first->movementReportInputs(MovementReportChoice::AllByBand).BasisNeed, "Default");
+    EXPECT_EQ(second->movementReportInputs(MovementReportChoice::AllByBand).BasisNeed, "Ignore");
+    EXPECT_EQ(first->comp1Page().label("lblComp1BasisNeed")->text,
+              "Basis need for comparison against expectations: Default");
+    EXPECT_EQ(first->spreadParams(0).CallerBasisNeed, "Default");
+    // And the second's again on its own.
+    second->cbSubjectSelectionChange(second->subjectIndex(), true);
+    EXPECT_EQ(percentilesByName(data), secondRows);
 }
 
 // The printed page of the graph, saved as PDF and read back by pdftotext.

@@ -169,7 +169,6 @@ TEST(CompGrphNew2, PercentileSpreadAndItsPage) {
     EXPECT_NE(w.markDrillDown(5).lines[0].find(": P4 to P5, +"), std::string::npos);
 
     core::SetAnalysisNoteTexts(s.tree.ctx.analysis);
-    s.tree.ctx.pupilSelection.BasisNeedChoice = "Ignore";
     const ChartPageRequest page = w.comp2Page();
     EXPECT_EQ(page.kind, "Comp2");
     EXPECT_EQ(page.label("lblComp1BasisNeed")->text, "Comparison against expectations ignores category of need");
@@ -179,6 +178,14 @@ TEST(CompGrphNew2, PercentileSpreadAndItsPage) {
     EXPECT_TRUE(page.label("lblHighThresholdVal")->enabled);
     EXPECT_TRUE(page.label("lblQuartileWarning")->enabled);
     EXPECT_EQ(page.chart.title[0], "Spread of changes in TARLO percentile ranking");
+
+    // The page states the basis need its opener's analysis compared on.
+    SpreadParams sld = p;
+    sld.CallerBasisNeed = "SLD";
+    CompGrphNew2 onSld(spreadParts(s.tree.parts()), sld);
+    onSld.FormCreate();
+    EXPECT_EQ(onSld.comp2Page().label("lblComp1BasisNeed")->text, "Basis need for comparison against expectations: SLD");
+    EXPECT_EQ(w.comp2Page().label("lblComp1BasisNeed")->text, "Comparison against expectations ignores category of need");
 
     // Back to points: the bands are worked out again.
     w.acResultsExecute();
@@ -197,7 +204,6 @@ TEST(TfmCompGrphNew2, DrillDownAndDrawing) {
     qt::SpreadWindowServices services;
     services.showPupilList = [&](const SpreadDrillDown &d) {
         captions.push_back(d.DataWindowCaption);
-        s.tree.ctx.pupilSelection.BasisNeedChoice = "SLD";
         return changes;
     };
     qt::TfmCompGrphNew2 window(logic, services);
@@ -207,7 +213,9 @@ TEST(TfmCompGrphNew2, DrillDownAndDrawing) {
     EXPECT_TRUE(window.lblNotShown()->isVisible());
     EXPECT_FALSE(window.DBChart1DblClick(4));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(s.tree.ctx.pupilSelection.BasisNeedChoice, "Ignore");
+    EXPECT_EQ(logic.comp2Page().label("lblComp1BasisNeed")->text,
+              "Comparison against expectations ignores category of need")
+        << "after the pupil list the page still states the opener's basis need";
     EXPECT_FALSE(window.DBChart1DblClick(0)) << "an empty band opens nothing";
     EXPECT_EQ(captions.size(), 1u);
     tarlo::test::saveShot(window, "graphs", "spread-of-differences");

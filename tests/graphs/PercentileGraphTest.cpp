@@ -234,9 +234,8 @@ TEST(PercentileGraph, PupilViewUsesTheChosenBasisNeed) {
         SCOPED_TRACE(std::string(c.choice) + " " + std::to_string(c.recno));
         SchoolWorld w;
         w.tree.ctx.analysis.BasisNeedSetting = 1;
-        w.tree.ctx.pupilSelection.BasisNeedChoice = c.choice;
         w.tree.ctx.dmPupilData.taMinus0.goTo(static_cast<std::uint32_t>(c.recno));
-        PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "SinglePupil");
+        PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "SinglePupil", c.choice);
         g.FormCreate();
         g.cbSubjectChange(readingIndex(g, w.tree));
         const std::vector<std::string> &title = g.chart().title;

@@ -387,7 +387,7 @@ TEST(ProgressionGuidance, BasisNeedChoices) {
     EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"Default", "Ignore"}));
     EXPECT_EQ(w.basisNeedText(), "Ignore") << "a new window starts ignoring need";
     w.cbBasisNeedChange(0, true);
-    EXPECT_EQ(t.ctx.pupilSelection.BasisNeedChoice, "Default");
+    EXPECT_EQ(w.basisNeedText(), "Default");
 
     w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Degree of learning difficulty is"), true);
     EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"PMLD", "Ignore"}));
@@ -1126,7 +1126,7 @@ TEST(TfmProgressionGuidanceReport, LongNamesAreShownWholeInTheReportsAndTheExpor
         reports::MovementReportRequest request;
         request.title = "Progress analysis report";
         request.scope = "All pupils";
-        reports::TfmMovementReport movement(reports::movementReportInputs(analysis::compDataParts(t.ctx), t.ctx.pupilSelection.BasisNeedChoice, request), data);
+        reports::TfmMovementReport movement(reports::movementReportInputs(analysis::compDataParts(t.ctx), w.basisNeedText(), request), data);
         EXPECT_EQ(names(movement.table(), reports::mcName), sorted);
     });
 

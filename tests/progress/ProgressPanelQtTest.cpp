@@ -150,7 +150,6 @@ TEST(ProgressPanelQt, PrintedPageTakesTheWindowsBasisNeed) {
     pupils::test::PupilTree t;
     t.ctx.targets.CurrentTargetsOn = true;
     t.ctx.targets.YearAheadTargetsOn = true;
-    ASSERT_TRUE(t.ctx.pupilSelection.BasisNeedChoice.empty());
     reports::ContextReportTables tables(t.ctx, t.ui);
     ASSERT_TRUE(tables.open());
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;

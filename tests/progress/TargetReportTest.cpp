@@ -45,7 +45,7 @@ TEST(TargetReport, F8PagesShowTargetsMetAndProgressAgainstExpectation) {
     SynTree t({pupil("Pike", 9, 13, 14), pupil("Quay", 9, 13, 13), pupil("Rill", 14, 16, 15), pupil("Sole", 9, 13, 14)});
     core::AppContext &ctx = t.ctx;
     ctx.targets.CurrentTargetsOn = ctx.targets.YearAheadTargetsOn = true;
-    ctx.pupilSelection.BasisNeedChoice = "Default";  // no needs recorded: "ANY"
+    const std::string basisNeed = "Default";  // no needs recorded: "ANY"
     core::OpenYearTablesUpTo(core::yearTableSet(ctx), 1);
     core::UnlinkYearTables(core::yearTableSet(ctx));
     core::TableComponent &last = ctx.dmPupilData.taMinus(1);
@@ -59,7 +59,7 @@ TEST(TargetReport, F8PagesShowTargetsMetAndProgressAgainstExpectation) {
 
     TfmPupilTargetRep form(contextReportRequest(progressParts(ctx), ProgressView::Targets,
                                                 std::make_unique<reports::CursorRows>(m),
-                                                ctx.pupilSelection.BasisNeedChoice));
+                                                basisNeed));
     std::vector<reports::Page> pages;
     {
         reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
