@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/CohortAnalysis.h"
+#include "analysis/CohortScope.h"
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
 #include "analysis/AnalysisContext.h"
@@ -154,44 +155,20 @@ bool CompGrphNew1::basisNeedReadOnly() const { return parts_.analysis.BasisNeedS
 
 void CompGrphNew1::FormCreate() {
     parts_.selection.CustomSelection.reset();
-    const core::InstallationFlags &inst = parts_.installation;
-    const bool allSchools = (inst.VornModule && inst.LaNumber.empty() && inst.SchoolNumber.empty()) ||
-                            (inst.LaModule && !inst.VornModule && inst.SchoolNumber.empty());
-    if (inst.VornModule) {
-        if (inst.LaNumber.empty() && inst.SchoolNumber.empty())
-            ScopeCaption = " for all Local Authorities";
-        else if (inst.SchoolNumber.empty())
-            ScopeCaption = " for all schools in LA " + inst.LaNumber + ", " + inst.LaName;
-        else
-            ScopeCaption = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
-    } else if (inst.LaModule) {
-        ScopeCaption =
-            inst.SchoolNumber.empty() ? " for all schools" : " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
-    } else {
-        ScopeCaption.clear();
-    }
+    const analysis::CohortScope scope = analysis::cohortScope(parts_.installation);
+    ScopeCaption = scope.caption;
+    ScopeFilter = scope.condition;
 
     // The selection kinds; a scope of many schools has neither classes nor a browser selection.
     const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptions;
     filterItems_.clear();
     filterKinds_.clear();
-    const bool manySchools = (inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty();
     for (int kind = 0; kind < static_cast<int>(captions.size()); ++kind) {
         if (kind == 9 && parts_.lookups.PupilPremiumTypes.empty()) continue;
-        if (manySchools && (kind == 1 || kind == 6)) continue;
+        if (scope.manySchools && (kind == 1 || kind == 6)) continue;
         filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
         filterKinds_.push_back(kind);
     }
-
-    // Every value enters the filter as one quoted literal.
-    if (allSchools)
-        ScopeFilter = "( QKeyVal(\"SCHOOL_NUM\")=\"\" )";
-    else if (inst.VornModule && inst.SchoolNumber.empty())
-        ScopeFilter = "( QKeyVal(\"LEA_NUM\")=" + dbf::expr::quoteLiteral(inst.LaNumber) + " )";
-    else if (inst.VornModule || inst.LaModule)
-        ScopeFilter = "( QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + " )";
-    else
-        ScopeFilter.clear();
 
     subjectItems_.clear();
     collectSubjects(parts_.lookups.SubjectTree, subjectItems_);

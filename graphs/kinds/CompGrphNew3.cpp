@@ -14,6 +14,7 @@
 #include "core/modules/TdmLookup.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/modules/TdmTemporary.h"
+#include "analysis/CohortScope.h"
 #include "analysis/ValueAdded.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
@@ -63,28 +64,9 @@ std::string CompGrphNew3::ncYearText() const {
 }
 
 void CompGrphNew3::FormCreate() {
-    const core::InstallationFlags &inst = parts_.installation;
-    // Every value enters the filter as one quoted literal.
-    if (inst.VornModule) {
-        if (inst.LaNumber.empty() && inst.SchoolNumber.empty()) {
-            scopeText_ = " for all Local Authorities";
-            scopeFilter_.clear();
-        } else if (inst.SchoolNumber.empty()) {
-            scopeText_ = " for all schools in LA " + inst.LaNumber + ", " + inst.LaName;
-            scopeFilter_ = "( QKeyVal(\"LEA_NUM\")=" + dbf::expr::quoteLiteral(inst.LaNumber) + " )";
-        } else {
-            scopeText_ = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
-            scopeFilter_ = "( QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + " )";
-        }
-    } else if (inst.LaModule) {
-        scopeText_ = inst.SchoolNumber.empty() ? " for all schools" : " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
-        scopeFilter_ = inst.SchoolNumber.empty()
-                           ? std::string()
-                           : "( QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + " )";
-    } else {
-        scopeText_.clear();
-        scopeFilter_ = "( QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + " )";
-    }
+    const analysis::CohortScope scope = analysis::cohortScope(parts_.installation);
+    scopeText_ = scope.caption;
+    scopeFilter_ = scope.condition;
 
     subjectItems_.clear();
     collectSubjects(parts_.lookups.SubjectTree, subjectItems_);
@@ -104,7 +86,7 @@ void CompGrphNew3::FormCreate() {
     ncYearIndex_ = ncYearItems_.empty() ? -1 : 0;
 
     filterItems_ = {"No additional filter"};
-    if (!inst.SchoolNumber.empty()) filterItems_.push_back("Class equals");
+    if (!parts_.installation.SchoolNumber.empty()) filterItems_.push_back("Class equals");
     filterIndex_ = 0;
     UpdateConditionCombo();
     BuildClassFilter();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "analysis/CohortScope.h"
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
 #include "core/StartupGlobals.h"
@@ -122,18 +123,7 @@ void PercentileGraph::FormCreate() {
     showSchool_ = false;
     actionsEnabled_ = false;
 
-    const core::InstallationFlags &inst = parts_.installation;
-    if (inst.VornModule) {
-        if (!inst.SchoolNumber.empty())
-            scopeText_ = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
-        else if (!inst.LaNumber.empty())
-            scopeText_ = " for all schools in LA " + inst.LaNumber + ", " + inst.LaName;
-        else
-            scopeText_ = " for all Local Authorities";
-    } else if (inst.LaModule) {
-        scopeText_ = !inst.SchoolNumber.empty() ? " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName
-                                                : std::string(" for all schools");
-    }
+    scopeText_ = analysis::cohortScope(parts_.installation).caption;
     if (mode_ == "SinglePupil")
         caption_ = "Display progress against TARLO percentiles for " +
                    core::trimmed(parts_.pupilData.taMinus0.calcField("FULLNAME"));

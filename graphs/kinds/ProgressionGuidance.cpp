@@ -1,8 +1,10 @@
 #include "graphs/kinds/ProgressionGuidance.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "analysis/CohortAnalysis.h"
+#include "analysis/CohortScope.h"
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
 #include "analysis/AnalysisContext.h"
@@ -39,6 +41,14 @@ std::string textAt(const std::vector<std::string> &items, int index) {
 }
 
 std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null" : value; }
+
+// The conditions joined, those left empty (a school's installation has no scope) aside.
+std::string allOf(std::initializer_list<std::string> conditions) {
+    std::string out;
+    for (const std::string &c : conditions)
+        if (!c.empty()) out += (out.empty() ? "" : ".and.") + c;
+    return out;
+}
 
 // A start result as the coverage texts show it: NC levels with "L" in front.
 }  // namespace
@@ -325,38 +335,17 @@ std::vector<std::string> ProgressionGuidance::transitionItems() const {
 
 void ProgressionGuidance::FormCreate() {
     parts_.selection.CustomSelection.reset();
-    const core::InstallationFlags &inst = parts_.installation;
-    auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
-    const std::string everyone = "( QKeyVal(\"SCHOOL_NUM\")=\"\" )";
-    if (inst.VornModule) {
-        if (inst.LaNumber.empty() && inst.SchoolNumber.empty()) {
-            ScopeCaption = " for all Local Authorities";
-            ScopeFilter = everyone;
-        } else if (inst.SchoolNumber.empty()) {
-            ScopeCaption = " for all schools in LA " + inst.LaNumber + ", " + inst.LaName;
-            ScopeFilter = "( QKeyVal(\"LEA_NUM\")=" + quoted(inst.LaNumber) + " )";
-        } else {
-            ScopeCaption = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
-            ScopeFilter = inst.LaNumber.empty() ? "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(inst.SchoolNumber) + " )"
-                                                : "( QKeyVal(\"LEA_NUM\")=" + quoted(inst.LaNumber) + " )";
-        }
-    } else if (inst.LaModule) {
-        ScopeCaption = inst.SchoolNumber.empty() ? " for all schools" : " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
-        ScopeFilter = inst.SchoolNumber.empty() ? everyone
-                                                : "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(inst.SchoolNumber) + " )";
-    } else {
-        ScopeCaption.clear();
-        ScopeFilter = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(inst.SchoolNumber) + " )";
-    }
+    const analysis::CohortScope scope = analysis::cohortScope(parts_.installation);
+    ScopeCaption = scope.caption;
+    ScopeFilter = scope.condition;
 
     // The filter kinds; a scope of many schools has neither classes nor a browser selection.
     const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptionsShort;
-    const bool manySchools = (inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty();
     filterItems_.clear();
     filterKinds_.clear();
     for (int kind = 0; kind < static_cast<int>(captions.size()) && kind < 6; ++kind) {
         if (kind == 5 && parts_.lookups.PupilPremiumTypes.empty()) continue;
-        if (manySchools && (kind == 1 || kind == 2)) continue;
+        if (scope.manySchools && (kind == 1 || kind == 2)) continue;
         filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
         filterKinds_.push_back(kind);
     }
@@ -464,7 +453,7 @@ void ProgressionGuidance::cbNcYearChange(int index) {
 
     // The scope's records of the NC year, and their classes.
     m.clearSelection();
-    m.setFilter(ScopeFilter + ".and." + yearGroupTest(nc));
+    m.setFilter(allOf({ScopeFilter, yearGroupTest(nc)}));
     if (m.count() == 0) {
         ui_.inform(ui::MessageKind::Error, kNoScopeRecordText, 0);
         disableSelection();
@@ -579,9 +568,9 @@ void ProgressionGuidance::BuildSelectionFilter() {
 }
 
 void ProgressionGuidance::ApplyPupilFilter() {
-    GuidancePupilFilter = ScopeFilter;
-    if (ncYear_ >= 0) GuidancePupilFilter += ".and." + yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]);
-    GuidancePupilFilter += ".and." + SelectionFilter;
+    GuidancePupilFilter =
+        allOf({ScopeFilter, ncYear_ >= 0 ? yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) : "",
+               SelectionFilter});
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
     const auto &custom = parts_.selection.CustomSelection;

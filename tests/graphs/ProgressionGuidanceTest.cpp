@@ -330,8 +330,8 @@ TEST(ProgressionGuidance, ClassFilterIsQuotedAndCounted) {
     EXPECT_EQ(w.filterIndex(), 0);
     EXPECT_EQ(w.FilterCaption, "All pupils");
     EXPECT_EQ(w.selectedPupilCountText(), "1");
-    EXPECT_EQ(w.GuidancePupilFilter, "( QKeyVal(\"SCHOOL_NUM\")=\"9991234\" ).and.(QKeyVal(\"YEAR_GRP\")=\" 7\").and."
-                                     "(QKeyVal(\"SELECTED\")=\"A\")");
+    // A school's installation has no scope of its own: every record is the school's.
+    EXPECT_EQ(w.GuidancePupilFilter, "(QKeyVal(\"YEAR_GRP\")=\" 7\").and.(QKeyVal(\"SELECTED\")=\"A\")");
 }
 
 TEST(ProgressionGuidance, ScopesOfManySchools) {
