@@ -31,43 +31,6 @@ analysis::PupilList selectedPupilLines(core::TableComponent &m, const core::Inst
     return out;
 }
 
-std::vector<GroupChoice> cohortGroupChoices(const core::InstallationFlags &inst, const std::string &pupilPremiumField,
-                                            const GroupChoiceRules &rules) {
-    std::vector<GroupChoice> items = {{"No grouping required", ""}};
-    if (inst.VornModule && inst.LaNumber.empty() && inst.SchoolNumber.empty())
-        items.push_back({"Local Authority", "LEA_NUM"});
-    if ((inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty()) items.push_back({"School", "SCHOOL_NUM"});
-    if (rules.keyStage) items.push_back({"Key Stage", "KEY_STAGE"});
-    if (rules.ncYear) items.push_back({"NC Year", "NC_YEAR"});
-    if (rules.cls) items.push_back({"Class", "CLASS"});
-    if (rules.learnDiff) items.push_back({"Degree of learning difficulty", "LEARN_DIFF"});
-    if (rules.pupilPremium) items.push_back({"Eligible for pupil premium", pupilPremiumField});
-    for (const GroupChoice &g : std::initializer_list<GroupChoice>{{"Gender", "SEX"},
-                                                                   {"SEN status", "SEN_STATUS"},
-                                                                   {"Entitled to free school meals", "FSM"},
-                                                                   {"In LA care", "IN_CARE"},
-                                                                   {"Ethnicity", "ETHNICITY"},
-                                                                   {"First language", "FIRST_LANG"},
-                                                                   {"Type of provision", "PROVISION"}})
-        items.push_back(g);
-    items.push_back(rules.priorAttainment);
-    return items;
-}
-
-BasisNeedChoices basisNeedChoices(int basisNeedSetting, bool learnDifficultyFilter, bool otherNeedFilter,
-                                  const std::string &c1, const std::string &kept) {
-    BasisNeedChoices out;
-    const bool chosen = !c1.empty() && c1 != "None";
-    if (basisNeedSetting > 0) {
-        out.items.push_back(learnDifficultyFilter && chosen ? c1 : "Default");
-        if (otherNeedFilter && chosen) out.items.push_back(c1);
-    }
-    out.items.push_back("Ignore");
-    for (std::size_t i = 0; i < out.items.size(); ++i)
-        if (!kept.empty() && out.items[i] == kept) out.index = static_cast<int>(i);
-    return out;
-}
-
 std::string groupBarFilter(const std::string &groupValue) {
     // GROUP_VAL is a 20-character field: the value is sought padded to its width.
     return "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(groupValue, 20)) + ")";

@@ -1,12 +1,14 @@
 #pragma once
 // What the comparison of progress window and the key stage transition window share about their
-// cohort: the lines of the selected pupils, the grouping choices, the basis-need choices, the
-// filter of one bar's group, the summary marks' hints and the fields of a mark's pupil list.
+// cohort's drawing: the lines of the selected pupils, the filter of one bar's group, the summary
+// marks' hints, the counts and the fields of a mark's pupil list. The groupings and basis needs on
+// offer before a run are the analysis's (analysis/CohortChoices.h).
 
 #include <string>
 #include <vector>
 
 #include "analysis/CohortAnalysis.h"
+#include "analysis/CohortChoices.h"
 #include "analysis/CompResults.h"
 #include "graphs/kinds/ChartMarksPopup.h"
 
@@ -17,11 +19,11 @@ class TableComponent;
 
 namespace tarlo::graphs {
 
-// A grouping choice and the field the engine groups by.
-struct GroupChoice {
-    std::string caption;
-    std::string field;
-};
+using analysis::BasisNeedChoices;
+using analysis::basisNeedChoices;
+using analysis::cohortGroupChoices;
+using analysis::GroupChoice;
+using analysis::GroupChoiceRules;
 
 // What a double-click on a mark opens: the pupil list window over these lines.
 struct MarkDrillDown {
@@ -45,25 +47,6 @@ struct MarkDrillDown {
 // "recno=[school, ]surname[, forename] (needs)" (schools with an authority's or several
 // authorities' data, forenames left out over several authorities).
 analysis::PupilList selectedPupilLines(core::TableComponent &year, const core::InstallationFlags &inst);
-
-// Which groupings the window's pupil filter leaves to choose from, besides the scope's authority
-// and school and the groupings every filter offers.
-struct GroupChoiceRules {
-    bool keyStage = false, ncYear = false, cls = true, learnDiff = true, pupilPremium = true;
-    GroupChoice priorAttainment;
-};
-std::vector<GroupChoice> cohortGroupChoices(const core::InstallationFlags &inst, const std::string &pupilPremiumField,
-                                            const GroupChoiceRules &rules);
-
-// The basis-need choices: "Default" (or the learning difficulty the filter chose), the other need
-// the filter chose, then "Ignore"; only "Ignore" when basis needs are not used. `index` is that of
-// `kept` when it is among them, otherwise 0.
-struct BasisNeedChoices {
-    std::vector<std::string> items;
-    int index = 0;
-};
-BasisNeedChoices basisNeedChoices(int basisNeedSetting, bool learnDifficultyFilter, bool otherNeedFilter,
-                                  const std::string &condition1, const std::string &kept);
 
 // The condition on CompData.dbf for the pupils of the bar of `groupValue`.
 std::string groupBarFilter(const std::string &groupValue);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/CohortAnalysis.h"
-#include "analysis/CohortScope.h"
+#include "analysis/CohortChoices.h"
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
 #include "analysis/AnalysisContext.h"

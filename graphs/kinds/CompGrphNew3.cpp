@@ -14,7 +14,7 @@
 #include "core/modules/TdmLookup.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/modules/TdmTemporary.h"
-#include "analysis/CohortScope.h"
+#include "analysis/CohortChoices.h"
 #include "analysis/ValueAdded.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "analysis/CohortScope.h"
+#include "analysis/CohortChoices.h"
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
 #include "core/StartupGlobals.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "analysis/CohortAnalysis.h"
-#include "analysis/CohortScope.h"
+#include "analysis/CohortChoices.h"
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
 #include "analysis/AnalysisContext.h"

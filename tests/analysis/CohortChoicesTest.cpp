@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/CohortScope.h"
+#include "analysis/CohortChoices.h"
 #include "core/GlobalVariables.h"
 #include "core/modules/TdmPupilData.h"
 #include "tests/analysis/SynTree.h"
