@@ -70,7 +70,10 @@ struct ExporterParts {
     core::TdmSettings &settingsTables;
     const core::InstallationFlags &installation;  // the school, LA and scheme numbers
     PreparationParts preparation;                 // the shared repairs of the live tables
-    std::string tempFolder, tablePassword, archivePassword;
+    // The program's own, read when the export runs (a data folder read again may change the passwords).
+    const std::string &tempFolder;
+    const std::string &tablePassword;
+    const std::string &archivePassword;
     // CheckDataIntegrity of the pupil data and the audit trail.
     core::TableMaintenanceParts maintenance;
     // Every data module, closed when an export ends.

@@ -26,15 +26,15 @@ XmlResultsParts xmlResultsParts(core::AppContext &ctx) {
             .settings = ctx.settings};
 }
 
-CtfExportReportRequest ctfExportReportRequest(const core::AppContext &ctx) {
+CtfExportReportRequest ctfExportReportRequest(const reports::ReportRequestSources &sources) {
     CtfExportReportRequest q;
-    q.appTitle = ctx.years.fullSystemTitle();
-    q.helpLine = ctx.settings.SupportHelpLine;
-    q.helpTech = ctx.settings.SupportHelpTech;
-    q.helpOper = ctx.settings.SupportHelpOper;
-    q.ncYears = &ctx.lookups.NcYears;
-    q.levels = &ctx.lookups.Levels;
-    q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    q.appTitle = sources.years.fullSystemTitle();
+    q.helpLine = sources.settings.SupportHelpLine;
+    q.helpTech = sources.settings.SupportHelpTech;
+    q.helpOper = sources.settings.SupportHelpOper;
+    q.ncYears = &sources.lookups.NcYears;
+    q.levels = &sources.lookups.Levels;
+    q.footer = reports::footerContextFrom(sources.user, sources.installation, sources.years);
     return q;
 }
 

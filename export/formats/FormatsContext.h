@@ -6,6 +6,7 @@
 #include "export/formats/TfmCtfExportReport.h"
 #include "export/formats/XmlResultsExport.h"
 #include "export/returns/ExportContext.h"
+#include "reports/defs/ReportsContext.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -16,6 +17,6 @@ namespace tarlo::exports {
 FullExportParts fullExportParts(core::AppContext &ctx);
 XmlResultsParts xmlResultsParts(core::AppContext &ctx);
 // The End of Key Stage exports' report as the program stands: titles, support texts, lists, footer.
-CtfExportReportRequest ctfExportReportRequest(const core::AppContext &ctx);
+CtfExportReportRequest ctfExportReportRequest(const reports::ReportRequestSources &sources);
 
 }  // namespace tarlo::exports

@@ -59,7 +59,7 @@ struct FullExportParts {
     const core::LookupLists &lookups;  // the levels and the subjects
     const core::AuditGlobals &audit;   // the automatic targets' method
     const core::TargetFlags &targets;  // which targets are on, the automatic targets' stamps
-    std::string savedReportsFolder;    // where the save dialog opens
+    const std::string &savedReportsFolder;  // where the save dialog opens
     PreparationParts preparation;      // the repair of handling data
     // Every data module, closed when the export ends.
     core::DataModuleSet modules;

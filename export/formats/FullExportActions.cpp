@@ -15,21 +15,25 @@ namespace tarlo::exports {
 
 void registerFullExportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                FullExportWindows windows) {
-    actions.setHandler("acExportHistoricData", [&ctx, &ui, w = std::move(windows)] {
+    // What the export works on, built once: references to the program's tables, folders and settings.
+    const FullExportParts parts = fullExportParts(ctx);
+    const core::TargetCheckParts targetChecks = core::targetCheckParts(ctx);
+    const reports::ReportRequestSources sources = reports::reportRequestSources(ctx);
+    actions.setHandler("acExportHistoricData", [parts, targetChecks, sources, &ui, w = std::move(windows)] {
         QWidget *parent = w.parent ? w.parent() : nullptr;
         FullExportServices services;
         services.validate = w.validate;
-        services.checkUnverifiedTargets = [&ctx, &ui, audit = w.auditTrail](int kind) {
+        services.checkUnverifiedTargets = [&targetChecks, &ui, audit = w.auditTrail](int kind) {
             core::AuditTrail *trail = audit ? audit() : nullptr;
-            return trail ? core::CheckUnverifiedTargets(core::targetCheckParts(ctx), ui, *trail, kind, "ExportFull")
-                         : core::CheckUnverifiedTargets(core::targetCheckParts(ctx), ui, kind, "ExportFull");
+            return trail ? core::CheckUnverifiedTargets(targetChecks, ui, *trail, kind, "ExportFull")
+                         : core::CheckUnverifiedTargets(targetChecks, ui, kind, "ExportFull");
         };
-        services.previewUnverifiedTargets = [&ctx, &ui, parent](int kind, const std::string &year) {
-            reports::previewUnverifiedTargetReport(ctx.dmPupilData.taMinus0,
-                                                   reports::unverifiedTargetReportRequest(ctx, year), kind,
-                                                   ctx.folders.SavedReportsFolder, ui, parent);
+        services.previewUnverifiedTargets = [&parts, &sources, &ui, parent](int kind, const std::string &year) {
+            reports::previewUnverifiedTargetReport(parts.pupilData.taMinus0,
+                                                   reports::unverifiedTargetReportRequest(sources, year), kind,
+                                                   parts.savedReportsFolder, ui, parent);
         };
-        FullExport logic(fullExportParts(ctx), ui, std::move(services));
+        FullExport logic(parts, ui, std::move(services));
         TfmFullExport dialog(logic, parent);
         dialog.exec();
     });

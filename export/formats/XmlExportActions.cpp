@@ -31,15 +31,18 @@ void runXmlExport(XmlResultsParts parts, ui::UserInterface &ui, const XmlExportW
 
 void registerCtfExportReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                              std::function<QWidget *()> parent) {
+    const reports::ReportRequestSources sources = reports::reportRequestSources(ctx);
+    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    core::TdmLookup &lookupTables = ctx.dmLookup;
+    const core::DataFolders &folders = ctx.folders;
     dispatcher.registerForm<reports::CtfExportReportRequest>(
         "TfmCtfExportReport",
-        [&ctx, &ui, parent](const reports::CtfExportReportRequest &) -> std::unique_ptr<reports::ReportForm> {
-            core::TableComponent &year = ctx.dmPupilData.taMinus0;
-            auto tables = std::make_shared<const EoksTables>(readEoksSource(ctx.dmLookup),
-                                                             ctx.years.EffectiveYear,
-                                                             ctx.lookups.Levels);
-            auto form = std::make_shared<TfmCtfExportReport>(ctfExportReportRequest(ctx), tables, year);
-            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+        [sources, &year, &lookupTables, &folders, &ui,
+         parent](const reports::CtfExportReportRequest &) -> std::unique_ptr<reports::ReportForm> {
+            auto tables = std::make_shared<const EoksTables>(readEoksSource(lookupTables), sources.years.EffectiveYear,
+                                                             sources.lookups.Levels);
+            auto form = std::make_shared<TfmCtfExportReport>(ctfExportReportRequest(sources), tables, year);
+            return reports::previewedReportForm(ui, folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                 std::move(form));
         });
 }
@@ -54,14 +57,22 @@ void registerXmlExportActions(actions::ActionRegistry &actions, core::AppContext
         };
     const auto today = [clock = windows.clock] { return core::dateOfDayNumber(clock()); };
 
-    actions.setHandler("acExportAM7",
-                       [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx), ui, windows, kExportAM7); });
+    // What the exports work on, built once: references to the program's tables, folders and settings.
+    const XmlResultsParts results = xmlResultsParts(ctx);
+    const core::YearGlobals &years = ctx.years;
+    const core::SettingsGlobals &settings = ctx.settings;
+
+    actions.setHandler("acExportAM7", [results, &ui, windows] { runXmlExport(results, ui, windows, kExportAM7); });
     actions.setHandler(
-        "acExportAM7EoKS", [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx), ui, windows, kExportEoksAM7); },
-        [&ctx, &ui, today] { return EndOfKeyStageExportOpen(ctx.years, ctx.settings, ui, kExportEoksAM7, today()); });
+        "acExportAM7EoKS", [results, &ui, windows] { runXmlExport(results, ui, windows, kExportEoksAM7); },
+        [&years, &settings, &ui, today] {
+            return EndOfKeyStageExportOpen(years, settings, ui, kExportEoksAM7, today());
+        });
     actions.setHandler(
-        "acExportCtf", [&ctx, &ui, windows] { runXmlExport(xmlResultsParts(ctx), ui, windows, kExportEoksCtf); },
-        [&ctx, &ui, today] { return EndOfKeyStageExportOpen(ctx.years, ctx.settings, ui, kExportEoksCtf, today()); });
+        "acExportCtf", [results, &ui, windows] { runXmlExport(results, ui, windows, kExportEoksCtf); },
+        [&years, &settings, &ui, today] {
+            return EndOfKeyStageExportOpen(years, settings, ui, kExportEoksCtf, today());
+        });
 }
 
 }  // namespace tarlo::exports

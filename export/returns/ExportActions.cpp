@@ -32,7 +32,8 @@ std::shared_ptr<ReturnSubmission> makeReturnSubmission(core::AppContext &ctx, ui
         TfmExportAnonEmailDlg dialog(logic, parent ? parent() : nullptr);
         return dialog.exec() == QDialog::Accepted;
     };
-    s.manualWizard = [&folders = ctx.folders, &ui, parent](const std::string &archive, const ReturnEmailTexts &texts) {
+    const core::DataFolders &folders = ctx.folders;
+    s.manualWizard = [&folders, &ui, parent](const std::string &archive, const ReturnEmailTexts &texts) {
         AnonEmailWizard logic(texts, archive, [](const std::string &text) {
             QGuiApplication::clipboard()->setText(QString::fromStdString(text));
         });
@@ -86,21 +87,24 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
                            ExportWindows windows) {
     fillDialogs(windows, ctx, ui);
     const auto today = [clock = windows.clock] { return core::dateOfDayNumber(clock()); };
+    // What the exports work on, built once: references to the program's tables, folders and settings.
+    const ReturnActionParts returns = returnActionParts(ctx);
+    const ReturnExportParts returnExport = returnExportParts(ctx);
+    const ExporterParts exporter = exporterParts(ctx);
 
-    actions.setHandler("acExportForLea", [&ctx, &ui, windows, today] {
-        const std::string_view mode = LaExportMode(returnActionParts(ctx), ui, today());
-        runReturnExport(returnExportParts(ctx), ui, windows, mode);
+    actions.setHandler("acExportForLea", [returns, returnExport, &ui, windows, today] {
+        const std::string_view mode = LaExportMode(returns, ui, today());
+        runReturnExport(returnExport, ui, windows, mode);
     });
     actions.setHandler(
         "acExportAnonymisedData",
-        [&ctx, &ui, windows] { runReturnExport(returnExportParts(ctx), ui, windows, kExportAnon); },
-        [&ctx, &ui, today] { return AnonymisedExportOpen(returnActionParts(ctx), ui, today()); });
-    actions.setHandler("acSubmitExportForLea", [&ctx, &ui] { SubmitExportForLea(returnActionParts(ctx), ui); });
-    actions.setHandler("acSubmitExportAnon", [&ctx, &ui, windows] {
-        SubmitAnonExport(returnActionParts(ctx), ui, *windows.submission,
-                         windows.clock ? windows.clock() : core::localDayNumberNow());
+        [returnExport, &ui, windows] { runReturnExport(returnExport, ui, windows, kExportAnon); },
+        [returns, &ui, today] { return AnonymisedExportOpen(returns, ui, today()); });
+    actions.setHandler("acSubmitExportForLea", [returns, &ui] { SubmitExportForLea(returns, ui); });
+    actions.setHandler("acSubmitExportAnon", [returns, &ui, windows] {
+        SubmitAnonExport(returns, ui, *windows.submission, windows.clock ? windows.clock() : core::localDayNumberNow());
     });
-    actions.setHandler("acExportToVorn", [&ctx, &ui, windows] {
+    actions.setHandler("acExportToVorn", [exporter, &ui, windows] {
         ui::ProgressScope shown(ui.progress(),
                                 {.caption = kVornExportCaption,
                                  .status = "Exporting anonymised TARLO data for transfer to Vorn Module - please wait"});
@@ -108,7 +112,7 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
         services.exportFolderDialog = windows.runExportDirDialog;
         services.validate = windows.validate;
         services.clock = windows.clock;
-        VornExport run(exporterParts(ctx), ui, services, windows.configureMainMenus);
+        VornExport run(exporter, ui, services, windows.configureMainMenus);
         run.ExportVornData();
     });
 }

@@ -35,15 +35,24 @@ PupilReportParts pupilReportParts(core::AppContext &ctx) {
             .folders = ctx.folders};
 }
 
-UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year) {
+ReportRequestSources reportRequestSources(const core::AppContext &ctx) {
+    return {.settings = ctx.settings,
+            .years = ctx.years,
+            .lookups = ctx.lookups,
+            .user = ctx.user,
+            .installation = ctx.installation};
+}
+
+UnverifiedTargetReportRequest unverifiedTargetReportRequest(const ReportRequestSources &sources,
+                                                            const std::string &year) {
     UnverifiedTargetReportRequest q;
     q.UnverifiedTargetYear = year;
-    q.helpLine = ctx.settings.SupportHelpLine;
-    q.helpTech = ctx.settings.SupportHelpTech;
-    q.helpOper = ctx.settings.SupportHelpOper;
-    q.fullSystemTitle = ctx.years.fullSystemTitle();
-    q.ncYears = &ctx.lookups.NcYears;
-    q.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    q.helpLine = sources.settings.SupportHelpLine;
+    q.helpTech = sources.settings.SupportHelpTech;
+    q.helpOper = sources.settings.SupportHelpOper;
+    q.fullSystemTitle = sources.years.fullSystemTitle();
+    q.ncYears = &sources.lookups.NcYears;
+    q.footer = footerContextFrom(sources.user, sources.installation, sources.years);
     return q;
 }
 

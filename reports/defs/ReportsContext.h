@@ -8,13 +8,30 @@
 
 namespace tarlo::core {
 class AppContext;
+struct CurrentUser;
+struct InstallationFlags;
+struct LookupLists;
+struct SettingsGlobals;
+struct YearGlobals;
 }
 
 namespace tarlo::reports {
 
 BasicRepParts basicRepParts(core::AppContext &ctx);
 PupilReportParts pupilReportParts(core::AppContext &ctx);
+// What a report's request takes of the running program: the support texts, the titles, the lists and
+// who prints it. References, read when a request is made from them.
+struct ReportRequestSources {
+    const core::SettingsGlobals &settings;
+    const core::YearGlobals &years;
+    const core::LookupLists &lookups;
+    const core::CurrentUser &user;
+    const core::InstallationFlags &installation;
+};
+ReportRequestSources reportRequestSources(const core::AppContext &ctx);
+
 // The request of the running program for a year's targets.
-UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year);
+UnverifiedTargetReportRequest unverifiedTargetReportRequest(const ReportRequestSources &sources,
+                                                            const std::string &year);
 
 }  // namespace tarlo::reports

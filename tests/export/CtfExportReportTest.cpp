@@ -76,7 +76,7 @@ TEST(CtfExportReport, AGroupPerKeyStageWithItsOwnPagesAndDerivedRows) {
     m.first();
 
     auto tables = std::make_shared<const EoksTables>(readEoksSource(t.ctx.dmLookup), 2011, t.ctx.lookups.Levels);
-    CtfExportReportRequest request = ctfExportReportRequest(t.ctx);
+    CtfExportReportRequest request = ctfExportReportRequest(reports::reportRequestSources(t.ctx));
     request.helpLine = "Call the TARLO help line on 0800 000 000";
     TfmCtfExportReport form(request, tables, m);
 

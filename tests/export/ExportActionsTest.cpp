@@ -113,6 +113,26 @@ TEST(ExportActions, SubmitExportForLeaPointsAtTheArchiveOrSaysItHasGone) {
     EXPECT_NE(shown[0].find("cannot now be located"), std::string::npos);
 }
 
+// The actions are registered once, when the program is assembled; what an export writes with is read
+// when it runs: reading the data folder again (the diagnostics window does) may since have given the
+// program another archive password, and the LA archive is locked with that one.
+TEST(ExportActions, TheLaArchiveIsLockedWithTheArchivePasswordTheProgramHasWhenItRuns) {
+    Program p(core::dayNumber(2011, 4, 30, 9, 0));
+    ASSERT_TRUE(p.t.started);
+    const std::string since = "Read again since the start";
+    p.t.ctx.archivePassword = since;
+    p.submission->choice = SubmissionChoice::NoEmail;
+    p.t.ui.answer(Button::Yes);  // exclusive use
+    ASSERT_EQ(p.actions->run("acExportForLea"), ActionRegistry::Outcome::Ran);
+    const std::string la = p.t.outbox() + "/9991234_999LLLL_TARLODATA2011.ZIP";
+    ASSERT_TRUE(fs::exists(la)) << ::testing::PrintToString(p.t.messages());
+    int status = -1;
+    const std::string withTheFirst = core::test::run(
+        "7z t -p" + core::test::shellQuoted(kArchivePassword) + " " + core::test::shellQuoted(la), &status);
+    EXPECT_NE(status, 0) << "the password the program started with opens the archive:\n" << withTheFirst;
+    const std::string folder = extractArchive(la, p.t.work("la-read-again"), since);
+    EXPECT_FALSE(filesIn(folder).empty());
+}
 
 // The results-file actions with the program's frames; the report preview counted.
 struct ResultsProgram {
