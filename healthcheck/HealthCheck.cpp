@@ -17,6 +17,7 @@
 #include "core/dbf/expr/Expression.h"
 #include "core/dbf/os/File.h"
 #include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/ContextBinding.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::healthcheck {
@@ -203,7 +204,8 @@ HealthCheckResults GatherHealthCheck(const HealthCheckParts &parts, double now) 
         TableComponent &current = parts.pupilData.taMinus0;
         const std::string filter = current.filter();
         current.clearFilter();
-        r.unverifiedPupils = core::CountUnverifiedAutoTargets(parts.targetChecks, current, history);
+        r.unverifiedPupils = core::CountUnverifiedAutoTargets(
+            core::targetCheckContext(parts.targets, parts.aspects, parts.audit), current, history);
         if (!filter.empty()) current.setFilter(filter);
         if (!wasOpen) history.close();
     }

@@ -14,9 +14,11 @@
 namespace tarlo::core {
 class TdmAudit;
 class TdmPupilData;
+struct AspectVocabulary;
 struct AuditGlobals;
 struct InstallationFlags;
 struct SettingsGlobals;
+struct TargetFlags;
 struct YearGlobals;
 }
 namespace tarlo::ui {
@@ -84,7 +86,10 @@ struct HealthCheckParts {
     const core::InstallationFlags &installation;
     const core::SettingsGlobals &settings;
     const core::AuditGlobals &audit;
-    core::TargetCheckContext targetChecks;
+    // Which targets are on and their automatic stamps, and the aspects' target fields, read when the
+    // check runs: the options may have changed them since the program started.
+    const core::TargetFlags &targets;
+    const core::AspectVocabulary &aspects;
 };
 
 // The check after the frame's integrity check; false when it ended before the dialog (a validation

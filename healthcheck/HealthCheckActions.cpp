@@ -8,7 +8,8 @@ namespace tarlo::healthcheck {
 
 void registerHealthCheckActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 HealthCheckWindows windows) {
-    actions.setHandler("acTarloHealthCheck", [&ctx, &ui, w = std::move(windows)] {
+    const HealthCheckParts parts = healthCheckParts(ctx);
+    actions.setHandler("acTarloHealthCheck", [parts, &ui, w = std::move(windows)] {
         HealthCheckServices services;
         services.validate = w.validate;
         services.clock = w.clock;
@@ -16,7 +17,7 @@ void registerHealthCheckActions(actions::ActionRegistry &actions, core::AppConte
             TfmHealthCheck dialog(results, w.unverifiedTargetsReport, w.parent ? w.parent() : nullptr);
             dialog.exec();
         };
-        RunHealthCheck(healthCheckParts(ctx), ui, services);
+        RunHealthCheck(parts, ui, services);
     });
 }
 

@@ -1,7 +1,6 @@
 #include "healthcheck/HealthCheckContext.h"
 
 #include "core/AppContext.h"
-#include "core/pupildata/ContextBinding.h"
 
 namespace tarlo::healthcheck {
 
@@ -12,7 +11,8 @@ HealthCheckParts healthCheckParts(core::AppContext &ctx) {
             .installation = ctx.installation,
             .settings = ctx.settings,
             .audit = ctx.audit,
-            .targetChecks = core::targetCheckContext(ctx.targets, ctx.aspects, ctx.audit)};
+            .targets = ctx.targets,
+            .aspects = ctx.aspects};
 }
 
 }  // namespace tarlo::healthcheck
