@@ -44,9 +44,13 @@ void fillDialogs(BackupWindows &w) {
 void registerBackupActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            BackupWindows windows) {
     fillDialogs(windows);
+    // What the windows below work on, built once: references to the program's folders, settings and
+    // tables, and what makes a restore point or replaces the live files over them.
+    const BackupParts forBackup = backupParts(ctx, ui);
+    const RestoreParts forRestore = restoreParts(ctx, ui);
 
-    actions.setHandler("acBackup", [&ctx, &ui, windows] {
-        Backup logic(backupParts(ctx, ui), ui);
+    actions.setHandler("acBackup", [forBackup, &ui, windows] {
+        Backup logic(forBackup, ui);
         windows.runBackup(logic);
     });
 
@@ -60,25 +64,23 @@ void registerBackupActions(actions::ActionRegistry &actions, core::AppContext &c
             logic->FormShow();
             windows.runRestore(*logic);
         },
-        [&ctx, &ui, windows, pending] {
-            *pending = std::make_unique<RestoreBackup>(restoreParts(ctx, ui), ui, windows.configureMainMenus);
+        [forRestore, &ui, windows, pending] {
+            *pending = std::make_unique<RestoreBackup>(forRestore, ui, windows.configureMainMenus);
             if ((*pending)->FormCreate()) return true;
             pending->reset();
             if (windows.terminate) windows.terminate();
             return false;
         });
 
-    actions.setHandler("acExportSystem", [&ctx, &ui, windows] {
-        ImpExpGuestData logic(restoreParts(ctx, ui), ui, GuestDataMode::Export, windows.homeFolder,
-                              windows.configureMainMenus);
+    actions.setHandler("acExportSystem", [forRestore, &ui, windows] {
+        ImpExpGuestData logic(forRestore, ui, GuestDataMode::Export, windows.homeFolder, windows.configureMainMenus);
         logic.FormCreate();
         logic.FormShow();
         windows.runGuestData(logic);
     });
 
-    actions.setHandler("acImportSystem", [&ctx, &ui, windows] {
-        ImpExpGuestData logic(restoreParts(ctx, ui), ui, GuestDataMode::Import, windows.homeFolder,
-                              windows.configureMainMenus);
+    actions.setHandler("acImportSystem", [forRestore, &ui, windows] {
+        ImpExpGuestData logic(forRestore, ui, GuestDataMode::Import, windows.homeFolder, windows.configureMainMenus);
         logic.FormCreate();
         logic.FormShow();
         if (!windows.runGuestData(logic)) return;

@@ -7,18 +7,22 @@
 namespace tarlo::backup {
 
 BackupParts backupParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    const core::RestorePointParts restorePoint = core::restorePointParts(ctx);
     return {.years = ctx.years,
             .installation = ctx.installation,
             .settingsTables = ctx.dmSettings,
             .folders = ctx.folders,
-            .createRestorePoint = [&ctx, &ui](std::string_view code, core::TTarloBackupType scope,
-                                              std::string *archivePath, const core::RestorePointOptions &options) {
-                return core::CreateRestorePointOfType(core::restorePointParts(ctx), ui, code, scope, archivePath,
-                                                      options);
+            .createRestorePoint = [restorePoint, &ui](std::string_view code, core::TTarloBackupType scope,
+                                                      std::string *archivePath,
+                                                      const core::RestorePointOptions &options) {
+                return core::CreateRestorePointOfType(restorePoint, ui, code, scope, archivePath, options);
             }};
 }
 
 RestoreParts restoreParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    const core::LiveFileParts liveFiles = core::liveFileParts(ctx);
+    const core::RestorePointParts restorePoint = core::restorePointParts(ctx);
+    core::TdmSettings &settingsTables = ctx.dmSettings;
     return {.years = ctx.years,
             .installation = ctx.installation,
             .backupTypes = ctx.backupTypes,
@@ -26,16 +30,15 @@ RestoreParts restoreParts(core::AppContext &ctx, ui::UserInterface &ui) {
             .flags = ctx.flags,
             .archivePassword = ctx.archivePassword,
             .replaceLiveFiles =
-                [&ctx, &ui](const core::ReplaceRequest &request, const core::ReplaceOptions &options) {
-                    return core::ReplaceLiveFiles(core::liveFileParts(ctx), ui, request, options);
+                [liveFiles, &ui](const core::ReplaceRequest &request, const core::ReplaceOptions &options) {
+                    return core::ReplaceLiveFiles(liveFiles, ui, request, options);
                 },
             .createRestorePoint =
-                [&ctx, &ui](std::string_view name, core::TTarloBackupType scope, std::string *archivePath,
-                            const core::RestorePointOptions &options) {
-                    return core::CreateRestorePoint(core::restorePointParts(ctx), ui, name, scope, archivePath,
-                                                    options);
+                [restorePoint, &ui](std::string_view name, core::TTarloBackupType scope, std::string *archivePath,
+                                    const core::RestorePointOptions &options) {
+                    return core::CreateRestorePoint(restorePoint, ui, name, scope, archivePath, options);
                 },
-            .lastBackupFolder = [&ctx] { return lastBackupFolder(ctx.dmSettings); }};
+            .lastBackupFolder = [&settingsTables] { return lastBackupFolder(settingsTables); }};
 }
 
 }  // namespace tarlo::backup
