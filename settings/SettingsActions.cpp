@@ -27,19 +27,29 @@ QWidget *parentOf(const SettingsWindows &w) { return w.parent ? w.parent() : nul
 
 void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                              SettingsWindows windows) {
-    actions.setHandler("acSetTarloYear", [&ctx, &ui, windows] {
-        SetTarloYr logic(setTarloYrParts(ctx), ui, refreshOf(windows));
+    // What the dialogs below work on, each built once: references to the program's own tables and
+    // settings, read when an action runs.
+    const SetTarloYrParts yearParts = setTarloYrParts(ctx);
+    const OptionsParts options = optionsParts(ctx);
+    const ClassListParts classList = classListParts(ctx);
+    core::TdmLookup &lookupTables = ctx.dmLookup;
+    core::TdmPupilData &pupilData = ctx.dmPupilData;
+    core::InstallationFlags &installation = ctx.installation;  // the LA chooses the school whose classes it edits
+    const core::YearGlobals &years = ctx.years;
+
+    actions.setHandler("acSetTarloYear", [yearParts, &ui, windows] {
+        SetTarloYr logic(yearParts, ui, refreshOf(windows));
         TfmSetTarloYr dialog(logic, parentOf(windows));
         dialog.exec();
     });
-    actions.setHandler("acOptions", [&ctx, &ui, windows] {
-        runOptions(optionsParts(ctx), ui, refreshOf(windows), [&](OptionsDialog &logic) {
+    actions.setHandler("acOptions", [options, &ui, windows] {
+        runOptions(options, ui, refreshOf(windows), [&](OptionsDialog &logic) {
             TfmOptionsDialog dialog(logic, parentOf(windows));
             return dialog.exec() == QDialog::Accepted;
         });
     });
-    actions.setHandler("acNoDataList", [&ctx, &ui, windows] {
-        const NoDataList list = findSchoolsWithoutData(ctx.years, ctx.dmLookup, ctx.dmPupilData);
+    actions.setHandler("acNoDataList", [&years, &lookupTables, &pupilData, &ui, windows] {
+        const NoDataList list = findSchoolsWithoutData(years, lookupTables, pupilData);
         if (list.lines.empty()) {
             ui.inform(ui::MessageKind::Information, kNoSchoolsWithoutDataText);
             return;
@@ -48,25 +58,25 @@ void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext 
         dialog.exec();
     });
     if (windows.editors.classDialog)
-        actions.setHandler("acClassCodes", [&ctx, &ui, windows] {
-            if (ctx.installation.LaModule &&
-                !chooseSchool(ctx.dmLookup, ctx.installation, kClassCodesSchoolCaption, qtSchoolDialog(windows.parent)))
+        actions.setHandler("acClassCodes", [classList, &lookupTables, &installation, &ui, windows] {
+            if (installation.LaModule &&
+                !chooseSchool(lookupTables, installation, kClassCodesSchoolCaption, qtSchoolDialog(windows.parent)))
                 return;
-            openClassList(ctx.dmPupilData, ctx.installation, ctx.years);
-            core::TableComponent &classes = ctx.dmPupilData.taClassList;
-            ClassList logic(classListParts(ctx), ui, classes, windows.editors.classDialog);
+            openClassList(classList.pupilData, classList.installation, classList.years);
+            core::TableComponent &classes = classList.pupilData.taClassList;
+            ClassList logic(classList, ui, classes, windows.editors.classDialog);
             TfmClassList window(logic, classes, parentOf(windows));
             window.exec();
         });
     if (windows.editors.qualTypeDialog)
-        actions.setHandler("acMaintainUserQualTypes", [&ctx, &ui, windows] {
-            core::OpenedTable standard(ctx.dmLookup.taStdQualTypes);
-            core::TableComponent &types = ctx.dmPupilData.taUserQualTypes;
+        actions.setHandler("acMaintainUserQualTypes", [&lookupTables, &pupilData, &installation, &ui, windows] {
+            core::OpenedTable standard(lookupTables.taStdQualTypes);
+            core::TableComponent &types = pupilData.taUserQualTypes;
             const std::string order = types.indexName();
             types.setIndexName("TYPE");
             core::OpenedTable opened(types);
             types.first();
-            UserQualTypeList logic(ctx.dmPupilData, ctx.installation, ui, types, windows.editors.qualTypeDialog);
+            UserQualTypeList logic(pupilData, installation, ui, types, windows.editors.qualTypeDialog);
             TfmUserQualTypeList window(logic, types, parentOf(windows));
             window.exec();
             types.clearFilter();
