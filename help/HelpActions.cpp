@@ -12,16 +12,19 @@ void registerHelpActions(actions::ActionRegistry &actions, const core::AppContex
                          QtHelpSystem &help, core::DesktopOpener &opener) {
     actions.setHandler("acHelpContents", [&help] { help.ShowTableOfContents(); });
     actions.setHandler("acHelpSearch", [&help] { help.ShowSearch(); });
+    const core::InstallationFlags &installation = ctx.installation;
+    const core::DataFolders &folders = ctx.folders;
+    const core::SettingsGlobals &settings = ctx.settings;
     // Every guidance and reference document beside the program.
     for (const GuidanceDocument &d : guidanceDocuments()) {
         if (d.fileName.empty()) continue;
         const std::string name(d.action);
-        actions.setHandler(name, [&ctx, &ui, &opener, name] {
-            OpenGuidanceDocument(ui, opener, name, ctx.installation.LaModule, ctx.folders.AppDirectory);
+        actions.setHandler(name, [&installation, &folders, &ui, &opener, name] {
+            OpenGuidanceDocument(ui, opener, name, installation.LaModule, folders.AppDirectory);
         });
     }
     actions.setHandler("acSupport",
-                       [&ctx, &ui] { ui.inform(ui::MessageKind::Information, SupportText(ctx.settings)); });
+                       [&settings, &ui] { ui.inform(ui::MessageKind::Information, SupportText(settings)); });
 }
 
 std::function<void(int context)> contextHelp(QtHelpSystem &help) {

@@ -16,22 +16,26 @@ void registerUpdateActions(actions::ActionRegistry &actions, core::AppContext &c
                            std::function<QWidget *()> parent) {
     // One fetcher for the run: the proxy values typed once are kept in memory until the program ends.
     auto fetcher = std::make_shared<QtUpdateFetcher>();
-    actions.setHandler("acUpdate", [&ctx, &ui, &opener, fetcher, version, terminate, parent] {
+    const core::DataFolders &folders = ctx.folders;
+    const core::YearGlobals &years = ctx.years;
+    core::TableComponent &localSettings = ctx.dmSettings.taLocalSettings;
+    const core::DataModuleSet modules = core::dataModuleSet(ctx);
+    actions.setHandler("acUpdate", [&folders, &years, &localSettings, modules, &ui, &opener, fetcher, version,
+                                    terminate, parent] {
         UpdateSettings settings;
         settings.updateAddress =
-            core::IniFile::load(ctx.folders.IniDirectory + "/TARLO.INI").readString("TARLO", "Update Address");
+            core::IniFile::load(folders.IniDirectory + "/TARLO.INI").readString("TARLO", "Update Address");
         settings.version = version;
-        settings.productYearTitle = ctx.years.productYearTitle();
+        settings.productYearTitle = years.productYearTitle();
         settings.programName = "Tarlo";
-        settings.programFolder = ctx.folders.AppDirectory;
+        settings.programFolder = folders.AppDirectory;
         {
             TfmUpdate dialog(
-                ui, opener, *fetcher, ctx.dmSettings.taLocalSettings,
-                [] { return core::dateOfDayNumber(core::localDayNumberNow()); }, std::move(settings),
-                ctx.years.systemYearText(), terminate, parent ? parent() : nullptr);
+                ui, opener, *fetcher, localSettings, [] { return core::dateOfDayNumber(core::localDayNumberNow()); },
+                std::move(settings), years.systemYearText(), terminate, parent ? parent() : nullptr);
             dialog.exec();
         }
-        core::CloseAllDataModules(core::dataModuleSet(ctx));
+        core::CloseAllDataModules(modules);
     });
 }
 

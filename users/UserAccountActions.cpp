@@ -10,21 +10,23 @@ namespace tarlo::users {
 
 void registerUserAccountActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 UserAccountWindows windows) {
-    actions.setHandler("acUsers", [&ctx, &ui, windows] {
-        maintainUserAccounts(userAccountParts(ctx), ui, windows.verifyUser, [&](core::TableComponent &users) {
+    // The accounts' tables and settings, built once: every part is the program's own, read when it runs.
+    const UserAccountParts accounts = userAccountParts(ctx);
+    actions.setHandler("acUsers", [accounts, &ui, windows] {
+        maintainUserAccounts(accounts, ui, windows.verifyUser, [&](core::TableComponent &users) {
             UserDlgServices services;
             services.clock = windows.clock;
             services.showTemporaryPassword = windows.showTemporaryPassword;
-            UserList list(userAccountParts(ctx), ui, users, services, windows.runUserDialog);
+            UserList list(accounts, ui, users, services, windows.runUserDialog);
             TfmUserList window(list, users, windows.parent ? windows.parent() : nullptr);
             window.exec();
         });
     });
-    actions.setHandler("acChangePassword", [&ctx, &ui, windows] {
-        changeOwnPassword(userAccountParts(ctx), ui, windows.verifyUser, [&](dbf::Cursor &users) {
+    actions.setHandler("acChangePassword", [accounts, &ui, windows] {
+        changeOwnPassword(accounts, ui, windows.verifyUser, [&](dbf::Cursor &users) {
             UserDlgServices services;
             services.clock = windows.clock;
-            UserDlg dlg(userAccountParts(ctx), ui, users, "ChangePassword", services);
+            UserDlg dlg(accounts, ui, users, "ChangePassword", services);
             dlg.loadValues();
             return windows.runUserDialog && windows.runUserDialog(dlg);
         });
