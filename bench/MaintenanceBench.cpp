@@ -105,7 +105,7 @@ void PackWithTwentyThousandEvidenceRecords(benchmark::State &state) {
         SchoolTree t;
         addEvidence(t);
         state.ResumeTiming();
-        core::PackDatabase(*t.ctx, t.ui);
+        core::PackDatabase(t.ctx->dmPupilData, t.ctx->folders, t.ui);
         state.PauseTiming();
         if (lastMessage(t.ui) != "All deleted records now removed") {
             skipWith(state, "the pack", t.ui);

@@ -51,8 +51,10 @@ int main(int argc, char **argv) {
 
     qt::QtUserInterface ui;
     // F1 in any window and the Help button of message boxes open the help by context.
+    const core::DataFolders &folders = ctx.folders;
+    const core::SettingsGlobals &settings = ctx.settings;
     help::QtHelpSystem helpSystem(
-        ui, [&ctx] { return ctx.folders.TempFolder; }, [&ctx] { return ctx.settings.HelpFileName; },
+        ui, [&folders] { return folders.TempFolder; }, [&settings] { return settings.HelpFileName; },
         ctx.folders.AppDirectory);
     helpSystem.installF1();
     ui.setHelpHandler([&helpSystem](int context) { helpSystem.DisplayHelpByContext(context); });

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/base/WriteFailure.h"
 #include "core/dbf/DbfError.h"
@@ -161,7 +160,7 @@ bool isBareFileName(std::string_view name) {
            name.find('\\') == std::string_view::npos;
 }
 
-void PackDatabase(AppContext &ctx, ui::UserInterface &ui) {
+void PackDatabase(TdmPupilData &pupilData, const DataFolders &folders, ui::UserInterface &ui) {
     ui::Progress &progress = ui.progress();
     const ui::ProgressHandle shown = progress.ShowProgress({.caption = "Packing pupils database",
                                                             .status = "Removing deleted records and reindexing",
@@ -173,11 +172,11 @@ void PackDatabase(AppContext &ctx, ui::UserInterface &ui) {
     } hide{progress, shown};
     progress.SetProgressPosition(0);
 
-    TdmPupilData &pd = ctx.dmPupilData;
+    TdmPupilData &pd = pupilData;
     if (!packTable(pd.taMinus0, ui, true, "pupil data") || !packTable(pd.taPupils, ui, true, "PUPILS.DBF") ||
         !packTable(pd.taClassList, ui, false, "CLASSES.DBF"))
         return;
-    removeOrphanEvidenceFiles(ctx.dmPupilData, ctx.folders, ui);
+    removeOrphanEvidenceFiles(pd, folders, ui);
     if (!packTable(pd.taEvidence, ui, true, "EVIDENCE.DBF") || !packTable(pd.taAddQuals, ui, true, "ADDQUALS.DBF") ||
         !packTable(pd.taNotes, ui, true, "NOTES.DBF"))
         return;

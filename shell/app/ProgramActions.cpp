@@ -49,10 +49,14 @@ namespace {
 // release the system lock afterwards). After a reindex the school's key stages, NC years and classes
 // are read again from the freshly indexed tables.
 void registerTableActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui) {
-    actions.setHandler("acPack", [&ctx, &ui] { core::PackDatabase(ctx, ui); });
-    actions.setHandler("acReindex", [&ctx, &ui] {
-        if (!core::ReindexAllTables(core::tableMaintenanceParts(ctx), ui)) return;
-        core::LoadSchoolGroupLists(core::listLoaderParts(ctx), true, true, true);
+    core::TdmPupilData &pupilData = ctx.dmPupilData;
+    const core::DataFolders &folders = ctx.folders;
+    const core::TableMaintenanceParts maintenance = core::tableMaintenanceParts(ctx);
+    const core::ListLoaderParts lists = core::listLoaderParts(ctx);
+    actions.setHandler("acPack", [&pupilData, &folders, &ui] { core::PackDatabase(pupilData, folders, ui); });
+    actions.setHandler("acReindex", [maintenance, lists, &ui] {
+        if (!core::ReindexAllTables(maintenance, ui)) return;
+        core::LoadSchoolGroupLists(lists, true, true, true);
         ui.inform(ui::MessageKind::Information, "Re-indexing of TARLO database files is complete.");
     });
 }
@@ -84,9 +88,11 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
                                     reports::groupreport::movementReportPreparation(ctx, ui, parent));
     reports::registerBasicReport(programReports->dispatcher(), ctx, ui, parent);
 
+    // Who confirms their identity before the accounts or a pupil's UPN are changed.
+    const LoginParts login = loginParts(ctx);
     users::UserAccountWindows accounts;
-    accounts.verifyUser = [&ctx, &ui, &session, &host] {
-        return ConfirmIdentity(loginParts(ctx), ui, session, host, kVerifyUser);
+    accounts.verifyUser = [login, &ui, &session, &host] {
+        return ConfirmIdentity(login, ui, session, host, kVerifyUser);
     };
     accounts.runUserDialog = [&host](users::UserDlg &dlg) { return host.runUserDialog(dlg); };
     accounts.showTemporaryPassword = [&host](users::TemporaryPassword &w) { host.showTemporaryPassword(w); };
@@ -110,9 +116,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     pupil.opener = features.opener;
     pupil.history = audithistory::auditHistoryViewer(ctx.audit, ctx.lookups.Levels, ctx.lookups.OldLevels);
     if (features.help) pupil.help = help::contextHelp(*features.help);
-    pupil.verifyUser = [&ctx, &ui, &session, &host] {
-        return ConfirmIdentity(loginParts(ctx), ui, session, host, kVerifyUser);
-    };
+    pupil.verifyUser = [login, &ui, &session, &host] { return ConfirmIdentity(login, ui, session, host, kVerifyUser); };
     pupil.runReport = [programReports](const std::string &report, const std::string &basisNeed) {
         programReports->dispatcher().RunNamedReport(report, "", false, {.basisNeed = basisNeed}, "Preview");
     };
@@ -216,8 +220,10 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     importWindows.reports = &programReports->dispatcher();
     importWindows.validation = features.validation;
     importWindows.configureMainMenus = features.configureMainMenus;
-    importWindows.pupilDataState = [&ctx] {
-        core::TdmPupilData &pd = ctx.dmPupilData;
+    core::TdmPupilData &pupilTables = ctx.dmPupilData;
+    const core::SettingsGlobals &programSettings = ctx.settings;
+    importWindows.pupilDataState = [&pupilTables] {
+        core::TdmPupilData &pd = pupilTables;
         const auto hasRows = [](core::TableComponent &t) {
             core::OpenedTable table(t);
             table->clearFilter();
@@ -228,8 +234,8 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         const bool previous = !pupilsEmpty && !current && hasRows(pd.taMinus(1));
         return pupilDataState(pupilsEmpty, current, previous);
     };
-    importWindows.updateCheckDue = [&ctx](dbf::Date lastUpdate, dbf::Date today) {
-        return updateCheckDue(ctx.settings, lastUpdate, today);
+    importWindows.updateCheckDue = [&programSettings](dbf::Date lastUpdate, dbf::Date today) {
+        return updateCheckDue(programSettings, lastUpdate, today);
     };
     actions::ActionRegistry *registry = actions.get();
     importWindows.checkForUpdates = [registry] { registry->run("acUpdate"); };

@@ -99,7 +99,7 @@ TEST(Pack, RemovesDeletedRecordsOfTheCurrentYearAndThePupilTablesOnly) {
     for (const char *table : kPacked) before[table] = t.records(table);
     const std::uint32_t lastYear = t.records("Data/PPD/2010.dbf");
 
-    PackDatabase(t.ctx, t.ui);
+    PackDatabase(t.ctx.dmPupilData, t.ctx.folders, t.ui);
 
     ASSERT_EQ(t.ui.messages().size(), 1u);
     EXPECT_EQ(t.ui.messages()[0].text, "All deleted records now removed");
@@ -161,7 +161,7 @@ TEST(Pack, EvidenceFilesGoOnlyWithTheirLastDeletedRecord) {
          {std::string("../Data/PPD/sentinel.jpg"), outside, std::string("a/b.jpg"), std::string("..")})
         t.add(pd.taEvidence, {{"PUPIL_ID", num(4)}, {"FILENAME", txt(name)}, {"THUMBNAIL", txt(name)}}, true);
 
-    PackDatabase(t.ctx, t.ui);
+    PackDatabase(t.ctx.dmPupilData, t.ctx.folders, t.ui);
 
     ASSERT_FALSE(t.ui.messages().empty());
     EXPECT_EQ(t.ui.messages().back().text, "All deleted records now removed");
@@ -187,7 +187,7 @@ TEST(Pack, ATableHeldElsewhereStopsThePackThereAndKeepsWhatWasPacked) {
     o.password = t.ctx.tablePassword();
     holder.open(t.tree.data("Data/PPD/NOTES.DBF"), o);
 
-    PackDatabase(t.ctx, t.ui);
+    PackDatabase(t.ctx.dmPupilData, t.ctx.folders, t.ui);
 
     ASSERT_EQ(t.ui.messages().size(), 1u);
     EXPECT_EQ(t.ui.messages()[0].text, "Cannot open NOTES.DBF in exclusive mode - process aborted. Please ensure no "
