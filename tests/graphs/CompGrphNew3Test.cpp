@@ -250,6 +250,27 @@ TEST(CompGrphNew3, Comp3PageSavedAsPdf) {
     tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + dir + "/value-added-page'");
 }
 
+// Two value added windows open at once with different basis needs: each one's printed page states
+// its own, whichever window chose last.
+TEST(CompGrphNew3, EachWindowsPageStatesItsOwnBasisNeed) {
+    ValueAdded v;
+    v.tree.ctx.analysis.BasisNeedSetting = 1;
+    v.tree.ctx.lookups.BasisNeedChoices = {"Default", "MLD", "SLD", "Ignore"};
+    CompGrphNew3 first(v.tree.parts(), v.tree.ui), second(v.tree.parts(), v.tree.ui);
+    first.FormCreate();
+    second.FormCreate();
+    first.cbBasisNeedChange(indexOf(first.basisNeedItems(), "SLD"), true);
+    second.cbBasisNeedChange(indexOf(second.basisNeedItems(), "Ignore"), true);
+    EXPECT_EQ(first.comp3Page().label("lblComp3BasisNeed")->text, "Basis need for comparison against expectations: SLD");
+    EXPECT_EQ(second.comp3Page().label("lblComp3BasisNeed")->text,
+              "Comparison against expectations ignores category of need");
+    first.cbBasisNeedChange(indexOf(first.basisNeedItems(), "Default"), true);
+    EXPECT_EQ(second.comp3Page().label("lblComp3BasisNeed")->text,
+              "Comparison against expectations ignores category of need");
+    EXPECT_EQ(first.comp3Page().label("lblComp3BasisNeed")->text,
+              "Basis need for comparison against expectations: Default");
+}
+
 TEST(TfmCompGrphNew3, DrawsOffscreen) {
     ValueAdded v;
     v.chooseWriting();
