@@ -1,6 +1,7 @@
 #include "validation/UpnMatching.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "core/base/CursorReading.h"
@@ -19,6 +20,40 @@ namespace tarlo::validation {
 namespace {
 
 constexpr const char *kTarlo = "TARLO";
+
+namespace P = fields::Pupils;
+// Every assessment staging table names the fields of the matching alike: the B Squared table's
+// constants name them, and a staging table that names one otherwise fails to compile here.
+namespace St = fields::InterimBSquared;
+template <class... Fields>
+constexpr bool sameNames(std::string_view name, Fields... f) {
+    return ((f.name == name) && ...);
+}
+static_assert(sameNames(St::UPN.name, fields::InterimCTF::UPN, fields::InterimPivats::UPN,
+                        fields::InterimBareOnline::UPN) &&
+              sameNames(St::SURNAME.name, fields::InterimCTF::SURNAME, fields::InterimPivats::SURNAME,
+                        fields::InterimBareOnline::SURNAME) &&
+              sameNames(St::FORENAME.name, fields::InterimCTF::FORENAME, fields::InterimPivats::FORENAME,
+                        fields::InterimBareOnline::FORENAME) &&
+              sameNames(St::DOB.name, fields::InterimCTF::DOB, fields::InterimPivats::DOB,
+                        fields::InterimBareOnline::DOB) &&
+              sameNames(St::SEX.name, fields::InterimCTF::SEX, fields::InterimBareOnline::SEX) &&
+              sameNames(St::PUPIL_ID.name, fields::InterimCTF::PUPIL_ID, fields::InterimPivats::PUPIL_ID,
+                        fields::InterimBareOnline::PUPIL_ID) &&
+              sameNames(St::TARLO_UPN.name, fields::InterimCTF::TARLO_UPN, fields::InterimPivats::TARLO_UPN,
+                        fields::InterimBareOnline::TARLO_UPN) &&
+              sameNames(St::TARLO_SNM.name, fields::InterimCTF::TARLO_SNM, fields::InterimPivats::TARLO_SNM,
+                        fields::InterimBareOnline::TARLO_SNM) &&
+              sameNames(St::TARLO_FNM.name, fields::InterimCTF::TARLO_FNM, fields::InterimPivats::TARLO_FNM,
+                        fields::InterimBareOnline::TARLO_FNM) &&
+              sameNames(St::TARLO_DOB.name, fields::InterimCTF::TARLO_DOB, fields::InterimPivats::TARLO_DOB,
+                        fields::InterimBareOnline::TARLO_DOB) &&
+              sameNames(St::TARLO_SEX.name, fields::InterimCTF::TARLO_SEX, fields::InterimPivats::TARLO_SEX,
+                        fields::InterimBareOnline::TARLO_SEX) &&
+              sameNames(St::STATUS.name, fields::InterimCTF::STATUS, fields::InterimPivats::STATUS,
+                        fields::InterimBareOnline::STATUS) &&
+              sameNames(St::PROCESSED.name, fields::InterimCTF::PROCESSED, fields::InterimPivats::PROCESSED,
+                        fields::InterimBareOnline::PROCESSED));
 
 dbf::Date dateOf(const dbf::Value &v) {
     if (v.type() == dbf::ValueType::Date) return v.asDate();
@@ -87,7 +122,7 @@ MatchUpnConfirmation matchConfirmationTexts(std::string_view system, std::string
 }
 
 void writePupilMarks(core::TableComponent &pupils, const RecordMarks &marks) {
-    writeRecordMarks(pupils, fields::Pupils::TO_PRINT.name, marks);
+    writeRecordMarks(pupils, P::TO_PRINT.name, marks);
 }
 
 bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, MatchServices &services,
@@ -119,12 +154,13 @@ bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, M
                                                    .barVisible = true});
         // Only the pupils some record matches end up marked, by the import's write.
         marks = {};
-        marks.marked = markedRecords(pupils, fields::Pupils::TO_PRINT.name);
+        marks.marked = markedRecords(pupils, P::TO_PRINT.name);
         if (!pupils.filter().empty()) pupils.clearFilter();
         pupils.setOrder("UPN");
 
         core::OpenedTable opened(staging);
-        const char *genderField = staging.name() == "taInterimPivats" ? "GENDER" : "SEX";
+        const std::string_view genderField =
+            staging.name() == "taInterimPivats" ? fields::InterimPivats::GENDER.name : St::SEX.name;
         staging.setFilter(".not.PROCESSED");
         staging.setOrder("UPN");
         // The records to match, found before any is marked processed (which takes it out of the
@@ -136,33 +172,33 @@ bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, M
         std::size_t done = 0;
         for (const std::uint32_t recno : records) {
             staging.goTo(recno);
-            const std::string upn = core::trimmed(core::fieldText(staging, "UPN"));
+            const std::string upn = core::trimmed(core::fieldText(staging, St::UPN.name));
             core::EditGuard guard(staging);
             staging.edit();
             // A blank UPN matches nobody, not a pupil whose UPN is blank.
             if (!upn.empty() && pupils.seek(dbf::Value::text(upn))) {
                 int differences = 0;
-                const std::string surname = core::fieldText(pupils, "SURNAME");
-                const std::string forename = core::fieldText(pupils, "FORENAME");
-                const std::string sex = core::fieldText(pupils, "SEX");
-                const dbf::Value dob = pupils.field("DOB");
-                staging.setField("PUPIL_ID", pupils.field("PUPIL_ID"));
-                staging.setField("TARLO_UPN", pupils.field("UPN"));
-                staging.setField("TARLO_SNM", pupils.field("SURNAME"));
-                staging.setField("TARLO_FNM", pupils.field("FORENAME"));
-                staging.setField("TARLO_DOB", dob);
-                staging.setField("TARLO_SEX", pupils.field("SEX"));
-                differences += !sameText(core::fieldText(staging, "SURNAME"), surname);
-                differences += !sameText(core::fieldText(staging, "FORENAME"), forename);
-                differences += !sameBirthDate(staging.field("DOB"), dob);
+                const std::string surname = core::fieldText(pupils, P::SURNAME.name);
+                const std::string forename = core::fieldText(pupils, P::FORENAME.name);
+                const std::string sex = core::fieldText(pupils, P::SEX.name);
+                const dbf::Value dob = pupils.field(P::DOB.name);
+                staging.setField(St::PUPIL_ID.name, pupils.field(P::PUPIL_ID.name));
+                staging.setField(St::TARLO_UPN.name, pupils.field(P::UPN.name));
+                staging.setField(St::TARLO_SNM.name, pupils.field(P::SURNAME.name));
+                staging.setField(St::TARLO_FNM.name, pupils.field(P::FORENAME.name));
+                staging.setField(St::TARLO_DOB.name, dob);
+                staging.setField(St::TARLO_SEX.name, pupils.field(P::SEX.name));
+                differences += !sameText(core::fieldText(staging, St::SURNAME.name), surname);
+                differences += !sameText(core::fieldText(staging, St::FORENAME.name), forename);
+                differences += !sameBirthDate(staging.field(St::DOB.name), dob);
                 differences += !sameText(core::fieldText(staging, genderField), sex);
-                staging.setField("STATUS", dbf::Value::number(differences));
-                staging.setField("PROCESSED", dbf::Value::logical(true));
+                staging.setField(St::STATUS.name, dbf::Value::number(differences));
+                staging.setField(St::PROCESSED.name, dbf::Value::logical(true));
                 staging.post();
                 marks.taken.push_back(pupils.recno());
             } else {
-                staging.setField("STATUS", dbf::Value::number(kUnmatchedStatus));
-                staging.setField("PROCESSED", dbf::Value::logical(true));
+                staging.setField(St::STATUS.name, dbf::Value::number(kUnmatchedStatus));
+                staging.setField(St::PROCESSED.name, dbf::Value::logical(true));
                 staging.post();
             }
             ++done;
@@ -174,7 +210,7 @@ bool MatchPupilsToScores(core::TdmPupilData &pupilData, ui::UserInterface &ui, M
 
         staging.setOrder("STATUS_NAM");
         for (staging.first(); !staging.eof(); staging.next()) {
-            const int status = core::integerField(staging, "STATUS");
+            const int status = core::integerField(staging, St::STATUS.name);
             if (!anyRecord) firstStatus = status;
             anyRecord = true;
             lastStatus = status;

@@ -10,6 +10,7 @@
 #include "core/LookupLists.h"
 #include "core/audit/EditCapture.h"
 #include "core/base/Dates.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
@@ -38,6 +39,15 @@ bool digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The staging tables of the sources that write through writeStagedResults name these fields
+// alike (B Squared, BAREonline, PIVATS).
+namespace St = fields::InterimBSquared;
+static_assert(St::ASSESSED.name == fields::InterimBareOnline::ASSESSED.name &&
+              St::ASSESSED.name == fields::InterimPivats::ASSESSED.name &&
+              St::STATUS.name == fields::InterimBareOnline::STATUS.name &&
+              St::STATUS.name == fields::InterimPivats::STATUS.name &&
+              St::UPN.name == fields::InterimBareOnline::UPN.name && St::UPN.name == fields::InterimPivats::UPN.name);
+
 int aspectIndex(const std::vector<std::string> &fields, const std::string &field) {
     const auto it = std::find(fields.begin(), fields.end(), field);
     return it == fields.end() ? -1 : static_cast<int>(it - fields.begin());
@@ -55,10 +65,12 @@ int academicYearOf(std::string_view d) {
     return m > 8 ? y + 1 : y;
 }
 
-std::string stagedDateText(const dbf::Value &value) {
-    if (value.isBlank()) return {};
-    if (value.type() == dbf::ValueType::Date) return core::ukDateText(value.asDate());
-    return trimmed(value.asText());
+int stagedAcademicYear(const dbf::Value &value) {
+    if (value.isBlank()) return 0;
+    if (value.type() != dbf::ValueType::Date) return academicYearOf(trimmed(value.asText()));
+    int y = 0, m = 0, d = 0;
+    value.asDate().toYmd(y, m, d);
+    return m > 8 ? y + 1 : y;
 }
 
 int stagedInteger(const dbf::Value &value) {
@@ -139,7 +151,8 @@ void writeStagedResults(const AssessmentTables &tables, core::TableComponent &st
     // The rows to write, in assessment-date order, so that a later assessment of a year wins.
     std::vector<std::uint32_t> rows;
     for (bool on = staging.first(); on; on = staging.next())
-        if (core::integerField(staging, "STATUS") != 99) rows.push_back(staging.recno());
+        if (core::integerField(staging, St::STATUS.name) != validation::kUnmatchedStatus)
+            rows.push_back(staging.recno());
     pd.taMinus0.clearFilter();
     pd.taMinus0.setOrder("PUPIL_ID");
     pd.taPupils.clearFilter();
@@ -160,18 +173,18 @@ void writeStagedResults(const AssessmentTables &tables, core::TableComponent &st
         progress.SetProgressPosition(static_cast<int>(static_cast<long long>(done) * 100 / static_cast<long long>(rows.size())));
         ++done;
         staging.goTo(recno);
-        const std::string upn = trimmed(staging.field("UPN").asText());
+        const std::string upn = trimmed(staging.field(St::UPN.name).asText());
         if (upn.empty() || !pd.taPupils.seek(upn)) {
             ++run.counts.skipped;
             continue;
         }
-        const double pupilId = pd.taPupils.field("PUPIL_ID").asNumber();
+        const double pupilId = pd.taPupils.field(fields::Pupils::PUPIL_ID.name).asNumber();
         // The pupil must be on the current year's register: the year tables follow it.
         if (!pd.taMinus0.seek(core::pupilKey(pupilId))) {
             ++run.counts.skipped;
             continue;
         }
-        const int year = academicYearOf(stagedDateText(staging.field("ASSESSED")));
+        const int year = stagedAcademicYear(staging.field(St::ASSESSED.name));
         core::TableComponent *table = core::YearTableFor(tables.yearTables, run.years, year);
         if (!table) continue;
         if (table != &pd.taMinus0) {

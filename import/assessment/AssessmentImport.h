@@ -42,8 +42,9 @@ namespace tarlo::imports::assessment {
 // The academic year of a "DD/MM/YYYY" date: the year, plus one from September to December; 0
 // when the text is not such a date.
 int academicYearOf(std::string_view ddmmyyyy);
-// A staged date as "DD/MM/YYYY": a date field formatted, a text field trimmed; empty when blank.
-std::string stagedDateText(const dbf::Value &value);
+// The academic year of a staged assessment date: a date field's own, a text field's as
+// academicYearOf reads it; 0 when blank or not a date.
+int stagedAcademicYear(const dbf::Value &value);
 // A staged value read as a whole number: a number field's value cut to an integer, a text
 // field's leading digits; 0 when blank or not a number.
 int stagedInteger(const dbf::Value &value);

@@ -6,6 +6,7 @@
 #include "core/LookupLists.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/LevelTable.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/TableAccess.h"
@@ -36,7 +37,8 @@ std::vector<LevelChoice> mappingWizardLevels(core::TableComponent &levels) {
     core::OpenedTable t(levels);
     t->clearFilter();
     core::forEachRow(*t, [&] {
-        out.push_back({core::trimmedText(*t, "PLEVEL"), core::logicalField(*t, "FULL_LEVEL")});
+        out.push_back({core::trimmedText(*t, fields::PData::PLEVEL.name),
+                       core::logicalField(*t, fields::PData::FULL_LEVEL.name)});
     });
     return out;
 }
@@ -389,12 +391,12 @@ PupilByUpn MappingImportWizard::stagedPupilLookup(core::TableComponent &pupils) 
 
 StagedPupil MappingImportWizard::stagedIdentity(core::TableComponent &pupils) {
     StagedPupil p;
-    p.pupilId = pupils.field("PUPIL_ID").asNumber();
-    p.upn = core::trimmedText(pupils, "UPN");
-    p.surname = core::trimmedText(pupils, "SURNAME");
-    p.forename = core::trimmedText(pupils, "FORENAME");
-    p.sex = core::trimmedText(pupils, "SEX");
-    p.dob = pupils.field("DOB");
+    p.pupilId = pupils.field(fields::Pupils::PUPIL_ID.name).asNumber();
+    p.upn = core::trimmedText(pupils, fields::Pupils::UPN.name);
+    p.surname = core::trimmedText(pupils, fields::Pupils::SURNAME.name);
+    p.forename = core::trimmedText(pupils, fields::Pupils::FORENAME.name);
+    p.sex = core::trimmedText(pupils, fields::Pupils::SEX.name);
+    p.dob = pupils.field(fields::Pupils::DOB.name);
     return p;
 }
 

@@ -151,7 +151,8 @@ private:
         year_.clearFilter();
         year_.setOrder("PUPIL_ID");
         for (bool on = year_.first(); on; on = year_.next())
-            yearRows_.emplace(year_.field("PUPIL_ID").asNumber(), std::make_pair(year_.recno(), false));
+            yearRows_.emplace(year_.field(fields::Year::PUPIL_ID.name).asNumber(),
+                              std::make_pair(year_.recno(), false));
     }
 
     // The first pupil with the UPN, in UPN + former UPN order, that no staged pupil took yet.
@@ -280,7 +281,8 @@ NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, c
         const double id = interim.field(I::PUPIL_ID.name).asNumber();
         if (id > 0 && year.seek(core::pupilKey(id))) {
             ++c.held;
-            if (nc != core::YearGroupToNcYear(lookups.NcYears, core::trimmed(core::fieldText(year, "YEAR_GRP"))))
+            if (nc != core::YearGroupToNcYear(lookups.NcYears,
+                                              core::trimmed(core::fieldText(year, fields::Year::YEAR_GRP.name))))
                 ++c.differing;
         }
     }

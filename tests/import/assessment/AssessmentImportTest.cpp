@@ -33,8 +33,16 @@ TEST(AcademicYear, OfADayMonthYearText) {
                  {"", 0},          {"2010-09-01", 0},  {"1/9/2010", 0},     {"01/13/2010", 0},
                  {"ab/09/2010", 0}};
     for (const auto &c : cases) EXPECT_EQ(academicYearOf(c.date), c.year) << c.date;
-    EXPECT_EQ(stagedDateText(dbf::Value::date(dbf::Date::fromYmd(2009, 1, 5))), "05/01/2009");
-    EXPECT_EQ(stagedDateText(dbf::Value::text("05/01/2009 ")), "05/01/2009");
+    // A staged date field gives its own year, a text field is read as above.
+    const struct {
+        dbf::Value assessed;
+        int year;
+    } staged[] = {{dbf::Value::date(dbf::Date::fromYmd(2009, 1, 5)), 2009},
+                  {dbf::Value::date(dbf::Date::fromYmd(2010, 8, 31)), 2010},
+                  {dbf::Value::date(dbf::Date::fromYmd(2010, 9, 1)), 2011},
+                  {dbf::Value::text("01/09/2010 "), 2011},
+                  {dbf::Value::text(""), 0}};
+    for (const auto &c : staged) EXPECT_EQ(stagedAcademicYear(c.assessed), c.year) << c.year;
     EXPECT_EQ(stagedInteger(dbf::Value::text(" 21")), 21);
     EXPECT_EQ(stagedInteger(dbf::Value::number(7.0)), 7);
     EXPECT_EQ(stagedInteger(dbf::Value::text("")), 0);
