@@ -5,6 +5,7 @@
 
 #include "core/dbf/cursor/CursorPrivate.h"
 #include "core/dbf/Text.h"
+#include "core/dbf/os/Cipher.h"
 #include "core/dbf/os/File.h"
 
 namespace tarlo::dbf {

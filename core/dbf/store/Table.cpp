@@ -11,6 +11,7 @@
 
 #include "core/dbf/DbfError.h"
 #include "core/dbf/Text.h"
+#include "core/dbf/os/Cipher.h"
 
 namespace tarlo::dbf::store {
 

@@ -15,10 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "core/dbf/os/Cipher.h"
 #include "core/dbf/os/File.h"
 #include "core/dbf/store/Record.h"
 #include "core/dbf/store/Schema.h"
+
+// Only the table's source and the few readers that decrypt blocks themselves need the cipher's
+// definition; the rest of the program includes this header without it.
+namespace tarlo::dbf::os {
+class Cipher;
+}
 
 namespace tarlo::dbf::store {
 

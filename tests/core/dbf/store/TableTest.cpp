@@ -9,6 +9,7 @@
 
 #include "core/dbf/DbfError.h"
 #include "core/dbf/Text.h"
+#include "core/dbf/os/Cipher.h"
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
 
