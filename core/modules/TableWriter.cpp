@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/cursor/GatheredFields.h"
 #include "core/modules/CatalogueSchema.h"
 
 namespace tarlo::core {
@@ -30,6 +31,7 @@ TableWriter::TableWriter(const TableDecl &table, const std::string &path, const 
     // Only once the table is ours: another user's open table keeps its index.
     std::error_code ec;
     fs::remove(indexPathOf(path), ec);
+    if (!table.tags.empty()) gathered_ = std::make_unique<dbf::GatheredFields>(file_->schema(), engineTags(table));
     file_->beginBulk();  // the rows reach the file together at finish()
     startRow();
 }
@@ -56,6 +58,7 @@ void TableWriter::setAll(const std::vector<dbf::Value> &values) {
 
 void TableWriter::append() {
     file_->append(*row_);
+    if (gathered_) gathered_->add(*row_);
     ++rows_;
     startRow();
 }
@@ -73,10 +76,13 @@ void TableWriter::finish() {
     options.tableName = std::string(table().fileName);
     options.tags = engineTags(table());
     options.commit = commit_;
+    options.gathered = gathered_.get();
     try {
         cursor.open(path_, options);
         cursor.close();
+        gathered_.reset();
     } catch (...) {
+        gathered_.reset();
         // A half-made index would not open; without one, the next open makes it from the rows.
         std::error_code ec;
         fs::remove(indexPathOf(path_), ec);

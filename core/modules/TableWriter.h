@@ -1,15 +1,22 @@
 #pragma once
 // Writes a new file of one catalogue table: the DBF file row by row through the record store,
-// opened exclusively, then its structural index built in one pass from the catalogue's tags.
+// opened exclusively, then its structural index built in one pass from the catalogue's tags. The
+// fields the tags read are gathered as the rows are added, so the index is built from memory
+// rather than from the rows read back (and decrypted) once per pass.
 // Rows are filled through RecordFiller's typed fields, then added with append().
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/dbf/store/Table.h"
 #include "core/modules/RecordFiller.h"
+
+namespace tarlo::dbf {
+class GatheredFields;
+}
 
 namespace tarlo::core {
 
@@ -38,6 +45,7 @@ private:
     dbf::store::CommitLevel commit_ = dbf::store::CommitLevel::None;
     std::optional<dbf::store::Table> file_;
     std::optional<dbf::store::Record> row_;
+    std::unique_ptr<dbf::GatheredFields> gathered_;
     std::uint32_t rows_ = 0;
 };
 

@@ -32,6 +32,7 @@ namespace tarlo::dbf {
 namespace index {
 class NsxIterator;
 }
+class GatheredFields;
 
 using store::CommitLevel;
 using store::FieldDef;
@@ -67,6 +68,11 @@ struct CursorOptions {
     // Open the table alone, leaving its structural index unread (one too damaged to open):
     // natural order only, and read-only, since posts would leave the index behind.
     bool withoutIndex = false;
+    // A writer's gathering of the fields the tags read, made while it appended every record of
+    // the table: when this open makes the structural index (the .nsx is missing), its tags are
+    // built from these instead of reading the records back. Left aside when it does not hold
+    // every record, or not the fields the tags read.
+    const GatheredFields *gathered = nullptr;
 };
 
 enum class CursorState { Closed, Browse, Edit, Insert };
@@ -390,13 +396,14 @@ private:
     std::string customKey(const Tag &tag, std::string_view key) const;
     index::TagSpec specFor(const TagDef &def) const;
     std::vector<Tag *> maintainedTags(const IndexFile *file = nullptr) const;
-    void rebuildTags(const std::vector<Tag *> &tags, const Progress &progress);
+    // `from`, when it holds every record and the fields the tags read, stands in for the records.
+    void rebuildTags(const std::vector<Tag *> &tags, const Progress &progress, const GatheredFields *from = nullptr);
     // The tags whose entries differ from a rebuild's, with a line for each in `faults`.
     std::vector<Tag *> tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<std::string> &faults);
     // Back on the record and in the order held before a rebuild.
     void returnAfterRebuild(const std::string &orderName, std::uint32_t keep);
     void recreateStructural(const std::string &nsxPath, const std::vector<TagDef> &defs, const std::string &active,
-                            const Progress &progress);
+                            const Progress &progress, const GatheredFields *from = nullptr);
     // The record's key in the tag; false when the tag's for-condition leaves the record out.
     bool keyOf(const Tag &tag, const store::Record &record, std::string &out, bool honourFor = true) const;
     std::string prepareKey(const Tag &tag, std::string_view key, bool pad) const;

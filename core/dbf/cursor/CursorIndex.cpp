@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <memory>
 #include <cstring>
 
 #include "core/dbf/cursor/CursorPrivate.h"
+#include "core/dbf/cursor/GatheredFields.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/os/File.h"
 
@@ -146,7 +148,7 @@ void Cursor::openStructural(const CursorOptions &options) {
     if (exists) {
         addFile(index::NsxFile::open(nsxPath, indexOptions()), true);
     } else if (!options.tags.empty() && !options.readOnly) {
-        recreateStructural(nsxPath, options.tags, {}, {});
+        recreateStructural(nsxPath, options.tags, {}, {}, options.gathered);
     }
 }
 
@@ -261,9 +263,26 @@ std::vector<Cursor::Tag *> Cursor::maintainedTags(const IndexFile *file) const {
 // build, and when their keys outgrow the budget it lets go of its last tags (one always stays),
 // which the next pass takes. Each tag's keys are thus evaluated once, and a build of many wide
 // tags over a large table holds about the budget rather than all their keys at once.
-void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progress) {
+void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progress, const GatheredFields *from) {
     if (tags.empty()) return;
     const std::uint32_t total = table_->recordCount();
+    if (from && !(from->holding() && from->count() == total)) from = nullptr;
+    auto gatheredHas = [&](const std::optional<expr::Expression> &e) {
+        if (!e) return true;
+        const std::optional<std::vector<int>> &read = e->fieldsRead();
+        return read && std::includes(from->fields().begin(), from->fields().end(), read->begin(), read->end());
+    };
+    for (const Tag *t : tags)
+        if (from && !(gatheredHas(t->key) && gatheredHas(t->forCond))) from = nullptr;
+    // Every record in turn, deleted ones too: from the gathering, or read from the table.
+    auto eachRecord = [&](const std::function<void(const store::Record &)> &visit) {
+        if (from) {
+            from->forEach(visit);
+            return;
+        }
+        store::Scanner scan(*table_, true);
+        while (scan.next()) visit(scan.record());
+    };
     const std::uint64_t work = std::uint64_t(total) * tags.size();
     std::uint64_t built = 0;  // records x tags already built
     std::uint32_t shown = 0;
@@ -279,9 +298,7 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
         std::vector<std::size_t> held(pass.size(), 0);
         std::size_t heldAll = 0;
         std::uint32_t done = 0;
-        store::Scanner scan(*table_, true);
-        while (scan.next()) {
-            const store::Record &r = scan.record();
+        eachRecord([&](const store::Record &r) {
             for (std::size_t i = 0; i < pass.size(); ++i) {
                 if (!keyOf(*pass[i], r, key)) continue;
                 batches[i].add(key, r.recno());
@@ -299,7 +316,7 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
                 const auto at = static_cast<std::uint32_t>((built + std::uint64_t(done) * pass.size()) * total / work);
                 if (at > shown) progress(shown = at, total);
             }
-        }
+        });
         for (std::size_t i = 0; i < pass.size(); ++i)
             pass[i]->file->nsx->build(pass[i]->info.name, std::move(batches[i]));
         first += pass.size();
@@ -309,7 +326,7 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
 }
 
 void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<TagDef> &defs, const std::string &active,
-                                const Progress &progress) {
+                                const Progress &progress, const GatheredFields *from) {
     for (const auto &f : files_) {
         if (f->structural) {
             dropFile(*f);
@@ -332,7 +349,7 @@ void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<Ta
     std::unique_ptr<IndexFile> moved = std::move(files_.back());
     files_.pop_back();
     files_.insert(files_.begin(), std::move(moved));
-    rebuildTags(maintainedTags(&f), progress);
+    rebuildTags(maintainedTags(&f), progress, from);
 }
 
 // ---- creating

@@ -2,13 +2,18 @@
 // buffer through CursorRecord, read back through the engine by name.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/os/Cipher.h"
+#include "core/modules/CatalogueSchema.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableWriter.h"
 
@@ -56,6 +61,51 @@ TEST_F(RecordFillerTest, TableWriterRowsReadBackByName) {
     EXPECT_DOUBLE_EQ(users.field("ONCE_EXPIR").asNumber(), 45000.5);
     ASSERT_TRUE(users.seek(dbf::Value::text("2   ")));
     EXPECT_FALSE(users.field("LIVE").asLogical());  // logicals of a new row start false
+}
+
+// A comparison's working table written as the progress engine writes it: the index built from
+// what the writer gathered is the file a rebuild from the rows makes, and sound by the check.
+TEST_F(RecordFillerTest, TableWriterIndexIsTheOneARebuildFromItsRowsMakes) {
+    namespace CD = fields::CompData;
+    const TableDecl &decl = declarationOf<CD::Table>();
+    const dbf::os::Cipher::Salt salt{7, 7, 7, 7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    dbf::os::Cipher::SaltOverride fixed([&] { return salt; });
+    const std::string written = dir_ + "/CompData.dbf";
+    {
+        TableWriter w(decl, written, "Pass 9");
+        const char *names[] = {"Łucja", "Smith", "O'Brien", "Nguyễn", "van Dijk"};
+        for (int i = 0; i < 2500; ++i) {
+            w.set(CD::GROUP_KEY, "G" + std::to_string(i % 17));
+            w.set(CD::GROUP_VAL, "Group " + std::to_string(i % 17));
+            w.set(CD::SCHOOL_NUM, std::to_string(9990000 + i % 40));
+            w.set(CD::FULLNAME, std::string(names[i % 5]) + std::to_string(i % 300));
+            w.set(CD::PCTLSTATUS, std::string(1, "ABCXZ"[i % 5]));
+            w.set(CD::RESSTATUS, std::string(1, "ABXZ"[i % 4]));
+            w.set(CD::PROGSTATUS, std::string(1, "ABCDEYZ"[i % 7]));
+            w.set(CD::QTLSTATUS, std::string(1, "ABCDXYZ"[i % 7]));
+            w.set(CD::USES_GCSE, i % 9 ? "B" : "A");
+            w.set(CD::START, (i % 31) * 0.5);
+            w.append();
+        }
+        w.finish();
+    }
+    const std::string copied = dir_ + "/copy/CompData.dbf";
+    fs::create_directory(dir_ + "/copy");
+    fs::copy_file(written, copied);
+    dbf::Cursor rebuilt;  // no index beside the copy: the open builds it from the rows
+    rebuilt.open(copied, {.mode = dbf::OpenMode::Exclusive, .password = "Pass 9", .tags = engineTags(decl)});
+    rebuilt.close();
+    auto bytes = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> index = bytes(dir_ + "/CompData.nsx");
+    EXPECT_GT(index.size(), 100000u);
+    EXPECT_TRUE(index == bytes(dir_ + "/copy/CompData.nsx"));
+    dbf::Cursor c;
+    c.open(written, {.password = "Pass 9"});
+    EXPECT_EQ(c.recordCount(), 2500u);
+    EXPECT_EQ(c.check(), std::vector<std::string>{});
 }
 
 // A field of another table is refused before it reaches the record, in both fillers.
