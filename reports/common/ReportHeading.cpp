@@ -167,6 +167,14 @@ Band &addPupilPageHeading(Band &band, double width, double bodyHeight) {
     return band.addChild(band.name() + "Body", bodyHeight);
 }
 
+void addPupilPageContinuation(Band &band, double width) {
+    systemLine(band, "qrlblPRepContinuedBanner", width, {});
+    Control &heading = boldLine(band, "lblPRepContinued", {0, kTitleTop, width, 22}, 13, {});
+    heading.wordWrap = true;
+    heading.autoStretch = true;
+    band.height = kTitleTop + 22 + 4;
+}
+
 Band &addPageFooter(Report &report, const ReportFooterContext &footer, const FooterClock &clock,
                     PageNumberKind numbering) {
     const double w = report.page.bodyWidthUnits();

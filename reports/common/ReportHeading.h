@@ -62,6 +62,9 @@ void setReportHeading(Report &report, const ReportHeading &heading);
 // pushes the rest of the page down: that goes into the band returned, a child of `band` of
 // `bodyHeight` whose top is just below the heading.
 Band &addPupilPageHeading(Band &band, double width, double bodyHeight);
+// The same two lines over a page a pupil's record runs onto: the system title, then
+// "<heading> (continued)" (set by the caller) in the same large bold, wrapping as the heading does.
+void addPupilPageContinuation(Band &band, double width);
 
 // The common page footer: "Page n" at the right over the three footer lines, filled now.
 Band &addPageFooter(Report &report, const ReportFooterContext &footer, const FooterClock &clock = localFooterTime,

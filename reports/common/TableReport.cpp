@@ -123,6 +123,60 @@ void TableReport::build() {
         rule_ = &detail.addShape("shpTotalRule", {0, 0, w, 1}, ShapeKind::HorizontalLine);
         rule_->penWidth = 0.5;
     }
+    addColumnHeadings(head, "");
+    if (options_.recordPages) {
+        // A record whose rows run onto another page: that page names the record again and repeats
+        // its column headings over the rows that follow.
+        Band &continued = r.columnHeader("RecordContinuedBand", 0);
+        addPupilPageContinuation(continued, w);
+        for (const auto &c : continued.controls())
+            if (c->name() == "qrlblPRepContinuedBanner") c->text = options_.heading.systemTitle;
+        continued.beforePrint = [this](BandEvent &e) {
+            const TableRow *record = continuedRecord();
+            e.printBand = record != nullptr;
+            if (record) report_->control("lblPRepContinued").text = record->caption + " (continued)";
+        };
+        Band &headings = continued.addChild("RecordContinuedHeaderBand", options_.columnHeadings ? m.headingHeight : 0);
+        headings.beforePrint = [this](BandEvent &e) { e.printBand = continuedRecord() != nullptr; };
+        addColumnHeadings(headings, "Continued");
+    }
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        const Column &c = t.columns[i];
+        const std::string n = std::to_string(i + 1);
+        const double pad = c.alignment == Align::Right ? m.numberPad : 0.0;
+        const double textWidth = std::max(1.0, widths_[i] - m.cellGap - pad);
+        Control &bg = detail.addShape("shpCell" + n, {lefts_[i], 0, widths_[i], m.rowHeight});
+        bg.penColor = m.cellFrames ? QColor(Qt::black) : QColor();
+        bg.penWidth = m.cellFrames ? 0.5 : bg.penWidth;
+        bg.enabled = false;
+        backgrounds_.push_back(&bg);
+        Control &cell = detail.addText("lblCell" + n, {lefts_[i], m.cellTop, textWidth, m.cellHeight});
+        cell.font.pointSize = m.pointSize;
+        cell.alignment = alignmentOf(c.alignment);
+        cell.wordWrap = c.wrap;
+        cell.autoStretch = c.wrap;
+        cell.fit = TextFit::Fit;
+        cells_.push_back(&cell);
+    }
+    caption_ = &detail.addText("lblGroupCaption", {0, m.cellTop, w, m.cellHeight});
+    caption_->font.pointSize = m.pointSize;
+    caption_->font.bold = true;
+    // A long caption (a section's explanation) wraps rather than running off the page.
+    caption_->wordWrap = true;
+    caption_->autoStretch = true;
+    caption_->fit = TextFit::Fit;
+    detail.beforePrint = [this](BandEvent &e) { fillRow(e); };
+
+    bool ownNumbers = false;
+    for (const GroupLevel &l : t.levels) ownNumbers = ownNumbers || l.restartPageNumbers;
+    addPageFooter(r, options_.footer, options_.clock, ownNumbers ? PageNumberKind::GroupPage : PageNumberKind::Page);
+
+    r.setRowSource(std::make_unique<TableRowSource>(t, row_));
+}
+
+void TableReport::addColumnHeadings(Band &head, const std::string &prefix) {
+    const ReportTable &t = *table_;
+    const TableMetrics &m = options_.metrics;
     bool anyRotated = false, anyOver = false;
     for (const ColumnLook &l : options_.columnLooks) {
         anyRotated = anyRotated || l.rotatedHeading;
@@ -149,9 +203,9 @@ void TableReport::build() {
             // Under captions over columns, from below them.
             const double top = anyOver ? kOverHeight : 2;
             for (std::size_t k = 0; k < lines.size(); ++k) {
-                Control &h = head.addText("lblHeading" + n + (k ? "_" + std::to_string(k + 1) : std::string()),
-                                          {lefts_[i] + across * double(k), top, across, m.headingHeight - top - 2},
-                                          lines[k]);
+                Control &h =
+                    head.addText("lbl" + prefix + "Heading" + n + (k ? "_" + std::to_string(k + 1) : std::string()),
+                                 {lefts_[i] + across * double(k), top, across, m.headingHeight - top - 2}, lines[k]);
                 h.enabled = options_.columnHeadings;
                 h.rotated = true;
                 h.font.pointSize = m.pointSize;
@@ -162,15 +216,16 @@ void TableReport::build() {
         if (look.overColumns > 0) {
             const std::size_t last = std::min(t.columns.size(), i + std::size_t(look.overColumns)) - 1;
             const double span = lefts_[last] + widths_[last] - lefts_[i] - m.cellGap;
-            Control &o = head.addText("lblOver" + n, {lefts_[i], 2, std::max(1.0, span), 2 * m.headingLineHeight - 4},
-                                      look.over);
+            Control &o = head.addText("lbl" + prefix + "Over" + n,
+                                      {lefts_[i], 2, std::max(1.0, span), 2 * m.headingLineHeight - 4}, look.over);
             o.enabled = options_.columnHeadings;
             o.font.pointSize = m.headingPointSize > 0 ? m.headingPointSize : m.pointSize;
             o.font.bold = true;
             o.alignment = HAlign::Center;
             o.wordWrap = true;
             o.fit = TextFit::Fit;
-            head.addShape("shpOver" + n, {lefts_[i], kOverHeight - 2, std::max(1.0, span), 0}, ShapeKind::HorizontalLine)
+            head.addShape("shp" + prefix + "Over" + n, {lefts_[i], kOverHeight - 2, std::max(1.0, span), 0},
+                          ShapeKind::HorizontalLine)
                 .enabled = options_.columnHeadings;
         }
         // Beside rotated headings the others stand at the foot of the band, two lines high;
@@ -178,7 +233,8 @@ void TableReport::build() {
         const double top = anyRotated ? m.headingHeight - 2 * m.headingLineHeight - 2
                            : anyOver  ? kOverHeight
                                       : m.headingTop;
-        Control &h = head.addText("lblHeading" + n, {lefts_[i], top, textWidth, m.headingLineHeight}, headingText);
+        Control &h =
+            head.addText("lbl" + prefix + "Heading" + n, {lefts_[i], top, textWidth, m.headingLineHeight}, headingText);
         h.enabled = options_.columnHeadings && !look.rotatedHeading;
         h.font.italic = look.italicHeading;
         h.font.pointSize = m.headingPointSize > 0 ? m.headingPointSize : m.pointSize;
@@ -189,38 +245,20 @@ void TableReport::build() {
         h.autoStretch = true;
         h.fit = TextFit::Fit;
         h.frame.bottom = m.headingRule && !anyRotated;
-
-        Control &bg = detail.addShape("shpCell" + n, {lefts_[i], 0, widths_[i], m.rowHeight});
-        bg.penColor = m.cellFrames ? QColor(Qt::black) : QColor();
-        bg.penWidth = m.cellFrames ? 0.5 : bg.penWidth;
-        bg.enabled = false;
-        backgrounds_.push_back(&bg);
-        Control &cell = detail.addText("lblCell" + n, {lefts_[i], m.cellTop, textWidth, m.cellHeight});
-        cell.font.pointSize = m.pointSize;
-        cell.alignment = alignmentOf(c.alignment);
-        cell.wordWrap = c.wrap;
-        cell.autoStretch = c.wrap;
-        cell.fit = TextFit::Fit;
-        cells_.push_back(&cell);
     }
     // Beside rotated headings one rule runs under the whole band.
     if (anyRotated && m.headingRule && !lefts_.empty())
-        head.addShape("shpHeadingRule", {lefts_.front(), m.headingHeight - 1, lefts_.back() + widths_.back() - lefts_.front(), 0},
+        head.addShape("shp" + prefix + "HeadingRule",
+                      {lefts_.front(), m.headingHeight - 1, lefts_.back() + widths_.back() - lefts_.front(), 0},
                       ShapeKind::HorizontalLine);
-    caption_ = &detail.addText("lblGroupCaption", {0, m.cellTop, w, m.cellHeight});
-    caption_->font.pointSize = m.pointSize;
-    caption_->font.bold = true;
-    // A long caption (a section's explanation) wraps rather than running off the page.
-    caption_->wordWrap = true;
-    caption_->autoStretch = true;
-    caption_->fit = TextFit::Fit;
-    detail.beforePrint = [this](BandEvent &e) { fillRow(e); };
+}
 
-    bool ownNumbers = false;
-    for (const GroupLevel &l : t.levels) ownNumbers = ownNumbers || l.restartPageNumbers;
-    addPageFooter(r, options_.footer, options_.clock, ownNumbers ? PageNumberKind::GroupPage : PageNumberKind::Page);
-
-    r.setRowSource(std::make_unique<TableRowSource>(t, row_));
+const TableRow *TableReport::continuedRecord() const {
+    const std::vector<TableRow> &rows = table_->rows();
+    if (!options_.recordPages || row_ >= rows.size()) return nullptr;
+    for (std::size_t i = row_ + 1; i-- > 0;)
+        if (rows[i].kind == RowKind::GroupHeader && rows[i].level == 1) return i == row_ ? nullptr : &rows[i];
+    return nullptr;
 }
 
 Band &TableReport::buildRecordOpening(Band &detail, double width) {

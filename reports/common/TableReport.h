@@ -160,6 +160,12 @@ private:
     // the column headings go into.
     Band &buildRecordOpening(Band &detail, double width);
     void fillRecord(const table::TableRow &header);
+    // The column headings into `head`, their controls named with `prefix` after "lbl"/"shp"
+    // (lblHeading1, or lblContinuedHeading1 over a record's continuation page).
+    void addColumnHeadings(Band &head, const std::string &prefix);
+    // The record whose rows are printing when the current row is one of them rather than its
+    // header (a page opened now continues that record); else null.
+    const table::TableRow *continuedRecord() const;
     void fillRow(BandEvent &e);
     ColumnLook lookOf(std::size_t column) const;
 

@@ -14,9 +14,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
+#include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"
 #include "core/modules/PupilKey.h"
 #include "core/pupildata/AuditMethods.h"
@@ -29,6 +33,7 @@
 #include "reports/render/PdfExporter.h"
 #include "reports/render/PictureExporter.h"
 #include "reports/render/RtfExporter.h"
+#include "tests/support/Command.h"
 #include "reports/qt/PupilReportForms.h"
 #include "reports/qt/TfmPupilRep2Dialog.h"
 #include "tests/reports/ReportFixtures.h"
@@ -424,6 +429,124 @@ TEST(PupilRep2, TheLongestNamesPrintInsideThePageAndWriteTheirPdf) {
         EXPECT_LE(right, page - 72.0 * 10 / 25.4 + 0.5);  // inside the 10 mm margin
         ReportPages picture(form.report(), RenderTarget::File);
         PictureExporter(PictureExporter::Format::Png, 96).write(picture, stem + ".png", {form.report().title, {}});
+    }
+}
+
+// The pages of a PDF as pdftotext lays them out, each as its lines.
+std::vector<std::vector<std::string>> pdfPageLines(const std::string &pdf) {
+    std::vector<std::vector<std::string>> pages(1);
+    std::string line;
+    for (char c : test::pdfText(pdf)) {
+        if (c == '\f') {
+            if (!line.empty()) pages.back().push_back(line);
+            line.clear();
+            pages.emplace_back();
+        } else if (c == '\n') {
+            pages.back().push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) pages.back().push_back(line);
+    while (!pages.empty() && pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+std::string trimmedLine(const std::string &l) {
+    const auto from = l.find_first_not_of(' ');
+    return from == std::string::npos ? std::string() : l.substr(from, l.find_last_not_of(' ') - from + 1);
+}
+
+std::multiset<std::string> wordsOf(const std::string &text) {
+    std::multiset<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.insert(w);
+    return out;
+}
+
+// A sheet printed on a page too short for it (A5 on its side: A4's width, half its height) runs
+// onto more pages. Each page it runs onto names the sheet again, "... (continued)" under the
+// system title, and repeats the column headings over its rows; every aspect prints once, on one
+// page. Read back from the PDF with pdftotext. The same sheet on A4 takes one page and says
+// nothing of a continuation.
+TEST(PupilRep2, ASheetRunningOntoMorePagesNamesItselfAndRepeatsItsHeadings) {
+    Sheet s;
+    s.current().edit();
+    s.current().setField("CLASS", dbf::Value::text("5A"));
+    s.current().post();
+    const core::YearGlobals &years = s.t.ctx.years;
+    const std::string caption = "Data recording and checking sheet for " +
+                                core::trimmed(s.current().field("FORENAME").asText()) + " " +
+                                core::trimmed(s.current().field("SURNAME").asText()) + " in class 5A";
+    // The columns of levels the target settings print, under their headings.
+    std::vector<std::string> headings = {"Current assessment"};
+    if (s.t.ctx.targets.CurrentTargetsOn)
+        headings.push_back("Current target for Summer " + std::to_string(years.EffectiveYear));
+    if (s.t.ctx.targets.YearAheadTargetsOn)
+        headings.push_back("Current target for Summer " + std::to_string(years.EffectiveYear + 1));
+    std::multiset<std::string> headingWords;
+    for (const std::string &h : headings) headingWords.merge(wordsOf(h));
+    std::vector<std::string> aspects;
+    for (const core::AspectRow &a : s.t.ctx.lookups.Subjects.aspects)
+        if (aspects.size() < 26) aspects.push_back(a.name);
+    // The line of a page that starts a row of the aspect table: the aspect's name, then a gap or
+    // a bracketed remark ("[NC Levels only]").
+    const auto aspectAt = [&aspects](const std::string &line) -> std::optional<std::string> {
+        const std::string l = trimmedLine(line);
+        for (const std::string &a : aspects)
+            if (l.rfind(a, 0) == 0 &&
+                (l.size() == a.size() || l.compare(a.size(), 2, "  ") == 0 || l.compare(a.size(), 2, " [") == 0))
+                return a;
+        return std::nullopt;
+    };
+    // An aspect named as its subject's heading prints twice: the heading, then its row.
+    const std::set<std::string> subjectHeadings = {"Language and Literacy", "Mathematics", "Science",
+                                                   "Foundation subjects",   "PSHE",        "Religious Education"};
+
+    const std::string dir = test::outputFolder("pupil-rep2-continued");
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "A5 on its side" : "A4");
+        const PupilReportParts parts = pupilReportParts(s.t.ctx);
+        TfmPupilRep2 form(parts, {}, pupilRep2Input(parts));
+        if (small) {
+            form.report().page.pageWidthMm = 148;
+            form.report().page.pageHeightMm = 210;
+            form.report().page.landscape = true;
+        }
+        const std::string pdf = dir + (small ? "/a5.pdf" : "/a4.pdf");
+        ReportPages out(form.report(), RenderTarget::File);
+        PdfExporter().write(out, pdf, {form.report().title, {}});
+        const auto pages = pdfPageLines(pdf);
+        ASSERT_EQ(int(pages.size()), test::pdfPages(pdf));
+        if (small)
+            ASSERT_GE(pages.size(), 2u);
+        else
+            ASSERT_EQ(pages.size(), 1u);
+        std::map<std::string, int> printed;  // by aspect, how many times
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            const std::vector<std::string> &lines = pages[p];
+            const std::string named = p == 0 ? caption : caption + " (continued)";
+            std::size_t at = 0;
+            while (at < lines.size() && trimmedLine(lines[at]) != named) ++at;
+            ASSERT_LT(at, lines.size()) << "the page does not name the sheet: " << named;
+            EXPECT_EQ(trimmedLine(lines[0]), years.fullSystemTitle());
+            std::size_t first = at + 1;
+            while (first < lines.size() && !aspectAt(lines[first])) ++first;
+            ASSERT_LT(first, lines.size()) << "no aspect on the page";
+            // Between the sheet's name and its first row: every heading, word for word.
+            std::multiset<std::string> above;
+            for (std::size_t k = at + 1; k < first; ++k) above.merge(wordsOf(lines[k]));
+            for (const std::string &w : headingWords) EXPECT_GE(above.count(w), headingWords.count(w)) << w;
+            int continued = 0;  // lines saying so: one on each page after the first
+            for (const std::string &l : lines) {
+                if (const auto a = aspectAt(l)) ++printed[*a];
+                continued += l.find("(continued)") != std::string::npos ? 1 : 0;
+            }
+            EXPECT_EQ(continued, p > 0 ? 1 : 0);
+        }
+        for (const std::string &a : aspects) EXPECT_EQ(printed[a], 1 + int(subjectHeadings.count(a))) << a;
     }
 }
 
