@@ -1,9 +1,11 @@
 #include "reports/defs/TfmPupilRep2.h"
 
 #include <array>
+#include <string_view>
 
 #include "core/audit/AutoTargets.h"
 #include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
 #include "core/modules/PupilKey.h"
@@ -63,10 +65,10 @@ std::array<bool, 5> printingColumns(const PupilReportParts &parts, bool showHist
 dbf::Cursor *lastYearOf(core::TdmPupilData &data) {
     core::TableComponent &t0 = data.taMinus0;
     core::TableComponent &m1 = data.taMinus(1);
-    const double id = t0.field("PUPIL_ID").asNumber();
-    if (onRecord(m1) && m1.field("PUPIL_ID").asNumber() == id) return &m1;
+    const double id = t0.field(fields::Year::PUPIL_ID.name).asNumber();
+    if (onRecord(m1) && m1.field(fields::Year::PUPIL_ID.name).asNumber() == id) return &m1;
     if (m1.isOpen() && !m1.master() && m1.order() == "PUPIL_ID" && m1.seek(core::pupilKey(id))) return &m1;
-    if (m1.isOpen() && m1.locate("PUPIL_ID", dbf::Value::number(id))) return &m1;
+    if (m1.isOpen() && m1.locate(fields::Year::PUPIL_ID.name, dbf::Value::number(id))) return &m1;
     return nullptr;
 }
 
@@ -90,19 +92,19 @@ std::vector<RecordField> pupilFields(const PupilReportParts &parts) {
         out.push_back(std::move(f));
     };
     out.push_back({0, "School Census needs data", {}, title});
-    add(0, "School Census need 1", core::fieldText(t0, "PLASCNEED1"), mis, true);
-    add(0, "School Census need 2", core::fieldText(t0, "PLASCNEED2"), mis, true);
-    add(0, "School Census need 3", core::fieldText(t0, "PLASCNEED3"), mis, true);
+    add(0, "School Census need 1", core::fieldText(t0, fields::Year::PLASCNEED1.name), mis, true);
+    add(0, "School Census need 2", core::fieldText(t0, fields::Year::PLASCNEED2.name), mis, true);
+    add(0, "School Census need 3", core::fieldText(t0, fields::Year::PLASCNEED3.name), mis, true);
     out.push_back({1, "TARLO categories of need for analysis", {}, title});
-    add(1, "Degree of learning difficulty", core::fieldText(t0, "LEARN_DIFF"), false, true);
-    add(1, "Other category of need 1", core::fieldText(t0, "OTHERNEED1"), false, false);
-    add(1, "Other category of need 2", core::fieldText(t0, "OTHERNEED2"), false, false);
-    add(2, "Class", core::fieldText(t0, "CLASS"), s.MisSims, true);
-    add(2, "NC Year", t0.lookupField("NC_YEAR").asText(), mis, true);
-    const std::string sen = core::fieldText(t0, "SEN_STATUS");
+    add(1, "Degree of learning difficulty", core::fieldText(t0, fields::Year::LEARN_DIFF.name), false, true);
+    add(1, "Other category of need 1", core::fieldText(t0, fields::Year::OTHERNEED1.name), false, false);
+    add(1, "Other category of need 2", core::fieldText(t0, fields::Year::OTHERNEED2.name), false, false);
+    add(2, "Class", core::fieldText(t0, fields::Year::CLASS.name), s.MisSims, true);
+    add(2, "NC Year", t0.lookupField(fields::NcYears::NC_YEAR.name).asText(), mis, true);
+    const std::string sen = core::fieldText(t0, fields::Year::SEN_STATUS.name);
     add(2, "SEN status", sen.empty() ? std::string() : core::listValue(parts.lookups.SenStatusLongNames, sen), mis,
         true);
-    add(2, "Type of provision", core::fieldText(t0, "PROVISION"), false, true);
+    add(2, "Type of provision", core::fieldText(t0, fields::Year::PROVISION.name), false, true);
     return out;
 }
 
@@ -132,19 +134,20 @@ ReportTable recordingSheetTable(const PupilReportParts &parts, bool showHistory)
     const auto &aspects = parts.lookups.Subjects.aspects;
     const bool anyRows = t0.isOpen() && !t0.isEmpty();
     for (bool more = anyRows && (t0.first(), !t0.eof()); more; more = (t0.next(), !t0.eof())) {
-        const std::string forename = core::fieldText(t0, "FORENAME");
-        const std::string surname = core::fieldText(t0, "SURNAME");
-        const std::string cls = core::fieldText(t0, "CLASS");
-        t.beginGroup(core::fieldText(t0, "PUPIL_ID"), "Data recording and checking sheet for " + forename + " " +
-                                                          surname + (cls.empty() ? "" : " in class " + cls));
+        const std::string forename = core::fieldText(t0, fields::Year::FORENAME.name);
+        const std::string surname = core::fieldText(t0, fields::Year::SURNAME.name);
+        const std::string cls = core::fieldText(t0, fields::Year::CLASS.name);
+        t.beginGroup(core::fieldText(t0, fields::Year::PUPIL_ID.name), "Data recording and checking sheet for " +
+                                                                           forename + " " + surname +
+                                                                           (cls.empty() ? "" : " in class " + cls));
         if (TableRow *header = t.openHeader()) header->fields = pupilFields(parts);
 
         // Unverified automatic targets, as the progress report finds them.
-        auto logical = [&t0](const char *field) {
+        auto logical = [&t0](std::string_view field) {
             return t0.fieldIndex(field) >= 0 && !t0.field(field).isBlank() && t0.field(field).asLogical();
         };
-        const bool verified1 = logical("TGT1_VERFD");
-        const bool verified2 = logical("TGT2_VERFD");
+        const bool verified1 = logical(fields::Year::TGT1_VERFD.name);
+        const bool verified2 = logical(fields::Year::TGT2_VERFD.name);
         core::PerAspect<bool> auto1{}, auto2{};
         if (!parts.targets.AutoTargets1Stamp.empty() && !verified1)
             auto1 = core::FindAutoTargetFlags(parts.autoTargets(), 1);
