@@ -262,7 +262,8 @@ std::vector<Cursor::Tag *> Cursor::maintainedTags(const IndexFile *file) const {
 // fit kKeyBudget are gathered in one pass over the records: a pass takes every tag still to
 // build, and when their keys outgrow the budget it lets go of its last tags (one always stays),
 // which the next pass takes. Each tag's keys are thus evaluated once, and a build of many wide
-// tags over a large table holds about the budget rather than all their keys at once.
+// tags over a large table holds about the budget rather than all their keys at once. From fields
+// gathered in memory, each pass takes one tag.
 void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progress, const GatheredFields *from) {
     if (tags.empty()) return;
     const std::uint32_t total = table_->recordCount();
@@ -288,7 +289,10 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
     std::uint32_t shown = 0;
     std::string key;
     for (std::size_t first = 0; first < tags.size();) {
-        std::vector<Tag *> pass(tags.begin() + static_cast<std::ptrdiff_t>(first), tags.end());
+        // A pass over the gathered fields costs little beside the keys: one tag a pass, so that no
+        // key is made and let go of and only one tag's keys are held at a time.
+        const auto last = from ? tags.begin() + static_cast<std::ptrdiff_t>(first + 1) : tags.end();
+        std::vector<Tag *> pass(tags.begin() + static_cast<std::ptrdiff_t>(first), last);
         std::vector<index::KeyBatch> batches;
         batches.reserve(pass.size());
         for (Tag *t : pass) {

@@ -7,6 +7,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/dbf/index/Pager.h"
 #include "core/dbf/index/Tree.h"
+#include "core/dbf/os/LargePages.h"
 
 namespace tarlo::dbf::index {
 
@@ -181,8 +182,11 @@ KeyBatch::KeyBatch(int keyLength) : keyLength_(keyLength) {
                        "An index key of " + std::to_string(keyLength) + " bytes is not possible");
 }
 
-// Room for the longest keys; only what the keys fill is ever touched.
-void KeyBatch::reserve(std::size_t count) { data_.reserve(count * (std::size_t(keyLength_) + kBatchEntryExtra)); }
+// Room for the longest keys; only what the keys fill is ever touched, a large page at a time.
+void KeyBatch::reserve(std::size_t count) {
+    data_.reserve(count * (std::size_t(keyLength_) + kBatchEntryExtra));
+    os::preferLargePages(data_.data(), data_.capacity());
+}
 
 void KeyBatch::add(std::string_view key, std::uint32_t recno) {
     if (key.size() != std::size_t(keyLength_))
@@ -190,15 +194,16 @@ void KeyBatch::add(std::string_view key, std::uint32_t recno) {
                                                        " bytes does not fit an index whose keys are " +
                                                        std::to_string(keyLength_) + " bytes long");
     const KeptPart part = keptPart(key);
-    const std::size_t at = data_.size();
-    data_.resize(at + part.length + kBatchEntryExtra);
-    std::uint8_t *p = data_.data() + at;
-    p[0] = static_cast<std::uint8_t>(part.lead & 0xFF);
-    p[1] = static_cast<std::uint8_t>(part.lead >> 8);
-    p[2] = static_cast<std::uint8_t>(part.length & 0xFF);
-    p[3] = static_cast<std::uint8_t>(part.length >> 8);
-    std::memcpy(p + 2 * kCountSize, key.data() + part.lead, part.length);
-    putRecno(p + 2 * kCountSize + part.length, recno);
+    // Appended piece by piece: growing the vector by resize() would clear every byte first.
+    std::uint8_t head[2 * kCountSize] = {
+        static_cast<std::uint8_t>(part.lead & 0xFF), static_cast<std::uint8_t>(part.lead >> 8),
+        static_cast<std::uint8_t>(part.length & 0xFF), static_cast<std::uint8_t>(part.length >> 8)};
+    std::uint8_t tail[kRecnoSize];
+    putRecno(tail, recno);
+    const auto *kept = reinterpret_cast<const std::uint8_t *>(key.data()) + part.lead;
+    data_.insert(data_.end(), head, head + sizeof head);
+    data_.insert(data_.end(), kept, kept + part.length);
+    data_.insert(data_.end(), tail, tail + sizeof tail);
     ++count_;
 }
 
@@ -325,7 +330,10 @@ void NsxFile::build(std::string_view name, KeyBatch keys) {
     // Whole entries sorted eight bytes at a time: the items of a run that agree on the bytes
     // sorted so far are sorted again on their next eight bytes, so every comparison is of two
     // integers held in the sorted array and each entry's bytes are read once per round.
-    std::vector<Sortable> order(keys.count_);
+    std::vector<Sortable> order;
+    order.reserve(keys.count_);
+    os::preferLargePages(order.data(), order.capacity() * sizeof(Sortable));
+    order.resize(keys.count_);
     for (std::uint64_t i = 0, offset = 0; i < order.size(); ++i) {
         const Packed e = packedAt(data, offset);
         order[i] = {chunkAt(e, keyLen, 0), offset};

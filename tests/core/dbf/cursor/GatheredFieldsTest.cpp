@@ -13,6 +13,8 @@
 #include <optional>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/dbf/os/Cipher.h"
@@ -44,20 +46,23 @@ std::vector<TagDef> tags() {
 
 // Record n of a table of `count`: names with trailing blanks and letters to fold, classes shared
 // by many (a unique tag keeps the first), every 13th record deleted, blank fields here and there.
-void fill(store::Record &r, int n) {
+// With `run` above 1 the school, names, LEA and date come in runs of that many records, as the
+// rows a writer makes for one pupil share the pupil's.
+void fill(store::Record &r, int n, int run = 1) {
     static const char *surnames[] = {"Smith", "łukasz", "O'Brien ", "Ünal", "van der Berg", "", "SMITH"};
+    const int m = (n + run - 1) / run;
     r.clear();
     r.setValue("PUPIL_ID", Value::number(n * 37 % 5003));
-    r.setValue("SCHOOL_NUM", Value::text("99910" + std::to_string(10 + n % 7)));
-    r.setValue("SURNAME", Value::text(std::string(surnames[n % 7]) + (n % 3 ? std::to_string(n) : "")));
-    r.setValue("FORENAME", Value::text(n % 5 ? "Ann" + std::string(n % 4, 'e') : ""));
+    r.setValue("SCHOOL_NUM", Value::text("99910" + std::to_string(10 + m % 7)));
+    r.setValue("SURNAME", Value::text(std::string(surnames[m % 7]) + (m % 3 ? std::to_string(m) : "")));
+    r.setValue("FORENAME", Value::text(m % 5 ? "Ann" + std::string(m % 4, 'e') : ""));
     r.setValue("CLASS", Value::text("C" + std::to_string(n % 40)));
     r.setValue("YEAR_GRP", Value::number(n % 14));
     r.setValue("READING", Value::number(n % 9));
     r.setValue("SELECTED", Value::logical(n % 2 == 0));
-    r.setValue("LEA_NUM", Value::text(std::to_string(990 + n % 4)));
+    r.setValue("LEA_NUM", Value::text(std::to_string(990 + m % 4)));
     r.setValue("LEARN_DIFF", Value::text(n % 6 ? "SLD" : ""));
-    if (n % 11) r.setValue("ASSESSED", Value::date(Date::fromYmd(2000 + n % 20, 1 + n % 12, 1 + n % 28)));
+    if (m % 11) r.setValue("ASSESSED", Value::date(Date::fromYmd(2000 + m % 20, 1 + m % 12, 1 + m % 28)));
     r.setDeleted(n % 13 == 0);
 }
 
@@ -84,7 +89,7 @@ protected:
         t.beginBulk();
         store::Record r = t.newRecord();
         for (int n = 1; n <= kRecords; ++n) {
-            fill(r, n);
+            fill(r, n, run);
             t.append(r);
             if (fields && r.recno() != skip) fields->add(r);
         }
@@ -107,6 +112,7 @@ protected:
     }
 
     TempDir dir;
+    int run = 1;  // records that share fields in runs of this many (see fill)
 };
 
 TEST_F(Gathered, TheIndexIsTheFileARebuildFromTheRecordsMakes) {
@@ -115,15 +121,20 @@ TEST_F(Gathered, TheIndexIsTheFileARebuildFromTheRecordsMakes) {
         std::string password;
         std::size_t limit;
         bool holds;
+        int run = 1;
     } cases[] = {
         {"plain", "", GatheredFields::kDefaultLimit, true},
         {"encrypted", "Secret 1", GatheredFields::kDefaultLimit, true},
         {"a limit the records outgrow: nothing gathered, the records read", "", 20000, false},
+        {"fields shared by runs of records", "", GatheredFields::kDefaultLimit, true, 6},
+        {"fields shared by runs of records, encrypted", "Secret 1", GatheredFields::kDefaultLimit, true, 26},
+        {"a limit that fits what runs of records keep", "", 110000, true, 26},
     };
     const os::Cipher::Salt salt{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     int i = 0;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.why);
+        run = k.run;
         // Equal salts, so that the encrypted files of both ways can be compared.
         os::Cipher::SaltOverride fixed([&] { return salt; });
         const std::string rebuilt = dir.file("Rebuilt" + std::to_string(i) + ".dbf");
@@ -169,6 +180,55 @@ TEST_F(Gathered, OnlyTheFieldsTheTagsReadAreKeptAndComeBackAsTheyWere) {
         }
     });
     EXPECT_EQ(seen, 50u);
+}
+
+// Kept lengths on both sides of what one byte says (a field kept whole, blank, or the same as in
+// the record before), and short values seen again later (more of them than one byte can number),
+// read back exactly as they were stored.
+TEST_F(Gathered, EveryKeptValueComesBackWhole) {
+    using T = FieldType;
+    const std::string path = dir.file("Notes.dbf");
+    store::Table t = store::Table::create(path, {field("KIND", T::Character, 2), field("NOTE", T::Character, 400),
+                                                 field("OTHER", T::Character, 5)},
+                                          {.mode = OpenMode::Exclusive});
+    const std::vector<TagDef> noteTags = {{"NOTE", "KIND+LEFT(NOTE,300)"}};
+    GatheredFields fields(t.schema(), noteTags);
+    struct Row {
+        const char *kind;
+        std::size_t length;  // of NOTE: letters then blanks
+        char letter;
+    } rows[] = {{"a", 0, 'x'},   {"a", 1, 'x'},   {"a", 253, 'x'}, {"a", 253, 'x'}, {"b", 254, 'y'},
+                {"b", 254, 'y'}, {"b", 255, 'y'}, {"c", 300, 'z'}, {"c", 400, 'z'}, {"c", 400, 'z'},
+                {"", 252, 'q'},  {"", 0, 'q'},    {"d", 400, 'w'}, {"d", 253, 'w'}};
+    std::vector<std::pair<std::string, std::string>> written;  // KIND, NOTE
+    for (const Row &row : rows) written.emplace_back(row.kind, std::string(row.length, row.letter));
+    // Twice round 300 kinds (two letters each) with notes of 0 to 44 letters: kinds and notes
+    // that come again after others.
+    for (int round = 0; round < 2; ++round)
+        for (int j = 0; j < 300; ++j)
+            written.emplace_back(std::string{char('a' + j / 26), char('a' + j % 26)},
+                                 std::string(std::size_t(j % 45), char('k' + j % 7)));
+    store::Record r = t.newRecord();
+    for (const auto &[kind, note] : written) {
+        r.clear();
+        r.setValue("KIND", Value::text(kind));
+        r.setValue("NOTE", Value::text(note));
+        r.setValue("OTHER", Value::text("zz"));
+        t.append(r);
+        fields.add(r);
+    }
+    ASSERT_TRUE(fields.holding());
+    const store::Record blank = t.newRecord();
+    std::uint32_t seen = 0;
+    fields.forEach([&](const store::Record &got) {
+        const auto &[kind, note] = written[seen++];
+        SCOPED_TRACE("record " + std::to_string(seen));
+        EXPECT_EQ(got.recno(), seen);
+        EXPECT_EQ(got.stored(0), kind + std::string(2 - kind.size(), ' '));
+        EXPECT_EQ(got.stored(1), note + std::string(400 - note.size(), ' '));
+        EXPECT_EQ(got.stored(2), blank.stored(2)) << "a field no tag reads is not kept";
+    });
+    EXPECT_EQ(seen, written.size());
 }
 
 // The build takes its keys from what was gathered: a record changed in the file after it was
