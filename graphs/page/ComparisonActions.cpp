@@ -35,14 +35,19 @@
 
 namespace tarlo::graphs {
 
-void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
+PercentileWindowParts percentileWindowParts(core::AppContext &ctx) {
+    return {pupilChartParts(ctx), chartMarksParts(ctx), chartPageParts(ctx), ctx.audit};
+}
+
+void showPercentileGraph(const PercentileWindowParts &parts, ui::UserInterface &ui, const std::string &mode,
                          const std::string &reportBasisNeed, const PupilDataOpener &openPupil, QWidget *parent) {
-    core::TdmComparative &cmp = ctx.dmComparative;
+    core::TdmComparative &cmp = parts.charts.comparative;
+    core::TdmPupilData &pupilData = parts.charts.pupilData;
     for (core::TableComponent *t : {&cmp.taPercentiles, &cmp.taPercentilesFitted}) {
         t->setIndexName("NEEDSUBJYR");
         if (!t->isOpen()) t->open();
     }
-    core::TableComponent &current = ctx.dmPupilData.taMinus0;
+    core::TableComponent &current = pupilData.taMinus0;
     const bool school = mode == "Standard";
     if (school) current.setIndexName("SCHNAMEPUP");
     if (!current.isOpen()) current.open();
@@ -61,8 +66,8 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
     if (!school) {
         // The earlier years the pupil view plots: those the installation keeps history for, each
         // only when its table is there (a year before the data began has none).
-        for (int slot = 1; slot <= std::min(ctx.years.HistoryYearCount, core::kSlotCount - 1); ++slot) {
-            core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
+        for (int slot = 1; slot <= std::min(parts.charts.years.HistoryYearCount, core::kSlotCount - 1); ++slot) {
+            core::TableComponent &t = pupilData.taMinus(slot);
             if (t.isOpen()) continue;
             try {
                 t.open();
@@ -72,35 +77,35 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
         if (current.recno() == 0 || current.isEmpty()) current.first();
     }
     // Edits made from the drill-downs are manual edits.
-    core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
+    core::AuditMethodScope method(parts.audit, core::auditMethodId(parts.audit, "AUD_ManualEdit"));
     qt::PercentileWindowServices services;
-    services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-        outputChartPage(chartPageParts(ctx), ui, page, how, QApplication::activeModalWidget());
+    services.outputPage = [pages = parts.pages, &ui](const ChartPageRequest &page, PageOutput how) {
+        outputChartPage(pages, ui, page, how, QApplication::activeModalWidget());
     };
     if (openPupil)
-        services.showPupilList = [&ctx, &ui, openPupil](const PercentileGraph::MarkList &list) {
+        services.showPupilList = [marks = parts.marks, &ui, openPupil](const PercentileGraph::MarkList &list) {
             qt::ChartMarksRequest request;
             request.caption = list.caption;
             request.fields = list.fields;
-            return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), openPupil,
+            return qt::showChartMarksPopup(marks, ui, std::move(request), openPupil,
                                            QApplication::activeModalWidget());
         };
-    qt::showPercentileGraphWindow(pupilChartParts(ctx), ui, mode, reportBasisNeed, std::move(services), parent);
+    qt::showPercentileGraphWindow(parts.charts, ui, mode, reportBasisNeed, std::move(services), parent);
 }
 
 namespace {
 
 class PercentileWindowForm : public reports::ReportForm {
 public:
-    PercentileWindowForm(core::AppContext &ctx, ui::UserInterface &ui, std::string mode, std::string basisNeed,
+    PercentileWindowForm(PercentileWindowParts parts, ui::UserInterface &ui, std::string mode, std::string basisNeed,
                          PupilDataOpener openPupil, QWidget *parent)
-        : ctx_(ctx), ui_(ui), mode_(std::move(mode)), basisNeed_(std::move(basisNeed)),
+        : parts_(std::move(parts)), ui_(ui), mode_(std::move(mode)), basisNeed_(std::move(basisNeed)),
           openPupil_(std::move(openPupil)), parent_(parent) {}
-    void preview() override { showPercentileGraph(ctx_, ui_, mode_, basisNeed_, openPupil_, parent_); }
+    void preview() override { showPercentileGraph(parts_, ui_, mode_, basisNeed_, openPupil_, parent_); }
     void print() override { preview(); }
 
 private:
-    core::AppContext &ctx_;
+    PercentileWindowParts parts_;
     ui::UserInterface &ui_;
     std::string mode_;
     std::string basisNeed_;
@@ -112,42 +117,49 @@ private:
 
 void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                                    PupilDataOpener openPupil, std::function<QWidget *()> parent) {
+    // Built once here: each part refers to the program's own objects, so a report run later reads
+    // the years, folders, user and tables as they are when it runs.
+    const PercentileWindowParts percentile = percentileWindowParts(ctx);
+    const GroupGraphParts groups = groupGraphParts(ctx);
+    const PupilChartParts &charts = percentile.charts;
     // The cohort average results graph: the results-graph options first (no targets), then the
     // charts of the group report specification's pupils.
     auto options = std::make_shared<ResultsGraphOptions>(ctx.years, ctx.targets);
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmPGraph2Summary",
         {.prepare =
-             [options, &ctx, parent](reports::GraphReportRequest &r) {
+             [options, charts, parent](reports::GraphReportRequest &r) {
                  options->showTargetsVisible = r.showTargets;
                  options->showTargets = false;
                  if (r.clientHeight > 0) options->clientHeight = r.clientHeight;
                  // Averages.dbf is sought by need and year group for the comparison.
-                 core::TableComponent &averages = ctx.dmComparative.taAverages;
+                 core::TableComponent &averages = charts.comparative.taAverages;
                  averages.setIndexName("NEED_YEAR");
                  if (!averages.isOpen()) averages.open();
                  qt::TfmResultsGraphDialog dialog(*options, parent ? parent() : nullptr);
                  return dialog.execute() ? reports::Prepared{} : reports::Prepared::stop();
              },
-         .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
-             auto form = std::make_shared<TfmPGraph2Summary>(groupGraphParts(ctx), pupilChartParts(ctx),
+         .make = [options, groups, charts, &ui,
+                  parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
+             auto form = std::make_shared<TfmPGraph2Summary>(groups, charts,
                                                              options->kind == ResultsGraphOptions::Kind::Scaled,
                                                              options->kind == ResultsGraphOptions::Kind::Comparison,
                                                              r.group);
-             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+             return reports::previewedReportForm(ui, charts.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                  std::move(form));
          }});
     // The results summary graph over the pupils the group report specification selected.
     dispatcher.registerForm<reports::GraphReportRequest>(
-        "TfmSummaryGraph", [&ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
-            auto form = std::make_shared<TfmSummaryGraph>(groupGraphParts(ctx), pupilChartParts(ctx), r.subject, r.group);
-            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+        "TfmSummaryGraph",
+        [groups, charts, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
+            auto form = std::make_shared<TfmSummaryGraph>(groups, charts, r.subject, r.group);
+            return reports::previewedReportForm(ui, charts.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                 std::move(form));
         });
     dispatcher.registerForm<reports::GraphReportRequest>(
-        "TfmPercentileGraph", [&ctx, &ui, openPupil, parent](const reports::GraphReportRequest &r) {
+        "TfmPercentileGraph", [percentile, &ui, openPupil, parent](const reports::GraphReportRequest &r) {
             const std::string mode = r.percentileGraphMode.empty() ? "MultiPupil" : r.percentileGraphMode;
-            return std::make_unique<PercentileWindowForm>(ctx, ui, mode, r.group.basisNeed, openPupil,
+            return std::make_unique<PercentileWindowForm>(percentile, ui, mode, r.group.basisNeed, openPupil,
                                                           QApplication::activeModalWidget()
                                                               ? QApplication::activeModalWidget()
                                                               : (parent ? parent() : nullptr));
@@ -156,13 +168,37 @@ void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::
 
 namespace {
 
-std::function<bool(const SpreadParams &)> spreadOpener(core::AppContext &ctx, ui::UserInterface &ui,
-                                                       const std::shared_ptr<ComparisonActionWindows> &w,
-                                                       const SpreadParts &parts) {
-    return [&ctx, &ui, w, parts](const SpreadParams &params) {
+// What the comparison windows and their drill-downs read, built once where they are registered.
+struct ComparisonParts {
+    analysis::CompDataParts data;
+    ChartMarksParts marks;
+    ChartPageParts pages;
+    PercentileWindowParts percentile;
+    reports::groupreport::ScopeParts scope;
+    core::AuditGlobals &audit;
+};
+
+// The scope step every analysis window takes first; false when the user cancelled or the current
+// year holds no records for what was chosen.
+bool chooseScope(const ComparisonParts &parts, ui::UserInterface &ui, const std::string &caption,
+                 const std::function<QWidget *()> &parent) {
+    return reports::groupreport::chooseAnalysisScope(parts.scope, ui, caption,
+                                                     reports::groupreport::qtScopeChooser(parent));
+}
+
+std::function<void(const ChartPageRequest &, PageOutput)> pageOutput(const ChartPageParts &pages,
+                                                                     ui::UserInterface &ui) {
+    return [pages, &ui](const ChartPageRequest &page, PageOutput how) {
+        outputChartPage(pages, ui, page, how, QApplication::activeModalWidget());
+    };
+}
+
+std::function<bool(const SpreadParams &)> spreadOpener(const ComparisonParts &p, ui::UserInterface &ui,
+                                                       const std::shared_ptr<ComparisonActionWindows> &w) {
+    return [marks = p.marks, pages = p.pages, spreadData = spreadParts(p.data), &ui, w](const SpreadParams &params) {
         qt::SpreadWindowServices spread;
         if (w->openPupil)
-            spread.showPupilList = [&ctx, &ui, w](const SpreadDrillDown &d) {
+            spread.showPupilList = [marks, &ui, w](const SpreadDrillDown &d) {
                 qt::ChartMarksRequest request;
                 request.caption = d.caption;
                 request.fields.PupilLines = d.lines;
@@ -170,23 +206,21 @@ std::function<bool(const SpreadParams &)> spreadOpener(core::AppContext &ctx, ui
                 request.fields.PupilFilter = d.pupilFilter;
                 request.fields.IsChartMark = true;
                 request.fields.DataWindowCaption = d.DataWindowCaption;
-                return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), w->openPupil,
+                return qt::showChartMarksPopup(marks, ui, std::move(request), w->openPupil,
                                                QApplication::activeModalWidget());
             };
-        spread.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-            outputChartPage(chartPageParts(ctx), ui, page, how, QApplication::activeModalWidget());
-        };
-        return qt::showSpreadWindow(parts, params, std::move(spread), QApplication::activeModalWidget());
+        spread.outputPage = pageOutput(pages, ui);
+        return qt::showSpreadWindow(spreadData, params, std::move(spread), QApplication::activeModalWidget());
     };
 }
 
 // The pupil list behind a mark of a window.
-std::function<bool(const MarkDrillDown &)> pupilListOpener(core::AppContext &ctx, ui::UserInterface &ui,
+std::function<bool(const MarkDrillDown &)> pupilListOpener(const ChartMarksParts &marks, ui::UserInterface &ui,
                                                           const std::shared_ptr<ComparisonActionWindows> &w) {
     if (!w->openPupil) return {};
-    return [&ctx, &ui, w](const MarkDrillDown &d) {
+    return [marks, &ui, w](const MarkDrillDown &d) {
         qt::ChartMarksRequest request{d.caption, d.fields, d.texts, d.reports};
-        return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), w->openPupil, QApplication::activeModalWidget());
+        return qt::showChartMarksPopup(marks, ui, std::move(request), w->openPupil, QApplication::activeModalWidget());
     };
 }
 
@@ -195,19 +229,23 @@ std::function<bool(const MarkDrillDown &)> pupilListOpener(core::AppContext &ctx
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                ComparisonActionWindows windows) {
     auto w = std::make_shared<ComparisonActionWindows>(std::move(windows));
-    const analysis::CompDataParts parts = analysis::compDataParts(ctx);
-    actions.setHandler("acCompGraphNew1", [&ctx, &ui, w, parts] {
+    // Built once here: each part refers to the program's own objects, so a window opened later reads
+    // the years, settings, user and tables as they are when it opens.
+    const ComparisonParts p{.data = analysis::compDataParts(ctx),
+                            .marks = chartMarksParts(ctx),
+                            .pages = chartPageParts(ctx),
+                            .percentile = percentileWindowParts(ctx),
+                            .scope = {ctx.dmLookup, ctx.dmPupilData, ctx.installation},
+                            .audit = ctx.audit};
+    actions.setHandler("acCompGraphNew1", [p, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
-                                                       reports::groupreport::kComparisonScopeCaption,
-                                                       reports::groupreport::qtScopeChooser(parent)))
-            return;
+        if (!chooseScope(p, ui, reports::groupreport::kComparisonScopeCaption, parent)) return;
         qt::ComparisonWindowServices services;
-        services.outputPage = [&ctx, &ui, parent](const ChartPageRequest &page, PageOutput how) {
-            outputChartPage(chartPageParts(ctx), ui, page, how, parent());
+        services.outputPage = [pages = p.pages, &ui, parent](const ChartPageRequest &page, PageOutput how) {
+            outputChartPage(pages, ui, page, how, parent());
         };
         // The progress analysis report over CompData.dbf as the window leaves it for the report.
-        services.movementReport = [&ctx, &ui](const MovementReportInputs &in) {
+        services.movementReport = [data = p.data, &ui](const MovementReportInputs &in) {
             reports::MovementReportRequest request;
             request.title = in.MovementReportTitle;
             request.scope = in.MovementReportScope;
@@ -217,76 +255,65 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             request.groupByPercentileBand = in.GroupByPercentileBand;
             request.groupByResultBand = in.GroupByResultBand;
             request.groupField = in.ReportGroupField;
-            reports::movementReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder, ui,
-                                        QApplication::activeModalWidget(), reports::movementReportInputs(analysis::compDataParts(ctx), in.BasisNeed, request))
+            reports::movementReportForm(data.temporary.taCompData, data.folders.SavedReportsFolder, ui,
+                                        QApplication::activeModalWidget(),
+                                        reports::movementReportInputs(data, in.BasisNeed, request))
                 ->preview();
         };
-        services.showPupilList = pupilListOpener(ctx, ui, w);
-        services.showSpread = spreadOpener(ctx, ui, w, spreadParts(parts));
+        services.showPupilList = pupilListOpener(p.marks, ui, w);
+        services.showSpread = spreadOpener(p, ui, w);
         if (w->selectPupils) services.selectPupils = [w] { w->selectPupils("SELECTED"); };
-        qt::showComparisonWindow(parts, ui, std::move(services), parent());
+        qt::showComparisonWindow(p.data, ui, std::move(services), parent());
     });
-    actions.setHandler("acProgressionGuidance", [&ctx, &ui, w, parts] {
+    actions.setHandler("acProgressionGuidance", [p, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
-                                                       reports::groupreport::kComparisonScopeCaption,
-                                                       reports::groupreport::qtScopeChooser(parent)))
-            return;
+        if (!chooseScope(p, ui, reports::groupreport::kComparisonScopeCaption, parent)) return;
         qt::GuidanceWindowServices services;
         if (w->selectPupils) services.selectPupils = [w](const std::string &base) { w->selectPupils(base); };
-        services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-            outputChartPage(chartPageParts(ctx), ui, page, how, QApplication::activeModalWidget());
-        };
-        services.showPupilList = pupilListOpener(ctx, ui, w);
-        services.showSpread = spreadOpener(ctx, ui, w, spreadParts(parts));
+        services.outputPage = pageOutput(p.pages, ui);
+        services.showPupilList = pupilListOpener(p.marks, ui, w);
+        services.showSpread = spreadOpener(p, ui, w);
         // The transition matrix of a bar, its cells' pupil lists and its printed form.
-        services.showMatrix = [&ctx, &ui, w, parts](const analysis::TransitionParams &params, const QRect &geometry) {
+        services.showMatrix = [p, &ui, w](const analysis::TransitionParams &params, const QRect &geometry) {
             qt::MatrixWindowServices matrix;
             if (w->openPupil)
-                matrix.showPupilList = [&ctx, &ui, w](const ChartMarksFields &fields, const std::string &caption) {
+                matrix.showPupilList = [marks = p.marks, &ui, w](const ChartMarksFields &fields,
+                                                                 const std::string &caption) {
                     qt::ChartMarksRequest request;
                     request.caption = caption;
                     request.fields = fields;
-                    return qt::showChartMarksPopup(chartMarksParts(ctx), ui, std::move(request), w->openPupil,
+                    return qt::showChartMarksPopup(marks, ui, std::move(request), w->openPupil,
                                                    QApplication::activeModalWidget());
                 };
-            matrix.output = [&ctx, &ui](const analysis::TransitionMatrix &m, PageOutput how) {
-                outputTransitionMatrix(chartPageParts(ctx), ui, m, how, QApplication::activeModalWidget());
+            matrix.output = [pages = p.pages, &ui](const analysis::TransitionMatrix &m, PageOutput how) {
+                outputTransitionMatrix(pages, ui, m, how, QApplication::activeModalWidget());
             };
-            return qt::showTransitionMatrix(parts, params, std::move(matrix), geometry,
+            return qt::showTransitionMatrix(p.data, params, std::move(matrix), geometry,
                                             QApplication::activeModalWidget());
         };
-        services.report = [&ctx, &ui](ProgressionGuidance &logic, int order, bool oneGroup) {
+        services.report = [data = p.data, &ui](ProgressionGuidance &logic, int order, bool oneGroup) {
             displayProgressionGuidanceReport(
-                logic, order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {
-                    reports::progressionGuidanceReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder,
+                logic, order, oneGroup, [data, &ui](const reports::GuidanceReportInputs &in) {
+                    reports::progressionGuidanceReportForm(data.temporary.taCompData, data.folders.SavedReportsFolder,
                                                            ui, QApplication::activeModalWidget(), in)
                         ->preview();
                 });
         };
         // Edits made from the window's drill-downs are manual edits.
-        core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
-        qt::showProgressionGuidanceWindow(parts, ui, std::move(services), parent());
+        core::AuditMethodScope method(p.audit, core::auditMethodId(p.audit, "AUD_ManualEdit"));
+        qt::showProgressionGuidanceWindow(p.data, ui, std::move(services), parent());
     });
-    actions.setHandler("acPercentileGraph", [&ctx, &ui, w] {
+    actions.setHandler("acPercentileGraph", [p, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
-                                                       reports::groupreport::kPercentileScopeCaption,
-                                                       reports::groupreport::qtScopeChooser(parent)))
-            return;
-        showPercentileGraph(ctx, ui, "Standard", "Ignore", w->openPupil, parent());
+        if (!chooseScope(p, ui, reports::groupreport::kPercentileScopeCaption, parent)) return;
+        showPercentileGraph(p.percentile, ui, "Standard", "Ignore", w->openPupil, parent());
     });
-    actions.setHandler("acCompGraphNew3", [&ctx, &ui, w, parts] {
+    actions.setHandler("acCompGraphNew3", [p, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::groupreport::chooseAnalysisScope({ctx.dmLookup, ctx.dmPupilData, ctx.installation}, ui,
-                                                       reports::groupreport::kValueAddedScopeCaption,
-                                                       reports::groupreport::qtScopeChooser(parent)))
-            return;
+        if (!chooseScope(p, ui, reports::groupreport::kValueAddedScopeCaption, parent)) return;
         qt::ValueAddedWindowServices services;
-        services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-            outputChartPage(chartPageParts(ctx), ui, page, how, QApplication::activeModalWidget());
-        };
-        qt::showValueAddedWindow(parts, ui, std::move(services), parent());
+        services.outputPage = pageOutput(p.pages, ui);
+        qt::showValueAddedWindow(p.data, ui, std::move(services), parent());
     });
 }
 

@@ -7,11 +7,14 @@
 #include <string_view>
 
 #include "graphs/kinds/ChartMarksPopup.h"
+#include "graphs/kinds/ChartPageRequest.h"
+#include "graphs/kinds/PupilChartParts.h"
 
 class QWidget;
 
 namespace tarlo::core {
 class AppContext;
+struct AuditGlobals;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -33,10 +36,21 @@ struct ComparisonActionWindows {
     PupilDataOpener openPupil;
 };
 
+// What the percentile graph window reads and writes: the charts' tables, the pupil lists behind its
+// marks, its printed page, and the audit method its drill-downs' edits are recorded under. Every
+// part refers to the program's own objects, so a window opened later reads them as they are then.
+struct PercentileWindowParts {
+    PupilChartParts charts;
+    ChartMarksParts marks;
+    ChartPageParts pages;
+    core::AuditGlobals &audit;
+};
+PercentileWindowParts percentileWindowParts(core::AppContext &ctx);
+
 // The percentile graph window of `mode` ("Standard", "MultiPupil", "SinglePupil") over the current
 // year table as the caller left it (its filter is the pupils of the pupil views), which compare on
 // the basis need the report was asked for.
-void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
+void showPercentileGraph(const PercentileWindowParts &parts, ui::UserInterface &ui, const std::string &mode,
                          const std::string &reportBasisNeed, const PupilDataOpener &openPupil, QWidget *parent);
 
 // The named reports "IndividualPupilPercentileGraph" (the percentile graph window over the pupils

@@ -53,7 +53,10 @@ QWidget *dialogParent(const std::function<QWidget *()> &parent) {
 void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                                std::function<QWidget *()> parent) {
     auto options = std::make_shared<GraphReportOptions>(ctx.years, ctx.targets);
+    // Built once here: the parts refer to the program's own objects, so a report run later reads the
+    // years, folders and tables as they are when it runs.
     const PupilChartParts charts = pupilChartParts(ctx);
+    core::TableComponent &p6Data = ctx.dmTemporary.taP6Data;
 
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmPLevelGraph2",
@@ -67,7 +70,7 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
                  if (!dialog.execute()) return reports::Prepared::stop();
                  return reports::Prepared{true, openGraphTables(charts)};
              },
-         .make = [options, charts, &ctx, &ui,
+         .make = [options, charts, &ui,
                   parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
              const ResultsGraphOptions &o = options->results;
              ResultsGraphPageChoice choice;
@@ -76,7 +79,7 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
              choice.showTargets = o.showTargets && o.showTargetsEnabled();
              auto form = std::make_shared<TfmPLevelGraph2>(charts, choice, PupilGraphRecords::All,
                                                            r.group.basisNeed);
-             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
+             return reports::previewedReportForm(ui, charts.folders.SavedReportsFolder, dialogParent(parent),
                                                  std::move(form));
          }});
 
@@ -88,8 +91,8 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
         if (!dialog.execute()) return reports::Prepared::stop();
         return reports::Prepared{true, openGraphTables(charts)};
     };
-    auto makeProgress = [options, charts, &ctx, &ui, parent](bool bySubject) {
-        return [options, charts, &ctx, &ui, parent, bySubject](
+    auto makeProgress = [options, charts, &ui, parent](bool bySubject) {
+        return [options, charts, &ui, parent, bySubject](
                    const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
             ProgressGraphOptions &o = options->progress();
             std::shared_ptr<TfmPLevelGraph4> form;
@@ -99,7 +102,7 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
             else
                 form = std::make_shared<TfmPLevelGraph4>(charts, o, options->settings, PupilGraphRecords::All,
                                                          r.group.basisNeed);
-            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
+            return reports::previewedReportForm(ui, charts.folders.SavedReportsFolder, dialogParent(parent),
                                                 std::move(form));
         };
     };
@@ -108,19 +111,20 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmPLevelGraph6",
         {.prepare =
-             [options, charts, &ctx, &ui, parent](reports::GraphReportRequest &r) {
+             [options, charts, &p6Data, &ui, parent](reports::GraphReportRequest &r) {
                  ProgressGraphOptions &o = options->progress();
                  o.ProgressDialogForReport = true;
                  o.ProgressDialogShowsDisplay = false;
                  qt::TfmProgressGraphDialog dialog(o, ui, dialogParent(parent));
                  if (!dialog.execute()) return reports::Prepared::stop();
-                 return PrepareGroupProgressGraph({charts, ctx.dmTemporary.taP6Data}, ui, o, options->settings, r);
+                 return PrepareGroupProgressGraph({charts, p6Data}, ui, o, options->settings, r);
              },
-         .make = [options, charts, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
+         .make = [options, charts, &p6Data, &ui,
+                  parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
              ProgressGraphOptions &o = options->progress();
-             auto form = std::make_shared<TfmPLevelGraph6>(charts, ctx.dmTemporary.taP6Data, r.subject,
-                                                           chooseYearSeries(o, ctx.years.HistoryYearCount), r.group);
-             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
+             auto form = std::make_shared<TfmPLevelGraph6>(charts, p6Data, r.subject,
+                                                           chooseYearSeries(o, charts.years.HistoryYearCount), r.group);
+             return reports::previewedReportForm(ui, charts.folders.SavedReportsFolder, dialogParent(parent),
                                                  std::move(form));
          }});
     dispatcher.registerForm<reports::GraphReportRequest>("TfmPLevelGraph4",

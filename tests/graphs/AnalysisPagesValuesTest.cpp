@@ -297,6 +297,52 @@ TEST(AnalysisPagesValues, ComparisonBarsOfEachClassAsWorkedOut) {
     }
 }
 
+// The analysis actions are registered once when the program starts, but what their windows read is
+// the program as it stands when they open: after the school's details are edited and another user
+// logs in, a saved page names that school and that user in its footer (a registration that kept
+// copies would go on naming the first ones).
+TEST(AnalysisPagesValues, ASavedPageNamesTheSchoolAndUserInForceWhenTheWindowOpens) {
+    SynTree t(moverRecords());
+    t.ui.setAutoOk(true);
+    MainWindowActions main(t);
+
+    struct Case {
+        const char *school, *forename, *surname, *file;
+    };
+    const Case cases[] = {{"Alder Park School", "Ann", "Archer", "alder"},
+                          {"Birch Lane School", "Ben", "Baker", "birch"}};
+    const std::string dir = tarlo::test::testOutputFolder("graphs");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.school);
+        // As the school details dialog and a log-in write them.
+        t.ctx.installation.SchoolName = c.school;
+        t.ctx.user.CurrentUserForename = c.forename;
+        t.ctx.user.CurrentUserSurname = c.surname;
+        const std::string pdf = dir + "/comparison-named-" + c.file + ".pdf";
+        std::filesystem::remove(pdf);
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *window = QApplication::activeModalWidget();
+            ASSERT_NE(qobject_cast<qt::TfmCompGrphNew1 *>(window), nullptr);
+            choose(window->findChild<QComboBox *>("cbSubject"), [](const std::string &s) { return s == "Number"; });
+            choose(window->findChild<QComboBox *>("cbStartYear"),
+                   [](const std::string &s) { return s.rfind("Summer 2007", 0) == 0; });
+            choose(window->findChild<QComboBox *>("cbEndYear"),
+                   [](const std::string &s) { return s == "Current 2011 (Result)"; });
+            t.ui.answerFile(pdf);
+            click(window, "acSave");
+            driven = true;
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        EXPECT_EQ(main.registry->run("acCompGraphNew1"), actions::ActionRegistry::Outcome::Ran);
+        ASSERT_TRUE(driven);
+        const std::string text = tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -");
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.find(std::string(" by ") + c.forename + " " + c.surname), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(c.school) + ", DfE Number "), std::string::npos) << text;
+    }
+}
+
 void clickTab(QWidget *window, const char *caption) {
     for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
         for (int i = 0; i < tabs->count(); ++i)
