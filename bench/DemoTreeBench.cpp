@@ -3,10 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
+#include <cstddef>
+#include <string>
+#include <vector>
 
-#include "BenchSupport.h"
+#include "LaDemoTree.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 
@@ -14,24 +15,8 @@ namespace {
 
 using namespace tarlo;
 
-struct LaTree {
-    bench::ScratchDir dir;
-    mkdemo::DemoOptions options;
-    LaTree() {
-        options.outDir = dir.file("la");
-        options.type = mkdemo::InstallType::La;
-        options.pupils = 5000;
-        mkdemo::writeDemoTree(options);
-    }
-};
-
-const LaTree &laTree() {
-    static const auto tree = std::make_unique<LaTree>();
-    return *tree;
-}
-
 void OpenEveryTableOfAnLaTree(benchmark::State &state) {
-    const LaTree &tree = laTree();
+    const bench::LaDemoTree &tree = bench::laDemoTree();
     const std::vector<mkdemo::TreeTable> tables = mkdemo::treeTables(tree.options);
     std::size_t files = 0;
     for (auto _ : state) {

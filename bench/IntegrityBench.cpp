@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "BenchSupport.h"
+#include "LaDemoTree.h"
 #include "WorkMeter.h"
 #include "core/base/Text.h"
 #include "core/AppContext.h"
@@ -32,20 +32,16 @@ int indexFilesIn(const std::string &folder) {
     return n;
 }
 
-// A 5,000-pupil LA tree with every year bound, made once for the benchmarks of this file.
+// The shared 5,000-pupil LA tree opened with every year bound, once for the benchmarks of this
+// file.
 struct LaTree {
-    bench::ScratchDir dir;
-    mkdemo::DemoOptions options;
+    const mkdemo::DemoOptions &options = bench::laDemoTree().options;
     std::unique_ptr<core::AppContext> ctx;
     core::ImportRun run;
     int tables = 0;
     std::string fault;
 
     LaTree() {
-        options.outDir = dir.file("la");
-        options.type = mkdemo::InstallType::La;
-        options.pupils = 5000;
-        mkdemo::writeDemoTree(options);
         // The tree's own TARLO.INI names the tree itself as the data root.
         ctx = std::make_unique<core::AppContext>(options.outDir);
         if (!core::ReadDataDirectory(*ctx, fault)) return;
