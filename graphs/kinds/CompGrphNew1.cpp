@@ -158,6 +158,8 @@ void CompGrphNew1::FormCreate() {
     const analysis::CohortScope scope = analysis::cohortScope(parts_.installation);
     ScopeCaption = scope.caption;
     ScopeFilter = scope.condition;
+    selection_ = {};
+    selection_.within = scope.condition;
 
     // The selection kinds; a scope of many schools has neither classes nor a browser selection.
     const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptions;
@@ -167,7 +169,7 @@ void CompGrphNew1::FormCreate() {
         if (kind == 9 && parts_.lookups.PupilPremiumTypes.empty()) continue;
         if (scope.manySchools && (kind == 1 || kind == 6)) continue;
         filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
-        filterKinds_.push_back(kind);
+        filterKinds_.push_back(analysis::cohortFilterAt(kind));
     }
 
     subjectItems_.clear();
@@ -200,99 +202,79 @@ void CompGrphNew1::FormClose() {
 
 // ---------------------------------------------------------------- the selection
 
-void CompGrphNew1::PrepareSelectionConditions() {
-    filterKind_ = filterIndex_ >= 0 && filterIndex_ < static_cast<int>(filterKinds_.size())
-                      ? filterKinds_[static_cast<std::size_t>(filterIndex_)]
-                      : 0;
+namespace {
+int indexOfItem(const std::vector<std::string> &items, const std::string &value) {
+    const auto it = std::find(items.begin(), items.end(), value);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+}  // namespace
+
+int CompGrphNew1::filterIndex() const {
+    const auto it = std::find(filterKinds_.begin(), filterKinds_.end(), selection_.filter);
+    return it == filterKinds_.end() ? -1 : static_cast<int>(it - filterKinds_.begin());
+}
+int CompGrphNew1::condition1() const {
+    return condition1Visible() ? indexOfItem(condition1Items_, selection_.from) : -1;
+}
+int CompGrphNew1::condition2() const { return condition2Visible() ? indexOfItem(condition2Items_, selection_.to) : -1; }
+
+// The kind of item `filterIndex`, its values to choose from, the first (and for a range the last)
+// chosen.
+void CompGrphNew1::PrepareSelectionConditions(int filterIndex) {
+    using analysis::CohortFilter;
+    selection_.filter = filterIndex >= 0 && filterIndex < static_cast<int>(filterKinds_.size())
+                            ? filterKinds_[static_cast<std::size_t>(filterIndex)]
+                            : CohortFilter::All;
     if (!groupingEnabled()) groupIndex_ = 0;
     const core::LookupLists &l = parts_.lookups;
-    switch (filterKind_) {
-    case 2:
-    case 3: condition1Items_ = l.SchoolKeyStages; break;
-    case 4:
-    case 5: condition1Items_ = l.SchoolNcYears; break;
-    case 6: condition1Items_ = l.SchoolClasses; break;
-    case 7: condition1Items_ = l.LearningDifficultyCodes; break;
-    case 8: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
-    case 9: condition1Items_ = l.PupilPremiumTypes; break;
+    switch (selection_.filter) {
+    case CohortFilter::KeyStageRange:
+    case CohortFilter::KeyStage: condition1Items_ = l.SchoolKeyStages; break;
+    case CohortFilter::NcYearRange:
+    case CohortFilter::NcYear: condition1Items_ = l.SchoolNcYears; break;
+    case CohortFilter::Class: condition1Items_ = l.SchoolClasses; break;
+    case CohortFilter::LearnDifficulty: condition1Items_ = l.LearningDifficultyCodes; break;
+    case CohortFilter::OtherNeed: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
+    case CohortFilter::PupilPremium: condition1Items_ = l.PupilPremiumTypes; break;
     default: condition1Items_.clear(); break;
     }
-    condition1_ = condition1Items_.empty() ? -1 : 0;
+    selection_.from = condition1Items_.empty() ? std::string() : condition1Items_.front();
     if (condition2Visible()) {
         condition2Items_ = condition1Items_;
-        condition2_ = static_cast<int>(condition2Items_.size()) - 1;
+        selection_.to = condition2Items_.empty() ? std::string() : condition2Items_.back();
     } else {
         condition2Items_.clear();
-        condition2_ = -1;
+        selection_.to.clear();
     }
     FillBasisNeedChoices();
 }
 
-std::string CompGrphNew1::condition1Text() const {
-    return condition1_ >= 0 && condition1_ < static_cast<int>(condition1Items_.size())
-               ? condition1Items_[static_cast<std::size_t>(condition1_)]
-               : std::string();
-}
-
-std::string CompGrphNew1::condition2Text() const {
-    return condition2_ >= 0 && condition2_ < static_cast<int>(condition2Items_.size())
-               ? condition2Items_[static_cast<std::size_t>(condition2_)]
-               : std::string();
-}
+std::string CompGrphNew1::condition1Text() const { return selection_.from; }
+std::string CompGrphNew1::condition2Text() const { return selection_.to; }
 
 void CompGrphNew1::FillBasisNeedChoices() {
-    BasisNeedChoices choices = basisNeedChoices(parts_.analysis.BasisNeedSetting, filterKind_ == 7, filterKind_ == 8,
-                                                condition1Text(), basisNeedText());
+    using analysis::CohortFilter;
+    BasisNeedChoices choices =
+        basisNeedChoices(parts_.analysis.BasisNeedSetting, selection_.filter == CohortFilter::LearnDifficulty,
+                         selection_.filter == CohortFilter::OtherNeed, condition1Text(), basisNeedText());
     basisNeedItems_ = std::move(choices.items);
     basisNeedIndex_ = choices.index;
 }
 
 void CompGrphNew1::BuildSelectionFilter() {
-    const core::NcYearTable &years = parts_.lookups.NcYears;
-    const std::string c1 = condition1Text(), c2 = condition2Text();
-    auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
-    auto range = [](const std::string &low, const std::string &high) {
-        return "( (YEAR_GRP >=" + low + ").and.(YEAR_GRP <=" + high + ") )";
-    };
-    std::string part;
-    switch (filterKind_) {
-    case 2: part = range(core::KeyStageFirstYearGroup(years, c1), core::KeyStageLastYearGroup(years, c2)); break;
-    case 3: part = range(core::KeyStageFirstYearGroup(years, c1), core::KeyStageLastYearGroup(years, c1)); break;
-    case 4: part = range(core::NcYearToYearGroup(years, c1), core::NcYearToYearGroup(years, c2)); break;
-    case 5: part = "(YEAR_GRP =" + core::NcYearToYearGroup(years, c1) + ")"; break;
-    case 6: part = "( QKeyVal(\"CLASS\")=" + quoted(core::padRight(c1, 10)) + " )"; break;
-    case 7: part = "( QKeyVal(\"LEARN_DIFF\")=" + quoted(c1) + " )"; break;
-    case 8: part = "( ( OTHERNEED1=" + quoted(c1) + " ).or.( OTHERNEED2=" + quoted(c1) + " ) )"; break;
-    case 9:
-        part = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(parts_.installation.SchoolNumber) + ".and.PUPPREM" +
-               std::to_string(condition1_ + 1) + " )";
-        break;
-    default: break;
-    }
-    SelectionFilter = part.empty() ? "SELECTED" : part + ".and.SELECTED";
-    FilterCaption = filterIndex_ >= 0 && filterIndex_ < static_cast<int>(filterItems_.size())
-                        ? filterItems_[static_cast<std::size_t>(filterIndex_)]
-                        : std::string();
-    if (condition1Visible()) FilterCaption += " " + (c1.empty() ? std::string("Null") : c1);
-    if (condition2Visible()) FilterCaption += " to " + c2;
-    FilterCaption += ScopeCaption;
+    SelectionFilter = analysis::cohortSelectionTest(selection_, parts_.lookups, parts_.installation.SchoolNumber);
+    ComparisonPupilFilter =
+        analysis::cohortSelectionCondition(selection_, parts_.lookups, parts_.installation.SchoolNumber);
+    const int index = filterIndex();
+    FilterCaption = analysis::cohortSelectionCaption(
+        selection_, index >= 0 ? filterItems_[static_cast<std::size_t>(index)] : std::string(), ScopeCaption);
 }
 
 void CompGrphNew1::ApplyPupilFilter() {
-    ComparisonPupilFilter = ScopeFilter;
-    if (!ComparisonPupilFilter.empty() && !SelectionFilter.empty()) ComparisonPupilFilter += ".and.";
-    ComparisonPupilFilter += SelectionFilter;
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
-    const auto &custom = parts_.selection.CustomSelection;
-    if (filterKind_ == 1 && custom && !custom->empty()) {
-        m.clearFilter();
-        m.setSelection(*custom);
-    } else {
-        m.clearSelection();
-        m.setFilter(ComparisonPupilFilter);
-    }
-    queryRecCount_ = static_cast<int>(m.count());
+    queryRecCount_ =
+        analysis::applyCohortSelection(m, selection_, parts_.lookups, parts_.installation.SchoolNumber);
     PopulateSelectedNames();
     m.first();
     // With every box filled the refresh says so itself.
@@ -307,22 +289,25 @@ void CompGrphNew1::PopulateSelectedNames() {
 }
 
 void CompGrphNew1::FillGroupChoices() {
-    const int k = filterKind_;
-    auto in = [k](std::initializer_list<int> kinds) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
+    using F = analysis::CohortFilter;
+    const F k = selection_.filter;
+    auto in = [k](std::initializer_list<F> kinds) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
+    // A grouping finer than the selection's own: key stages within all pupils or a range of them,
+    // NC years within a key stage or a range, classes within any year selection.
+    const std::initializer_list<F> needs = {F::LearnDifficulty, F::OtherNeed, F::PupilPremium};
     GroupChoiceRules rules;
-    rules.keyStage = in({0, 2, 7, 8, 9});
-    rules.ncYear = in({0, 2, 3, 4, 7, 8, 9});
-    rules.cls = in({0, 2, 3, 4, 5, 7, 8, 9});
-    rules.learnDiff = k != 7;
-    rules.pupilPremium = k != 9;
+    rules.keyStage = in({F::All, F::KeyStageRange}) || in(needs);
+    rules.ncYear = in({F::All, F::KeyStageRange, F::KeyStage, F::NcYearRange}) || in(needs);
+    rules.cls = in({F::All, F::KeyStageRange, F::KeyStage, F::NcYearRange, F::NcYear}) || in(needs);
+    rules.learnDiff = k != F::LearnDifficulty;
+    rules.pupilPremium = k != F::PupilPremium;
     rules.priorAttainment = {"Prior attainment (whole levels only)", "PRIOR_ATTAINMENT_WHOLE"};
     groupItems_ = cohortGroupChoices(parts_.installation, parts_.lookups.PupilPremiumFilterText, rules);
     groupIndex_ = 0;
 }
 
 void CompGrphNew1::cbFilterDescriptionChange(int index, bool byUser) {
-    filterIndex_ = index;
-    PrepareSelectionConditions();
+    PrepareSelectionConditions(index);
     BuildSelectionFilter();
     ApplyPupilFilter();
     FillGroupChoices();
@@ -332,11 +317,13 @@ void CompGrphNew1::cbFilterDescriptionChange(int index, bool byUser) {
 
 void CompGrphNew1::cbCondition1Change(int index, bool byUser) {
     if (byUser) {
-        condition1_ = index;
-        if (condition2Visible() && condition2_ >= 0 && condition2_ < condition1_) {
+        if (index >= 0 && index < static_cast<int>(condition1Items_.size()))
+            selection_.from = condition1Items_[static_cast<std::size_t>(index)];
+        const int end = condition2();
+        if (condition2Visible() && end >= 0 && end < condition1()) {
             ui_.inform(ui::MessageKind::Error, "Start point for range cannot be greater than end point for range",
                        helpContext());
-            condition1_ = condition2_;
+            selection_.from = selection_.to;
         }
         BuildSelectionFilter();
         ApplyPupilFilter();
@@ -347,11 +334,12 @@ void CompGrphNew1::cbCondition1Change(int index, bool byUser) {
 
 void CompGrphNew1::cbCondition2Change(int index, bool byUser) {
     if (!byUser) return;
-    condition2_ = index;
-    if (condition2_ < condition1_) {
+    if (index >= 0 && index < static_cast<int>(condition2Items_.size()))
+        selection_.to = condition2Items_[static_cast<std::size_t>(index)];
+    if (condition2() < condition1()) {
         ui_.inform(ui::MessageKind::Error, "End point for range cannot be lower than start point for range",
                    helpContext());
-        condition2_ = condition1_;
+        selection_.to = selection_.from;
     }
     BuildSelectionFilter();
     ApplyPupilFilter();
@@ -407,9 +395,11 @@ void CompGrphNew1::sbChangeThresholdsClick(const std::function<bool(analysis::Th
 void CompGrphNew1::customSelectionMade() {
     const auto &custom = parts_.selection.CustomSelection;
     if (!custom || custom->empty()) {
+        selection_.custom.reset();
         cbFilterDescriptionChange(0, false);
         return;
     }
+    selection_.custom = custom;
     ApplyPupilFilter();
     RefreshComparisonGraph();
 }
@@ -537,7 +527,8 @@ void CompGrphNew1::DrawGraph() {
     } else if (groupIndex_ > 0) {
         t.bottomTitle = groupItems_[static_cast<std::size_t>(groupIndex_)].caption;
     } else {
-        t.bottomTitle = filterIndex_ >= 0 ? filterItems_[static_cast<std::size_t>(filterIndex_)] : "";
+        const int index = filterIndex();
+        t.bottomTitle = index >= 0 ? filterItems_[static_cast<std::size_t>(index)] : "";
         if (condition1Visible()) t.bottomTitle += " " + condition1Text();
         if (condition2Visible()) t.bottomTitle += " to " + condition2Text();
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/CohortAnalysis.h"
+#include "analysis/CohortSelection.h"
 #include "analysis/CompData.h"
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
@@ -126,18 +127,21 @@ public:
     // ---- options
     std::string windowCaption() const { return caption() + ScopeCaption; }
     const std::vector<std::string> &filterItems() const { return filterItems_; }
-    int filterIndex() const { return filterIndex_; }
-    int FilterKind() const { return filterKind_; }
-    bool selectButtonVisible() const { return filterKind_ == 1; }
-    bool condition1Visible() const { return filterKind_ > 1; }
-    bool condition2Visible() const { return filterKind_ == 2 || filterKind_ == 4; }
+    // The item of the selection chosen, the chosen values' items (-1: none).
+    int filterIndex() const;
+    analysis::CohortFilter FilterKind() const { return selection_.filter; }
+    bool selectButtonVisible() const { return selection_.filter == analysis::CohortFilter::Custom; }
+    bool condition1Visible() const { return analysis::cohortFilterHasValue(selection_.filter); }
+    bool condition2Visible() const { return analysis::cohortFilterIsRange(selection_.filter); }
     const std::vector<std::string> &condition1Items() const { return condition1Items_; }
     const std::vector<std::string> &condition2Items() const { return condition2Items_; }
-    int condition1() const { return condition1_; }
-    int condition2() const { return condition2_; }
+    int condition1() const;
+    int condition2() const;
+    // The pupils the window compares, as its boxes chose them.
+    const analysis::CohortSelection &selection() const { return selection_; }
     const std::vector<GroupChoice> &groupItems() const { return groupItems_; }
     int groupIndex() const { return groupIndex_; }
-    bool groupingEnabled() const { return filterKind_ != 1; }
+    bool groupingEnabled() const { return selection_.filter != analysis::CohortFilter::Custom; }
     const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
     int basisNeedIndex() const { return basisNeedIndex_; }
     bool basisNeedReadOnly() const;
@@ -225,6 +229,7 @@ public:
     // State other windows read.
     std::string ScopeCaption;
     std::string ScopeFilter;
+    // The selection's test without the scope, and with it.
     std::string SelectionFilter;
     std::string ComparisonPupilFilter;
     std::string FilterCaption;
@@ -238,7 +243,7 @@ public:
     const std::vector<analysis::CompResultsRow> &bars() const { return cohort_.results.bars; }
 
 private:
-    void PrepareSelectionConditions();
+    void PrepareSelectionConditions(int filterIndex);
     void FillBasisNeedChoices();
     void BuildSelectionFilter();
     void ApplyPupilFilter();
@@ -265,11 +270,9 @@ private:
     analysis::CompDataParts parts_;
     ui::UserInterface &ui_;
     std::vector<std::string> filterItems_;
-    std::vector<int> filterKinds_;
-    int filterIndex_ = 0;
-    int filterKind_ = 0;
+    std::vector<analysis::CohortFilter> filterKinds_;
     std::vector<std::string> condition1Items_, condition2Items_;
-    int condition1_ = -1, condition2_ = -1;
+    analysis::CohortSelection selection_;
     std::vector<GroupChoice> groupItems_;
     int groupIndex_ = 0;
     std::string groupField_;  // the field of the grouping chosen, as the graph was built with it

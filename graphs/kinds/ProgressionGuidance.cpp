@@ -343,10 +343,15 @@ void ProgressionGuidance::FormCreate() {
     const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptionsShort;
     filterItems_.clear();
     filterKinds_.clear();
-    for (int kind = 0; kind < static_cast<int>(captions.size()) && kind < 6; ++kind) {
-        if (kind == 5 && parts_.lookups.PupilPremiumTypes.empty()) continue;
-        if (scope.manySchools && (kind == 1 || kind == 2)) continue;
-        filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
+    // The short list's captions name these kinds, in this order.
+    using analysis::CohortFilter;
+    const CohortFilter kinds[] = {CohortFilter::All,   CohortFilter::Custom,    CohortFilter::Class,
+                                  CohortFilter::LearnDifficulty, CohortFilter::OtherNeed, CohortFilter::PupilPremium};
+    for (std::size_t i = 0; i < captions.size() && i < std::size(kinds); ++i) {
+        const CohortFilter kind = kinds[i];
+        if (kind == CohortFilter::PupilPremium && parts_.lookups.PupilPremiumTypes.empty()) continue;
+        if (scope.manySchools && (kind == CohortFilter::Custom || kind == CohortFilter::Class)) continue;
+        filterItems_.push_back(captions[i]);
         filterKinds_.push_back(kind);
     }
 
@@ -356,10 +361,9 @@ void ProgressionGuidance::FormCreate() {
 
     transition_ = ncYear_ = period_ = -1;
     ncYearEnabled_ = periodEnabled_ = selectionEnabled_ = infoEnabled_ = false;
-    filterIndex_ = -1;
-    filterKind_ = 0;
+    selectionChosen_ = false;
+    selection_ = {};
     condition1Items_.clear();
-    condition1_ = -1;
     groupItems_ = {{"No grouping required", ""}};
     groupIndex_ = 0;
     // A new window starts ignoring need; the choice is this window's own.
@@ -481,18 +485,18 @@ void ProgressionGuidance::cbNcYearChange(int index) {
 
     selectionEnabled_ = true;
     // A custom selection or a class belongs to one NC year.
-    if (filterIndex_ < 0 || ((filterIndex_ == 1 || filterIndex_ == 2) && nc != LastNcYear &&
-                             filterKinds_.size() > 2 && (filterKinds_[1] == 1 || filterKinds_[2] == 2))) {
-        filterIndex_ = 0;
+    using analysis::CohortFilter;
+    const bool ofOneYear = selection_.filter == CohortFilter::Custom || selection_.filter == CohortFilter::Class;
+    if (!selectionChosen_ || (ofOneYear && nc != LastNcYear)) {
+        selectionChosen_ = true;
         parts_.selection.CustomSelection.reset();
-        PrepareSelectionConditions();
-        BuildSelectionFilter();
+        selection_.custom.reset();
+        PrepareSelectionConditions(0);
         FillGroupChoices();
         cbGroupConditionChange(0, false);
-    } else if (filterKind_ == 2) {
+    } else if (selection_.filter == CohortFilter::Class) {
         // The class list is the new NC year's.
-        PrepareSelectionConditions();
-        BuildSelectionFilter();
+        PrepareSelectionConditions(filterIndex());
     }
     infoEnabled_ = true;
     LastNcYear = nc;
@@ -530,59 +534,54 @@ void ProgressionGuidance::cbAnalyzeProgressChange(int index) {
 
 // ---------------------------------------------------------------- the pupil filter
 
-std::string ProgressionGuidance::condition1Text() const { return textAt(condition1Items_, condition1_); }
+int ProgressionGuidance::filterIndex() const {
+    if (!selectionChosen_) return -1;
+    const auto it = std::find(filterKinds_.begin(), filterKinds_.end(), selection_.filter);
+    return it == filterKinds_.end() ? -1 : static_cast<int>(it - filterKinds_.begin());
+}
 
-void ProgressionGuidance::PrepareSelectionConditions() {
-    const int *kind = itemAt(filterKinds_, filterIndex_);
-    filterKind_ = kind ? *kind : 0;
-    if (filterKind_ == 1) groupIndex_ = 0;
-    switch (filterKind_) {
-    case 2: condition1Items_ = ClassChoices; break;
-    case 3: condition1Items_ = parts_.lookups.LearningDifficultyCodes; break;
-    case 4: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
-    case 5: condition1Items_ = parts_.lookups.PupilPremiumTypes; break;
+int ProgressionGuidance::condition1() const {
+    if (!condition1Visible()) return -1;
+    const auto it = std::find(condition1Items_.begin(), condition1Items_.end(), selection_.from);
+    return it == condition1Items_.end() ? -1 : static_cast<int>(it - condition1Items_.begin());
+}
+
+std::string ProgressionGuidance::condition1Text() const { return selection_.from; }
+
+// The kind of item `filterIndex`, its values to choose from (the classes of the NC year), the
+// first chosen; then the filter's texts.
+void ProgressionGuidance::PrepareSelectionConditions(int filterIndex) {
+    using analysis::CohortFilter;
+    const CohortFilter *kind = itemAt(filterKinds_, filterIndex);
+    selection_.filter = kind ? *kind : CohortFilter::All;
+    if (selection_.filter == CohortFilter::Custom) groupIndex_ = 0;
+    switch (selection_.filter) {
+    case CohortFilter::Class: condition1Items_ = ClassChoices; break;
+    case CohortFilter::LearnDifficulty: condition1Items_ = parts_.lookups.LearningDifficultyCodes; break;
+    case CohortFilter::OtherNeed: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
+    case CohortFilter::PupilPremium: condition1Items_ = parts_.lookups.PupilPremiumTypes; break;
     default: condition1Items_.clear(); break;
     }
-    condition1_ = condition1Items_.empty() ? -1 : 0;
+    selection_.from = condition1Items_.empty() ? std::string() : condition1Items_.front();
+    selection_.to.clear();
     FillBasisNeedChoices();
+    BuildSelectionFilter();
 }
 
 void ProgressionGuidance::BuildSelectionFilter() {
-    const std::string c1 = condition1Text();
-    auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
-    std::string part;
-    switch (filterKind_) {
-    case 2: part = "( QKeyVal(\"CLASS\")=" + quoted(core::padRight(c1, 10)) + " )"; break;
-    case 3: part = "( QKeyVal(\"LEARN_DIFF\")=" + quoted(c1) + " )"; break;
-    case 4: part = "( ( OTHERNEED1=" + quoted(c1) + " ).or.( OTHERNEED2=" + quoted(c1) + " ) )"; break;
-    case 5:
-        part = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(parts_.installation.SchoolNumber) + ".and.PUPPREM" +
-               std::to_string(condition1_ + 1) + " )";
-        break;
-    default: break;
-    }
-    SelectionFilter = (part.empty() ? "" : part + ".and.") + "(QKeyVal(\"SELECTED\")=\"A\")";
-    FilterCaption = textAt(filterItems_, filterIndex_);
-    if (condition1Visible()) FilterCaption += " " + (c1.empty() ? std::string("Null") : c1);
-    FilterCaption += ScopeCaption;
+    selection_.within =
+        allOf({ScopeFilter, ncYear_ >= 0 ? yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) : ""});
+    const std::string &school = parts_.installation.SchoolNumber;
+    SelectionFilter = analysis::cohortSelectionTest(selection_, parts_.lookups, school);
+    GuidancePupilFilter = analysis::cohortSelectionCondition(selection_, parts_.lookups, school);
+    FilterCaption = analysis::cohortSelectionCaption(selection_, textAt(filterItems_, filterIndex()), ScopeCaption);
 }
 
 void ProgressionGuidance::ApplyPupilFilter() {
-    GuidancePupilFilter =
-        allOf({ScopeFilter, ncYear_ >= 0 ? yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) : "",
-               SelectionFilter});
+    BuildSelectionFilter();
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
-    const auto &custom = parts_.selection.CustomSelection;
-    if (filterKind_ == 1 && custom && !custom->empty()) {
-        m.clearFilter();
-        m.setSelection(*custom);
-    } else {
-        m.clearSelection();
-        m.setFilter(GuidancePupilFilter);
-    }
-    m.first();
-    queryRecCount_ = static_cast<int>(m.count());
+    queryRecCount_ = analysis::applyCohortSelection(m, selection_, parts_.lookups, parts_.installation.SchoolNumber);
     PopulateSelectedNames();
     m.first();
     // With every option chosen the refresh says so itself: one message either way.
@@ -597,11 +596,12 @@ void ProgressionGuidance::PopulateSelectedNames() {
 }
 
 void ProgressionGuidance::FillGroupChoices() {
-    const int k = filterKind_;
+    using analysis::CohortFilter;
+    const CohortFilter k = selection_.filter;
     GroupChoiceRules rules;
-    rules.cls = k != 1 && k != 2;
-    rules.learnDiff = k != 3;
-    rules.pupilPremium = k != 5;
+    rules.cls = k != CohortFilter::Custom && k != CohortFilter::Class;
+    rules.learnDiff = k != CohortFilter::LearnDifficulty;
+    rules.pupilPremium = k != CohortFilter::PupilPremium;
     rules.priorAttainment = {"Prior attainment", "PRIOR_ATTAINMENT_FINE"};
     groupItems_ = cohortGroupChoices(parts_.installation, parts_.lookups.PupilPremiumFilterText, rules);
     groupIndex_ = 0;
@@ -609,17 +609,17 @@ void ProgressionGuidance::FillGroupChoices() {
 
 void ProgressionGuidance::FillBasisNeedChoices() {
     if (!basisNeedText().empty()) keptBasisNeed_ = basisNeedText();
-    BasisNeedChoices choices = basisNeedChoices(parts_.analysis.BasisNeedSetting, filterKind_ == 3, filterKind_ == 4,
-                                                condition1Text(), keptBasisNeed_);
+    BasisNeedChoices choices =
+        basisNeedChoices(parts_.analysis.BasisNeedSetting, selection_.filter == analysis::CohortFilter::LearnDifficulty,
+                         selection_.filter == analysis::CohortFilter::OtherNeed, condition1Text(), keptBasisNeed_);
     basisNeedItems_ = std::move(choices.items);
     basisNeedIndex_ = choices.index;
 }
 
 void ProgressionGuidance::cbFilterDescriptionChange(int index, bool byUser) {
     if (index < 0 || index >= static_cast<int>(filterItems_.size())) return;
-    filterIndex_ = index;
-    PrepareSelectionConditions();
-    BuildSelectionFilter();
+    selectionChosen_ = true;
+    PrepareSelectionConditions(index);
     if (byUser) ApplyPupilFilter();
     FillGroupChoices();
     cbGroupConditionChange(0, false);
@@ -628,15 +628,15 @@ void ProgressionGuidance::cbFilterDescriptionChange(int index, bool byUser) {
 
 void ProgressionGuidance::cbCondition1Change(int index, bool byUser) {
     if (!byUser) return;
-    if (index >= 0 && index < static_cast<int>(condition1Items_.size())) condition1_ = index;
-    BuildSelectionFilter();
+    if (index >= 0 && index < static_cast<int>(condition1Items_.size()))
+        selection_.from = condition1Items_[static_cast<std::size_t>(index)];
     ApplyPupilFilter();
     FillBasisNeedChoices();
     RefreshGuidanceGraphs();
 }
 
 void ProgressionGuidance::cbGroupConditionChange(int index, bool byUser) {
-    groupIndex_ = filterKind_ != 1 && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
+    groupIndex_ = selection_.filter != analysis::CohortFilter::Custom && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
     groupField_ = groupItems_[static_cast<std::size_t>(groupIndex_)].field;
     if (byUser) RefreshGuidanceGraphs();
 }
@@ -691,17 +691,13 @@ void ProgressionGuidance::sbSelectClick(const std::function<void(const std::stri
     const auto &custom = parts_.selection.CustomSelection;
     if (!custom || custom->empty()) {
         parts_.selection.CustomSelection.reset();
+        selection_.custom.reset();
         cbFilterDescriptionChange(0, false);
         ApplyPupilFilter();
         return;
     }
-    core::TableComponent &m = parts_.pupilData.taMinus0;
-    m.clearFilter();
-    m.setSelection(*custom);
-    m.first();
-    queryRecCount_ = static_cast<int>(m.count());
-    PopulateSelectedNames();
-    m.first();
+    selection_.custom = custom;
+    ApplyPupilFilter();
     RefreshGuidanceGraphs();
 }
 
@@ -729,7 +725,7 @@ std::string ProgressionGuidance::basisNeedText() const { return textAt(basisNeed
 // ---------------------------------------------------------------- the refresh
 
 bool ProgressionGuidance::allOptionsChosen() const {
-    if (transition_ < 0 || ncYear_ < 0 || period_ < 0 || filterIndex_ < 0) return false;
+    if (transition_ < 0 || ncYear_ < 0 || period_ < 0 || !selectionChosen_) return false;
     if (plotByGroup_) return groupIndex_ >= 0 && subjectIndex_ >= 0;
     return !subjectGraphType_.empty();
 }
@@ -743,7 +739,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen() && m.count() == 0) {
         ui_.inform(ui::MessageKind::Information, kNoPupilsMessage, helpContext());
-        focus_ = filterIndex_ != 0 ? (condition1Visible() ? "cbCondition1" : "cbFilterDescription") : "cbNcYear";
+        focus_ = selection_.filter != analysis::CohortFilter::All ? (condition1Visible() ? "cbCondition1" : "cbFilterDescription") : "cbNcYear";
         ClearGuidanceCharts();
         return;
     }
@@ -862,7 +858,7 @@ GuidanceChartTexts ProgressionGuidance::chartTexts(int chart) const {
     } else if (groupIndex_ > 0) {
         t.bottomTitle = groupText();
     } else {
-        t.bottomTitle = textAt(filterItems_, filterIndex_);
+        t.bottomTitle = textAt(filterItems_, filterIndex());
         if (condition1Visible()) t.bottomTitle += " " + condition1Text();
     }
     t.bottomLabels = !plotByGroup_ || groupIndex_ > 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/CohortAnalysis.h"
+#include "analysis/CohortSelection.h"
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
 #include "analysis/QuartileCoverage.h"
@@ -130,16 +131,19 @@ public:
     bool infoEnabled() const { return infoEnabled_; }
 
     const std::vector<std::string> &filterItems() const { return filterItems_; }
-    int filterIndex() const { return filterIndex_; }
-    int FilterKind() const { return filterKind_; }
-    bool selectButtonVisible() const { return filterKind_ == 1; }
-    bool condition1Visible() const { return filterKind_ > 1; }
-    int condition1Width() const { return filterKind_ == 5 ? 155 : 91; }
+    // The item of the selection chosen (-1 until an NC year is), the chosen value's item.
+    int filterIndex() const;
+    analysis::CohortFilter FilterKind() const { return selection_.filter; }
+    bool selectButtonVisible() const { return selection_.filter == analysis::CohortFilter::Custom; }
+    bool condition1Visible() const { return analysis::cohortFilterHasValue(selection_.filter); }
+    int condition1Width() const { return selection_.filter == analysis::CohortFilter::PupilPremium ? 155 : 91; }
     const std::vector<std::string> &condition1Items() const { return condition1Items_; }
-    int condition1() const { return condition1_; }
+    int condition1() const;
+    // The pupils the window compares, as its boxes chose them.
+    const analysis::CohortSelection &selection() const { return selection_; }
     const std::vector<GroupChoice> &groupItems() const { return groupItems_; }
     int groupIndex() const { return groupIndex_; }
-    bool groupingEnabled() const { return selectionEnabled_ && filterKind_ != 1; }
+    bool groupingEnabled() const { return selectionEnabled_ && selection_.filter != analysis::CohortFilter::Custom; }
     const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
     int basisNeedIndex() const { return basisNeedIndex_; }
     bool basisNeedReadOnly() const;
@@ -240,7 +244,9 @@ public:
     int TransitionSpan = 0;
     std::vector<std::string> CandidateNcYears, AvailableNcYears, ClassChoices;
     std::string LastNcYear = "$$";
-    std::string ScopeCaption, ScopeFilter, SelectionFilter, GuidancePupilFilter;
+    std::string ScopeCaption, ScopeFilter;
+    // The selection's test without the scope and the NC year, and with them.
+    std::string SelectionFilter, GuidancePupilFilter;
     std::string FilterCaption, GroupDescription, GroupReportFilter, TransitionSubject;
     analysis::ComparisonPoints ComparisonPoints;
     analysis::PupilList SelectedPupilsList;
@@ -259,7 +265,7 @@ public:
     const GuidancePeriod *currentPeriod() const;
 
 private:
-    void PrepareSelectionConditions();
+    void PrepareSelectionConditions(int filterIndex);
     void BuildSelectionFilter();
     void ApplyPupilFilter();
     void FillGroupChoices();
@@ -285,11 +291,11 @@ private:
     bool ncYearEnabled_ = false, periodEnabled_ = false, selectionEnabled_ = false, infoEnabled_ = false;
     std::vector<GuidancePeriod> periods_;
     std::vector<std::string> filterItems_;
-    std::vector<int> filterKinds_;
-    int filterIndex_ = -1;
-    int filterKind_ = 0;
+    std::vector<analysis::CohortFilter> filterKinds_;
+    // No selection is chosen until an NC year is.
+    bool selectionChosen_ = false;
     std::vector<std::string> condition1Items_;
-    int condition1_ = -1;
+    analysis::CohortSelection selection_;
     std::vector<GroupChoice> groupItems_;
     int groupIndex_ = 0;
     std::string groupField_;  // the field of the grouping chosen, as the graphs were built with it

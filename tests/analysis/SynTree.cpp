@@ -193,7 +193,7 @@ void writePupils(const std::string &root, const std::vector<SynPupil> &pupils) {
             const SynPupil &p = pupils[i];
             w.set(F::PUPIL_ID, static_cast<double>(i + 1));
             w.set(F::ON_ROLL, true);
-            w.set(F::SELECTED, true);
+            w.set(F::SELECTED, p.selected);
             w.set(F::YEAR_GRP, p.yearGroup - slot);
             w.set(F::LEA_NUM, p.school.substr(0, 3));
             w.set(F::SCHOOL_NUM, p.school);
@@ -204,6 +204,10 @@ void writePupils(const std::string &root, const std::vector<SynPupil> &pupils) {
             w.set(F::LEARN_DIFF, p.learnDiff);
             w.set(F::OTHERNEED1, p.otherNeed1);
             w.set(F::OTHERNEED2, p.otherNeed2);
+            w.set(F::PUPPREM1, p.premium[0]);
+            w.set(F::PUPPREM2, p.premium[1]);
+            w.set(F::PUPPREM3, p.premium[2]);
+            w.set(F::PUPPREM4, p.premium[3]);
             w.set(F::PLASCNEED1, p.census1);
             w.set(F::PLASCNEED2, p.census2);
             w.set(F::PLASCNEED3, p.census3);

@@ -15,6 +15,7 @@
 // the order given (record n is pupil n). The tables are plain DBF files, so that other readers
 // open what the analyses write.
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ struct SynPupil {
     std::string learnDiff, otherNeed1, otherNeed2;
     std::string census1, census2, census3;  // the school census's needs (PLASCNEED1..3)
     std::string senStatus;
+    std::array<bool, 4> premium{};  // PUPPREM1..PUPPREM4
+    bool selected = true;           // selected for assessment
     dbf::Date dob, doa;  // Pupils.dbf; blank unless given
     bool fsm = false, inCare = false;
     // Level codes by slot (0 = the current year) and year-table field ("NUMBER", "NUMBER_T1").

@@ -140,15 +140,15 @@ TEST(CompGrphNew1, SelectionKindsOfAllSchools) {
     EXPECT_EQ(w.ScopeFilter, "( QKeyVal(\"SCHOOL_NUM\")=\"\" )");
 
     w.cbFilterDescriptionChange(5, true);
-    EXPECT_EQ(w.FilterKind(), 7);
+    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::LearnDifficulty);
     EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"PMLD", "Ignore"}));
     EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"LEARN_DIFF\")=\"PMLD\" ).and.SELECTED");
     w.cbFilterDescriptionChange(6, true);
-    EXPECT_EQ(w.FilterKind(), 8);
+    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::OtherNeed);
     EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"Default", "ASD", "Ignore"}));
 
     w.cbFilterDescriptionChange(indexOf(w.filterItems(), "NC Year equals"), true);
-    EXPECT_EQ(w.FilterKind(), 5);
+    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::NcYear);
     EXPECT_EQ(w.FilterCaption, "NC Year equals Y05 for all schools");
     // Nothing to draw yet: no subject or years chosen, so no refresh ran.
     EXPECT_EQ(w.changeCount(), 0);
@@ -168,7 +168,7 @@ TEST(CompGrphNew1, ClassValuesAreQuoted) {
     CompGrphNew1 w(t.parts(), t.ui);
     w.FormCreate();
     w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Class equals"), true);
-    EXPECT_EQ(w.FilterKind(), 6);
+    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::Class);
     EXPECT_NE(w.SelectionFilter.find("QKeyVal(\"CLASS\")="), std::string::npos);
     EXPECT_EQ(w.SelectionFilter.find("\"4\"B"), std::string::npos) << w.SelectionFilter;
     EXPECT_EQ(w.queryRecCountText(), "0");

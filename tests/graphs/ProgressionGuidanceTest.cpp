@@ -307,7 +307,7 @@ TEST(ProgressionGuidance, ClassFilterIsQuotedAndCounted) {
     ASSERT_EQ(classEquals, 2);
     w.cbFilterDescriptionChange(classEquals, true);
     w.cbCondition1Change(2, true);
-    EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"CLASS\")=\"7A        \" ).and.(QKeyVal(\"SELECTED\")=\"A\")");
+    EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"CLASS\")=\"7A        \" ).and.SELECTED");
     EXPECT_EQ(w.FilterCaption, "Class equals 7A");
     EXPECT_EQ(w.selectedPupilCountText(), "2");
     w.cbCondition1Change(1, true);
@@ -322,7 +322,7 @@ TEST(ProgressionGuidance, ClassFilterIsQuotedAndCounted) {
     EXPECT_EQ(w.SelectedPupilsList[0], "2=Bell, Bo (No needs recorded)");
     // A blank class: ten blanks, and " Null" in the caption.
     w.cbCondition1Change(0, true);
-    EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"CLASS\")=\"          \" ).and.(QKeyVal(\"SELECTED\")=\"A\")");
+    EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"CLASS\")=\"          \" ).and.SELECTED");
     EXPECT_EQ(w.FilterCaption, "Class equals Null");
     EXPECT_EQ(w.selectedPupilCountText(), "1");
     // Another NC year gives up the class.
@@ -331,7 +331,7 @@ TEST(ProgressionGuidance, ClassFilterIsQuotedAndCounted) {
     EXPECT_EQ(w.FilterCaption, "All pupils");
     EXPECT_EQ(w.selectedPupilCountText(), "1");
     // A school's installation has no scope of its own: every record is the school's.
-    EXPECT_EQ(w.GuidancePupilFilter, "(QKeyVal(\"YEAR_GRP\")=\" 7\").and.(QKeyVal(\"SELECTED\")=\"A\")");
+    EXPECT_EQ(w.GuidancePupilFilter, "(QKeyVal(\"YEAR_GRP\")=\" 7\").and.SELECTED");
 }
 
 TEST(ProgressionGuidance, ScopesOfManySchools) {
@@ -364,7 +364,7 @@ TEST(ProgressionGuidance, ScopesOfManySchools) {
         w.cbKeyStageChange(0);
         ASSERT_EQ(w.ncYearIndex(), 0);
         w.cbFilterDescriptionChange(1, true);
-        EXPECT_EQ(w.FilterKind(), 3);
+        EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::LearnDifficulty);
         w.cbFilterDescriptionChange(0, true);
         std::vector<std::string> groups = captions(w.groupItems());
         groups.resize(c.groupsBeforeClass.size() + 1);
