@@ -13,6 +13,7 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionFrames.h"
 #include "core/actions/ActionRegistry.h"
+#include "core/archive/ReplaceLiveFiles.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/tables/TableUtilities.h"
@@ -37,6 +38,7 @@
 #include "import/pupils/TfmMatchUpnReportLaModule.h"
 #include "import/viewers/QtXmlFileViewer.h"
 #include "platform/qt/QtText.h"
+#include "reports/defs/ReportsContext.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/qt/PreviewedReportForm.h"
 #include "validation/Validate.h"
@@ -66,25 +68,46 @@ private:
     RunningSource running_;
 };
 
+// What the import actions and the matching reports work on, built once when the program is
+// assembled. Every member refers into the program (its tables, folders, settings, passwords and
+// lists), so that an action reads them as they are when it runs.
+struct ActionParts {
+    pupils::PupilImportParts pupils;
+    returns::ReturnParts returns;
+    returns::FullReturnParts fullReturn;
+    core::LiveFileParts live;  // the restore point and its putting back
+    // The settings, years, user and installation the reports' requests are made from.
+    reports::ReportRequestSources requests;
+};
+
+ActionParts actionParts(core::AppContext &ctx, ui::UserInterface &ui) {
+    return {.pupils = pupils::pupilImportParts(ctx),
+            .returns = returns::returnParts(ctx, ui),
+            .fullReturn = returns::fullReturnParts(ctx),
+            .live = core::liveFileParts(ctx),
+            .requests = reports::reportRequestSources(ctx)};
+}
+
 // What both matching reports are told besides the mode and the source.
-pupils::MatchUpnReportRequest matchUpnRequest(core::AppContext &ctx, std::string mode, std::string sourceText) {
+pupils::MatchUpnReportRequest matchUpnRequest(const reports::ReportRequestSources &from, std::string mode,
+                                              std::string sourceText) {
     pupils::MatchUpnReportRequest request;
     request.mode = std::move(mode);
     request.sourceText = std::move(sourceText);
-    request.currentYear = ctx.years.yearText();
-    request.previousYear = ctx.years.yearText(-1);
-    request.yearBeforePrevious = ctx.years.yearText(-2);
-    request.supportHelpLine = ctx.settings.SupportHelpLine;
-    request.supportHelpTech = ctx.settings.SupportHelpTech;
-    request.supportHelpOper = ctx.settings.SupportHelpOper;
-    request.fullSystemTitle = ctx.years.fullSystemTitle();
-    request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    request.currentYear = from.years.yearText();
+    request.previousYear = from.years.yearText(-1);
+    request.yearBeforePrevious = from.years.yearText(-2);
+    request.supportHelpLine = from.settings.SupportHelpLine;
+    request.supportHelpTech = from.settings.SupportHelpTech;
+    request.supportHelpOper = from.settings.SupportHelpOper;
+    request.fullSystemTitle = from.years.fullSystemTitle();
+    request.footer = reports::footerContextFrom(from.user, from.installation, from.years);
     return request;
 }
 
 // The staged pupils as the matching leaves INTERIM.DBF (its query and order), its record kept.
-std::vector<pupils::MatchedPupil> matchedPupils(core::AppContext &ctx) {
-    core::OpenedTable interim(ctx.dmImport.taInterim);
+std::vector<pupils::MatchedPupil> matchedPupils(core::TdmImport &imports) {
+    core::OpenedTable interim(imports.taInterim);
     const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();
     auto pupils = pupils::readMatchedPupils(*interim);
     if (at) interim->goTo(at);
@@ -92,31 +115,33 @@ std::vector<pupils::MatchedPupil> matchedPupils(core::AppContext &ctx) {
 }
 
 // The UPN matching report over INTERIM.DBF as the matching leaves it (its query and order).
-void registerMatchUpnReport(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
-                            std::function<QWidget *()> parent, RunningSource running) {
+void registerMatchUpnReport(reports::ReportDispatcher &reports, std::shared_ptr<const ActionParts> parts,
+                            ui::UserInterface &ui, std::function<QWidget *()> parent, RunningSource running) {
     reports.registerForm<reports::ImportPreviewRequest>(
-        "TfmMatchUpnReport", [&ctx, &ui, parent, running](const reports::ImportPreviewRequest &r) {
+        "TfmMatchUpnReport", [parts, &ui, parent, running](const reports::ImportPreviewRequest &r) {
             const pupils::MatchUpnReportRequest request =
-                matchUpnRequest(ctx, r.formParameter.empty() ? r.parameter : r.formParameter, *running);
-            const auto pupils = matchedPupils(ctx);
-            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                matchUpnRequest(parts->requests, r.formParameter.empty() ? r.parameter : r.formParameter, *running);
+            const auto pupils = matchedPupils(parts->pupils.dmImport);
+            return reports::previewedReportForm(ui, parts->pupils.folders.SavedReportsFolder,
+                                                parent ? parent() : nullptr,
                                                 std::make_shared<pupils::TfmMatchUpnReport>(request, pupils));
         });
 }
 
 // The LA's UPN matching report over INTERIM.DBF as the LA matching leaves it.
-void registerMatchUpnReportLaModule(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
-                                    std::function<QWidget *()> parent) {
+void registerMatchUpnReportLaModule(reports::ReportDispatcher &reports, std::shared_ptr<const ActionParts> parts,
+                                    ui::UserInterface &ui, std::function<QWidget *()> parent) {
     reports.registerForm<reports::ImportPreviewRequest>(
-        "TfmMatchUpnReportLaModule", [&ctx, &ui, parent](const reports::ImportPreviewRequest &) {
-            const pupils::MatchUpnReportRequest request = matchUpnRequest(ctx, "Refresh", "your CSV file");
-            const auto pupils = matchedPupils(ctx);
-            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+        "TfmMatchUpnReportLaModule", [parts, &ui, parent](const reports::ImportPreviewRequest &) {
+            const pupils::MatchUpnReportRequest request = matchUpnRequest(parts->requests, "Refresh", "your CSV file");
+            const auto pupils = matchedPupils(parts->pupils.dmImport);
+            return reports::previewedReportForm(ui, parts->pupils.folders.SavedReportsFolder,
+                                                parent ? parent() : nullptr,
                                                 std::make_shared<pupils::TfmMatchUpnReportLaModule>(request, pupils));
         });
 }
 
-pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserInterface &ui,
+pupils::PupilImportServices pupilImportServices(const ActionParts &parts, ui::UserInterface &ui,
                                                 const ImportWindows &windows) {
     pupils::PupilImportServices s;
     s.confirmExclusiveUse = [&ui] { return actions::ConfirmExclusiveUse(ui); };
@@ -129,7 +154,7 @@ pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserI
         validation::ValidationServices services = validation->services(run);
         return validation::ValidatePupilData(services, data, mode);
     };
-    s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
+    s.bulk = core::standardBulkWriteSteps(parts.live, ui, {});
     if (windows.reports)
         s.previewReport = [reports = windows.reports](std::string_view report, std::string_view parameter) {
             reports->RunNamedReport(report, parameter, false, {}, "Preview");
@@ -137,16 +162,16 @@ pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserI
     s.confirmMatches = windows.validation;
     s.showReportSelection = windows.showReportSelection;
     s.selectForAssessment = windows.selectForAssessment;
-    s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
+    const std::string &appFolder = parts.pupils.folders.AppDirectory;
+    s.importLimitMb = readImportFileLimitMb(appFolder);
     // The mapping files lie beside the program, or in the installation's folder.
     const std::string beside = QCoreApplication::applicationDirPath().toStdString();
-    s.mappingFolder =
-        QFileInfo::exists(qt::toQString(beside + "/CtfPupilData.xtr")) ? beside : ctx.folders.AppDirectory;
+    s.mappingFolder = QFileInfo::exists(qt::toQString(beside + "/CtfPupilData.xtr")) ? beside : appFolder;
     return s;
 }
 
 // The services of the imports of data returns, over the program's dialogs.
-returns::ReturnImportServices returnImportServices(core::AppContext &ctx, ui::UserInterface &ui,
+returns::ReturnImportServices returnImportServices(const ActionParts &parts, ui::UserInterface &ui,
                                                    const ImportWindows &windows) {
     returns::ReturnImportServices s;
     s.importFolderDialog = [parent = windows.parent](returns::ImportDirDlg &folders) {
@@ -162,82 +187,92 @@ returns::ReturnImportServices returnImportServices(core::AppContext &ctx, ui::Us
         validation::ValidationServices services = validation->services(nullptr);
         return validation::ValidatePupilData(services, data, mode);
     };
-    s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
+    s.bulk = core::standardBulkWriteSteps(parts.live, ui, {});
     s.configureMainMenus = windows.configureMainMenus;
     return s;
 }
 
 // The frame of the return imports inside the action's lock: the progress window, the integrity
 // checks before and after, the school group lists refreshed after an import.
-void runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, const ImportWindows &windows,
+void runReturnImport(const ActionParts &parts, ui::UserInterface &ui, const ImportWindows &windows,
                      const std::string &caption, const std::string &status,
                      const std::function<bool(const returns::ReturnImportServices &)> &import) {
     constexpr core::TDataAreas kChecked = core::daAudit | core::daPupilData | core::daImport;
+    const pupils::PupilImportParts &program = parts.pupils;
     ui::Progress &progress = ui.progress();
     {
         ui::ProgressScope shown(progress, {.caption = caption, .status = status, .barVisible = true});
         std::string report;
-        if (!core::CheckDataIntegrity(core::tableMaintenanceParts(ctx), ui, kChecked, "Pre-import", report)) {
+        if (!core::CheckDataIntegrity(program.maintenance, ui, kChecked, "Pre-import", report)) {
             ui.inform(ui::MessageKind::Error, report, 0);
             progress.SetProgressCaption("Aborting: " + caption);
-        } else if (import(returnImportServices(ctx, ui, windows))) {
+        } else if (import(returnImportServices(parts, ui, windows))) {
             progress.SetProgressCaption("Post-import TARLO data validation");
-            core::CloseAllDataModules(core::dataModuleSet(ctx));
-            if (!core::CheckDataIntegrity(core::tableMaintenanceParts(ctx), ui, kChecked, "Post-import", report))
+            core::CloseAllDataModules(program.modules);
+            if (!core::CheckDataIntegrity(program.maintenance, ui, kChecked, "Post-import", report))
                 ui.inform(ui::MessageKind::Error, report, 0);
             else
-                core::LoadSchoolGroupLists(core::listLoaderParts(ctx), true, true, true);
+                core::LoadSchoolGroupLists(program.listLoaders, true, true, true);
         }
     }
-    QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+    QDir::setCurrent(qt::toQString(program.folders.AppDirectory));
+}
+
+// Puts the program's own folder back as the current one: a file dialog may have moved it.
+void backToProgramFolder(const ActionParts &parts) {
+    QDir::setCurrent(qt::toQString(parts.pupils.folders.AppDirectory));
 }
 
 }  // namespace
 
 void registerImportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            ImportWindows windows) {
+    // Shared by the handlers and the reports, which live as long as the registry and the dispatcher.
+    const auto parts = std::make_shared<const ActionParts>(actionParts(ctx, ui));
     for (const ViewerConfig *config : allViewers())
-        actions.setHandler(config->action, [config, &ctx, &ui, parent = windows.parent] {
-            showXmlFileViewer(*config, ui, ctx.folders.AppDirectory, parent ? parent() : nullptr);
+        actions.setHandler(config->action, [config, parts, &ui, parent = windows.parent] {
+            showXmlFileViewer(*config, ui, parts->pupils.folders.AppDirectory, parent ? parent() : nullptr);
             // The file dialog may have moved the current folder; the program's own is put back.
-            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+            backToProgramFolder(*parts);
         });
 
     auto running = std::make_shared<std::string>();
     if (windows.reports) {
-        registerMatchUpnReport(*windows.reports, ctx, ui, windows.parent, running);
-        registerMatchUpnReportLaModule(*windows.reports, ctx, ui, windows.parent);
+        registerMatchUpnReport(*windows.reports, parts, ui, windows.parent, running);
+        registerMatchUpnReportLaModule(*windows.reports, parts, ui, windows.parent);
     }
     // The hidden button of the main window: the pupil data rebuilt from the full table of the
     // anonymised returns that the analysis tools leave in the current folder.
-    actions.setHandler("btSplitFullReturn", [&ctx, &ui] {
-        const core::BulkWriteSteps steps = core::standardBulkWriteSteps(
-            core::liveFileParts(ctx), ui, [&ui] { return actions::ConfirmExclusiveUse(ui); });
-        returns::SplitFullReturn(returns::fullReturnParts(ctx), ui, QDir::currentPath().toStdString(), steps);
+    actions.setHandler("btSplitFullReturn", [parts, &ui] {
+        const core::BulkWriteSteps steps =
+            core::standardBulkWriteSteps(parts->live, ui, [&ui] { return actions::ConfirmExclusiveUse(ui); });
+        returns::SplitFullReturn(parts->fullReturn, ui, QDir::currentPath().toStdString(), steps);
     });
     if (!windows.validation) return;
     assessment::registerAssessmentActions(actions, ctx, ui,
                                           {windows.parent, windows.reports, windows.validation, windows.editCapture});
-    actions.setHandler("acCSVPupilImport", [&ctx, &ui, windows, running] {
+    actions.setHandler("acCSVPupilImport", [parts, &ui, windows, running] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstNoMISUser") : "";
-        if (!pupils::confirmPreparedPupilFile(ui, "CSVData", ctx.years.academicYearLabel(0), guidance, [windows] {
-                if (windows.runAction) windows.runAction("acInstFirstNoMISUser");
-            }))
+        if (!pupils::confirmPreparedPupilFile(ui, "CSVData", parts->pupils.years.academicYearLabel(0), guidance,
+                                              [windows] {
+                                                  if (windows.runAction) windows.runAction("acInstFirstNoMISUser");
+                                              }))
             return;
-        const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
         const RunningSourceScope source(running, "CSVData");
-        pupils::ImportPupilData(pupils::pupilImportParts(ctx), ui, "CSVData", s);
-        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+        pupils::ImportPupilData(parts->pupils, ui, "CSVData", s);
+        backToProgramFolder(*parts);
     });
     // The import folder dialog keeps its SIMS folder while the program runs.
     auto folders = std::make_shared<returns::ImportDirDlg>(ctx.dmSettings, ctx.folders, ui);
-    actions.setHandler("acSimsData", [&ctx, &ui, windows, running, folders] {
+    actions.setHandler("acSimsData", [parts, &ui, windows, running, folders] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstSIMSUser") : "";
-        if (!pupils::confirmPreparedPupilFile(ui, "SimsData", ctx.years.academicYearLabel(0), guidance, [windows] {
-                if (windows.runAction) windows.runAction("acInstFirstSIMSUser");
-            }))
+        if (!pupils::confirmPreparedPupilFile(ui, "SimsData", parts->pupils.years.academicYearLabel(0), guidance,
+                                              [windows] {
+                                                  if (windows.runAction) windows.runAction("acInstFirstSIMSUser");
+                                              }))
             return;
-        pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
+        pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
         s.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
         s.chooseSimsFolder = [folders, parent = windows.parent](const std::string &file) -> std::optional<std::string> {
             folders->ImportDirMode = std::string(returns::kSimsDataMode);
@@ -248,68 +283,70 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             return folders->folders().SimsImportFolder;
         };
         const RunningSourceScope source(running, "SimsData");
-        pupils::ImportPupilData(pupils::pupilImportParts(ctx), ui, "SimsData", s);
-        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+        pupils::ImportPupilData(parts->pupils, ui, "SimsData", s);
+        backToProgramFolder(*parts);
     });
-    actions.setHandler("acXmlData", [&ctx, &ui, windows, running] {
+    actions.setHandler("acXmlData", [parts, &ui, windows, running] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstMISUser") : "";
-        if (!pupils::confirmPreparedPupilFile(ui, "XmlData", ctx.years.academicYearLabel(0), guidance, [windows] {
-                if (windows.runAction) windows.runAction("acInstFirstMISUser");
-            }))
+        if (!pupils::confirmPreparedPupilFile(ui, "XmlData", parts->pupils.years.academicYearLabel(0), guidance,
+                                              [windows] {
+                                                  if (windows.runAction) windows.runAction("acInstFirstMISUser");
+                                              }))
             return;
-        const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
         const RunningSourceScope source(running, "XmlData");
-        pupils::ImportPupilData(pupils::pupilImportParts(ctx), ui, "XmlData", s);
-        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+        pupils::ImportPupilData(parts->pupils, ui, "XmlData", s);
+        backToProgramFolder(*parts);
     });
     // `acPupilTransferImport`: a transferred pupil's data merged into the pupil held here. The frame
     // asks for exclusive use and locks; the pupil tables are opened exclusively for the run.
     actions.setHandler(
         "acPupilTransferImport",
-        [&ctx, &ui, windows] {
+        [parts, &ui, windows] {
+            const pupils::PupilImportParts &program = parts->pupils;
             struct Shared {
-                core::AppContext &ctx;
+                const pupils::PupilImportParts &program;
                 ~Shared() {
-                    core::SetYearTablesExclusive(core::yearTableSet(ctx), false);
-                    ctx.dmPupilData.taMinus0.setExclusive(false);
-                    ctx.dmPupilData.taPupils.setExclusive(false);
-                    ctx.dmPupilData.taNotes.setExclusive(false);
+                    core::SetYearTablesExclusive(program.yearTables(), false);
+                    program.dmPupilData.taMinus0.setExclusive(false);
+                    program.dmPupilData.taPupils.setExclusive(false);
+                    program.dmPupilData.taNotes.setExclusive(false);
                 }
-            } shared{ctx};
-            if (!actions::openExclusively(ui, pupils::kTransferTablesNotExclusive, [&ctx] {
-                    pupils::OpenPupilTransferImportTables({ctx.dmPupilData, ctx.years, ctx.audit});
-                }))
+            } shared{program};
+            if (!actions::openExclusively(ui, pupils::kTransferTablesNotExclusive,
+                                          [&program] { pupils::OpenPupilTransferImportTables(program.yearTables()); }))
                 return;
             pupils::PupilTransferServices s;
             s.compare = [parent = windows.parent](pupils::TransferImportPupilDlg &logic) {
                 pupils::TfmTransferImportPupilDlg dialog(logic, parent ? parent() : nullptr);
                 dialog.exec();
             };
-            s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
-            pupils::PupilTransferImport transfer(pupils::pupilImportParts(ctx), ui, std::move(s));
+            s.bulk = core::standardBulkWriteSteps(parts->live, ui, {});
+            pupils::PupilTransferImport transfer(program, ui, std::move(s));
             transfer.ImportPupilTransfer();
-            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+            backToProgramFolder(*parts);
         },
         [&ui] {
             return ui.ask(ui::MessageKind::Confirmation, pupils::kTransferOverwriteQuestion,
                           ui::Button::Yes | ui::Button::No, ui::Button::None,
                           pupils::kTransferImportHelpContext) == ui::Button::Yes;
         });
-    actions.setHandler("acImpSchl", [&ctx, &ui, windows, folders] {
-        runReturnImport(ctx, ui, windows, "Importing TARLO data return from school",
+    actions.setHandler("acImpSchl", [parts, &ui, windows, folders] {
+        runReturnImport(*parts, ui, windows, "Importing TARLO data return from school",
                         "Importing TARLO data return from school - please wait", [&](const auto &s) {
-                            return returns::ImportSchoolDataReturn(returns::returnParts(ctx, ui), ui, *folders, s);
+                            return returns::ImportSchoolDataReturn(parts->returns, ui, *folders, s);
                         });
     });
-    actions.setHandler("acImportVorn", [&ctx, &ui, windows, folders] {
-        runReturnImport(
-            ctx, ui, windows, "Importing TARLO LA data return", "Importing TARLO data return from school - please wait",
-            [&](const auto &s) { return returns::ImportLaDataReturn(returns::returnParts(ctx, ui), ui, *folders, s); });
+    actions.setHandler("acImportVorn", [parts, &ui, windows, folders] {
+        runReturnImport(*parts, ui, windows, "Importing TARLO LA data return",
+                        "Importing TARLO data return from school - please wait", [&](const auto &s) {
+                            return returns::ImportLaDataReturn(parts->returns, ui, *folders, s);
+                        });
     });
-    actions.setHandler("acLaModuleCSVPupilImport", [&ctx, &ui, windows] {
-        const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
-        pupils::ImportCsvPupilDataLaModule(pupils::pupilImportParts(ctx), ui, "CSVData", s);
-        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+    actions.setHandler("acLaModuleCSVPupilImport", [parts, &ui, windows] {
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
+        pupils::ImportCsvPupilDataLaModule(parts->pupils, ui, "CSVData", s);
+        backToProgramFolder(*parts);
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
+#include "core/archive/ReplaceLiveFiles.h"
 #include "core/base/DayNumber.h"
 #include "core/dbf/DbfError.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
@@ -30,6 +31,7 @@
 #include "import/assessment/TfmModifySelectYears.h"
 #include "import/assessment/TfmPivatsDialog.h"
 #include "import/assessment/TfmSelectYears.h"
+#include "import/assessment/XmlAssessmentFile.h"
 #include "import/common/ImportFile.h"
 #include "platform/qt/QtText.h"
 #include "reports/defs/TfmImportPreviewReport.h"
@@ -50,50 +52,84 @@ constexpr const char *kCannotOpen =
     "Cannot open required tables in exclusive mode - import of data aborted. Please ensure no other users are "
     "running TARLO.";
 
+// What the assessment imports' actions and reports work on, built once when the program is
+// assembled. Every member refers into the program (its tables, folders, settings and lists), so
+// that an action reads them as they are when it runs: a data folder read again, or a source made
+// definitive in the options, is what the next import sees.
+struct ActionParts {
+    AssessmentParts assessment;
+    MappingWizardParts wizard;
+    ExternalSourceParts sources;
+    PivatsParts pivats;
+    core::TableComponent &ctfXRef;  // CTFXRef.dbf
+    core::LiveFileParts live;        // the restore point and its putting back
+    const core::DataFolders &folders;
+    const core::InstallationFlags &installation;
+    const core::SettingsGlobals &settings;
+    // The lists, years, settings, user and installation the reports' requests are made from.
+    validation::ImportPreviewParts requests;
+};
+
+ActionParts actionParts(core::AppContext &ctx) {
+    return {.assessment = assessmentParts(ctx),
+            .wizard = mappingWizardParts(ctx),
+            .sources = externalSourceParts(ctx),
+            .pivats = {ctx.dmImport, ctx.lookups, ctx.years, ctx.audit},
+            .ctfXRef = ctx.dmLookup.taCTFXRef,
+            .live = core::liveFileParts(ctx),
+            .folders = ctx.folders,
+            .installation = ctx.installation,
+            .settings = ctx.settings,
+            .requests = validation::importPreviewParts(ctx)};
+}
+
 // The six preview members over their staging tables as the import leaves them (order NAME). The
 // import hands the kind of data it lists; PIVATS hands the variant of its file.
-void registerPreviewReports(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
-                            std::function<QWidget *()> parent) {
+void registerPreviewReports(reports::ReportDispatcher &reports, std::shared_ptr<const ActionParts> held,
+                            ui::UserInterface &ui, std::function<QWidget *()> parent) {
     for (const reports::ImportPreviewMember &m : reports::importPreviewMembers())
         reports.registerForm<reports::ImportPreviewRequest>(
-            m.formClass, [&ctx, &ui, parent, member = &m](const reports::ImportPreviewRequest &r) {
-                core::TableComponent &staging = ctx.dmImport.component(member->staging);
+            m.formClass, [held, &ui, parent, member = &m](const reports::ImportPreviewRequest &r) {
+                const ActionParts &parts = *held;
+                core::TableComponent &staging = parts.assessment.imports.component(member->staging);
                 const std::string &handed = r.group.filterText;
                 const bool pivats = std::string_view(member->formClass) == "TfmPivatsReport";
                 reports::ImportPreviewReportRequest request = validation::importPreviewRequest(
-                    validation::importPreviewParts(ctx), member->formClass, r.mode.empty() ? "DataReport" : r.mode,
+                    parts.requests, member->formClass, r.mode.empty() ? "DataReport" : r.mode,
                     pivats ? handed : std::string(), pivats ? std::string() : handed);
                 core::OpenedTable open(staging);
-                validation::setImportPreviewRules(request, ctx.lookups, staging);
+                validation::setImportPreviewRules(request, parts.requests.lookups, staging);
                 const std::uint32_t at = staging.isEmpty() ? 0 : staging.recno();
                 auto definition = std::make_shared<reports::TfmImportPreviewReport>(request, staging);
                 if (at) staging.goTo(at);
-                return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                return reports::previewedReportForm(ui, parts.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                     definition);
             });
 }
 
 // The matching report over the staging table of the file it names, in the matching's order.
-void registerMatchReport(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
-                         std::function<QWidget *()> parent) {
+void registerMatchReport(reports::ReportDispatcher &reports, std::shared_ptr<const ActionParts> held,
+                         ui::UserInterface &ui, std::function<QWidget *()> parent) {
     reports.registerForm<reports::ImportPreviewRequest>(
-        "TfmMatchPupilToScoresReport", [&ctx, &ui, parent](const reports::ImportPreviewRequest &r) {
+        "TfmMatchPupilToScoresReport", [held, &ui, parent](const reports::ImportPreviewRequest &r) {
+            const ActionParts &parts = *held;
+            const validation::ImportPreviewParts &from = parts.requests;
             MatchScoresReportRequest request;
             request.source = r.formParameter.empty() ? r.parameter : r.formParameter;
-            request.fullSystemTitle = ctx.years.fullSystemTitle();
-            request.supportHelpLine = ctx.settings.SupportHelpLine;
-            request.supportHelpTech = ctx.settings.SupportHelpTech;
-            request.supportHelpOper = ctx.settings.SupportHelpOper;
-            request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+            request.fullSystemTitle = from.years.fullSystemTitle();
+            request.supportHelpLine = from.settings.SupportHelpLine;
+            request.supportHelpTech = from.settings.SupportHelpTech;
+            request.supportHelpOper = from.settings.SupportHelpOper;
+            request.footer = reports::footerContextFrom(from.user, from.installation, from.years);
             const MatchScoresSource source = matchScoresSource(request.source);
-            core::OpenedTable staging(ctx.dmImport.component(source.staging));
+            core::OpenedTable staging(parts.assessment.imports.component(source.staging));
             const std::uint32_t at = staging->isEmpty() ? 0 : staging->recno();
             const std::string order = staging->order();
             staging->setOrder("STATUS_NAM");
             const std::vector<MatchedScoreRecord> records = readMatchedScores(*staging, source);
             staging->setOrder(order);
             if (at) staging->goTo(at);
-            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+            return reports::previewedReportForm(ui, parts.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                 std::make_shared<TfmMatchPupilToScoresReport>(request, records));
         });
 }
@@ -102,15 +138,15 @@ void registerMatchReport(reports::ReportDispatcher &reports, core::AppContext &c
 
 std::function<bool(const std::string &source)> sourceAspectsChoice(core::AppContext &ctx, ui::UserInterface &ui,
                                                                    std::function<QWidget *()> parent) {
-    return [&ctx, &ui, parent](const std::string &source) {
-        return showSourceAspectsDialog(externalSourceParts(ctx), ctx.dmSettings.taExternalData, source, ui,
-                                       parent ? parent() : nullptr);
+    const ExternalSourceParts parts = externalSourceParts(ctx);
+    return [parts, &ui, parent](const std::string &source) {
+        return showSourceAspectsDialog(parts, parts.settings.taExternalData, source, ui, parent ? parent() : nullptr);
     };
 }
 
 namespace {
 
-AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+AssessmentServices standardServices(const ActionParts &parts, ui::UserInterface &ui, const AssessmentWindows &w) {
     AssessmentServices s;
     validation::ValidationWindows *v = w.validation;
     s.validate = [v](core::TableComponent &staging, std::string_view mode, const core::ImportRun &run) {
@@ -118,139 +154,144 @@ AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui
         validation::TableDataSet data(staging);
         return validation::ValidatePupilData(services, data, mode);
     };
-    s.match = [&ctx, &ui, v](core::TableComponent &staging, std::string_view system, std::string_view file,
-                             validation::RecordMarks &marks) {
-        return validation::MatchPupilsToScores(ctx.dmPupilData, ui, *v, staging, system, file, marks);
+    s.match = [&pupilData = parts.assessment.tables.pupilData, &ui, v](
+                  core::TableComponent &staging, std::string_view system, std::string_view file,
+                  validation::RecordMarks &marks) {
+        return validation::MatchPupilsToScores(pupilData, ui, *v, staging, system, file, marks);
     };
     s.preview = importPreview(w.reports);
-    s.confirmOverwrite = qtConfirmOverwrite({ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
-                                            ctx.installation, ctx.folders, ui, w.parent);
-    s.bulk = core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, {});
+    s.confirmOverwrite =
+        qtConfirmOverwrite(parts.assessment.importLog, parts.installation, parts.folders, ui, w.parent);
+    s.bulk = core::standardBulkWriteSteps(parts.live, ui, {});
     s.editCapture = w.editCapture;
-    s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
+    s.importLimitMb = readImportFileLimitMb(parts.folders.AppDirectory);
     return s;
 }
 
 // The source dialog, unless the source is already the definitive one or this is an LA
 // installation; false when the user cancelled or the settings could not be opened.
-bool sourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source, QWidget *parent) {
-    if (ctx.installation.LaModule || ctx.settings.DefinitiveSourceName == source) return true;
-    const ExternalSourceParts parts = externalSourceParts(ctx);
-    return chooseSource(parts, ui, source, [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
+bool sourceChosen(const ActionParts &parts, ui::UserInterface &ui, const std::string &source, QWidget *parent) {
+    if (parts.installation.LaModule || parts.settings.DefinitiveSourceName == source) return true;
+    const ExternalSourceParts &sources = parts.sources;
+    return chooseSource(sources, ui, source, [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
         TfmExternalDataSourceDialog dialog(
-            d, [&parts, &d, &site] { d.btNextClick(parts, site); }, parent);
+            d, [&sources, &d, &site] { d.btNextClick(sources, site); }, parent);
         return dialog.exec() == QDialog::Accepted;
     });
 }
 
-void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+void importPivats(const ActionParts &parts, ui::UserInterface &ui, const AssessmentWindows &w) {
     QWidget *parent = w.parent ? w.parent() : nullptr;
-    if (!sourceChosen(ctx, ui, "PIVATS", parent)) return;
+    if (!sourceChosen(parts, ui, "PIVATS", parent)) return;
     core::ImportRun chosen;
-    if (!showSelectYears(ctx.years, chosen, "PIVATS", ui, parent)) return;
+    if (!showSelectYears(parts.assessment.tables.years, chosen, "PIVATS", ui, parent)) return;
     PivatsServices p;
-    p.chooseSubjects = [&ctx, &ui, parent](const std::string &variant) {
-        const ExternalSourceParts parts = externalSourceParts(ctx);
-        return chooseSubjects(parts, ui, variant, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
+    p.chooseSubjects = [&sources = parts.sources, &ui, parent](const std::string &variant) {
+        return chooseSubjects(sources, ui, variant, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
             TfmExternalDataFieldsDialog dialog(
-                d, ui, [&] { return showPivatsDialog(parts, external, ui, parent); }, parent);
+                d, ui, [&] { return showPivatsDialog(sources, external, ui, parent); }, parent);
             return dialog.exec() == QDialog::Accepted;
         });
     };
-    PivatsImporter importer({ctx.dmImport, ctx.lookups, ctx.years, ctx.audit}, ui, p);
-    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, standardServices(ctx, ui, w));
+    PivatsImporter importer(parts.pivats, ui, p);
+    ImportAssessmentData(parts.assessment, ui, importer, chosen, standardServices(parts, ui, w));
 }
 
 // The one-off question of an import beside a definitive source: true when no source is
 // definitive or the user answers Yes. `what` ends the question.
-bool oneOffImportAllowed(core::AppContext &ctx, ui::UserInterface &ui, const std::string &what, int helpContext) {
-    return oneOffImportConfirmed(ctx.settings.DefinitiveSourceName, what, helpContext, ui);
+bool oneOffImportAllowed(const ActionParts &parts, ui::UserInterface &ui, const std::string &what, int helpContext) {
+    return oneOffImportConfirmed(parts.settings.DefinitiveSourceName, what, helpContext, ui);
 }
 
-void importExcel(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
-    const MappingWizardParts parts = mappingWizardParts(ctx);
-    if (!OpenExcelImportTablesWithRetry(parts, ui)) return;
+void importExcel(const ActionParts &parts, ui::UserInterface &ui, const AssessmentWindows &w) {
+    const MappingWizardParts &wizardParts = parts.wizard;
+    if (!OpenExcelImportTablesWithRetry(wizardParts, ui)) return;
     struct Release {
         const MappingWizardParts &parts;
         ~Release() { releaseExcelImportTables(parts); }
-    } release{parts};
-    AssessmentServices services = standardServices(ctx, ui, w);
-    ExcelImportWizard wizard(parts, ui, services);
+    } release{wizardParts};
+    AssessmentServices services = standardServices(parts, ui, w);
+    ExcelImportWizard wizard(wizardParts, ui, services);
     TfmHDU_ExcelImport form(wizard, {}, w.parent ? w.parent() : nullptr);
     form.exec();
 }
 
 // The mapping files lie beside the program, or in the installation's folder.
-std::string mappingFolder(const core::AppContext &ctx, const char *file) {
+std::string mappingFolder(const core::DataFolders &folders, const char *file) {
     const std::string beside = QCoreApplication::applicationDirPath().toStdString();
-    return QFileInfo::exists(qt::toQString(beside + "/" + file)) ? beside : ctx.folders.AppDirectory;
+    return QFileInfo::exists(qt::toQString(beside + "/" + file)) ? beside : folders.AppDirectory;
 }
 
-void importAm7(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
-    const MappingWizardParts parts = mappingWizardParts(ctx);
-    if (!OpenAM7ImportTablesWithRetry(parts, ui)) return;
+void importAm7(const ActionParts &parts, ui::UserInterface &ui, const AssessmentWindows &w) {
+    const MappingWizardParts &wizardParts = parts.wizard;
+    if (!OpenAM7ImportTablesWithRetry(wizardParts, ui)) return;
     struct Release {
         const MappingWizardParts &parts;
         ~Release() { releaseAm7ImportTables(parts); }
-    } release{parts};
-    AssessmentServices services = standardServices(ctx, ui, w);
-    Am7ImportWizard wizard(parts, ui, services, mappingFolder(ctx, "AM7Results.xtr"));
+    } release{wizardParts};
+    AssessmentServices services = standardServices(parts, ui, w);
+    Am7ImportWizard wizard(wizardParts, ui, services, mappingFolder(parts.folders, "AM7Results.xtr"));
     TfmAM7Import form(wizard, {}, w.parent ? w.parent() : nullptr);
     form.exec();
 }
 
 // The source and subject choices of B Squared and BAREonline, then the years; false when the user
 // stopped at one of them.
-bool externalSourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source,
+bool externalSourceChosen(const ActionParts &parts, ui::UserInterface &ui, const std::string &source,
                           core::ImportRun &chosen, QWidget *parent) {
-    if (!sourceChosen(ctx, ui, source, parent)) return false;
-    const ExternalSourceParts parts = externalSourceParts(ctx);
+    if (!sourceChosen(parts, ui, source, parent)) return false;
+    const ExternalSourceParts &sources = parts.sources;
     const bool subjects =
-        chooseSubjects(parts, ui, source, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
+        chooseSubjects(sources, ui, source, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
             TfmExternalDataFieldsDialog dialog(
-                d, ui, [&] { return showSourceAspectsDialog(parts, external, source, ui, parent); }, parent);
+                d, ui, [&] { return showSourceAspectsDialog(sources, external, source, ui, parent); }, parent);
             return dialog.exec() == QDialog::Accepted;
         });
-    return subjects && showSelectYears(ctx.years, chosen, source, ui, parent);
+    return subjects && showSelectYears(parts.assessment.tables.years, chosen, source, ui, parent);
 }
 
-void importBSquared(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
-    QWidget *parent = w.parent ? w.parent() : nullptr;
-    core::ImportRun chosen;
-    if (!externalSourceChosen(ctx, ui, "B Squared", chosen, parent)) return;
-    BSquaredImporter importer({ctx.dmImport.taInterimBSquared, ctx.lookups, ctx.years}, ui, "Import",
-                              mappingFolder(ctx, "BSquared.xtr"));
-    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, standardServices(ctx, ui, w));
+// The staging table of an XML source with the lists and years its file is read against.
+XmlImportParts xmlImportParts(const ActionParts &parts, core::TableComponent &staging) {
+    return {staging, parts.assessment.tables.lookups, parts.assessment.tables.years};
 }
 
-void importBareOnline(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+void importBSquared(const ActionParts &parts, ui::UserInterface &ui, const AssessmentWindows &w) {
     QWidget *parent = w.parent ? w.parent() : nullptr;
     core::ImportRun chosen;
-    if (!externalSourceChosen(ctx, ui, "BAREonline", chosen, parent)) return;
-    BareOnlineImporter importer({ctx.dmImport.taInterimBareOnline, ctx.lookups, ctx.years}, ui, "Refresh",
-                                mappingFolder(ctx, "BareOnline.xtr"),
+    if (!externalSourceChosen(parts, ui, "B Squared", chosen, parent)) return;
+    BSquaredImporter importer(xmlImportParts(parts, parts.assessment.imports.taInterimBSquared), ui, "Import",
+                              mappingFolder(parts.folders, "BSquared.xtr"));
+    ImportAssessmentData(parts.assessment, ui, importer, chosen, standardServices(parts, ui, w));
+}
+
+void importBareOnline(const ActionParts &parts, ui::UserInterface &ui, const AssessmentWindows &w) {
+    QWidget *parent = w.parent ? w.parent() : nullptr;
+    core::ImportRun chosen;
+    if (!externalSourceChosen(parts, ui, "BAREonline", chosen, parent)) return;
+    BareOnlineImporter importer(xmlImportParts(parts, parts.assessment.imports.taInterimBareOnline), ui, "Refresh",
+                                mappingFolder(parts.folders, "BareOnline.xtr"),
                                 [] { return core::dateOfDayNumber(core::localDayNumberNow()); });
-    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, standardServices(ctx, ui, w));
+    ImportAssessmentData(parts.assessment, ui, importer, chosen, standardServices(parts, ui, w));
 }
 
-void importCtf(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+void importCtf(const ActionParts &parts, ui::UserInterface &ui, const AssessmentWindows &w) {
     QWidget *parent = w.parent ? w.parent() : nullptr;
     core::ImportRun chosen;
-    if (!showSelectYears(ctx.years, chosen, "CTF", ui, parent)) return;
-    CtfAssessmentImporter importer({ctx.dmImport.taInterimCTF, ctx.lookups, ctx.years}, ctx.dmLookup.taCTFXRef, ui,
-                                   "Import", mappingFolder(ctx, "CtfAssessmentData.xtr"));
-    ImportAssessmentData(assessmentParts(ctx), ui, importer, chosen, standardServices(ctx, ui, w));
+    if (!showSelectYears(parts.assessment.tables.years, chosen, "CTF", ui, parent)) return;
+    CtfAssessmentImporter importer(xmlImportParts(parts, parts.assessment.imports.taInterimCTF), parts.ctfXRef, ui,
+                                   "Import", mappingFolder(parts.folders, "CtfAssessmentData.xtr"));
+    ImportAssessmentData(parts.assessment, ui, importer, chosen, standardServices(parts, ui, w));
 }
 
 // Runs an import action's routine: an engine error gives the action's refusal, and the program's
 // own folder is put back (the file dialog may have moved it).
-void runImportAction(core::AppContext &ctx, ui::UserInterface &ui, const std::function<void()> &routine) {
+void runImportAction(const core::DataFolders &folders, ui::UserInterface &ui, const std::function<void()> &routine) {
     try {
         routine();
     } catch (const dbf::DbfError &) {
         ui.inform(ui::MessageKind::Error, kCannotOpen);
     }
-    QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+    QDir::setCurrent(qt::toQString(folders.AppDirectory));
 }
 
 }  // namespace
@@ -265,58 +306,61 @@ std::function<void(std::string_view report, std::string_view resultsKind)> impor
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                AssessmentWindows windows) {
+    // Shared by the handlers and the reports, which live as long as the registry and the dispatcher.
+    const auto parts = std::make_shared<const ActionParts>(actionParts(ctx));
     if (windows.reports) {
-        registerPreviewReports(*windows.reports, ctx, ui, windows.parent);
-        registerMatchReport(*windows.reports, ctx, ui, windows.parent);
+        registerPreviewReports(*windows.reports, parts, ui, windows.parent);
+        registerMatchReport(*windows.reports, parts, ui, windows.parent);
         if (windows.validation)
             windows.validation->setMatchReport([reports = windows.reports](std::string_view fileText) {
                 reports->RunNamedReport("MatchPupilsToScoreReport", fileText, false, {}, "Preview");
             });
     }
     if (!windows.validation) return;
-    actions.setHandler("acPivatsData", [&ctx, &ui, windows] {
+    actions.setHandler("acPivatsData", [parts, &ui, windows] {
         try {
-            importPivats(ctx, ui, windows);
+            importPivats(*parts, ui, windows);
         } catch (const dbf::DbfError &) {
             ui.inform(ui::MessageKind::Error, kCannotOpen);
         }
         // The file dialog may have moved the current folder; the program's own is put back.
-        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+        QDir::setCurrent(qt::toQString(parts->folders.AppDirectory));
     });
     actions.setHandler(
         "acImportXls",
-        [&ctx, &ui, windows] {
-            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+        [parts, &ui, windows] {
+            QDir::setCurrent(qt::toQString(parts->folders.AppDirectory));
             try {
-                importExcel(ctx, ui, windows);
+                importExcel(*parts, ui, windows);
             } catch (const dbf::DbfError &) {
                 ui.inform(ui::MessageKind::Error, kCannotOpen);
             }
-            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+            QDir::setCurrent(qt::toQString(parts->folders.AppDirectory));
         },
-        [&ctx, &ui] { return oneOffImportAllowed(ctx, ui, "from Excel spreadsheet or CSV file?", 4290); });
+        [parts, &ui] { return oneOffImportAllowed(*parts, ui, "from Excel spreadsheet or CSV file?", 4290); });
     actions.setHandler(
         "acImportAM7",
-        [&ctx, &ui, windows] {
+        [parts, &ui, windows] {
             try {
-                importAm7(ctx, ui, windows);
+                importAm7(*parts, ui, windows);
             } catch (const dbf::DbfError &) {
                 ui.inform(ui::MessageKind::Error, kCannotOpen);
             }
-            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+            QDir::setCurrent(qt::toQString(parts->folders.AppDirectory));
         },
-        [&ctx, &ui] { return oneOffImportAllowed(ctx, ui, "exported from SIMS Assessment Manager 7?", 4280); });
-    actions.setHandler("acBSquaredData", [&ctx, &ui, windows] {
-        runImportAction(ctx, ui, [&] { importBSquared(ctx, ui, windows); });
+        [parts, &ui] { return oneOffImportAllowed(*parts, ui, "exported from SIMS Assessment Manager 7?", 4280); });
+    actions.setHandler("acBSquaredData", [parts, &ui, windows] {
+        runImportAction(parts->folders, ui, [&] { importBSquared(*parts, ui, windows); });
     });
-    actions.setHandler("acBareOnlineData", [&ctx, &ui, windows] {
-        runImportAction(ctx, ui, [&] { importBareOnline(ctx, ui, windows); });
+    actions.setHandler("acBareOnlineData", [parts, &ui, windows] {
+        runImportAction(parts->folders, ui, [&] { importBareOnline(*parts, ui, windows); });
     });
     actions.setHandler(
-        "acImportCTF", [&ctx, &ui, windows] { runImportAction(ctx, ui, [&] { importCtf(ctx, ui, windows); }); },
-        [&ctx, &ui] {
-            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
-            return oneOffImportAllowed(ctx, ui, "exported from your school MIS to Common Transfer File?", 4270);
+        "acImportCTF",
+        [parts, &ui, windows] { runImportAction(parts->folders, ui, [&] { importCtf(*parts, ui, windows); }); },
+        [parts, &ui] {
+            QDir::setCurrent(qt::toQString(parts->folders.AppDirectory));
+            return oneOffImportAllowed(*parts, ui, "exported from your school MIS to Common Transfer File?", 4270);
         });
 }
 

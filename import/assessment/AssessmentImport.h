@@ -109,13 +109,15 @@ using TableOpener = std::function<bool()>;
 // Retry starts five more attempts, Abort gives false.
 bool openWithRetry(ui::UserInterface &ui, const TableOpener &open, const std::string &prompt, int helpContext = 0);
 
-// What the procedure uses of the program's data: put together from the context once, by the
-// action that runs the import (AssessmentContext.h).
+// What the procedure uses of the program's data: put together from the context once, when the
+// actions are registered (AssessmentContext.h); its members refer into the program.
 struct AssessmentParts {
     AssessmentTables tables;
     core::TdmImport &imports;         // the PIVATS 5 table, released with the staging table
     const core::AuditGlobals &audit;  // the run's method, which a source may set (PIVATS)
-    std::string importFolder, tempFolder;
+    // The program's folders as they are when the import runs (a data folder read again moves them).
+    const std::string &importFolder;
+    const std::string &tempFolder;
     // Every data module, closed before the restore point is put back.
     core::DataModuleSet modules;
     // The import log: the earlier imports of the chosen years (core::ConfirmYearsAlreadyImported)

@@ -56,7 +56,10 @@ struct ReturnParts {
     core::AuditGlobals &audit;
     const core::LookupLists &lookups;
     const core::InstallationFlags &installation;
-    std::string archivePassword, tempFolder;
+    // The archive password and the temporary folder as the program has them when the import runs
+    // (reading the data folder again may change both).
+    const std::string &archivePassword;
+    const std::string &tempFolder;
     // The earlier year tables as a set (core/pupildata/YearTables.h).
     core::YearTableSet yearTables;
     // Every data module, closed before the restore point is put back and when the run ends.

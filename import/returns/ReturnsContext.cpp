@@ -5,6 +5,15 @@
 
 namespace tarlo::imports::returns {
 
+namespace {
+
+// New pupil ids from the counter of the program's pupil tables.
+std::function<bool(int count, int &first)> pupilIdAllocator(core::TdmPupilData &pupilData, ui::UserInterface &ui) {
+    return [&pupilData, &ui](int count, int &first) { return core::AllocatePupilIdBlock(pupilData, ui, count, first); };
+}
+
+}  // namespace
+
 ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
     return {.returns = ctx.dmSchoolDataReturns,
             .pupilData = ctx.dmPupilData,
@@ -19,9 +28,7 @@ ReturnParts returnParts(core::AppContext &ctx, ui::UserInterface &ui) {
             .yearTables = {ctx.dmPupilData, ctx.years, ctx.audit},
             .modules = core::dataModuleSet(ctx),
             .importLog = {ctx.dmAudit, ctx.user, ctx.computer, ctx.audit, ctx.years},
-            .allocatePupilIds = [&pupilData = ctx.dmPupilData, &ui](int count, int &first) {
-                return core::AllocatePupilIdBlock(pupilData, ui, count, first);
-            }};
+            .allocatePupilIds = pupilIdAllocator(ctx.dmPupilData, ui)};
 }
 
 FullReturnParts fullReturnParts(core::AppContext &ctx) {

@@ -506,6 +506,28 @@ TEST_F(SchoolReturnImportTest, TheReturnsTablesAreEncryptedAndAnOlderReturnOfPla
         EXPECT_TRUE(byField(held, "UPN", r.at("UPN"))) << r.at("UPN");
 }
 
+// The import's parts are put together once, when the program's actions are registered; the
+// archive password is read when an import runs: reading the data folder again (the diagnostics
+// window does) may since have given the program another one, and a return locked with that one
+// opens.
+TEST_F(SchoolReturnImportTest, AReturnOpensWithTheArchivePasswordTheProgramHasWhenItRuns) {
+    const ReturnParts registered = returnParts(t.ctx, t.ui);
+    const std::string since = "Read again since the start";
+    t.ctx.archivePassword = since;
+    const std::string folder = t.file("read-again");
+    fs::create_directories(folder);
+    packArchive(folder + "/" + kArchiveName, school.entries(), since);
+    t.folders = {folder};
+    const ReturnImportServices s = t.services();
+    core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ImportSchool"));
+    imports::returns::ImportDirDlg folders(t.ctx.dmSettings, t.ctx.folders, t.ui);
+    ASSERT_TRUE(ImportSchoolDataReturn(registered, t.ui, folders, s)) << t.all();
+    EXPECT_TRUE(t.shown("has been successfully imported")) << t.all();
+    const Table held = t.rows("Data/PPD/Pupils.dbf");
+    for (const auto &r : returnRows(school.pupils()))
+        EXPECT_TRUE(byField(held, "UPN", r.at("UPN"))) << r.at("UPN");
+}
+
 TEST_F(SchoolReturnImportTest, HostileArchivesAreRefusedWithNothingChanged) {
     // Another school's rows in the return.
     const std::string other = t.file("other-school.dbf");
