@@ -98,6 +98,45 @@ Value Schema::decode(const std::uint8_t *record, int index) const {
     return {};
 }
 
+namespace {
+
+// formatNumber's text written straight into the field's `width` bytes at `out`, without building
+// strings (a writer of many numeric rows spends more on those than on the rest of its record);
+// false, with `out` untouched, where formatNumber gives nothing.
+bool writeNumber(char *out, double value, int width, int decimals) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!std::isfinite(value) || width <= 0 || decimals < 0 || decimals > 15) return false;
+    const double scaled = std::round(value * kPowers[decimals]);
+    if (!(std::fabs(scaled) < 9.0e15)) {
+        const std::string text = formatNumber(value, width, decimals);
+        if (text.empty()) return false;
+        std::memcpy(out, text.data(), text.size());
+        return true;
+    }
+    const auto n = static_cast<long long>(scaled);
+    const bool negative = n < 0;
+    auto u = static_cast<unsigned long long>(negative ? -n : n);
+    // Digits from the right: the point after the decimals, and a digit before it at least.
+    char digits[24];
+    char *const end = digits + sizeof digits;
+    char *d = end;
+    const int least = decimals > 0 ? decimals + 1 : 1;
+    for (int count = 0; u > 0 || count < least;) {
+        *--d = static_cast<char>('0' + u % 10);
+        u /= 10;
+        if (++count == decimals) *--d = '.';
+    }
+    if (negative) *--d = '-';
+    const auto length = static_cast<std::size_t>(end - d);
+    if (length > static_cast<std::size_t>(width)) return false;
+    std::memset(out, ' ', static_cast<std::size_t>(width) - length);
+    std::memcpy(out + (static_cast<std::size_t>(width) - length), d, length);
+    return true;
+}
+
+}  // namespace
+
 void Schema::encode(std::uint8_t *record, int index, const Value &value) const {
     const FieldDef &f = field(index);
     char *p = reinterpret_cast<char *>(record + f.offset);
@@ -125,13 +164,11 @@ void Schema::encode(std::uint8_t *record, int index, const Value &value) const {
             std::memset(p, ' ', w);
             return;
         }
-        std::string s = formatNumber(value.asNumber(), f.width, f.decimals);
-        if (s.empty()) {
+        if (!writeNumber(p, value.asNumber(), f.width, f.decimals)) {
             char buf[64];
             auto r = std::to_chars(buf, buf + sizeof buf, value.asNumber());
             refuse("the number " + std::string(buf, r.ptr) + ": it is too wide");
         }
-        std::memcpy(p, s.data(), w);
         return;
     }
     case FieldType::Logical:

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/dbf/DbfError.h"
 #include "tests/core/dbf/support/Layouts.h"
@@ -153,6 +155,39 @@ TEST(Schema, FormatNumberRoundsHalfAwayAndRefusesOverflow) {
     EXPECT_EQ(formatNumber(-1, 1, 0), "");
     EXPECT_EQ(formatNumber(1e300, 20, 0), "");
     EXPECT_EQ(formatNumber(0.001, 5, 2), " 0.00");
+}
+
+// A number stored in a numeric field is formatNumber's text for the field's width and decimals,
+// and a number that text cannot hold is refused: every width and count of decimals, numbers
+// around each power of ten, halves, negatives and values too wide for their field.
+TEST(Schema, StoresEveryNumberAsFormatNumberWritesIt) {
+    std::vector<FieldDef> fields;
+    for (int width = 1; width <= 20; ++width)
+        for (int decimals : {0, 1, 2, 3, 5, 9, 15})
+            if (decimals == 0 || decimals + 2 <= width)
+                fields.push_back(field("N" + std::to_string(fields.size()), FieldType::Numeric, width, decimals));
+    fields.push_back(field("F", FieldType::Float, 20, 10));
+    const auto layout = std::make_shared<const Schema>("N.DBF", fields);
+    std::vector<double> values = {0,      -0.0,    0.5,       -0.5,    1.25,   -1.25,     2.5,   0.001, 0.0049,
+                                  0.005,  -0.005,  123.456,   -99.95,  1e15,   -1e15,     9e15,  1e16,  -3e17,
+                                  1.0 / 3, -2.0 / 3, 4503599627370495.5, 12345678.9, 0.1 + 0.2};
+    for (double p = 1; p < 1e19; p *= 10)
+        for (double v : {p - 1, p, p + 0.5, -p, -(p - 0.25)}) values.push_back(v);
+    Record r(layout);
+    for (int i = 0; i < layout->fieldCount(); ++i) {
+        const FieldDef &f = layout->field(i);
+        for (double v : values) {
+            SCOPED_TRACE(f.name + " (" + std::to_string(f.width) + "," + std::to_string(f.decimals) +
+                         ") = " + std::to_string(v));
+            const std::string expected = formatNumber(v, f.width, f.decimals);
+            if (expected.empty()) {
+                EXPECT_THROW(r.setValue(i, Value::number(v)), DbfError);
+            } else {
+                r.setValue(i, Value::number(v));
+                EXPECT_EQ(r.stored(i), expected);
+            }
+        }
+    }
 }
 
 }  // namespace
