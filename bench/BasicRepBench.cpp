@@ -16,6 +16,7 @@
 #include "QtBenchApp.h"
 #include "SilentUserInterface.h"
 #include "core/AppContext.h"
+#include "core/base/Year.h"
 #include "reports/defs/CategoryChange.h"
 #include "reports/defs/ReportsContext.h"
 #include "reports/defs/TfmBasicRep.h"
@@ -45,7 +46,7 @@ struct BasicRepTree : bench::StartedTree {
     std::unique_ptr<reports::TfmBasicRep> dataReport() {
         reports::BasicRepRequest r;
         r.name = "DataReport";
-        r.dataYear = ctx->years.yearText();
+        r.dataYear = core::Year(ctx->years.EffectiveYear);
         reports::fillBasicRepRequest(reports::basicRepParts(*ctx), {}, r);
         return std::make_unique<reports::TfmBasicRep>(reports::basicRepParts(*ctx), r,
                                                       reports::basicRepDataFor(reports::basicRepParts(*ctx), r, {}));

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/base/Year.h"
 #include "core/modules/TdmImport.h"
 #include "core/modules/TdmLookup.h"
 #include "core/modules/TdmPupilData.h"
@@ -25,7 +26,7 @@ void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_vie
     reports::BasicRepRequest request;
     request.name = r.reportName;
     request.context = r.returnTables ? std::string("LeaImport") : r.mode;
-    request.dataYear = r.year;
+    request.dataYear = core::Year::fromText(r.year).value_or(core::Year());
     const reports::BasicRepParts &parts = parts_.basicRep;
     reports::fillBasicRepRequest(parts, r.group, request);
     if (!reports::isErrorListName(request.name)) {

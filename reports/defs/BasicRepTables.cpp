@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "core/base/Year.h"
+
 namespace tarlo::reports {
 
 using namespace tarlo::table;
@@ -303,8 +305,8 @@ ReportTable pLevelTable(const BasicRepRequest &r, const std::vector<BasicRepPupi
     for (const BasicRepPupil &p : pupils)
         if (pLevelRowPrints(r, layout, p)) printed.push_back(p);
     std::vector<std::size_t> kept;
-    const std::string baseYear = n == "DataReport" ? r.dataYear : r.effectiveYear;
-    const std::string targetYears[2] = {baseYear, std::to_string(std::atoi(baseYear.c_str()) + 1)};
+    const core::Year baseYear = n == "DataReport" ? r.dataYear : r.effectiveYear;
+    const std::string targetYears[2] = {baseYear.text(), (baseYear + 1).text()};
     addGroupedPupils(t, r, printed, [&](ReportTable &table, const BasicRepPupil &p) {
         kept.resize(table.rows().size(), 1);
         const std::size_t first = table.rows().size();
@@ -395,7 +397,7 @@ ReportTable targetTable(const BasicRepRequest &r, const std::vector<BasicRepPupi
                  Column::text("Learn diff", 26, false), Column::text("Other need 1", 26, false),
                  Column::text("Other need 2", 26, false)};
     const std::size_t pupilColumns = t.columns.size();
-    const std::string &last = r.previousYear, &now = r.effectiveYear;
+    const std::string last = (r.effectiveYear - 1).text(), now = r.effectiveYear.text();
     std::vector<std::string> captions;
     for (std::size_t k = 0; k < subjects; ++k) {
         captions.push_back(groups ? kSubjectHeadings[k] : aspects.headings[k]);

@@ -1,7 +1,5 @@
 #include "reports/defs/BasicRepTexts.h"
 
-#include <cstdlib>
-
 namespace tarlo::reports {
 
 namespace {
@@ -11,9 +9,6 @@ bool isOneOf(std::string_view v, std::initializer_list<std::string_view> names) 
         if (v == n) return true;
     return false;
 }
-
-// A four-digit year text plus n, written back as text.
-std::string plus(const std::string &year, int n) { return std::to_string(std::atoi(year.c_str()) + n); }
 
 std::string italicsSentence(const BasicRepRequest &r, bool originated = false) {
     if (r.misSims)
@@ -169,27 +164,27 @@ void classListLines(const BasicRepRequest &r, std::array<std::string, 4> &l) {
 }
 
 std::string dataReportLine(const BasicRepRequest &r) {
-    const std::string &y = r.dataYear;
+    const std::string y = r.dataYear.text(), y1 = (r.dataYear + 1).text();
     const bool t1 = r.currentTargetsOn, t2 = r.yearAheadTargetsOn;
     std::string s;
-    if (y != r.systemYear) {
+    if (r.dataYear != r.systemYear) {
         s = "This report lists the results for Summer " + y;
         if (t1 && t2)
-            s += " and the targets for Summer " + y + " and Summer " + plus(y, 1) + " in place at Summer " + y;
+            s += " and the targets for Summer " + y + " and Summer " + y1 + " in place at Summer " + y;
         else if (t1)
             s += " and the targets for Summer " + y + " in place at Summer " + y;
         else if (t2)
-            s += " and the targets for Summer " + plus(y, 1) + " in place at Summer " + y;
+            s += " and the targets for Summer " + y1 + " in place at Summer " + y;
         s += std::string(" that are recorded in ") + "Tarlo" + ".";
     } else {
         if (t1 && t2)
-            s = "This report lists the current results and the current targets for Summer " + y + " and Summer " +
-                plus(y, 1) + " that are recorded in " + "Tarlo" + ".";
+            s = "This report lists the current results and the current targets for Summer " + y + " and Summer " + y1 +
+                " that are recorded in " + "Tarlo" + ".";
         else if (t1)
             s = "This report lists the current results and the current targets for Summer " + y +
                 " that are recorded in " + "Tarlo" + ".";
         else if (t2)
-            s = "This report lists the current results and the current targets for Summer " + plus(y, 1) +
+            s = "This report lists the current results and the current targets for Summer " + y1 +
                 " that area recorded in " + "Tarlo" + ".";
         else
             s = "This report lists the current results that are recorded in TARLO.";
@@ -199,23 +194,22 @@ std::string dataReportLine(const BasicRepRequest &r) {
 }
 
 std::string unverifiedLine(const BasicRepRequest &r) {
-    const std::string &e = r.effectiveYear;
+    const std::string e = r.effectiveYear.text(), e1 = (r.effectiveYear + 1).text();
     std::string s;
     if (r.currentTargetsOn && r.yearAheadTargetsOn)
-        s = "This report lists the current results and the current targets for Summer " + e + " and Summer " +
-            plus(e, 1) + " that are recorded in " + "Tarlo" + " for pupils for whom there is at " +
-            "least one unverified target.";
+        s = "This report lists the current results and the current targets for Summer " + e + " and Summer " + e1 +
+            " that are recorded in " + "Tarlo" + " for pupils for whom there is at " + "least one unverified target.";
     else if (r.currentTargetsOn)
         s = "This report lists the current results and the current targets for Summer " + e +
             " that are recorded in " + "Tarlo" + " for pupils for whom there is at least one unverified target.";
     else if (r.yearAheadTargetsOn)
-        s = "This report lists the current results and the current targets for Summer " + plus(e, 1) +
+        s = "This report lists the current results and the current targets for Summer " + e1 +
             " that area recorded in " + "Tarlo" + " for pupils for whom there is at " + "least one unverified target.";
     return s + kUnverified + italicsSentence(r);
 }
 
 void exportLines(const BasicRepRequest &r, std::array<std::string, 4> &l) {
-    const std::string &cy = r.currentYear, &ny = r.nextYear;
+    const std::string cy = r.effectiveYear.text(), ny = (r.effectiveYear + 1).text();
     const bool done = r.anonymisedReturnExported;
     const std::string exported = done ? " that have been exported from " : " that are about to be exported from ";
     std::string s;
@@ -244,8 +238,7 @@ void exportLines(const BasicRepRequest &r, std::array<std::string, 4> &l) {
 }
 
 void errorListLines(const BasicRepRequest &r, std::array<std::string, 4> &l) {
-    const std::string &y = r.dataYear;
-    const std::string y1 = plus(y, 1);
+    const std::string y = r.dataYear.text(), y1 = (r.dataYear + 1).text();
     const char *outside = "Errors of this type should only occur if your data has been edited outside TARLO.";
     const std::string &n = r.name;
     if (n == "InvalidScores") {
@@ -285,7 +278,8 @@ void errorListLines(const BasicRepRequest &r, std::array<std::string, 4> &l) {
 }
 
 std::string filterLine(const BasicRepRequest &r) {
-    const std::string &cy = r.currentYear, &py = r.previousYear, &ny = r.nextYear;
+    const core::Year e = r.effectiveYear;
+    const std::string cy = e.text(), py = (e - 1).text(), ny = (e + 1).text();
     const std::string &n = r.name;
     if (n == "NegativeMovement")
         return "This report lists only those pupils where there has been a negative movement in TARLO over the past "
@@ -325,7 +319,7 @@ std::string filterLine(const BasicRepRequest &r) {
 }
 
 std::string analysisLine(const BasicRepRequest &r, const std::string &subject) {
-    const std::string &cy = r.currentYear, &py = r.previousYear, &e = r.effectiveYear;
+    const std::string cy = r.effectiveYear.text(), py = (r.effectiveYear - 1).text(), ny = (r.effectiveYear + 1).text();
     const std::string &n = r.name;
     if (n == "TargetReport")
         return "This report details the TARLO result for " + py + ", the current target for Summer " + cy +
@@ -348,8 +342,8 @@ std::string analysisLine(const BasicRepRequest &r, const std::string &subject) {
     if (n == "TargetProgressReport") {
         const std::optional<TargetProgressKind> &k = r.targetKind;
         if (k == TargetProgressKind::LastYearResultToThisYearTarget)
-            return "This report lists, where results exist in TARLO for Summer " + plus(e, -1) +
-                   " and current targets " + "exist in " + "Tarlo" + " for Summer " + cy + ", the amount of " +
+            return "This report lists, where results exist in TARLO for Summer " + py + " and current targets " +
+                   "exist in " + "Tarlo" + " for Summer " + cy + ", the amount of " +
                    "progress targeted over that period for each aspect.";
         if (k == TargetProgressKind::CurrentResultToThisYearTarget)
             return "This report lists, where both current results and current  targets for Summer " + cy +
@@ -357,12 +351,12 @@ std::string analysisLine(const BasicRepRequest &r, const std::string &subject) {
                    "of progress required in each aspect for pupils to meet their current " + "targets for Summer " +
                    cy + ".";
         if (k == TargetProgressKind::ThisYearTargetToNextYearTarget)
-            return "This report lists, where current targets exist in TARLO for both Summer " + e + " and Summer " +
-                   plus(e, 1) + ", the amount of progress targeted over that period for each aspect.";
+            return "This report lists, where current targets exist in TARLO for both Summer " + cy + " and Summer " +
+                   ny + ", the amount of progress targeted over that period for each aspect.";
         if (k == TargetProgressKind::CurrentResultToNextYearTarget)
-            return "This report lists, where both current results and current  targets for Summer " + plus(e, 1) +
+            return "This report lists, where both current results and current  targets for Summer " + ny +
                    " exist in " + "Tarlo" + ", the amount of progress required in each aspect for pupils " +
-                   "to meet their current targets for Summer " + plus(e, 1) + ".";
+                   "to meet their current targets for Summer " + ny + ".";
     }
     return {};
 }
@@ -436,17 +430,17 @@ BasicRepTitle basicRepTitle(const BasicRepRequest &r) {
     } else if (n == "RestoreReport") {
         t.title = "Restore TARLO data from TARLO LA export file report";
     } else if (n == "NegativeMovement") {
-        t.title = "Negative movement report " + r.previousYear + "-" + r.currentYear;
+        t.title = "Negative movement report " + (r.effectiveYear - 1).text() + "-" + r.effectiveYear.text();
     } else if (n == "PositiveMovement") {
-        t.title = "Positive movement report " + r.previousYear + "-" + r.currentYear;
+        t.title = "Positive movement report " + (r.effectiveYear - 1).text() + "-" + r.effectiveYear.text();
     } else if (n == "NegativeTargetThisYear") {
-        t.title = "Negative targets for Summer " + r.currentYear + " report";
+        t.title = "Negative targets for Summer " + r.effectiveYear.text() + " report";
     } else if (n == "PositiveTargetThisYear") {
-        t.title = "Positive targets for Summer " + r.currentYear + " report";
+        t.title = "Positive targets for Summer " + r.effectiveYear.text() + " report";
     } else if (n == "NegativeTargetYearPlus2") {
-        t.title = "Negative targets for Summer " + r.nextYear + " report";
+        t.title = "Negative targets for Summer " + (r.effectiveYear + 1).text() + " report";
     } else if (n == "PositiveTargetYearPlus2") {
-        t.title = "Positive targets for Summer " + r.nextYear + " report";
+        t.title = "Positive targets for Summer " + (r.effectiveYear + 1).text() + " report";
     } else if (n == "TargetProgressReport") {
         t.title = "TARLO target progress report";
     } else if (n == "CurrentRankingReport") {
@@ -509,15 +503,15 @@ BasicRepHeading basicRepHeading(const BasicRepRequest &r, const BasicRepTitle &t
     BasicRepHeading h;
     auto &l = h.lines;
     const std::string &n = r.name;
-    const std::string &e = r.effectiveYear;
+    const std::string e = r.effectiveYear.text(), ePrev = (r.effectiveYear - 1).text(),
+                      eNext = (r.effectiveYear + 1).text();
     h.title = standardTitle(r, t.stem, phrase);
     if (n == "BasicRep") {
         basicRepLines(r, l);
     } else if (n == "ClassList") {
         classListLines(r, l);
     } else if (n == "DataReport") {
-        h.title = t.stem + "for " + plus(r.dataYear, -1) + "/" + r.dataYear + " " + std::string(phrase) +
-                  r.reportFilterText;
+        h.title = t.stem + "for " + r.dataYear.academicText() + " " + std::string(phrase) + r.reportFilterText;
         l[0] = dataReportLine(r);
     } else if (n == "UnverifiedTargets") {
         l[0] = unverifiedLine(r);
@@ -534,10 +528,10 @@ BasicRepHeading basicRepHeading(const BasicRepRequest &r, const BasicRepTitle &t
             "assessment results for new admissions again.";
     } else if (n == "RestoreReport") {
         if (r.currentTargetsOn && r.exportTargets)
-            l[0] = "This report lists the TARLO assessment results for " + r.currentYear + " and targets for " +
-                   r.currentYear + " that will be restored from the " + "Tarlo" + " LA export file.";
+            l[0] = "This report lists the TARLO assessment results for " + e + " and targets for " + e +
+                   " that will be restored from the " + "Tarlo" + " LA export file.";
         else
-            l[0] = "This report lists the TARLO assessment data for " + r.currentYear + " that will be restored from the " +
+            l[0] = "This report lists the TARLO assessment data for " + e + " that will be restored from the " +
                    "Tarlo" + " LA export file.";
         l[0] += italicsSentence(r, true);
         l[1] =
@@ -551,19 +545,19 @@ BasicRepHeading basicRepHeading(const BasicRepRequest &r, const BasicRepTitle &t
                                : n == "IncompleteTargets"       ? " incomplete current-year targets for "
                                : n == "InvalidTargetsYearPlus2" ? " invalid year-ahead targets "
                                                                 : " incomplete year-ahead targets for ";
-        h.title = t.stem + category + r.dataYear;
+        h.title = t.stem + category + r.dataYear.text();
         errorListLines(r, l);
     } else if (n == "TargetProgressReport") {
         const std::optional<TargetProgressKind> &k = r.targetKind;
         const std::string tail = std::string(phrase) + r.reportFilterText;
         if (k == TargetProgressKind::LastYearResultToThisYearTarget)
-            h.title = t.stem + "for Summer " + plus(e, -1) + " result to Summer " + e + " target " + tail;
+            h.title = t.stem + "for Summer " + ePrev + " result to Summer " + e + " target " + tail;
         else if (k == TargetProgressKind::CurrentResultToThisYearTarget)
             h.title = t.stem + "for current result to " + "Summer " + e + " target " + tail;
         else if (k == TargetProgressKind::ThisYearTargetToNextYearTarget)
-            h.title = t.stem + "for Summer " + e + " target to Summer " + plus(e, 1) + " target " + tail;
+            h.title = t.stem + "for Summer " + e + " target to Summer " + eNext + " target " + tail;
         else if (k == TargetProgressKind::CurrentResultToNextYearTarget)
-            h.title = t.stem + "for current result to " + "Summer " + plus(e, 1) + " target " + tail;
+            h.title = t.stem + "for current result to " + "Summer " + eNext + " target " + tail;
         else {
             h.title.reset();
             return h;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/Year.h"
 #include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::reports {
@@ -20,7 +21,7 @@ struct BasicRepRequest {
     std::string parameter;
     std::optional<TargetProgressKind> targetKind;
     std::string context = "Report";
-    std::string dataYear;
+    core::Year dataYear;
 
     // The group report window's choices (GroupReportRequest).
     std::string reportFilterText;
@@ -31,8 +32,9 @@ struct BasicRepRequest {
     // The basis need the percentile reports compare on ("Default", a need code, "Ignore").
     std::string basisNeed;
 
-    // Four-digit years.
-    std::string currentYear, previousYear, nextYear, effectiveYear, systemYear;
+    // The effective year E (the reports' current year; E-1 is the previous, E+1 the next) and the
+    // installed release year.
+    core::Year effectiveYear, systemYear;
 
     bool currentTargetsOn = false;
     bool yearAheadTargetsOn = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/base/Year.h"
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/Subjects.h"
 #include "core/modules/TableAccess.h"
@@ -40,10 +41,8 @@ void fillBasicRepRequest(const BasicRepParts &parts, const GroupReportRequest &g
     r.pageBreakPerGroup = group.pageBreakPerGroup;
     r.basisNeed = group.basisNeed;
     const auto &y = parts.years;
-    r.currentYear = r.effectiveYear = y.yearText();
-    r.previousYear = y.yearText(-1);
-    r.nextYear = y.yearText(1);
-    r.systemYear = y.systemYearText();
+    r.effectiveYear = core::Year(y.EffectiveYear);
+    r.systemYear = core::Year(y.SystemYear);
     r.currentTargetsOn = parts.targets.CurrentTargetsOn;
     r.yearAheadTargetsOn = parts.targets.YearAheadTargetsOn;
     r.exportTargets = parts.settings.ExportTargetsSetting;
@@ -65,7 +64,7 @@ BasicRepRequest basicRepRequestFrom(const BasicRepParts &parts, const BasicRepor
     if (r.name == "RankingReport") r.name = "CurrentRankingReport";
     r.parameter = call.parameter;
     r.context = call.context.empty() ? "Report" : call.context;
-    if (call.dataYear != 0) r.dataYear = std::to_string(call.dataYear);
+    r.dataYear = core::Year(call.dataYear);
     r.targetKind = call.group.progressKind;
     fillBasicRepRequest(parts, call.group, r);
     return r;

@@ -6,6 +6,7 @@
 #include "core/modules/TdmLookup.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Year.h"
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/Subjects.h"
 #include "core/dbf/expr/Expression.h"
@@ -45,8 +46,7 @@ void RepSpec::FormCreate(const std::string &presetReportName) {
     parts_.pupilSelection.CustomSelection.reset();
     choices_.request.groupField.clear();
     nodes_ = reportTree({parts_.settings.MisSims, parts_.settings.MisCtf, parts_.targets.CurrentTargetsOn,
-                         parts_.targets.YearAheadTargetsOn, parts_.years.yearText(-1), parts_.years.yearText(),
-                         parts_.years.yearText(1)});
+                         parts_.targets.YearAheadTargetsOn, core::Year(parts_.years.EffectiveYear)});
     filterItems_ = parts_.lookups.PupilFilterCaptions;
     if (parts_.lookups.PupilPremiumTypes.empty() && !filterItems_.empty()) filterItems_.pop_back();
 

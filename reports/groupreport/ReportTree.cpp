@@ -55,6 +55,8 @@ std::string reportNameOfKind(int kind) {
 
 std::vector<ReportNode> reportTree(const ReportTreeInputs &in) {
     const bool targets = in.currentTargetsOn || in.yearAheadTargetsOn;
+    const std::string previousYear = (in.effectiveYear - 1).text(), currentYear = in.effectiveYear.text(),
+                      nextYear = (in.effectiveYear + 1).text();
     std::array<std::string, kReportTreeSize> text = {
         in.misSims  ? "Basic pupil data (data from SIMS)"
         : in.misCtf ? "Basic pupil data (data from school MIS)"
@@ -70,21 +72,21 @@ std::vector<ReportNode> reportTree(const ReportTreeInputs &in) {
         "Current result exceeds 95th percentile report",
         "Current result below 5th percentile report",
         "TARLO data validation reports",
-        "Current result below Summer " + in.previousYear + " result",
-        "Current result >3 levels above Summer " + in.previousYear + " result",
-        in.currentYear + " target below Summer " + in.previousYear + " result",
-        in.currentYear + " target >3 levels above Summer " + in.previousYear + " result",
-        in.nextYear + " target below Summer " + in.currentYear + " target",
-        in.nextYear + " target >3 levels above Summer " + in.currentYear + " target",
+        "Current result below Summer " + previousYear + " result",
+        "Current result >3 levels above Summer " + previousYear + " result",
+        currentYear + " target below Summer " + previousYear + " result",
+        currentYear + " target >3 levels above Summer " + previousYear + " result",
+        nextYear + " target below Summer " + currentYear + " target",
+        nextYear + " target >3 levels above Summer " + currentYear + " target",
         "TARLO pupil progress graph",
         "TARLO pupil progress graph",
         "TARLO analysis reports",
         "TARLO progress vs expectations report",
-        "Target vs actual analysis " + in.previousYear + "-" + in.currentYear,
+        "Target vs actual analysis " + previousYear + "-" + currentYear,
         "TARLO summary reports and graphs",
         "Current averages graph for a cohort",
         "Current outcome analysis graph",
-        in.nextYear + " 'End of Key Stage' target summary report",
+        nextYear + " 'End of Key Stage' target summary report",
     };
     auto removed = [&](int kind) {
         if (kind == 4) return true;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/Year.h"
 #include "reports/dispatch/GroupReportRequest.h"
 
 namespace tarlo::reports::groupreport {
@@ -28,7 +29,7 @@ struct ReportTreeInputs {
     bool misCtf = false;
     bool currentTargetsOn = false;
     bool yearAheadTargetsOn = false;
-    std::string previousYear, currentYear, nextYear;
+    core::Year effectiveYear;  // the validation reports name the summers E-1, E and E+1
 };
 
 // The nodes shown, in order.

@@ -122,7 +122,7 @@ struct FixtureB {
         BasicRepRequest r;
         r.name = name;
         r.parameter = parameter;
-        r.dataYear = name == "DataReport" ? "2011" : "";
+        r.dataYear = name == "DataReport" ? core::Year(2011) : core::Year();
         fillBasicRepRequest(basicRepParts(t.ctx), group, r);
         return r;
     }
@@ -240,7 +240,7 @@ TEST(BasicRep, MovementAndErrorListCellsOfFixtureB) {
     }
     {
         BasicRepRequest r = f.request("IncompleteScores");
-        r.dataYear = "2011";
+        r.dataYear = core::Year(2011);
         auto form = f.form(r, {}, f.checks(f.t.ctx.dmPupilData.taMinus0));
         const table::ReportTable &t = form->table();
         EXPECT_FALSE(tableRow(t, "Able, Ann"));
@@ -268,7 +268,7 @@ TEST(BasicRep, InvalidScoresPrintTheStoredCodeOnlyWhereItIsOffTheScale) {
         }
     BasicRepRequest r = f.request("InvalidScores");
     r.context = "ExportLea";
-    r.dataYear = "2011";
+    r.dataYear = core::Year(2011);
     auto form = f.form(r, {}, f.checks(m));
     const auto ps = pages(form->report());
     EXPECT_EQ(form->report().title, "TARLO data export error report");

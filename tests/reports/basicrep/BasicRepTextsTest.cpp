@@ -12,9 +12,7 @@ BasicRepRequest school(std::string name, std::string parameter = {}) {
     BasicRepRequest r;
     r.name = std::move(name);
     r.parameter = std::move(parameter);
-    r.currentYear = r.effectiveYear = r.systemYear = "2011";
-    r.previousYear = "2010";
-    r.nextYear = "2012";
+    r.effectiveYear = r.systemYear = core::Year(2011);
     r.currentTargetsOn = r.yearAheadTargetsOn = true;
     r.reportFilterText = "for all pupils";
     return r;
@@ -60,7 +58,7 @@ TEST(BasicRepTexts, TitlesAndStemsByNameParameterAndContext) {
 
 TEST(BasicRepTexts, NewGroupTitles) {
     BasicRepRequest data = school("DataReport");
-    data.dataYear = "2010";
+    data.dataYear = core::Year(2010);
     EXPECT_EQ(newGroupTitle(data), "TARLO data report for 2009/2010 for all pupils");
 
     BasicRepRequest basic = school("BasicRep");
@@ -79,10 +77,10 @@ TEST(BasicRepTexts, NewGroupTitles) {
 
     BasicRepRequest incomplete = school("IncompleteScores");
     incomplete.context = "ExportEoksCtf";
-    incomplete.dataYear = "2011";
+    incomplete.dataYear = core::Year(2011);
     EXPECT_EQ(newGroupTitle(incomplete), "Export of EoKS data to CTF warning -  incomplete assessment for 2011");
     BasicRepRequest invalid = school("InvalidTargets");
-    invalid.dataYear = "2011";
+    invalid.dataYear = core::Year(2011);
     EXPECT_EQ(newGroupTitle(invalid), "TARLO data warning -  invalid current-year targets for2011");
 
     using K = TargetProgressKind;
@@ -170,7 +168,7 @@ TEST(BasicRepTexts, ClassListIntroductionByInformationSystem) {
 
 TEST(BasicRepTexts, SupportLineAndErrorListIntroductions) {
     BasicRepRequest r = school("IncompleteTargets");
-    r.dataYear = "2011";
+    r.dataYear = core::Year(2011);
     r.helpTech = "Technical help: 0100";
     r.helpOper = "Other help: 0200";
     auto l = lines(r);
@@ -189,37 +187,37 @@ TEST(BasicRepTexts, SupportLineAndErrorListIntroductions) {
     EXPECT_EQ(lines(incomplete)[1], "Incomplete results will not prevent you importing a school data return.");
 
     BasicRepRequest ahead = school("IncompleteTargetsYearPlus2");
-    ahead.dataYear = "2011";
+    ahead.dataYear = core::Year(2011);
     EXPECT_NE(lines(ahead)[0].find("Missing Targets for 2012 are indicated by '***'."), std::string::npos);
 }
 
 TEST(BasicRepTexts, DataReportIntroductionByYearAndTargets) {
     struct Case {
-        const char *year;
+        int year;
         bool t1, t2, sims;
         const char *expected;
     } cases[] = {
-        {"2010", true, true, false,
+        {2010, true, true, false,
          "This report lists the results for Summer 2010 and the targets for Summer 2010 and Summer 2011 in place at "
          "Summer 2010 that are recorded in Tarlo."},
-        {"2010", true, false, false,
+        {2010, true, false, false,
          "This report lists the results for Summer 2010 and the targets for Summer 2010 in place at Summer 2010 that "
          "are recorded in Tarlo."},
-        {"2010", false, true, true,
+        {2010, false, true, true,
          "This report lists the results for Summer 2010 and the targets for Summer 2011 in place at Summer 2010 that "
          "are recorded in Tarlo.  Data that originates from your SIMS system is shown in italics."},
-        {"2011", true, true, false,
+        {2011, true, true, false,
          "This report lists the current results and the current targets for Summer 2011 and Summer 2012 that are "
          "recorded in Tarlo.  Unverified targets based on Tarlo expected outcome levels are identified in red and "
          "underlined."},
-        {"2011", false, true, false,
+        {2011, false, true, false,
          "This report lists the current results and the current targets for Summer 2012 that area recorded in Tarlo."
          "  Unverified targets based on Tarlo expected outcome levels are identified in red and underlined."},
-        {"2011", false, false, false, "This report lists the current results that are recorded in TARLO."},
+        {2011, false, false, false, "This report lists the current results that are recorded in TARLO."},
     };
     for (const Case &c : cases) {
         BasicRepRequest r = school("DataReport");
-        r.dataYear = c.year;
+        r.dataYear = core::Year(c.year);
         r.currentTargetsOn = c.t1;
         r.yearAheadTargetsOn = c.t2;
         r.misSims = c.sims;

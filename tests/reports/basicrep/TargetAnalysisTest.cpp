@@ -391,7 +391,9 @@ TEST(TargetAnalysis, ResultsAndTargetsReportPrintsEachYearsLevels) {
         for (const DirectScope &s : directScopes()) {
             SCOPED_TRACE(std::string(y.report) + " " + y.year + " " + s.name);
             Fixture f(all, s);
-            const auto form = f.form(y.report, s.group, [&](BasicRepRequest &r) { r.dataYear = y.year; }, y.table);
+            const auto form = f.form(
+                y.report, s.group, [&](BasicRepRequest &r) { r.dataYear = core::Year::fromText(y.year).value(); },
+                y.table);
             const table::ReportTable &t = form->table();
             ASSERT_EQ(t.columns.size(), plFirstAspect + std::size_t(kAspects));
             // The lines each pupil should print: results, this summer's targets, next summer's.

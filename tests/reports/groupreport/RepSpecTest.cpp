@@ -30,7 +30,7 @@ std::vector<std::string> texts(const std::vector<SubjectNode> &nodes) {
 // ---- the report tree
 
 TEST(ReportTree, RemovedNodesKeepTheKindsOfTheOthers) {
-    ReportTreeInputs in{false, false, false, false, "2010", "2011", "2012"};
+    ReportTreeInputs in{false, false, false, false, core::Year(2011)};
     const std::vector<ReportNode> off = reportTree(in);
     ASSERT_EQ(off.size(), 19u);
     EXPECT_EQ(off[5].text, "TARLO moderation reports");
