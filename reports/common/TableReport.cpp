@@ -1,5 +1,6 @@
 #include "reports/common/TableReport.h"
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -404,11 +405,16 @@ void TableReport::fillRow(BandEvent &e) {
         e.printBand = false;
         return;
     }
+    std::size_t kept = 1;  // rows from this one that must share its page
     if (options_.rowsKeptTogether &&
-        (row.kind == RowKind::Detail || row.kind == RowKind::GroupHeader || row.kind == RowKind::Summary)) {
-        const std::size_t kept = options_.rowsKeptTogether(row_);
-        if (kept > 1 && double(kept) * options_.metrics.rowHeight > e.spaceLeft()) e.newPage();
-    }
+        (row.kind == RowKind::Detail || row.kind == RowKind::GroupHeader || row.kind == RowKind::Summary))
+        kept = options_.rowsKeptTogether(row_);
+    // A record's group heading (a subject on a pupil's sheet) is never the last line of a page
+    // with its rows on the next: it goes over with its first row.
+    if (options_.recordPages && row.kind == RowKind::GroupHeader && row_ + 1 < table_->rows().size() &&
+        table_->rows()[row_ + 1].kind == RowKind::Detail)
+        kept = std::max<std::size_t>(kept, 2);
+    if (kept > 1 && double(kept) * options_.metrics.rowHeight > e.spaceLeft()) e.newPage();
     const bool header = row.kind == RowKind::GroupHeader;
     const bool total = row.kind == RowKind::GroupFooter || row.kind == RowKind::GrandTotal;
     detail_->color = row.style.background ? colourOf(*row.style.background) : QColor();

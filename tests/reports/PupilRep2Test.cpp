@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -548,6 +549,78 @@ TEST(PupilRep2, ASheetRunningOntoMorePagesNamesItselfAndRepeatsItsHeadings) {
         }
         for (const std::string &a : aspects) EXPECT_EQ(printed[a], 1 + int(subjectHeadings.count(a))) << a;
     }
+}
+
+// The words of a line one space apart (pdftotext puts a caption's "  [" as " [").
+std::string singleSpaced(const std::string &line) {
+    std::istringstream in(line);
+    std::string out;
+    for (std::string w; in >> w;) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// A subject's heading never ends a page with its aspects on the next: whatever the height of the
+// paper, the page that prints a heading prints the heading's first aspect under it. The sheet is
+// printed on pages from 100 mm high up to A5's 148 mm (A4's width, on its side), read back from the
+// PDF page by page, and each heading and aspect found in the order the sheet's table has them.
+TEST(PupilRep2, ASubjectHeadingStaysOnThePageOfItsFirstAspect) {
+    Sheet s;
+    const PupilReportParts parts = pupilReportParts(s.t.ctx);
+    const std::string dir = test::outputFolder("pupil-rep2-headings");
+    int pagesEnded = 0;  // headings that stood last on a page before the page break moved them
+    for (int height = 100; height <= 148; height += 4) {
+        SCOPED_TRACE(std::to_string(height) + " mm high");
+        TfmPupilRep2 form(parts, {}, pupilRep2Input(parts));
+        form.report().page.pageWidthMm = height;
+        form.report().page.pageHeightMm = 210;
+        form.report().page.landscape = true;
+        struct Item {
+            std::string text;
+            bool heading;
+        };
+        std::vector<Item> items;  // what the sheet prints under its opening, in order
+        for (const table::TableRow &row : form.report().table->rows()) {
+            if (row.kind == table::RowKind::GroupHeader && row.level > 1 && !row.caption.empty())
+                items.push_back({singleSpaced(row.caption), true});
+            else if (row.kind == table::RowKind::Detail && !row.cell(0).display().empty())
+                // The aspect's name, without a remark after it ("  [NC Levels only]").
+                items.push_back(
+                    {trimmedLine(row.cell(0).display().substr(0, row.cell(0).display().find("  "))), false});
+        }
+        ASSERT_GT(std::count_if(items.begin(), items.end(), [](const Item &i) { return i.heading; }), 3);
+        const std::string pdf = dir + "/sheet-" + std::to_string(height) + ".pdf";
+        ReportPages out(form.report(), RenderTarget::File);
+        PdfExporter().write(out, pdf, {form.report().title, {}});
+        const auto pages = pdfPageLines(pdf);
+        ASSERT_EQ(int(pages.size()), test::pdfPages(pdf));
+        std::vector<std::size_t> pageOf;
+        std::size_t page = 0, line = 0;
+        for (const Item &item : items) {
+            bool found = false;
+            while (!found && page < pages.size()) {
+                for (; line < pages[page].size() && !found; ++line) {
+                    const std::string l = singleSpaced(pages[page][line]);
+                    found = item.heading ? l == item.text
+                                         : l.rfind(item.text, 0) == 0 &&
+                                               (l.size() == item.text.size() || l[item.text.size()] == ' ');
+                }
+                if (!found) ++page, line = 0;
+            }
+            ASSERT_TRUE(found) << "not printed in order: " << item.text;
+            pageOf.push_back(page);
+        }
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (!items[k].heading) continue;
+            ASSERT_LT(k + 1, items.size());
+            ASSERT_FALSE(items[k + 1].heading) << items[k].text << " has no aspect";
+            EXPECT_EQ(pageOf[k + 1], pageOf[k])
+                << "\"" << items[k].text << "\" ends page " << pageOf[k] + 1 << " and its first aspect \""
+                << items[k + 1].text << "\" starts page " << pageOf[k + 1] + 1;
+            // A heading moved over the page break leaves its page's last line to the aspect before.
+            if (k > 0 && pageOf[k] != pageOf[k - 1]) ++pagesEnded;
+        }
+    }
+    EXPECT_GT(pagesEnded, 0) << "no height put a heading at a page's foot: the test shows nothing";
 }
 
 // The sheet as Reports | "Reports and graphs about individual pupils" runs it: the options in
