@@ -39,7 +39,7 @@ struct BasicRepTree : bench::StartedTree {
     std::unique_ptr<reports::ContextReportTables> tables;
 
     BasicRepTree() : StartedTree(largeSchool(), "the basic group report") {
-        tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
+        tables = std::make_unique<reports::ContextReportTables>(reports::reportTableParts(*ctx), ui);
         if (!tables->open()) throw std::runtime_error("the report tables did not open");
         ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;
     }

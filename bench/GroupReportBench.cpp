@@ -40,7 +40,7 @@ struct SchoolTree {
         options.pupils = 5000;
         ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
         startup = bench::startTree(dir, *ctx, ui);
-        tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
+        tables = std::make_unique<reports::ContextReportTables>(reports::reportTableParts(*ctx), ui);
         if (!tables->open()) throw std::runtime_error("the report tables did not open");
         reports::groupreport::RepSpecServices services;
         services.runReport = [this](const std::string &, const std::string &, const reports::GroupReportRequest &) {

@@ -136,7 +136,7 @@ void RollForwardASchoolOf2000(benchmark::State &state) {
         const core::BulkWriteSteps steps =
             core::standardBulkWriteSteps(core::liveFileParts(*t.ctx), t.ui, [] { return true; });
         state.ResumeTiming();
-        core::RollForwardPupilData(*t.ctx, t.ui, leavers, steps);
+        core::RollForwardPupilData(core::rollForwardParts(*t.ctx), t.ui, leavers, steps);
         state.PauseTiming();
         if (lastMessage(t.ui).rfind("Pupil data in TARLO has been successfully rolled forward", 0) != 0) {
             skipWith(state, "the roll forward", t.ui);

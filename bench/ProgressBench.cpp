@@ -63,7 +63,7 @@ struct LaTree {
         ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
         startup = bench::startTree(dir, *ctx, ui);
         ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;
-        tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
+        tables = std::make_unique<reports::ContextReportTables>(reports::reportTableParts(*ctx), ui);
         if (!tables->open()) throw std::runtime_error("the report tables did not open");
     }
 };

@@ -29,11 +29,12 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     const evidence::EvidenceParts evidenceTables = evidence::evidenceParts(ctx);
     const DataEntryData yearData = dataEntryData(ctx);
     const PupilRecordParts records = pupilRecordParts(ctx);
+    const reports::PupilReportParts reportParts = reports::pupilReportParts(ctx);
     std::shared_ptr<evidence::EvidenceViews> views;
     if (services.opener) {
         views = std::make_shared<evidence::EvidenceViews>(evidenceTables, ui, *services.opener, services.parent);
-        views->report = [parts = reports::pupilReportParts(ctx), &ui](const std::string &year, bool print) {
-            evidence::runEvidenceReport(parts, ui, year, print, reports::evidenceReportDialog());
+        views->report = [reportParts, &ui](const std::string &year, bool print) {
+            evidence::runEvidenceReport(reportParts, ui, year, print, reports::evidenceReportDialog());
         };
     }
 
@@ -89,8 +90,9 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
 settings::ListEditors pupilListEditors(core::AppContext &ctx, ui::UserInterface &ui,
                                        std::function<QWidget *()> parent) {
     settings::ListEditors editors;
-    editors.qualTypeDialog = qualTypeListEditor(pupilRecordParts(ctx), ui);
-    editors.classDialog = [records = pupilRecordParts(ctx), &ui, parent = std::move(parent)](const std::string &mode) {
+    const PupilRecordParts records = pupilRecordParts(ctx);
+    editors.qualTypeDialog = qualTypeListEditor(records, ui);
+    editors.classDialog = [records, &ui, parent = std::move(parent)](const std::string &mode) {
         return runClassDialog(records, ui, mode == settings::kAddMode ? ClassDialogMode::Add : ClassDialogMode::Edit,
                               parent ? parent() : nullptr);
     };

@@ -187,14 +187,19 @@ void WriteLeavingDates(TdmPupilData &pupilData, const YearGlobals &years, const 
     }
 }
 
-void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelection &leavers,
+RollForwardParts rollForwardParts(AppContext &ctx) {
+    return {exclusiveUseParts(ctx), tableMaintenanceParts(ctx), ctx.audit, ctx.installation, ctx.aspects};
+}
+
+void RollForwardPupilData(const RollForwardParts &parts, ui::UserInterface &ui, LeaverSelection &leavers,
                           const BulkWriteSteps &steps) {
     if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return;
-    ExclusiveUseRelease release(exclusiveUseParts(ctx), ui);
-    if (!LockForExclusiveUse(exclusiveUseParts(ctx), ui, daAll, "Manual roll foward of pupil data in progress")) return;
+    ExclusiveUseRelease release(parts.exclusive, ui);
+    if (!LockForExclusiveUse(parts.exclusive, ui, daAll, "Manual roll foward of pupil data in progress")) return;
 
-    const YearGlobals &y = ctx.years;
-    TdmPupilData &pd = ctx.dmPupilData;
+    const DataModuleSet &modules = parts.maintenance.modules;
+    const YearGlobals &y = modules.years;
+    TdmPupilData &pd = modules.dmPupilData;
     {
         // The new year must be empty: rolling forward over records would duplicate
         // pupils.
@@ -220,7 +225,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
     {
         ui::ProgressScope shown(progress, show);
         std::string report;
-        if (!CheckDataIntegrity(tableMaintenanceParts(ctx), ui, kCheckedAreas, "Pre-Manual roll forward", report)) {
+        if (!CheckDataIntegrity(parts.maintenance, ui, kCheckedAreas, "Pre-Manual roll forward", report)) {
             ui.inform(MessageKind::Error, report);
             progress.SetProgressCaption("Aborting: " + progress.state().caption);
             return;
@@ -233,7 +238,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
     std::string failure;
     WriteFailure cause = WriteFailure::Other;
     try {
-        OpenedTable site(ctx.dmSettings.taSiteSettings);
+        OpenedTable site(modules.dmSettings.taSiteSettings);
         pd.taPupils.open();
         pd.taPupils.setOrder("PUPIL_ID");
         pd.taPupils.first();
@@ -242,7 +247,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
             t->setOrder("SCHNAMEPUP");
             t->first();
         }
-        TableComponent &history = ctx.dmAudit.taHistoryMinus(1);
+        TableComponent &history = modules.dmAudit.taHistoryMinus(1);
         openHistory(history, "PUPSUBDATM");
         history.first();
 
@@ -254,13 +259,12 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
 
         {
             ui::ProgressScope shown(progress, show);
-            rollPupilsForward({ctx.dmPupilData, ctx.dmAudit, ctx.audit, ctx.years, ctx.installation, ctx.aspects}, ui,
-                              steps);
+            rollPupilsForward({pd, modules.dmAudit, parts.audit, y, parts.installation, parts.aspects}, ui, steps);
         }
-        CloseAllDataModules(dataModuleSet(ctx));
+        CloseAllDataModules(modules);
         // The check afterwards is part of the roll forward: data it finds unsound go back.
         std::string report;
-        if (!CheckDataIntegrity(tableMaintenanceParts(ctx), ui, kCheckedAreas, "Post-Manual roll forward", report))
+        if (!CheckDataIntegrity(parts.maintenance, ui, kCheckedAreas, "Post-Manual roll forward", report))
             failure = report;
         else
             succeeded = true;
@@ -276,7 +280,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
         }
         // Leaving dates, new records and their audit rows all go back to how they
         // were.
-        ReleaseAllDataModules(dataModuleSet(ctx));
+        ReleaseAllDataModules(modules);
         const bool putBack = restorePoint.putBack();
         ui.inform(MessageKind::Error,
                   putBack && cause == WriteFailure::Other

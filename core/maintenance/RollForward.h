@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "core/lock/SystemLock.h"
 #include "core/maintenance/BulkWriteSteps.h"
+#include "core/tables/TableUtilities.h"
 
 namespace tarlo::ui {
 class UserInterface;
@@ -20,8 +22,10 @@ namespace tarlo::core {
 
 class AppContext;
 class TdmPupilData;
-struct YearGlobals;
+struct AspectVocabulary;
 struct AuditGlobals;
+struct InstallationFlags;
+struct YearGlobals;
 
 // The leavers step: last year's pupils (taMinus1Leavers, open) shown for the
 // user to tick those who left before the new year began. Its OK calls
@@ -52,7 +56,21 @@ void WriteLeavingDates(TdmPupilData &pupilData, const YearGlobals &years, const 
 // already has records. Cancel at the leavers writes nothing; any failure after
 // the leavers puts the restore point back, leaving dates and audit rows
 // included. Reports every outcome to the user.
-void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelection &leavers,
+// What the roll forward reads and writes: the lock and the modules it closes (the year tables,
+// History, the site settings), the integrity check before and after, the audit method its new
+// records are written under, and the installation and aspects a new record is filled from. Each
+// part refers to the program's own objects, so parts made when the program starts read the years
+// and folders in force when the roll forward runs.
+struct RollForwardParts {
+    ExclusiveUseParts exclusive;
+    TableMaintenanceParts maintenance;
+    AuditGlobals &audit;
+    const InstallationFlags &installation;
+    const AspectVocabulary &aspects;
+};
+RollForwardParts rollForwardParts(AppContext &ctx);
+
+void RollForwardPupilData(const RollForwardParts &parts, ui::UserInterface &ui, LeaverSelection &leavers,
                           const BulkWriteSteps &steps);
 
 }  // namespace tarlo::core

@@ -93,12 +93,19 @@ std::string deletePupilQuestion(const core::SettingsGlobals &settings) {
 
 }  // namespace
 
-void selectCustomPupils(core::AppContext &ctx, ui::UserInterface &ui, const std::string &baseCondition,
+void selectCustomPupils(const BrowserParts &parts, ui::UserInterface &ui, const std::string &baseCondition,
                         QWidget *parent) {
-    Browse logic(browserParts(ctx), ui, BrowseMode::CustomFilter);
+    Browse logic(parts, ui, BrowseMode::CustomFilter);
     logic.setCustomFilter(baseCondition);
     TfmBrowse dialog(logic, ui, parent);
     dialog.exec();
+}
+
+CustomPupilSelector customPupilSelector(core::AppContext &ctx, ui::UserInterface &ui) {
+    const BrowserParts browser = browserParts(ctx);
+    return [browser, &ui](const std::string &baseCondition, QWidget *parent) {
+        selectCustomPupils(browser, ui, baseCondition, parent);
+    };
 }
 
 void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
@@ -116,6 +123,9 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     const core::LiveFileParts liveFiles = core::liveFileParts(ctx);
     const SetExpectedLevelsParts expectedLevels = setExpectedLevelsParts(ctx);
     const actions::FrameServices frame = actions::standardFrameServices(ctx, ui);
+    const reports::ReportTableParts reportTables = reports::reportTableParts(ctx);
+    const exports::ExporterParts exporter = exports::exporterParts(ctx);
+    const core::RollForwardParts rollForward = core::rollForwardParts(ctx);
     core::AuditGlobals &audit = ctx.audit;
     const core::SettingsGlobals &schoolSettings = ctx.settings;
 
@@ -167,7 +177,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     // `acSinglePupilReport`: the report tables, then the browser in its print mode, which runs the
     // report chosen for the pupils ticked; every table is closed afterwards.
     if (w->runReport)
-        actions.setHandler("acSinglePupilReport", [&ctx, &ui, w, showBrowser] {
+        actions.setHandler("acSinglePupilReport", [reportTables, &ui, w, showBrowser] {
             struct Selection : reports::ReportSelection {
                 std::function<void(std::string_view)> browser;
                 void showPupilBrowser(std::string_view preset) override { browser(preset); }
@@ -180,7 +190,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
                 services.validateForReport = w->validateForReport;
                 showBrowser(BrowseMode::ToPrint, std::move(services));
             };
-            reports::ContextReportTables tables(ctx, ui);
+            reports::ContextReportTables tables(reportTables, ui);
             reports::PrepareReportTables(tables, selection, reports::kIndividualPupilReportOrGraph,
                                          w->presetReport ? w->presetReport() : std::string());
         });
@@ -276,8 +286,9 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
     // `acPupilTransferExport`: the browser in its transfer mode over the current year, where OK
     // or a double click exports the pupil on the current row for the school the pupil moves to.
     // The frame asks for exclusive use first and closes every module afterwards.
-    // The export's parts are made as it starts: they take the folders and passwords in force then.
-    actions.setHandler("acPupilTransferExport", [&ctx, modules, yearTables, browser, &ui, w, parent, showBrowser] {
+    // The export's parts refer to the program's folders and passwords, so it reads those in force
+    // when it runs (a data folder read again may have changed them).
+    actions.setHandler("acPupilTransferExport", [exporter, modules, yearTables, browser, &ui, w, parent, showBrowser] {
         ClosesModules closes{modules};
         struct Shared {
             const core::YearTableSet &yearTables;
@@ -295,7 +306,7 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         exports::ExporterServices services;
         services.validate = w->validate;
         services.exportFolderDialog = exports::exportDirDialog(parent);
-        exports::PupilTransferExport transfer(exports::exporterParts(ctx), ui, std::move(services));
+        exports::PupilTransferExport transfer(exporter, ui, std::move(services));
         BrowseServices browse;
         browse.exportPupilTransfer = [&transfer] { transfer.ExportPupilTransfer(); };
         showBrowser(BrowseMode::TransferPupil, std::move(browse));
@@ -303,12 +314,12 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
 
     // `acRollForward`: a new academic year by hand. The routine locks, makes its restore point and
     // asks for last year's leavers in the browser's "Leavers" mode (Next writes the leaving dates).
-    actions.setHandler("acRollForward", [&ctx, browser, &ui, parent] {
+    actions.setHandler("acRollForward", [rollForward, liveFiles, browser, &ui, parent] {
         BrowseLeavers leavers(browser, ui, [&ui, parent](Browse &logic) {
             TfmBrowse dialog(logic, ui, parent());
             return dialog.exec() == QDialog::Accepted;
         });
-        core::RollForwardPupilData(ctx, ui, leavers, core::standardBulkWriteSteps(core::liveFileParts(ctx), ui, [&ui] {
+        core::RollForwardPupilData(rollForward, ui, leavers, core::standardBulkWriteSteps(liveFiles, ui, [&ui] {
                                        return actions::ConfirmExclusiveUse(ui);
                                    }));
     });

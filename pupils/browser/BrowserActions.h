@@ -21,6 +21,8 @@ class ActionRegistry;
 
 namespace tarlo::pupils {
 
+struct BrowserParts;
+
 struct BrowserWindows {
     std::function<QWidget *()> parent;                    // of the browser
     std::function<bool()> verifyUser;                     // `ConfirmIdentity` "VerifyUser"
@@ -44,9 +46,13 @@ struct BrowserWindows {
 
 // The browser in mode "CustomFilter" over the current year (ToPrint.dbf held exclusively by the
 // caller), listing the pupils that meet `baseCondition` for the user to tick; the ticks come
-// back in ctx.pupilSelection.CustomSelection. Report and analysis windows open it to pick pupils.
-void selectCustomPupils(core::AppContext &ctx, ui::UserInterface &ui, const std::string &baseCondition,
+// back in the pupil selection's CustomSelection (BrowserParts::pupilSelection). Report and analysis
+// windows open it to pick pupils.
+void selectCustomPupils(const BrowserParts &parts, ui::UserInterface &ui, const std::string &baseCondition,
                         QWidget *parent);
+// selectCustomPupils over the browser's parts, built once here for the windows that open it.
+using CustomPupilSelector = std::function<void(const std::string &baseCondition, QWidget *parent)>;
+CustomPupilSelector customPupilSelector(core::AppContext &ctx, ui::UserInterface &ui);
 
 void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                             BrowserWindows windows);

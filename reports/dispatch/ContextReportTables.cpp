@@ -20,10 +20,15 @@ void openOrdered(core::TableComponent &table, std::string_view tag) {
 
 }  // namespace
 
+ReportTableParts reportTableParts(core::AppContext &ctx) { return {core::dataModuleSet(ctx), ctx.targets}; }
+
 bool ContextReportTables::open() {
+    const core::DataModuleSet &m = parts_.modules;
+    const core::YearGlobals &years = m.years;
+    const core::TargetFlags &targets = parts_.targets;
     // A year before the first year of the tree's data has no table: it stays closed.
-    for (int slot = 1; slot <= std::min(ctx_.years.YearsSince2000, 16); ++slot) {
-        core::TableComponent &year = ctx_.dmPupilData.taMinus(slot);
+    for (int slot = 1; slot <= std::min(years.YearsSince2000, 16); ++slot) {
+        core::TableComponent &year = m.dmPupilData.taMinus(slot);
         if (year.isOpen()) continue;
         try {
             year.open();
@@ -31,16 +36,16 @@ bool ContextReportTables::open() {
             if (e.code() != dbf::ErrorCode::NotFound) throw;
         }
     }
-    if (!ctx_.dmPupilData.taGcse.isOpen()) ctx_.dmPupilData.taGcse.open();
-    core::SetYearTablesIndexUpTo(core::yearTableSet(ctx_), "PUPIL_ID", ctx_.years.HistoryYearCount);
-    openOrdered(ctx_.dmPupilData.taMinus0, "SCHNAMEPUP");
-    openOrdered(ctx_.dmPupilData.taPupils, "PUPIL_ID");
-    openOrdered(ctx_.dmPupilData.taPupilsLookupLists, "PUPIL_ID");
-    if ((ctx_.targets.CurrentTargetsOn && !ctx_.targets.AutoTargets1Stamp.empty()) ||
-        (ctx_.targets.YearAheadTargetsOn && !ctx_.targets.AutoTargets2Stamp.empty()))
-        openOrdered(ctx_.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
+    if (!m.dmPupilData.taGcse.isOpen()) m.dmPupilData.taGcse.open();
+    core::SetYearTablesIndexUpTo({m.dmPupilData, years, m.audit}, "PUPIL_ID", years.HistoryYearCount);
+    openOrdered(m.dmPupilData.taMinus0, "SCHNAMEPUP");
+    openOrdered(m.dmPupilData.taPupils, "PUPIL_ID");
+    openOrdered(m.dmPupilData.taPupilsLookupLists, "PUPIL_ID");
+    if ((targets.CurrentTargetsOn && !targets.AutoTargets1Stamp.empty()) ||
+        (targets.YearAheadTargetsOn && !targets.AutoTargets2Stamp.empty()))
+        openOrdered(m.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
 
-    core::TableComponent &toPrint = ctx_.dmTemporary.taToPrint;
+    core::TableComponent &toPrint = m.dmTemporary.taToPrint;
     toPrint.setExclusive(true);
     try {
         if (!toPrint.isOpen()) toPrint.open();
@@ -51,17 +56,17 @@ bool ContextReportTables::open() {
     }
     toPrint.first();
 
-    openOrdered(ctx_.dmLookup.taSchools, "SCHOOL_NUM");
-    openOrdered(ctx_.dmComparative.taPercentiles, "NEEDSUBJYR");
-    openOrdered(ctx_.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
-    openOrdered(ctx_.dmComparative.taAverages, "NEED_YEAR");
-    openOrdered(ctx_.dmLookup.taPgQuartiles, "KSSUBJRES");
+    openOrdered(m.dmLookup.taSchools, "SCHOOL_NUM");
+    openOrdered(m.dmComparative.taPercentiles, "NEEDSUBJYR");
+    openOrdered(m.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
+    openOrdered(m.dmComparative.taAverages, "NEED_YEAR");
+    openOrdered(m.dmLookup.taPgQuartiles, "KSSUBJRES");
     return true;
 }
 
 void ContextReportTables::closeAll() {
-    core::CloseAllDataModules(core::dataModuleSet(ctx_));
-    ctx_.dmTemporary.taToPrint.setExclusive(false);
+    core::CloseAllDataModules(parts_.modules);
+    parts_.modules.dmTemporary.taToPrint.setExclusive(false);
 }
 
 }  // namespace tarlo::reports

@@ -22,8 +22,11 @@ void registerGroupReportActions(actions::ActionRegistry &actions, core::AppConte
     // chosen; every table is closed afterwards. Its choices are kept from one opening to the next.
     if (w->runReport) {
         auto kept = std::make_shared<RepSpecChoices>();
+        // Built once here: the parts refer to the program's own objects, so each opening reads the
+        // years, settings and tables as they are then.
         const GroupReportParts parts = groupReportParts(ctx);
-        actions.setHandler("acMultiPupilReport", [&ctx, parts, &ui, w, parent, kept] {
+        const ReportTableParts reportTables = reportTableParts(ctx);
+        actions.setHandler("acMultiPupilReport", [parts, reportTables, &ui, w, parent, kept] {
             struct Selection : ReportSelection {
                 std::function<void(std::string_view)> specification;
                 void showPupilBrowser(std::string_view) override {}
@@ -47,7 +50,7 @@ void registerGroupReportActions(actions::ActionRegistry &actions, core::AppConte
                 TfmRepSpec dialog(logic, ui, parent());
                 dialog.exec();
             };
-            ContextReportTables tables(ctx, ui);
+            ContextReportTables tables(reportTables, ui);
             PrepareReportTables(tables, selection, kMultiplePupilReportOrGraph,
                                 w->presetReport ? w->presetReport() : std::string());
         });

@@ -23,11 +23,12 @@ GroupReportParts groupReportParts(core::AppContext &ctx) {
 }
 
 MovementReportParts movementReportParts(core::AppContext &ctx) {
+    const analysis::CompDataParts cohort = analysis::compDataParts(ctx);
     return {.compData = ctx.dmTemporary.taCompData,
             .lookups = ctx.lookups,
             .installation = ctx.installation,
-            .runCohort = [&ctx](ui::UserInterface &ui, const analysis::CohortRequest &request) {
-                analysis::runCohortAnalysis(analysis::compDataParts(ctx), ui, request);
+            .runCohort = [cohort](ui::UserInterface &ui, const analysis::CohortRequest &request) {
+                analysis::runCohortAnalysis(cohort, ui, request);
             }};
 }
 

@@ -42,10 +42,13 @@ void registerMovementReport(ReportDispatcher &dispatcher, core::AppContext &ctx,
                             std::function<Prepared(MovementReportRequest &)> prepare) {
     ReportFormRegistration<MovementReportRequest> registration;
     registration.prepare = std::move(prepare);
-    registration.make = [&ctx, &ui, parent](const MovementReportRequest &request) {
-        return movementReportForm(ctx.dmTemporary.taCompData, ctx.folders.SavedReportsFolder, ui,
+    // Built once here: the parts refer to the program's own objects, so a report run later reads
+    // CompData.dbf, the folders and the years as they are then.
+    const analysis::CompDataParts data = analysis::compDataParts(ctx);
+    registration.make = [data, &ui, parent](const MovementReportRequest &request) {
+        return movementReportForm(data.temporary.taCompData, data.folders.SavedReportsFolder, ui,
                                   parent ? parent() : nullptr,
-                                  movementReportInputs(analysis::compDataParts(ctx), request.group.basisNeed, request));
+                                  movementReportInputs(data, request.group.basisNeed, request));
     };
     dispatcher.registerForm<MovementReportRequest>("TfmMovementReport", std::move(registration));
 }

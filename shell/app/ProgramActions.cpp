@@ -151,15 +151,17 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
             return validation::validateCurrentPupils(*validation, "Report", report, request);
         };
     groupReports.presetReport = takePreset;
-    groupReports.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
-        pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
+    // The browser that picks pupils for a report or an analysis writes the pupil selection's store.
+    const pupils::CustomPupilSelector selectPupils = pupils::customPupilSelector(ctx, ui);
+    groupReports.selectPupils = [selectPupils, parent](const std::string &baseCondition) {
+        selectPupils(baseCondition, parent ? parent() : nullptr);
     };
     // The comparison window takes its launcher before the group reports give the others theirs.
     graphs::ComparisonActionWindows comparison;
     comparison.parent = parent;
     comparison.openPupil = openPupil;
-    comparison.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
-        pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
+    comparison.selectPupils = [selectPupils, parent](const std::string &baseCondition) {
+        selectPupils(baseCondition, parent ? parent() : nullptr);
     };
     graphs::registerComparisonActions(*actions, ctx, ui, std::move(comparison));
     graphs::registerPercentileGraphReport(programReports->dispatcher(), ctx, ui, openPupil, parent);

@@ -45,7 +45,7 @@ struct ReportTree {
     core::TableComponent &year() { return t.ctx.dmPupilData.taMinus0; }
 
     pupils::test::PupilTree t;
-    reports::ContextReportTables tables{t.ctx, t.ui};
+    reports::ContextReportTables tables{reports::reportTableParts(t.ctx), t.ui};
     bool opened = false;
 };
 
@@ -174,6 +174,45 @@ TEST(ProgressContext, PrintedPagesNameThePupilAndTheirNeedsFromTheTables) {
         EXPECT_EQ(needs, learnDiff);
     }
     r.t.ctx.installation.VornModule = false;
+}
+
+// The report tables' parts are made once, as the program makes them when it registers its report
+// actions; what the tables open follows the program's target flags when they open: last year's
+// History (read for the automatic targets' verification) only while targets that an automatic
+// generation stamped are switched on.
+TEST(ProgressContext, TheReportTablesOpenTheHistoryByTheTargetsInForceWhenTheyOpen) {
+    pupils::test::PupilTree t;
+    reports::ContextReportTables tables(reports::reportTableParts(t.ctx), t.ui);
+    const std::string stamp = "01/03/" + t.ctx.years.yearText();
+    struct Case {
+        const char *what;
+        bool currentOn;
+        std::string currentStamp;
+        bool yearAheadOn;
+        std::string yearAheadStamp;
+        bool history;
+    };
+    const Case cases[] = {
+        {"no targets", false, "", false, "", false},
+        {"current targets on, never generated", true, "", false, "", false},
+        {"current targets on and generated", true, stamp, false, "", true},
+        {"current targets generated, then switched off", false, stamp, false, "", false},
+        {"year-ahead targets on and generated", false, "", true, stamp, true},
+        {"year-ahead targets generated, then switched off", false, "", false, stamp, false},
+        {"no targets again", false, "", false, "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t.ctx.targets.CurrentTargetsOn = c.currentOn;
+        t.ctx.targets.AutoTargets1Stamp = c.currentStamp;
+        t.ctx.targets.YearAheadTargetsOn = c.yearAheadOn;
+        t.ctx.targets.AutoTargets2Stamp = c.yearAheadStamp;
+        ASSERT_TRUE(tables.open());
+        EXPECT_TRUE(t.ctx.dmPupilData.taMinus0.isOpen());
+        EXPECT_EQ(t.ctx.dmAudit.taHistoryMinus(0).isOpen(), c.history);
+        tables.closeAll();
+        EXPECT_FALSE(t.ctx.dmAudit.taHistoryMinus(0).isOpen());
+    }
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
     pupils::test::PupilTree t;
     t.ctx.targets.CurrentTargetsOn = true;
     t.ctx.targets.YearAheadTargetsOn = true;
-    reports::ContextReportTables tables(t.ctx, t.ui);
+    reports::ContextReportTables tables(reports::reportTableParts(t.ctx), t.ui);
     ASSERT_TRUE(tables.open());
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
     // A pupil with two years of results before this one.
@@ -150,7 +150,7 @@ TEST(ProgressPanelQt, PrintedPageTakesTheWindowsBasisNeed) {
     pupils::test::PupilTree t;
     t.ctx.targets.CurrentTargetsOn = true;
     t.ctx.targets.YearAheadTargetsOn = true;
-    reports::ContextReportTables tables(t.ctx, t.ui);
+    reports::ContextReportTables tables(reports::reportTableParts(t.ctx), t.ui);
     ASSERT_TRUE(tables.open());
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
     bool found = false;

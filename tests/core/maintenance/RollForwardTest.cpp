@@ -56,7 +56,7 @@ struct RollTree : MaintenanceTree {
     }
     void run(ScriptedLeavers &leavers) {
         ui.answer(Button::Yes);
-        RollForwardPupilData(ctx, ui, leavers, steps());
+        RollForwardPupilData(rollForwardParts(ctx), ui, leavers, steps());
     }
 };
 
@@ -229,7 +229,7 @@ TEST(RollForward, CancelRefusalAndFaultLeaveTheDataAsItWas) {
         }
         const auto before = t.tables();
         ScriptedLeavers leavers(t.ctx);
-        RollForwardPupilData(t.ctx, t.ui, leavers, t.steps());
+        RollForwardPupilData(rollForwardParts(t.ctx), t.ui, leavers, t.steps());
         EXPECT_EQ(t.ui.lastMessage().text, "Records found in table 2011.dbf prior to roll "
                                            "forward.\r\rPlease contact "
                                            "your TARLO support provider for assistance.");
@@ -307,7 +307,7 @@ TEST(RollForward, TheProgramsRestorePointPutsEverythingBackAfterAFault) {
     };
     t.ui.answer(Button::Yes);
 
-    RollForwardPupilData(t.ctx, t.ui, leavers, steps);
+    RollForwardPupilData(rollForwardParts(t.ctx), t.ui, leavers, steps);
 
     std::vector<std::string> archives;
     for (const auto &e : fs::recursive_directory_iterator(t.tree.root()))

@@ -78,7 +78,7 @@ TEST(BrowseLeavers, PupilsTickedInTheBrowserLeaveAndTheRestMoveUp) {
     BrowseLeavers leavers(browserParts(t.ctx), t.ui, script(ticked, true, &shownTicked));
 
     t.ui.answer(ui::Button::Yes);
-    core::RollForwardPupilData(t.ctx, t.ui, leavers, t.steps());
+    core::RollForwardPupilData(core::rollForwardParts(t.ctx), t.ui, leavers, t.steps());
 
     EXPECT_EQ(shownTicked, withDates);
     EXPECT_TRUE(withDates.count(pupils[5]));
@@ -107,7 +107,7 @@ TEST(BrowseLeavers, CancelInTheBrowserWritesNothing) {
     BrowseLeavers leavers(browserParts(t.ctx), t.ui, script({pupils[0], pupils[1]}, false, nullptr));
 
     t.ui.answer(ui::Button::Yes);
-    core::RollForwardPupilData(t.ctx, t.ui, leavers, t.steps());
+    core::RollForwardPupilData(core::rollForwardParts(t.ctx), t.ui, leavers, t.steps());
 
     // The ticks are a working column of last year's table; nothing else changes.
     for (const char *file : {"Data/PPD/2011.dbf", "Data/PPD/Pupils.dbf", "Data/AUD/History_2011.dbf"})

@@ -294,7 +294,7 @@ public:
                                     const std::function<void(groupreport::RepSpec &)> &choose = {}) {
         pdfName_ = pdfName;
         printed_.clear();
-        ContextReportTables tables(t.ctx, t.ui);
+        ContextReportTables tables(reportTableParts(t.ctx), t.ui);
         EXPECT_TRUE(tables.open());
         groupreport::RepSpecServices services;
         services.runReport = [this](const std::string &name, const std::string &subject,

@@ -150,7 +150,7 @@ TEST(PupilReportValues, EachChosenPupilsPageAsWorkedOut) {
                 return w.saving(r, [form]() -> Report & { return form->report(); }, {});
             });
             // The report tables as the program opens them, the browser's choice of pupils on the year.
-            ContextReportTables tables(ctx, w.t.ui);
+            ContextReportTables tables(reportTableParts(ctx), w.t.ui);
             ASSERT_TRUE(tables.open());
             core::TableComponent &year = ctx.dmPupilData.taMinus0;
             if (onlyClass) {
