@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "analysis/AnalysisContext.h"
+#include "core/LookupLists.h"
+#include "core/GlobalVariables.h"
 #include "core/modules/TdmLookup.h"
 #include "core/modules/TdmPupilData.h"
 
@@ -51,6 +53,13 @@ CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui
         out.coverage = CheckQuartilePublication(parts.lookupTables.taPgQuartiles, q);
     }
     return out;
+}
+
+CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui, const CohortQuery &query) {
+    core::TableComponent &current = parts.pupilData.taMinus0;
+    if (current.isOpen())
+        applyCohortSelection(current, query.selection, parts.lookups, parts.installation.SchoolNumber);
+    return runCohortAnalysis(parts, ui, query.request);
 }
 
 namespace {

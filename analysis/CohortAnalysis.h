@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CohortSelection.h"
 #include "analysis/CompData.h"
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
@@ -91,5 +92,17 @@ struct CohortResult {
 
 // Runs the analysis. Throws what the engine throws (a failed write to CompData.dbf).
 CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui, const CohortRequest &request);
+
+// What an analysis window's boxes chose: the pupils it compares and the analysis of them. The
+// window holds one, its boxes change it, and each run takes it whole, so that a run never depends
+// on what the current-year table was left filtered on.
+struct CohortQuery {
+    CohortSelection selection;
+    CohortRequest request;
+};
+
+// Puts the query's selection on the current-year table (applyCohortSelection), then runs its
+// request over those pupils.
+CohortResult runCohortAnalysis(const CompDataParts &parts, ui::UserInterface &ui, const CohortQuery &query);
 
 }  // namespace tarlo::analysis

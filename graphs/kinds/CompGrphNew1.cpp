@@ -158,8 +158,9 @@ void CompGrphNew1::FormCreate() {
     const analysis::CohortScope scope = analysis::cohortScope(parts_.installation);
     ScopeCaption = scope.caption;
     ScopeFilter = scope.condition;
-    selection_ = {};
-    selection_.within = scope.condition;
+    query_ = {};
+    query_.request.basisNeed.clear();
+    query_.selection.within = scope.condition;
 
     // The selection kinds; a scope of many schools has neither classes nor a browser selection.
     const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptions;
@@ -174,20 +175,16 @@ void CompGrphNew1::FormCreate() {
 
     subjectItems_.clear();
     collectSubjects(parts_.lookups.SubjectTree, subjectItems_);
-    subjectIndex_ = -1;
 
     ComparisonYearChoices = analysis::YearChoiceList(parts_.years, parts_.targets);
-    startIndex_ = endIndex_ = -1;
 
     cbFilterDescriptionChange(0, false);
     // Every opening starts from "Default" (or "Ignore"); the choice is this window's own.
     basisNeedItems_.clear();
-    basisNeedIndex_ = -1;
     FillBasisNeedChoices();
     cbBasisNeedChange(0, false);
     subjectGraphType_ = "Subject";
     percentiles_ = true;
-    plotByGroup_ = true;
     ClearGraph();
 }
 
@@ -210,24 +207,23 @@ int indexOfItem(const std::vector<std::string> &items, const std::string &value)
 }  // namespace
 
 int CompGrphNew1::filterIndex() const {
-    const auto it = std::find(filterKinds_.begin(), filterKinds_.end(), selection_.filter);
+    const auto it = std::find(filterKinds_.begin(), filterKinds_.end(), query_.selection.filter);
     return it == filterKinds_.end() ? -1 : static_cast<int>(it - filterKinds_.begin());
 }
 int CompGrphNew1::condition1() const {
-    return condition1Visible() ? indexOfItem(condition1Items_, selection_.from) : -1;
+    return condition1Visible() ? indexOfItem(condition1Items_, query_.selection.from) : -1;
 }
-int CompGrphNew1::condition2() const { return condition2Visible() ? indexOfItem(condition2Items_, selection_.to) : -1; }
+int CompGrphNew1::condition2() const { return condition2Visible() ? indexOfItem(condition2Items_, query_.selection.to) : -1; }
 
 // The kind of item `filterIndex`, its values to choose from, the first (and for a range the last)
 // chosen.
 void CompGrphNew1::PrepareSelectionConditions(int filterIndex) {
     using analysis::CohortFilter;
-    selection_.filter = filterIndex >= 0 && filterIndex < static_cast<int>(filterKinds_.size())
+    query_.selection.filter = filterIndex >= 0 && filterIndex < static_cast<int>(filterKinds_.size())
                             ? filterKinds_[static_cast<std::size_t>(filterIndex)]
                             : CohortFilter::All;
-    if (!groupingEnabled()) groupIndex_ = 0;
     const core::LookupLists &l = parts_.lookups;
-    switch (selection_.filter) {
+    switch (query_.selection.filter) {
     case CohortFilter::KeyStageRange:
     case CohortFilter::KeyStage: condition1Items_ = l.SchoolKeyStages; break;
     case CohortFilter::NcYearRange:
@@ -238,43 +234,69 @@ void CompGrphNew1::PrepareSelectionConditions(int filterIndex) {
     case CohortFilter::PupilPremium: condition1Items_ = l.PupilPremiumTypes; break;
     default: condition1Items_.clear(); break;
     }
-    selection_.from = condition1Items_.empty() ? std::string() : condition1Items_.front();
+    query_.selection.from = condition1Items_.empty() ? std::string() : condition1Items_.front();
     if (condition2Visible()) {
         condition2Items_ = condition1Items_;
-        selection_.to = condition2Items_.empty() ? std::string() : condition2Items_.back();
+        query_.selection.to = condition2Items_.empty() ? std::string() : condition2Items_.back();
     } else {
         condition2Items_.clear();
-        selection_.to.clear();
+        query_.selection.to.clear();
     }
     FillBasisNeedChoices();
 }
 
-std::string CompGrphNew1::condition1Text() const { return selection_.from; }
-std::string CompGrphNew1::condition2Text() const { return selection_.to; }
+int CompGrphNew1::groupIndex() const {
+    for (std::size_t i = 0; i < groupItems_.size(); ++i)
+        if (groupItems_[i].field == query_.request.groupField) return static_cast<int>(i);
+    return 0;
+}
+int CompGrphNew1::basisNeedIndex() const { return indexOfItem(basisNeedItems_, query_.request.basisNeed); }
+int CompGrphNew1::subjectIndex() const {
+    if (query_.request.subject.empty()) return -1;
+    for (std::size_t i = 0; i < subjectItems_.size(); ++i)
+        if (core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[i]) == query_.request.subject)
+            return static_cast<int>(i);
+    return -1;
+}
+namespace {
+int indexOfPoint(const std::vector<analysis::YearChoice> &items, const analysis::ComparisonPoint &point) {
+    if (point.label.empty()) return -1;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].text == point.label) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+int CompGrphNew1::startIndex() const { return indexOfPoint(ComparisonYearChoices, query_.request.points.start); }
+int CompGrphNew1::endIndex() const { return indexOfPoint(ComparisonYearChoices, query_.request.points.end); }
+
+std::string CompGrphNew1::condition1Text() const { return query_.selection.from; }
+std::string CompGrphNew1::condition2Text() const { return query_.selection.to; }
 
 void CompGrphNew1::FillBasisNeedChoices() {
     using analysis::CohortFilter;
     BasisNeedChoices choices =
-        basisNeedChoices(parts_.analysis.BasisNeedSetting, selection_.filter == CohortFilter::LearnDifficulty,
-                         selection_.filter == CohortFilter::OtherNeed, condition1Text(), basisNeedText());
+        basisNeedChoices(parts_.analysis.BasisNeedSetting, query_.selection.filter == CohortFilter::LearnDifficulty,
+                         query_.selection.filter == CohortFilter::OtherNeed, condition1Text(), basisNeedText());
     basisNeedItems_ = std::move(choices.items);
-    basisNeedIndex_ = choices.index;
+    query_.request.basisNeed = choices.index >= 0 && choices.index < static_cast<int>(basisNeedItems_.size())
+                                   ? basisNeedItems_[static_cast<std::size_t>(choices.index)]
+                                   : std::string();
 }
 
 void CompGrphNew1::BuildSelectionFilter() {
-    SelectionFilter = analysis::cohortSelectionTest(selection_, parts_.lookups, parts_.installation.SchoolNumber);
+    SelectionFilter = analysis::cohortSelectionTest(query_.selection, parts_.lookups, parts_.installation.SchoolNumber);
     ComparisonPupilFilter =
-        analysis::cohortSelectionCondition(selection_, parts_.lookups, parts_.installation.SchoolNumber);
+        analysis::cohortSelectionCondition(query_.selection, parts_.lookups, parts_.installation.SchoolNumber);
     const int index = filterIndex();
     FilterCaption = analysis::cohortSelectionCaption(
-        selection_, index >= 0 ? filterItems_[static_cast<std::size_t>(index)] : std::string(), ScopeCaption);
+        query_.selection, index >= 0 ? filterItems_[static_cast<std::size_t>(index)] : std::string(), ScopeCaption);
 }
 
 void CompGrphNew1::ApplyPupilFilter() {
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
     queryRecCount_ =
-        analysis::applyCohortSelection(m, selection_, parts_.lookups, parts_.installation.SchoolNumber);
+        analysis::applyCohortSelection(m, query_.selection, parts_.lookups, parts_.installation.SchoolNumber);
     PopulateSelectedNames();
     m.first();
     // With every box filled the refresh says so itself.
@@ -290,7 +312,7 @@ void CompGrphNew1::PopulateSelectedNames() {
 
 void CompGrphNew1::FillGroupChoices() {
     using F = analysis::CohortFilter;
-    const F k = selection_.filter;
+    const F k = query_.selection.filter;
     auto in = [k](std::initializer_list<F> kinds) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
     // A grouping finer than the selection's own: key stages within all pupils or a range of them,
     // NC years within a key stage or a range, classes within any year selection.
@@ -303,7 +325,6 @@ void CompGrphNew1::FillGroupChoices() {
     rules.pupilPremium = k != F::PupilPremium;
     rules.priorAttainment = {"Prior attainment (whole levels only)", "PRIOR_ATTAINMENT_WHOLE"};
     groupItems_ = cohortGroupChoices(parts_.installation, parts_.lookups.PupilPremiumFilterText, rules);
-    groupIndex_ = 0;
 }
 
 void CompGrphNew1::cbFilterDescriptionChange(int index, bool byUser) {
@@ -318,12 +339,12 @@ void CompGrphNew1::cbFilterDescriptionChange(int index, bool byUser) {
 void CompGrphNew1::cbCondition1Change(int index, bool byUser) {
     if (byUser) {
         if (index >= 0 && index < static_cast<int>(condition1Items_.size()))
-            selection_.from = condition1Items_[static_cast<std::size_t>(index)];
+            query_.selection.from = condition1Items_[static_cast<std::size_t>(index)];
         const int end = condition2();
         if (condition2Visible() && end >= 0 && end < condition1()) {
             ui_.inform(ui::MessageKind::Error, "Start point for range cannot be greater than end point for range",
                        helpContext());
-            selection_.from = selection_.to;
+            query_.selection.from = query_.selection.to;
         }
         BuildSelectionFilter();
         ApplyPupilFilter();
@@ -335,11 +356,11 @@ void CompGrphNew1::cbCondition1Change(int index, bool byUser) {
 void CompGrphNew1::cbCondition2Change(int index, bool byUser) {
     if (!byUser) return;
     if (index >= 0 && index < static_cast<int>(condition2Items_.size()))
-        selection_.to = condition2Items_[static_cast<std::size_t>(index)];
+        query_.selection.to = condition2Items_[static_cast<std::size_t>(index)];
     if (condition2() < condition1()) {
         ui_.inform(ui::MessageKind::Error, "End point for range cannot be lower than start point for range",
                    helpContext());
-        selection_.to = selection_.from;
+        query_.selection.to = query_.selection.from;
     }
     BuildSelectionFilter();
     ApplyPupilFilter();
@@ -347,33 +368,49 @@ void CompGrphNew1::cbCondition2Change(int index, bool byUser) {
 }
 
 void CompGrphNew1::cbGroupConditionChange(int index, bool byUser) {
-    groupIndex_ = groupingEnabled() && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
-    groupField_ = groupItems_.empty() ? "" : groupItems_[static_cast<std::size_t>(groupIndex_)].field;
+    const int chosen = groupingEnabled() && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
+    analysis::CohortRequest &r = query_.request;
+    const GroupChoice *g = chosen < static_cast<int>(groupItems_.size()) ? &groupItems_[static_cast<std::size_t>(chosen)] : nullptr;
+    r.groupField = g ? g->field : std::string();
+    r.groupCaption = g ? g->caption + ": " : std::string();
+    r.grouped = chosen > 0;
     if (byUser) RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbBasisNeedChange(int index, bool byUser) {
-    if (index >= 0 && index < static_cast<int>(basisNeedItems_.size())) basisNeedIndex_ = index;
+    if (index >= 0 && index < static_cast<int>(basisNeedItems_.size()))
+        query_.request.basisNeed = basisNeedItems_[static_cast<std::size_t>(index)];
     if (byUser) RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbSubjectSelectionChange(int index, bool byUser) {
-    subjectIndex_ = index;
+    query_.request.subject =
+        index >= 0 && index < static_cast<int>(subjectItems_.size())
+            ? core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[static_cast<std::size_t>(index)])
+            : std::string();
     if (byUser) RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbSubjectGraphTypeChange(const std::string &type, bool byUser) {
     subjectGraphType_ = type;
+    keepPlot(plotByGroup());
     if (byUser) RefreshComparisonGraph();
 }
 
+void CompGrphNew1::keepPlot(bool byGroup) {
+    using analysis::CohortPlot;
+    query_.request.plot = byGroup                       ? CohortPlot::Groups
+                          : subjectGraphType_ == "Aspect" ? CohortPlot::Aspects
+                                                          : CohortPlot::Subjects;
+}
+
 void CompGrphNew1::acPlotByGroupExecute() {
-    plotByGroup_ = true;
+    keepPlot(true);
     RefreshComparisonGraph();
 }
 
 void CompGrphNew1::acPlotBySubjectExecute() {
-    plotByGroup_ = false;
+    keepPlot(false);
     RefreshComparisonGraph();
 }
 
@@ -395,11 +432,11 @@ void CompGrphNew1::sbChangeThresholdsClick(const std::function<bool(analysis::Th
 void CompGrphNew1::customSelectionMade() {
     const auto &custom = parts_.selection.CustomSelection;
     if (!custom || custom->empty()) {
-        selection_.custom.reset();
+        query_.selection.custom.reset();
         cbFilterDescriptionChange(0, false);
         return;
     }
-    selection_.custom = custom;
+    query_.selection.custom = custom;
     ApplyPupilFilter();
     RefreshComparisonGraph();
 }
@@ -410,11 +447,11 @@ std::string CompGrphNew1::highThresholdText() const { return std::to_string(part
 // ---------------------------------------------------------------- the points and the refresh
 
 void CompGrphNew1::YearComboChange(bool startBox, int index, bool byUser) {
-    (startBox ? startIndex_ : endIndex_) = index;
-    if (index >= 0 && index < static_cast<int>(ComparisonYearChoices.size())) {
-        const analysis::ComparisonPoint p = analysis::comparisonPointOf(ComparisonYearChoices[static_cast<std::size_t>(index)]);
-        (startBox ? ComparisonPoints.start : ComparisonPoints.end) = p;
-    }
+    // A point is chosen by its item; none (an empty label) until one is.
+    analysis::ComparisonPoint &point = startBox ? query_.request.points.start : query_.request.points.end;
+    point = index >= 0 && index < static_cast<int>(ComparisonYearChoices.size())
+                ? analysis::comparisonPointOf(ComparisonYearChoices[static_cast<std::size_t>(index)])
+                : analysis::ComparisonPoint{};
     focus_.clear();
     if (!checkYears()) {
         focus_ = startBox ? "cbStartYear" : "cbEndYear";
@@ -442,13 +479,14 @@ void CompGrphNew1::YearComboChange(bool startBox, int index, bool byUser) {
 
 // The three checks of the chosen points; a failed one is told, and the graph cleared.
 bool CompGrphNew1::checkYears() {
-    if (startIndex_ < 0 || endIndex_ < 0) return true;
+    const int start = startIndex(), end = endIndex();
+    if (start < 0 || end < 0) return true;
     const char *refusal = nullptr;
-    if (startIndex_ == endIndex_)
+    if (start == end)
         refusal = "Start and end year for progress comparison cannot be the same";
-    else if (startIndex_ > endIndex_)
+    else if (start > end)
         refusal = "Start year for progress comparison cannot be after end year";
-    else if (ComparisonPoints.start.offset == 0 && ComparisonPoints.end.offset == 1)
+    else if (query_.request.points.start.offset == 0 && query_.request.points.end.offset == 1)
         refusal = "Start and end points for comparison cannot be in the same academic year";
     if (!refusal) return true;
     warn(refusal);
@@ -459,8 +497,8 @@ bool CompGrphNew1::checkYears() {
 void CompGrphNew1::warn(const std::string &text) { ui_.inform(ui::MessageKind::Warning, text, helpContext()); }
 
 bool CompGrphNew1::ready() const {
-    const bool common = !filterItems_.empty() && basisNeedIndex_ >= 0 && startIndex_ >= 0 && endIndex_ >= 0;
-    if (plotByGroup_) return common && subjectIndex_ >= 0 && !groupItems_.empty();
+    const bool common = !filterItems_.empty() && basisNeedIndex() >= 0 && startIndex() >= 0 && endIndex() >= 0;
+    if (plotByGroup()) return common && subjectIndex() >= 0 && !groupItems_.empty();
     return common && !subjectGraphType_.empty();
 }
 
@@ -483,26 +521,9 @@ void CompGrphNew1::RefreshComparisonGraph() {
     }
     ++refreshCount_;
     // The engine itself tells the user of reference data it could not use.
-    cohort_ = analysis::runCohortAnalysis(parts_, ui_, cohortRequest());
+    cohort_ = analysis::runCohortAnalysis(parts_, ui_, query_);
     drawn_ = true;
     DrawGraph();
-}
-
-analysis::CohortRequest CompGrphNew1::cohortRequest() const {
-    analysis::CohortRequest r;
-    r.points = ComparisonPoints;
-    if (subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size()))
-        r.subject =
-            core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[static_cast<std::size_t>(subjectIndex_)]);
-    r.plot = plotByGroup_                     ? analysis::CohortPlot::Groups
-             : subjectGraphType_ == "Aspect" ? analysis::CohortPlot::Aspects
-                                             : analysis::CohortPlot::Subjects;
-    r.groupField = groupField_;
-    r.basisNeed = basisNeedText();
-    r.grouped = plotByGroup_ && groupIndex_ > 0;
-    if (groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groupItems_.size()))
-        r.groupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": ";
-    return r;
 }
 
 void CompGrphNew1::ClearGraph() {
@@ -514,26 +535,25 @@ void CompGrphNew1::ClearGraph() {
 
 void CompGrphNew1::DrawGraph() {
     ComparisonChartTexts t;
-    const std::string start = ComparisonPoints.start.label, end = ComparisonPoints.end.label;
-    const std::string basis = basisNeedIndex_ >= 0 ? basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)] : "";
-    const std::string subject =
-        subjectIndex_ >= 0 ? subjectItems_[static_cast<std::size_t>(subjectIndex_)] : std::string();
+    const std::string start = query_.request.points.start.label, end = query_.request.points.end.label;
+    const std::string basis = basisNeedText();
+    const std::string subject = subjectText();
     t.title = {"Comparison of progress vs expectations, " + start + " to " + end,
-               plotByGroup_ ? "Subject: " + subject : "Basis need for comparison against expectations: " + basis,
-               plotByGroup_ ? "Basis need for comparison against expectations: " + basis : FilterCaption,
-               plotByGroup_ ? FilterCaption : ""};
-    if (!plotByGroup_) {
+               plotByGroup() ? "Subject: " + subject : "Basis need for comparison against expectations: " + basis,
+               plotByGroup() ? "Basis need for comparison against expectations: " + basis : FilterCaption,
+               plotByGroup() ? FilterCaption : ""};
+    if (!plotByGroup()) {
         t.bottomTitle = subjectGraphType_;
-    } else if (groupIndex_ > 0) {
-        t.bottomTitle = groupItems_[static_cast<std::size_t>(groupIndex_)].caption;
+    } else if (groupIndex() > 0) {
+        t.bottomTitle = groupItems_[static_cast<std::size_t>(groupIndex())].caption;
     } else {
         const int index = filterIndex();
         t.bottomTitle = index >= 0 ? filterItems_[static_cast<std::size_t>(index)] : "";
         if (condition1Visible()) t.bottomTitle += " " + condition1Text();
         if (condition2Visible()) t.bottomTitle += " to " + condition2Text();
     }
-    t.bottomLabels = !plotByGroup_ || groupIndex_ > 0;
-    t.bottomAngle = !plotByGroup_ || bars().size() >= 6 ? 45 : 0;
+    t.bottomLabels = !plotByGroup() || groupIndex() > 0;
+    t.bottomAngle = !plotByGroup() || bars().size() >= 6 ? 45 : 0;
     chart_ = comparisonChart(bars(), t, percentiles_);
     outputsEnabled_ = true;
 }
@@ -549,7 +569,7 @@ std::string CompGrphNew1::outOfRangeText() const { return countText(analysis::Co
 std::string CompGrphNew1::comparisonPossibleText() const { return countText(analysis::CohortCount::Comparable); }
 
 std::array<std::string, 3> CompGrphNew1::summaryLabels() const {
-    if (!plotByGroup_)
+    if (!plotByGroup())
         return {subjectGraphType_ + "s missing either start or end level",
                 subjectGraphType_ + "s with one or more levels out of range",
                 subjectGraphType_ + " results where comparison possible"};
@@ -558,17 +578,17 @@ std::array<std::string, 3> CompGrphNew1::summaryLabels() const {
 }
 
 std::string CompGrphNew1::totalResultText() const {
-    if (plotByGroup_ || !drawn_) return {};
+    if (plotByGroup() || !drawn_) return {};
     const int possible = CohortCounts(cohort_).possibleResults(subjectGraphType_);
     return "out of\r" + std::to_string(possible) + "\rpossible\rresults";
 }
 
 std::array<std::string, 2> CompGrphNew1::reportMenuCaptions() const {
-    if (!plotByGroup_)
+    if (!plotByGroup())
         return {"Report by '" + subjectGraphType_ + "' and comparison band",
                 "Report by '" + subjectGraphType_ + "' and name"};
-    if (groupIndex_ > 0) {
-        const std::string &g = groupItems_[static_cast<std::size_t>(groupIndex_)].caption;
+    if (groupIndex() > 0) {
+        const std::string &g = groupItems_[static_cast<std::size_t>(groupIndex())].caption;
         return {"Report by '" + g + "' and  comparison band", "Report by '" + g + "' and name"};
     }
     return {"Report for all selected pupils, by comparison band", "Report for all selected pupils, by name"};
@@ -616,10 +636,10 @@ std::string CompGrphNew1::markHint(int series, int index) const {
     return chartMarkHintText(shown);
 }
 
-bool CompGrphNew1::groupedBars() const { return !plotByGroup_ || (groupingEnabled() && groupIndex_ > 0); }
+bool CompGrphNew1::groupedBars() const { return !plotByGroup() || (groupingEnabled() && groupIndex() > 0); }
 
 std::string CompGrphNew1::barCaption(int index) const {
-    const std::string by = plotByGroup_ ? groupItems_[static_cast<std::size_t>(groupIndex_)].caption : subjectGraphType_;
+    const std::string by = plotByGroup() ? groupItems_[static_cast<std::size_t>(groupIndex())].caption : subjectGraphType_;
     const std::string value = index >= 0 && index < static_cast<int>(bars().size())
                                   ? bars()[static_cast<std::size_t>(index)].groupValue
                                   : std::string();
@@ -646,16 +666,16 @@ MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
 // The list's fields: sections when plotting by subject, the progression-materials part hidden;
 // `mark` is the summary mark (0 all selected pupils) or -1 for a chart mark.
 void CompGrphNew1::fillPopupFields(MarkDrillDown &d, int mark) const {
-    fillCohortPopupFields(d, mark, "CompGrphNew1", ComparisonPupilFilter, !plotByGroup_);
+    fillCohortPopupFields(d, mark, "CompGrphNew1", ComparisonPupilFilter, !plotByGroup());
     ChartMarksFields &f = d.fields;
     f.HidePmPart = true;
     DrillDownCallerTexts &t = d.texts;
     t.FilterCaption = FilterCaption;
     t.subjectText = subjectText();
-    t.groupedBars = plotByGroup_ && groupingEnabled() && groupIndex_ > 0;
+    t.groupedBars = plotByGroup() && groupingEnabled() && groupIndex() > 0;
     t.basisNeedText = basisNeedText();
-    t.startItem = yearText(startIndex_);
-    t.endItem = yearText(endIndex_);
+    t.startItem = yearText(startIndex());
+    t.endItem = yearText(endIndex());
     d.groupReports = f.IsChartMark && groupedBars();
 }
 

@@ -129,31 +129,32 @@ public:
     const std::vector<std::string> &filterItems() const { return filterItems_; }
     // The item of the selection chosen, the chosen values' items (-1: none).
     int filterIndex() const;
-    analysis::CohortFilter FilterKind() const { return selection_.filter; }
-    bool selectButtonVisible() const { return selection_.filter == analysis::CohortFilter::Custom; }
-    bool condition1Visible() const { return analysis::cohortFilterHasValue(selection_.filter); }
-    bool condition2Visible() const { return analysis::cohortFilterIsRange(selection_.filter); }
+    analysis::CohortFilter FilterKind() const { return query_.selection.filter; }
+    bool selectButtonVisible() const { return query_.selection.filter == analysis::CohortFilter::Custom; }
+    bool condition1Visible() const { return analysis::cohortFilterHasValue(query_.selection.filter); }
+    bool condition2Visible() const { return analysis::cohortFilterIsRange(query_.selection.filter); }
     const std::vector<std::string> &condition1Items() const { return condition1Items_; }
     const std::vector<std::string> &condition2Items() const { return condition2Items_; }
     int condition1() const;
     int condition2() const;
-    // The pupils the window compares, as its boxes chose them.
-    const analysis::CohortSelection &selection() const { return selection_; }
+    // What the boxes chose: the pupils compared and the analysis of them, handed whole to each run.
+    const analysis::CohortQuery &query() const { return query_; }
+    const analysis::CohortSelection &selection() const { return query_.selection; }
     const std::vector<GroupChoice> &groupItems() const { return groupItems_; }
-    int groupIndex() const { return groupIndex_; }
-    bool groupingEnabled() const { return selection_.filter != analysis::CohortFilter::Custom; }
+    int groupIndex() const;
+    bool groupingEnabled() const { return query_.selection.filter != analysis::CohortFilter::Custom; }
     const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
-    int basisNeedIndex() const { return basisNeedIndex_; }
+    int basisNeedIndex() const;
     bool basisNeedReadOnly() const;
     const std::vector<std::string> &subjectItems() const { return subjectItems_; }
-    int subjectIndex() const { return subjectIndex_; }
+    int subjectIndex() const;
     const std::vector<analysis::YearChoice> &yearItems() const { return ComparisonYearChoices; }
-    int startIndex() const { return startIndex_; }
-    int endIndex() const { return endIndex_; }
+    int startIndex() const;
+    int endIndex() const;
     // The "to" box lists only the year items after the "from" year, from this item on, so that
     // scrolling through it never passes a year that cannot end the comparison.
-    int firstEndItem() const { return startIndex_ < 0 ? 0 : startIndex_ + 1; }
-    bool plotByGroup() const { return plotByGroup_; }
+    int firstEndItem() const { return startIndex() < 0 ? 0 : startIndex() + 1; }
+    bool plotByGroup() const { return query_.request.plot == analysis::CohortPlot::Groups; }
     bool percentiles() const { return percentiles_; }
     const std::string &subjectGraphType() const { return subjectGraphType_; }
 
@@ -236,7 +237,7 @@ public:
     std::string GroupDescription;
     std::string GroupReportFilter;
     std::vector<analysis::YearChoice> ComparisonYearChoices;
-    analysis::ComparisonPoints ComparisonPoints;
+    const analysis::ComparisonPoints &comparisonPoints() const { return query_.request.points; }
     analysis::PupilList SelectedPupilsList;
     // The last analysis drawn: its bars, counts and pupil lists (no bars once the graph is cleared).
     const analysis::CohortResult &result() const { return cohort_; }
@@ -249,8 +250,8 @@ private:
     void ApplyPupilFilter();
     void FillGroupChoices();
     void PopulateSelectedNames();
-    // The analysis the options ask for.
-    analysis::CohortRequest cohortRequest() const;
+    // The by-subject or by-aspect plot as the graph type asks.
+    void keepPlot(bool byGroup);
     void DrawGraph();
     bool checkYears();
     bool ready() const;
@@ -272,16 +273,10 @@ private:
     std::vector<std::string> filterItems_;
     std::vector<analysis::CohortFilter> filterKinds_;
     std::vector<std::string> condition1Items_, condition2Items_;
-    analysis::CohortSelection selection_;
+    analysis::CohortQuery query_;
     std::vector<GroupChoice> groupItems_;
-    int groupIndex_ = 0;
-    std::string groupField_;  // the field of the grouping chosen, as the graph was built with it
     std::vector<std::string> basisNeedItems_;
-    int basisNeedIndex_ = -1;
     std::vector<std::string> subjectItems_;
-    int subjectIndex_ = -1;
-    int startIndex_ = -1, endIndex_ = -1;
-    bool plotByGroup_ = true;
     bool percentiles_ = true;
     std::string subjectGraphType_ = "Subject";
     int queryRecCount_ = 0;

@@ -59,16 +59,11 @@ std::string groupLookupName(core::TableComponent &table, const char *tag, const 
 
 
 std::string CompGrphNew1::subjectText() const {
-    return subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size())
-               ? subjectItems_[static_cast<std::size_t>(subjectIndex_)]
-               : std::string();
+    const int index = subjectIndex();
+    return index >= 0 ? subjectItems_[static_cast<std::size_t>(index)] : std::string();
 }
 
-std::string CompGrphNew1::basisNeedText() const {
-    return basisNeedIndex_ >= 0 && basisNeedIndex_ < static_cast<int>(basisNeedItems_.size())
-               ? basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)]
-               : std::string();
-}
+std::string CompGrphNew1::basisNeedText() const { return query_.request.basisNeed; }
 
 std::string CompGrphNew1::yearText(int index) const {
     return index >= 0 && index < static_cast<int>(ComparisonYearChoices.size())
@@ -98,19 +93,19 @@ MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice cho
     in.GroupByResultBand = byBand && !percentiles_;
     const bool group = choice == MovementReportChoice::GroupByBand || choice == MovementReportChoice::GroupByName;
     in.MovementReportFilter = group ? GroupReportFilter : std::string();
-    const std::string start = yearText(startIndex_), end = yearText(endIndex_);
+    const std::string start = yearText(startIndex()), end = yearText(endIndex());
     in.MovementReportTitle = "Progress analysis report from " + start + " to " + end;
-    if (plotByGroup_) in.MovementReportTitle += " for '" + subjectText() + "'";
+    if (plotByGroup()) in.MovementReportTitle += " for '" + subjectText() + "'";
     in.MovementReportScope = FilterCaption;
     in.MovementReportStartText = start;
     in.MovementReportEndText = end;
     in.BasisNeed = basisNeedText();
-    if (!plotByGroup_) {
+    if (!plotByGroup()) {
         in.ReportGroupField = fields::CompData::GROUP_VAL.name;
         in.MovementReportGroupCaption = subjectGraphType_;
-    } else if (groupIndex_ > 0 && groupIndex_ < static_cast<int>(groupItems_.size())) {
+    } else if (groupIndex() > 0 && groupIndex() < static_cast<int>(groupItems_.size())) {
         in.ReportGroupField = fields::CompData::GROUP_VAL.name;
-        in.MovementReportGroupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption;
+        in.MovementReportGroupCaption = groupItems_[static_cast<std::size_t>(groupIndex())].caption;
     }
     return in;
 }
@@ -179,7 +174,7 @@ void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterf
 // class chosen).
 void CompGrphNew1::acExportExecute() {
     analysis::CohortResult named = cohort_;
-    if (plotByGroup_ && groupIndex_ <= 0)
+    if (plotByGroup() && groupIndex() <= 0)
         for (analysis::CompResultsRow &bar : named.results.bars) bar.groupValue = chart_.axis(AxisSide::Bottom).title;
     exportCompDataWorkbook(parts_, ui_, kExportFileName, {named.barTable(), named.countTable()});
 }
@@ -194,8 +189,8 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
         page.labels.push_back({std::move(name), std::move(text), enabled});
     };
     add("lblComp1Title",
-        std::string("Comparison of progress vs expectations") + (plotByGroup_ ? " for '" + subject + "'" : ""));
-    add("lblComp1Years", yearText(startIndex_) + " to " + yearText(endIndex_));
+        std::string("Comparison of progress vs expectations") + (plotByGroup() ? " for '" + subject + "'" : ""));
+    add("lblComp1Years", yearText(startIndex()) + " to " + yearText(endIndex()));
     add("lblComp1BasisNeed", ignoring ? "Comparison against expectations ignores category of need"
                                       : "Basis need for comparison against expectations: " + basis);
     add("lblComp1Scope", FilterCaption);
@@ -213,8 +208,8 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
     add("lblResultOutOfRangeCount", countText(analysis::CohortCount::OutOfRange));
     add("lblComparisonCount", countText(analysis::CohortCount::Comparable));
     const std::string total = totalResultText();
-    add("imgBracketComp1", "", !plotByGroup_);
-    add("lblTotalResultCountComp1", total, !plotByGroup_);
+    add("imgBracketComp1", "", !plotByGroup());
+    add("lblTotalResultCountComp1", total, !plotByGroup());
     add("lblComp1Note", core::AnalysisNoteText(parts_.analysis,
                                                percentiles_ ? core::AnalysisNote::PercentileDifferences
                                                             : core::AnalysisNote::LevelDifferences,
@@ -222,7 +217,7 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
     page.chart = chart_;
     page.chart.title = {percentiles_ ? "Change in TARLO percentile ranking"
                                      : "Difference between actual and expected TARLO point scores",
-                        plotByGroup_ ? subject : "\u00a0", "\u00a0", "\u00a0"};
+                        plotByGroup() ? subject : "\u00a0", "\u00a0", "\u00a0"};
     page.chart.subtitle.clear();
     return page;
 }
@@ -232,15 +227,15 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     const analysis::CompResultsRow &b = bars().at(static_cast<std::size_t>(bar));
     p.SpreadMode = percentiles_ ? "Percentiles" : "Results";
     p.SpreadSubjectName =
-        plotByGroup_ ? subjectText() : barSubjectName(parts_.lookups, subjectGraphType_, b.groupKey, b.groupValue);
+        plotByGroup() ? subjectText() : barSubjectName(parts_.lookups, subjectGraphType_, b.groupKey, b.groupValue);
     p.SpreadReportTitle = "Comparison of progress vs expectations for '" + p.SpreadSubjectName + "'";
-    const std::string start = yearText(startIndex_), end = yearText(endIndex_);
+    const std::string start = yearText(startIndex()), end = yearText(endIndex());
     p.SpreadReportYears = start + " to " + end;
     p.SpreadGroupCount = b.groupCount;
-    const bool grouped = plotByGroup_ && groupingEnabled() && groupIndex_ > 0;
+    const bool grouped = plotByGroup() && groupingEnabled() && groupIndex() > 0;
     std::string description = "No grouping specified";
     if (grouped) {
-        const GroupChoice &g = groupItems_[static_cast<std::size_t>(groupIndex_)];
+        const GroupChoice &g = groupItems_[static_cast<std::size_t>(groupIndex())];
         description = g.caption + ": " + (b.groupValue.empty() ? std::string("Null") : b.groupValue);
         if (g.caption == "Local Authority")
             description += ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", b.groupValue, fields::Auths::LEA.name,
@@ -262,7 +257,7 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     }
     p.CallerBasisNeed = basis;
     p.PupilFilter = ComparisonPupilFilter;
-    p.endsAtTarget = ComparisonPoints.end.offset > 0;
+    p.endsAtTarget = query_.request.points.end.offset > 0;
     p.title = {"Comparison of progress vs expectations, " + start + " to " + end,
                "Subject: " + p.SpreadSubjectName,
                "Basis need for comparison against expectations: " + basis,

@@ -350,6 +350,9 @@ void CompGrphNew3::DrawGraph() {
     keptStart_ = yearItems_[std::size_t(startIndex_)].year;
     keptEnd_ = yearItems_[std::size_t(endIndex_)].year;
     core::TableComponent &m = parts_.pupilData.taMinus0;
+    // One key for the whole cohort, read off whichever pupil the table is on: the choices are
+    // "Ignore" and the need codes (never "Default"), and the cohort holds only the pupils with
+    // the chosen need, so every pupil would give the same key - and there is one median line.
     core::SetBasisNeed(parts_.analysis, basisNeedText(), m);
     subjectCode_ = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
     LoadValueAdded();

@@ -357,23 +357,21 @@ void ProgressionGuidance::FormCreate() {
 
     subjectItems_.clear();
     collectSubjects(parts_.lookups.SubjectTree, subjectItems_);
-    subjectIndex_ = -1;
 
     transition_ = ncYear_ = period_ = -1;
     ncYearEnabled_ = periodEnabled_ = selectionEnabled_ = infoEnabled_ = false;
     selectionChosen_ = false;
-    selection_ = {};
+    // A new window starts ignoring need (below); Key Stage 4 ends on GCSE grades where there are any.
+    query_ = {};
+    query_.request.basisNeed.clear();
+    query_.request.useGcse = true;
     condition1Items_.clear();
     groupItems_ = {{"No grouping required", ""}};
-    groupIndex_ = 0;
     // A new window starts ignoring need; the choice is this window's own.
     basisNeedItems_.clear();
-    basisNeedIndex_ = -1;
     keptBasisNeed_ = "Ignore";
     FillBasisNeedChoices();
-    plotByGroup_ = true;
     subjectGraphType_ = "Subject";
-    ofsted_ = false;
     showTarlo_ = false;
     CandidateNcYears.clear();
     AvailableNcYears.clear();
@@ -415,6 +413,7 @@ void ProgressionGuidance::cbKeyStageChange(int index) {
     StartKeyStage = t.startKeyStage;
     EndKeyStage = t.endKeyStage;
     TransitionSpan = t.span();
+    query_.request.ks2ToKs4 = transition_ == kKs2ToKs4;
     // Every progression chart over a new transition starts with its own legend.
     for (int i = 0; i < kGuidanceChartCount; ++i)
         charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, transition_ == kKs2ToKs4);
@@ -486,15 +485,15 @@ void ProgressionGuidance::cbNcYearChange(int index) {
     selectionEnabled_ = true;
     // A custom selection or a class belongs to one NC year.
     using analysis::CohortFilter;
-    const bool ofOneYear = selection_.filter == CohortFilter::Custom || selection_.filter == CohortFilter::Class;
+    const bool ofOneYear = query_.selection.filter == CohortFilter::Custom || query_.selection.filter == CohortFilter::Class;
     if (!selectionChosen_ || (ofOneYear && nc != LastNcYear)) {
         selectionChosen_ = true;
         parts_.selection.CustomSelection.reset();
-        selection_.custom.reset();
+        query_.selection.custom.reset();
         PrepareSelectionConditions(0);
         FillGroupChoices();
         cbGroupConditionChange(0, false);
-    } else if (selection_.filter == CohortFilter::Class) {
+    } else if (query_.selection.filter == CohortFilter::Class) {
         // The class list is the new NC year's.
         PrepareSelectionConditions(filterIndex());
     }
@@ -527,8 +526,8 @@ void ProgressionGuidance::cbAnalyzeProgressChange(int index) {
         return c;
     };
     const GuidanceTransition &t = guidanceTransitions()[static_cast<std::size_t>(transition_)];
-    ComparisonPoints.start = point(p.startOffset, p.startText, t.startKeyStage);
-    ComparisonPoints.end = point(p.endOffset, p.endText, t.endKeyStage);
+    query_.request.points.start = point(p.startOffset, p.startText, t.startKeyStage);
+    query_.request.points.end = point(p.endOffset, p.endText, t.endKeyStage);
     RefreshGuidanceGraphs();
 }
 
@@ -536,52 +535,52 @@ void ProgressionGuidance::cbAnalyzeProgressChange(int index) {
 
 int ProgressionGuidance::filterIndex() const {
     if (!selectionChosen_) return -1;
-    const auto it = std::find(filterKinds_.begin(), filterKinds_.end(), selection_.filter);
+    const auto it = std::find(filterKinds_.begin(), filterKinds_.end(), query_.selection.filter);
     return it == filterKinds_.end() ? -1 : static_cast<int>(it - filterKinds_.begin());
 }
 
 int ProgressionGuidance::condition1() const {
     if (!condition1Visible()) return -1;
-    const auto it = std::find(condition1Items_.begin(), condition1Items_.end(), selection_.from);
+    const auto it = std::find(condition1Items_.begin(), condition1Items_.end(), query_.selection.from);
     return it == condition1Items_.end() ? -1 : static_cast<int>(it - condition1Items_.begin());
 }
 
-std::string ProgressionGuidance::condition1Text() const { return selection_.from; }
+std::string ProgressionGuidance::condition1Text() const { return query_.selection.from; }
 
 // The kind of item `filterIndex`, its values to choose from (the classes of the NC year), the
 // first chosen; then the filter's texts.
 void ProgressionGuidance::PrepareSelectionConditions(int filterIndex) {
     using analysis::CohortFilter;
     const CohortFilter *kind = itemAt(filterKinds_, filterIndex);
-    selection_.filter = kind ? *kind : CohortFilter::All;
-    if (selection_.filter == CohortFilter::Custom) groupIndex_ = 0;
-    switch (selection_.filter) {
+    query_.selection.filter = kind ? *kind : CohortFilter::All;
+    if (query_.selection.filter == CohortFilter::Custom) cbGroupConditionChange(0, false);
+    switch (query_.selection.filter) {
     case CohortFilter::Class: condition1Items_ = ClassChoices; break;
     case CohortFilter::LearnDifficulty: condition1Items_ = parts_.lookups.LearningDifficultyCodes; break;
     case CohortFilter::OtherNeed: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
     case CohortFilter::PupilPremium: condition1Items_ = parts_.lookups.PupilPremiumTypes; break;
     default: condition1Items_.clear(); break;
     }
-    selection_.from = condition1Items_.empty() ? std::string() : condition1Items_.front();
-    selection_.to.clear();
+    query_.selection.from = condition1Items_.empty() ? std::string() : condition1Items_.front();
+    query_.selection.to.clear();
     FillBasisNeedChoices();
     BuildSelectionFilter();
 }
 
 void ProgressionGuidance::BuildSelectionFilter() {
-    selection_.within =
+    query_.selection.within =
         allOf({ScopeFilter, ncYear_ >= 0 ? yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) : ""});
     const std::string &school = parts_.installation.SchoolNumber;
-    SelectionFilter = analysis::cohortSelectionTest(selection_, parts_.lookups, school);
-    GuidancePupilFilter = analysis::cohortSelectionCondition(selection_, parts_.lookups, school);
-    FilterCaption = analysis::cohortSelectionCaption(selection_, textAt(filterItems_, filterIndex()), ScopeCaption);
+    SelectionFilter = analysis::cohortSelectionTest(query_.selection, parts_.lookups, school);
+    GuidancePupilFilter = analysis::cohortSelectionCondition(query_.selection, parts_.lookups, school);
+    FilterCaption = analysis::cohortSelectionCaption(query_.selection, textAt(filterItems_, filterIndex()), ScopeCaption);
 }
 
 void ProgressionGuidance::ApplyPupilFilter() {
     BuildSelectionFilter();
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
-    queryRecCount_ = analysis::applyCohortSelection(m, selection_, parts_.lookups, parts_.installation.SchoolNumber);
+    queryRecCount_ = analysis::applyCohortSelection(m, query_.selection, parts_.lookups, parts_.installation.SchoolNumber);
     PopulateSelectedNames();
     m.first();
     // With every option chosen the refresh says so itself: one message either way.
@@ -597,23 +596,22 @@ void ProgressionGuidance::PopulateSelectedNames() {
 
 void ProgressionGuidance::FillGroupChoices() {
     using analysis::CohortFilter;
-    const CohortFilter k = selection_.filter;
+    const CohortFilter k = query_.selection.filter;
     GroupChoiceRules rules;
     rules.cls = k != CohortFilter::Custom && k != CohortFilter::Class;
     rules.learnDiff = k != CohortFilter::LearnDifficulty;
     rules.pupilPremium = k != CohortFilter::PupilPremium;
     rules.priorAttainment = {"Prior attainment", "PRIOR_ATTAINMENT_FINE"};
     groupItems_ = cohortGroupChoices(parts_.installation, parts_.lookups.PupilPremiumFilterText, rules);
-    groupIndex_ = 0;
 }
 
 void ProgressionGuidance::FillBasisNeedChoices() {
     if (!basisNeedText().empty()) keptBasisNeed_ = basisNeedText();
     BasisNeedChoices choices =
-        basisNeedChoices(parts_.analysis.BasisNeedSetting, selection_.filter == analysis::CohortFilter::LearnDifficulty,
-                         selection_.filter == analysis::CohortFilter::OtherNeed, condition1Text(), keptBasisNeed_);
+        basisNeedChoices(parts_.analysis.BasisNeedSetting, query_.selection.filter == analysis::CohortFilter::LearnDifficulty,
+                         query_.selection.filter == analysis::CohortFilter::OtherNeed, condition1Text(), keptBasisNeed_);
     basisNeedItems_ = std::move(choices.items);
-    basisNeedIndex_ = choices.index;
+    query_.request.basisNeed = textAt(basisNeedItems_, choices.index);
 }
 
 void ProgressionGuidance::cbFilterDescriptionChange(int index, bool byUser) {
@@ -629,49 +627,65 @@ void ProgressionGuidance::cbFilterDescriptionChange(int index, bool byUser) {
 void ProgressionGuidance::cbCondition1Change(int index, bool byUser) {
     if (!byUser) return;
     if (index >= 0 && index < static_cast<int>(condition1Items_.size()))
-        selection_.from = condition1Items_[static_cast<std::size_t>(index)];
+        query_.selection.from = condition1Items_[static_cast<std::size_t>(index)];
     ApplyPupilFilter();
     FillBasisNeedChoices();
     RefreshGuidanceGraphs();
 }
 
 void ProgressionGuidance::cbGroupConditionChange(int index, bool byUser) {
-    groupIndex_ = selection_.filter != analysis::CohortFilter::Custom && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
-    groupField_ = groupItems_[static_cast<std::size_t>(groupIndex_)].field;
+    const int chosen = query_.selection.filter != analysis::CohortFilter::Custom && index >= 0 &&
+                               index < static_cast<int>(groupItems_.size())
+                           ? index
+                           : 0;
+    const GroupChoice *g = itemAt(groupItems_, chosen);
+    analysis::CohortRequest &r = query_.request;
+    r.groupField = g ? g->field : std::string();
+    r.groupCaption = (g ? g->caption : std::string()) + ": ";
+    r.grouped = chosen > 0;
     if (byUser) RefreshGuidanceGraphs();
 }
 
 void ProgressionGuidance::cbSubjectSelectionChange(int index, bool byUser) {
-    subjectIndex_ = index;
+    const std::string *name = itemAt(subjectItems_, index);
+    query_.request.subject = name ? core::SubjectNameToCode(parts_.lookups.Subjects, *name) : std::string();
     if (!byUser) return;
     TransitionSubject = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
     RefreshGuidanceGraphs();
 }
 
 void ProgressionGuidance::cbBasisNeedChange(int index, bool byUser) {
-    if (index >= 0 && index < static_cast<int>(basisNeedItems_.size())) basisNeedIndex_ = index;
+    if (const std::string *need = itemAt(basisNeedItems_, index)) query_.request.basisNeed = *need;
     if (byUser) RefreshGuidanceGraphs();
 }
 
 void ProgressionGuidance::cbSubjectGraphTypeChange(const std::string &type, bool byUser) {
     subjectGraphType_ = type == "Aspect" ? "Aspect" : "Subject";
+    keepPlot(plotByGroup());
     if (byUser) ArrangeOptionControls();
 }
 
 void ProgressionGuidance::ArrangeOptionControls() { RefreshGuidanceGraphs(); }
 
+void ProgressionGuidance::keepPlot(bool byGroup) {
+    using analysis::CohortPlot;
+    query_.request.plot = byGroup                       ? CohortPlot::Groups
+                          : subjectGraphType_ == "Aspect" ? CohortPlot::Aspects
+                                                          : CohortPlot::Subjects;
+}
+
 void ProgressionGuidance::acPlotByGroupExecute() {
-    plotByGroup_ = true;
+    keepPlot(true);
     ArrangeOptionControls();
 }
 
 void ProgressionGuidance::acPlotBySubjectExecute() {
-    plotByGroup_ = false;
+    keepPlot(false);
     ArrangeOptionControls();
 }
 
 void ProgressionGuidance::acOfstedFilterExecute(bool on) {
-    ofsted_ = on;
+    query_.request.ofstedFilter = on;
     ArrangeOptionControls();
 }
 
@@ -691,12 +705,12 @@ void ProgressionGuidance::sbSelectClick(const std::function<void(const std::stri
     const auto &custom = parts_.selection.CustomSelection;
     if (!custom || custom->empty()) {
         parts_.selection.CustomSelection.reset();
-        selection_.custom.reset();
+        query_.selection.custom.reset();
         cbFilterDescriptionChange(0, false);
         ApplyPupilFilter();
         return;
     }
-    selection_.custom = custom;
+    query_.selection.custom = custom;
     ApplyPupilFilter();
     RefreshGuidanceGraphs();
 }
@@ -715,18 +729,37 @@ std::string ProgressionGuidance::periodText() const {
     const GuidancePeriod *p = currentPeriod();
     return p ? p->text : "";
 }
-std::string ProgressionGuidance::subjectText() const { return textAt(subjectItems_, subjectIndex_); }
+std::string ProgressionGuidance::subjectText() const { return textAt(subjectItems_, subjectIndex()); }
 std::string ProgressionGuidance::groupText() const {
-    const GroupChoice *g = itemAt(groupItems_, groupIndex_);
+    const GroupChoice *g = itemAt(groupItems_, groupIndex());
     return g ? g->caption : "";
 }
-std::string ProgressionGuidance::basisNeedText() const { return textAt(basisNeedItems_, basisNeedIndex_); }
+std::string ProgressionGuidance::basisNeedText() const { return query_.request.basisNeed; }
+
+int ProgressionGuidance::groupIndex() const {
+    for (std::size_t i = 0; i < groupItems_.size(); ++i)
+        if (groupItems_[i].field == query_.request.groupField) return static_cast<int>(i);
+    return 0;
+}
+
+int ProgressionGuidance::basisNeedIndex() const {
+    const auto it = std::find(basisNeedItems_.begin(), basisNeedItems_.end(), query_.request.basisNeed);
+    return it == basisNeedItems_.end() ? -1 : static_cast<int>(it - basisNeedItems_.begin());
+}
+
+int ProgressionGuidance::subjectIndex() const {
+    if (query_.request.subject.empty()) return -1;
+    for (std::size_t i = 0; i < subjectItems_.size(); ++i)
+        if (core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[i]) == query_.request.subject)
+            return static_cast<int>(i);
+    return -1;
+}
 
 // ---------------------------------------------------------------- the refresh
 
 bool ProgressionGuidance::allOptionsChosen() const {
     if (transition_ < 0 || ncYear_ < 0 || period_ < 0 || !selectionChosen_) return false;
-    if (plotByGroup_) return groupIndex_ >= 0 && subjectIndex_ >= 0;
+    if (plotByGroup()) return groupIndex() >= 0 && subjectIndex() >= 0;
     return !subjectGraphType_.empty();
 }
 
@@ -739,33 +772,22 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen() && m.count() == 0) {
         ui_.inform(ui::MessageKind::Information, kNoPupilsMessage, helpContext());
-        focus_ = selection_.filter != analysis::CohortFilter::All ? (condition1Visible() ? "cbCondition1" : "cbFilterDescription") : "cbNcYear";
+        focus_ = query_.selection.filter != analysis::CohortFilter::All ? (condition1Visible() ? "cbCondition1" : "cbFilterDescription") : "cbNcYear";
         ClearGuidanceCharts();
         return;
     }
     ClearGuidanceCharts();
     ++refreshCount_;
-    const bool bySubject = !plotByGroup_;
+    // What follows from the choices: which pupil lists split by Key Stage 4 basis, the quartiles
+    // to check and the subjects of the bars.
+    analysis::CohortRequest &r = query_.request;
     const std::string subject = subjectText();
-    analysis::CohortRequest r;
-    r.points = ComparisonPoints;
-    r.subject = core::SubjectNameToCode(parts_.lookups.Subjects, subject);
-    r.plot = plotByGroup_                     ? analysis::CohortPlot::Groups
-             : subjectGraphType_ == "Aspect" ? analysis::CohortPlot::Aspects
-                                             : analysis::CohortPlot::Subjects;
-    r.ks2ToKs4 = transition_ == kKs2ToKs4;
-    r.useGcse = true;
-    r.ofstedFilter = ofsted_;
-    r.groupField = groupField_;
-    r.basisNeed = basisNeedText();
-    r.splitKs4Basis = EndKeyStage == "KS4" &&
-                      (bySubject || subject == "Language and Literacy" || subject == "Mathematics");
-    r.grouped = groupIndex_ > 0;
-    r.groupCaption = groupText() + ": ";
+    r.splitKs4Basis =
+        EndKeyStage == "KS4" && (!plotByGroup() || subject == "Language and Literacy" || subject == "Mathematics");
     r.quartiles = quartileRequest();
     r.barSubjects = subjectGraphType_ == "Aspect" ? parts_.aspects.AspectResultFields : parts_.lookups.SubjectNames;
     // The engine itself tells the user of reference data it could not use.
-    cohort_ = analysis::runCohortAnalysis(parts_, ui_, r);
+    cohort_ = analysis::runCohortAnalysis(parts_, ui_, query_);
     // Every unknown start result of the refresh in one message.
     if (!cohort_.coverage.unknownStarts.empty()) {
         std::string text;
@@ -774,7 +796,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
                    text + "\r\rPlease make a note of this message and contact your support provider for assistance.",
                    0);
     }
-    quartileWarning_ = DescribeQuartileCoverage(plotByGroup_ ? 0 : -1);
+    quartileWarning_ = DescribeQuartileCoverage(plotByGroup() ? 0 : -1);
     drawn_ = true;
     DrawGuidanceCharts();
 }
@@ -798,21 +820,21 @@ std::array<std::string, 5> ProgressionGuidance::countTexts() const {
 
 std::array<std::string, 5> ProgressionGuidance::summaryLabels() const {
     const std::string &k = subjectGraphType_;
-    if (!plotByGroup_)
+    if (!plotByGroup())
         return {k + "s missing either start or end level",
-                ofsted_ ? "Prior NC Levels for which progress can be calculated"
+                query_.request.ofstedFilter ? "Prior NC Levels for which progress can be calculated"
                         : k + "s for which progress can be calculated",
-                ofsted_ ? "Prior P Levels for which PM quartiles exist" : k + "s for which PM quartiles exist",
+                query_.request.ofstedFilter ? "Prior P Levels for which PM quartiles exist" : k + "s for which PM quartiles exist",
                 k + "s with one or more levels out of range", k + " results where TARLO comparison possible"};
     return {"Pupils missing either start or end level",
-            ofsted_ ? "Prior NC Levels for which progress can be calculated"
+            query_.request.ofstedFilter ? "Prior NC Levels for which progress can be calculated"
                     : "Pupils for whom progress can be calculated",
-            ofsted_ ? "Prior P Levels for which PM quartiles exist" : "Pupils for whom PM quartiles exist",
+            query_.request.ofstedFilter ? "Prior P Levels for which PM quartiles exist" : "Pupils for whom PM quartiles exist",
             "Pupils with one or more levels out of range", "Pupils for whom TARLO comparison possible"};
 }
 
 std::string ProgressionGuidance::totalResultText() const {
-    if (plotByGroup_ || !drawn_) return {};
+    if (plotByGroup() || !drawn_) return {};
     const int possible = CohortCounts(cohort_).possibleResults(subjectGraphType_);
     return "out of\r" + std::to_string(possible) + "\rpossible\rresults";
 }
@@ -822,15 +844,15 @@ std::array<std::string, 6> ProgressionGuidance::SetReportMenuCaptions() const {
                                         "percentile comparison band", "points comparison band"};
     std::array<std::string, 6> out;
     for (std::size_t i = 0; i < 5; ++i) {
-        if (!plotByGroup_)
+        if (!plotByGroup())
             out[i] = "Report by " + subjectGraphType_ + " and " + kinds[i];
-        else if (groupIndex_ > 0)
+        else if (groupIndex() > 0)
             out[i] = "Report by '" + groupText() + "' and " + kinds[i];
         else
             out[i] = std::string("Report for all selected pupils, by ") + kinds[i];
     }
-    out[5] = !plotByGroup_ ? "Report by " + subjectGraphType_ + " and..."
-             : groupIndex_ > 0 ? "Report by '" + groupText() + "' and..."
+    out[5] = !plotByGroup() ? "Report by " + subjectGraphType_ + " and..."
+             : groupIndex() > 0 ? "Report by '" + groupText() + "' and..."
                                : "Report for all selected pupils";
     return out;
 }
@@ -841,28 +863,28 @@ GuidanceChartTexts ProgressionGuidance::chartTexts(int chart) const {
     GuidanceChartTexts t;
     t.title.push_back(transitionText() + " for current NC Year " + ncYearText() + " - " + periodText());
     if (chart >= ChartTarloPercentiles) t.title.push_back("Basis need for comparison: " + basisNeedText());
-    if (plotByGroup_) t.title.push_back("Subject: " + subjectText());
+    if (plotByGroup()) t.title.push_back("Subject: " + subjectText());
     t.title.push_back(FilterCaption);
-    if (ofsted_ && chart == ChartProgress) t.title.push_back("Progress displayed only where prior attainment is an NC Level");
-    if (ofsted_ && chart == ChartQuartiles)
+    if (query_.request.ofstedFilter && chart == ChartProgress) t.title.push_back("Progress displayed only where prior attainment is an NC Level");
+    if (query_.request.ofstedFilter && chart == ChartQuartiles)
         t.title.push_back("Quartiles displayed only where prior attainment is a P Level");
-    if (!plotByGroup_) t.title.push_back("");
+    if (!plotByGroup()) t.title.push_back("");
     if (chart <= ChartQuartiles) t.title.push_back("");
-    if (!(ofsted_ && chart <= ChartQuartiles)) t.title.push_back("");
+    if (!(query_.request.ofstedFilter && chart <= ChartQuartiles)) t.title.push_back("");
     t.title.push_back(guidanceViewName(chart));
     t.title.push_back("");
     t.title.push_back("");
 
-    if (!plotByGroup_) {
+    if (!plotByGroup()) {
         t.bottomTitle = subjectGraphType_;
-    } else if (groupIndex_ > 0) {
+    } else if (groupIndex() > 0) {
         t.bottomTitle = groupText();
     } else {
         t.bottomTitle = textAt(filterItems_, filterIndex());
         if (condition1Visible()) t.bottomTitle += " " + condition1Text();
     }
-    t.bottomLabels = !plotByGroup_ || groupIndex_ > 0;
-    t.bottomAngle = !plotByGroup_ || bars().size() >= 6 ? 45 : 0;
+    t.bottomLabels = !plotByGroup() || groupIndex() > 0;
+    t.bottomAngle = !plotByGroup() || bars().size() >= 6 ? 45 : 0;
     return t;
 }
 
@@ -899,7 +921,7 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
     auto add = [&page](std::string name, std::string text, bool enabled = true) {
         page.labels.push_back({std::move(name), std::move(text), enabled});
     };
-    const std::string title = transitionText() + (plotByGroup_ ? " for '" + subjectText() + "'" : std::string()) +
+    const std::string title = transitionText() + (plotByGroup() ? " for '" + subjectText() + "'" : std::string()) +
                               " for current NC Year " + ncYearText();
     const auto captions = summaryLabels();
     // The counts of the analysis the charts draw.
@@ -908,7 +930,7 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
     using analysis::CohortCount;
     const std::string selected = count(CohortCount::Selected);
     const int possible = counts.possibleResults(subjectGraphType_);
-    const bool bySubject = !plotByGroup_;
+    const bool bySubject = !plotByGroup();
     if (tarlo) {
         const std::string basis = basisNeedText();
         const bool ignoring = basis.empty() || basis == "Ignore";
@@ -952,7 +974,7 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
     }
     page.chart = chart(tab);
     // The page's own headings name the analysis; the chart keeps the view and the subject.
-    page.chart.title = {guidanceViewName(tab), plotByGroup_ ? subjectText() : "\u00a0", "\u00a0", "\u00a0", "\u00a0",
+    page.chart.title = {guidanceViewName(tab), plotByGroup() ? subjectText() : "\u00a0", "\u00a0", "\u00a0", "\u00a0",
                         "\u00a0"};
     page.chart.subtitle.clear();
     return page;
@@ -964,17 +986,17 @@ void ProgressionGuidance::acExportExecute() {
     // bar.
     if (!drawn_) return;
     analysis::CohortResult named = cohort_;
-    if (plotByGroup_ && groupIndex_ <= 0)
+    if (plotByGroup() && groupIndex() <= 0)
         for (analysis::CompResultsRow &bar : named.results.bars) bar.groupValue = chartTexts(ChartProgress).bottomTitle;
     exportCompDataWorkbook(parts_, ui_, caption(), {named.barTable(), named.coverageTable(), named.countTable()});
 }
 
 std::string ProgressionGuidance::DBChartMouseUp(int bar) {
     GroupReportFilter.clear();
-    const bool groups = !plotByGroup_ || groupIndex_ > 0;
+    const bool groups = !plotByGroup() || groupIndex() > 0;
     if (!drawn_ || !groups || bar < 0 || bar >= static_cast<int>(bars().size())) return {};
     const std::string &value = bars()[static_cast<std::size_t>(bar)].groupValue;
-    GroupDescription = (plotByGroup_ ? groupText() : subjectGraphType_) + ": " + nullIfEmpty(value);
+    GroupDescription = (plotByGroup() ? groupText() : subjectGraphType_) + ": " + nullIfEmpty(value);
     // GROUP_VAL is 20 wide; a blank group is twenty blanks.
     GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, 20)) + ")";
     return "Report for '" + GroupDescription + "' only";

@@ -133,25 +133,26 @@ public:
     const std::vector<std::string> &filterItems() const { return filterItems_; }
     // The item of the selection chosen (-1 until an NC year is), the chosen value's item.
     int filterIndex() const;
-    analysis::CohortFilter FilterKind() const { return selection_.filter; }
-    bool selectButtonVisible() const { return selection_.filter == analysis::CohortFilter::Custom; }
-    bool condition1Visible() const { return analysis::cohortFilterHasValue(selection_.filter); }
-    int condition1Width() const { return selection_.filter == analysis::CohortFilter::PupilPremium ? 155 : 91; }
+    analysis::CohortFilter FilterKind() const { return query_.selection.filter; }
+    bool selectButtonVisible() const { return query_.selection.filter == analysis::CohortFilter::Custom; }
+    bool condition1Visible() const { return analysis::cohortFilterHasValue(query_.selection.filter); }
+    int condition1Width() const { return query_.selection.filter == analysis::CohortFilter::PupilPremium ? 155 : 91; }
     const std::vector<std::string> &condition1Items() const { return condition1Items_; }
     int condition1() const;
-    // The pupils the window compares, as its boxes chose them.
-    const analysis::CohortSelection &selection() const { return selection_; }
+    // What the boxes chose: the pupils compared and the analysis of them, handed whole to each run.
+    const analysis::CohortQuery &query() const { return query_; }
+    const analysis::CohortSelection &selection() const { return query_.selection; }
     const std::vector<GroupChoice> &groupItems() const { return groupItems_; }
-    int groupIndex() const { return groupIndex_; }
-    bool groupingEnabled() const { return selectionEnabled_ && selection_.filter != analysis::CohortFilter::Custom; }
+    int groupIndex() const;
+    bool groupingEnabled() const { return selectionEnabled_ && query_.selection.filter != analysis::CohortFilter::Custom; }
     const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
-    int basisNeedIndex() const { return basisNeedIndex_; }
+    int basisNeedIndex() const;
     bool basisNeedReadOnly() const;
     const std::vector<std::string> &subjectItems() const { return subjectItems_; }
-    int subjectIndex() const { return subjectIndex_; }
-    bool plotByGroup() const { return plotByGroup_; }
+    int subjectIndex() const;
+    bool plotByGroup() const { return query_.request.plot == analysis::CohortPlot::Groups; }
     const std::string &subjectGraphType() const { return subjectGraphType_; }
-    bool ofstedFilter() const { return ofsted_; }
+    bool ofstedFilter() const { return query_.request.ofstedFilter; }
     bool tarloShown() const { return showTarlo_; }
     std::string showTarloCaption() const { return showTarlo_ ? "Hide TARLO" : "Show TARLO"; }
 
@@ -248,7 +249,7 @@ public:
     // The selection's test without the scope and the NC year, and with them.
     std::string SelectionFilter, GuidancePupilFilter;
     std::string FilterCaption, GroupDescription, GroupReportFilter, TransitionSubject;
-    analysis::ComparisonPoints ComparisonPoints;
+    const analysis::ComparisonPoints &comparisonPoints() const { return query_.request.points; }
     analysis::PupilList SelectedPupilsList;
     // The last analysis drawn: its bars, counts, pupil lists and quartile coverage (no bars once
     // the charts are cleared).
@@ -272,6 +273,8 @@ private:
     void FillBasisNeedChoices();
     void PopulateSelectedNames();
     void ArrangeOptionControls();
+    // The by-subject or by-aspect plot as the graph type asks.
+    void keepPlot(bool byGroup);
     // The key stage transition whose quartile coverage the analysis checks.
     analysis::QuartileRequest quartileRequest() const;
     void DrawGuidanceCharts();
@@ -295,18 +298,12 @@ private:
     // No selection is chosen until an NC year is.
     bool selectionChosen_ = false;
     std::vector<std::string> condition1Items_;
-    analysis::CohortSelection selection_;
+    analysis::CohortQuery query_;
     std::vector<GroupChoice> groupItems_;
-    int groupIndex_ = 0;
-    std::string groupField_;  // the field of the grouping chosen, as the graphs were built with it
     std::vector<std::string> basisNeedItems_;
-    int basisNeedIndex_ = -1;
     std::string keptBasisNeed_;
     std::vector<std::string> subjectItems_;
-    int subjectIndex_ = -1;
-    bool plotByGroup_ = true;
     std::string subjectGraphType_ = "Subject";
-    bool ofsted_ = false;
     bool showTarlo_ = false;
     int queryRecCount_ = 0;
     bool drawn_ = false;

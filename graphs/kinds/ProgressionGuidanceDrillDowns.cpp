@@ -61,7 +61,7 @@ std::string lastCharacter(const std::string &s) { return s.empty() ? std::string
 
 }  // namespace
 
-bool ProgressionGuidance::groupedBars() const { return !plotByGroup_ || (groupingEnabled() && groupIndex_ > 0); }
+bool ProgressionGuidance::groupedBars() const { return !plotByGroup() || (groupingEnabled() && groupIndex() > 0); }
 
 const analysis::PupilList *ProgressionGuidance::markList(int chart, int series, int index, std::string &band) const {
     const int n = bandCount(chart);
@@ -125,13 +125,13 @@ std::string ProgressionGuidance::markHint(int chart, int series, int index) cons
 }
 
 void ProgressionGuidance::fillPopupFields(MarkDrillDown &d, int mark) const {
-    fillCohortPopupFields(d, mark, "ProgressionGuidance", GuidancePupilFilter, !plotByGroup_);
+    fillCohortPopupFields(d, mark, "ProgressionGuidance", GuidancePupilFilter, !plotByGroup());
     ChartMarksFields &f = d.fields;
     f.HideTarloPart = !showTarlo_;
     DrillDownCallerTexts &t = d.texts;
     t.FilterCaption = FilterCaption;
     t.subjectText = subjectText();
-    t.groupedBars = plotByGroup_ && groupingEnabled() && groupIndex_ > 0;
+    t.groupedBars = plotByGroup() && groupingEnabled() && groupIndex() > 0;
     t.basisNeedText = basisNeedText();
     t.keyStageText = transitionText();
     t.ncYearText = ncYearText();
@@ -144,14 +144,14 @@ MarkDrillDown ProgressionGuidance::markDrillDown(int chart, int series, int inde
     const analysis::PupilList *list = markList(chart, series, index, d.bandCaption);
     if (list) d.lines = list->lines();
     std::string suffix;
-    if (ofsted_ && chart == ChartProgress) suffix = ", prior NC Levels only";
-    if (ofsted_ && chart == ChartQuartiles) suffix = ", prior P Levels only";
+    if (query_.request.ofstedFilter && chart == ChartProgress) suffix = ", prior NC Levels only";
+    if (query_.request.ofstedFilter && chart == ChartQuartiles) suffix = ", prior P Levels only";
     if (groupedBars() && index >= 0 && index < static_cast<int>(bars().size())) {
-        const std::string by = plotByGroup_ ? groupText() : subjectGraphType_;
+        const std::string by = plotByGroup() ? groupText() : subjectGraphType_;
         const std::string &value = bars()[static_cast<std::size_t>(index)].groupValue;
         GroupDescription = by + ": " + nullIfBlank(value);
         d.caption = GroupDescription + ", " + d.bandCaption + suffix;
-        d.reportAllMenu = plotByGroup_ ? "Report by '" + by + "' and..." : "Report by " + by + " and...";
+        d.reportAllMenu = plotByGroup() ? "Report by '" + by + "' and..." : "Report by " + by + " and...";
         d.reportGroupMenu = "Report for '" + GroupDescription + "' only";
         GroupReportFilter = groupBarFilter(value);
     } else {
@@ -189,8 +189,8 @@ std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {
     d.summaryMark = true;
     d.lines = l->lines();
     d.bandCaption = kSummaryBands[mark];
-    if (ofsted_ && mark == 2) d.bandCaption = "prior NC Level and end result exist";
-    if (ofsted_ && mark == 3) d.bandCaption = "prior P Level for which quartiles exist";
+    if (query_.request.ofstedFilter && mark == 2) d.bandCaption = "prior NC Level and end result exist";
+    if (query_.request.ofstedFilter && mark == 3) d.bandCaption = "prior P Level for which quartiles exist";
     d.caption = d.bandCaption.empty() ? FilterCaption : FilterCaption + ", " + d.bandCaption;
     d.reportAllMenu = SetReportMenuCaptions()[5];
     GroupReportFilter.clear();
@@ -220,7 +220,7 @@ std::string ProgressionGuidance::helpHint(int chart) const {
 
 std::string ProgressionGuidance::barGroupDescription(int tab, int bar) {
     const bool prior = groupText() == "Prior attainment";
-    if (!plotByGroup_ || groupIndex_ <= 0 || !groupingEnabled() || (tab < ChartTarloPercentiles && prior) || bar < 0 ||
+    if (!plotByGroup() || groupIndex() <= 0 || !groupingEnabled() || (tab < ChartTarloPercentiles && prior) || bar < 0 ||
         bar >= static_cast<int>(bars().size())) {
         GroupDescription = "No grouping specified";
         return GroupDescription;
@@ -245,8 +245,8 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
     const analysis::CompResultsRow *b = bar >= 0 && bar < static_cast<int>(bars().size()) ? &bars()[static_cast<std::size_t>(bar)]
                                                                            : nullptr;
     p.ColourMode = quartileTab ? "Quartiles" : "Progress";
-    p.OfstedFilter = ofsted_;
-    if (plotByGroup_) {
+    p.OfstedFilter = query_.request.ofstedFilter;
+    if (plotByGroup()) {
         p.SubjectName = subjectText();
         p.Subject = core::SubjectNameToCode(parts_.lookups.Subjects, p.SubjectName);
     } else if (b) {
@@ -261,11 +261,11 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
     p.StartKeyStage = StartKeyStage;
     p.EndKeyStage = EndKeyStage;
     p.SplitByGcse = EndKeyStage == "KS4" && (p.Subject == "LL" || p.Subject == "MA");
-    p.QuartileWarningText = DescribeQuartileCoverage(plotByGroup_ ? 0 : bar);
+    p.QuartileWarningText = DescribeQuartileCoverage(plotByGroup() ? 0 : bar);
     const std::string transition = transitionText();
     const std::string t = p.SubjectName + ", " + transition + " for current NC Year " + ncYearText() + ", " + periodText();
     const std::string group = groupText();
-    const bool grouped = plotByGroup_ && groupIndex_ > 0 && group != "Prior attainment" && groupingEnabled();
+    const bool grouped = plotByGroup() && groupIndex() > 0 && group != "Prior attainment" && groupingEnabled();
     if (grouped) {
         p.PopupHeading = GroupDescription;
         p.PopupDescription = FilterCaption + ", " + t;
@@ -277,25 +277,25 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
     }
     p.caption = "Transition matrix for " + transition + " for " + p.SubjectName;
     // Each colouring is offered unless the Ofsted filter restricts the tab's to its own starts.
-    p.progressEnabled = !(quartileTab && ofsted_);
+    p.progressEnabled = !(quartileTab && query_.request.ofstedFilter);
     p.progressHint = p.progressEnabled ? "Colour-code transition matrix by number of levels of progress"
                                        : "Colour-coding by number of levels of progress disabled when displaying "
                                          "quartiles if Ofsted filter is active";
-    const std::size_t coverageBar = static_cast<std::size_t>(plotByGroup_ ? 0 : std::max(0, bar));
+    const std::size_t coverageBar = static_cast<std::size_t>(plotByGroup() ? 0 : std::max(0, bar));
     const bool published = coverageBar < cohort_.coverage.QuartilesPublished.size() && cohort_.coverage.QuartilesPublished[coverageBar];
-    p.quartilesEnabled = !(tab == ChartProgress && ofsted_) && published;
+    p.quartilesEnabled = !(tab == ChartProgress && query_.request.ofstedFilter) && published;
     if (!published)
         p.quartilesHint = "Progression Materials quartiles are not published for this subject and Key Stage transition";
     else if (!p.quartilesEnabled)
         p.quartilesHint = "Colour-coding by quartile bands disabled when displaying number of levels progress if "
                           "Ofsted filter is active";
-    const bool prior = group == "Prior attainment" && plotByGroup_;
-    if (quartileTab && ofsted_)
+    const bool prior = group == "Prior attainment" && plotByGroup();
+    if (quartileTab && query_.request.ofstedFilter)
         p.LearnerCount = prior ? cohort_.results.counters.CountQuartile : b ? b->qtlCount : 0;
     else
         p.LearnerCount = prior ? cohort_.results.counters.CountProgress : b ? b->progCount : 0;
     std::string ofstedLine = "\r";
-    if (ofsted_)
+    if (query_.request.ofstedFilter)
         ofstedLine = quartileTab ? "Transitions displayed only where prior attainment is a P Level\r"
                                  : "Transitions displayed only where prior attainment is an NC Level\r";
     p.header = "\r" + transition + " for current NC Year " + ncYearText() + " - " + periodText() + "\r" + "Subject: " +
@@ -307,7 +307,7 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
         p.topAxisInfo = std::string(period->endIsTarget ? "Target" : "Result") + " for Key Stage " +
                         lastCharacter(EndKeyStage) + " (" + period->endText + ")";
     }
-    p.endsAtTarget = ComparisonPoints.end.offset > 0;
+    p.endsAtTarget = query_.request.points.end.offset > 0;
     p.laModule = parts_.installation.LaModule;
     p.names = {&parts_.pupilData.taMinus0, parts_.installation.VornModule};
     p.pupilFilter = GuidancePupilFilter;
@@ -324,7 +324,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     SpreadParams p;
     const analysis::CompResultsRow &b = bars().at(static_cast<std::size_t>(bar));
     p.SpreadMode = tab == ChartTarloLevels ? "Results" : "Percentiles";
-    if (plotByGroup_) {
+    if (plotByGroup()) {
         p.SpreadSubjectName = subjectText();
     } else {
         p.SpreadSubjectName = barSubjectName(parts_.lookups, subjectGraphType_, std::max(0, b.groupKey), b.groupValue);
@@ -337,7 +337,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     p.SpreadGroupCount = b.groupCount;
     const std::string t = transition + " for current NC Year " + ncYearText() + ", " + periodText() +
                           ", Basis need: " + basisNeedText();
-    if (plotByGroup_ && groupingEnabled() && groupIndex_ > 0) {
+    if (plotByGroup() && groupingEnabled() && groupIndex() > 0) {
         p.SpreadPopupHeading = GroupDescription;
         p.SpreadPopupDescription = FilterCaption + ", " + p.SpreadSubjectName + ", " + t;
         p.SpreadReportScope = GroupDescription + ", " + FilterCaption;
@@ -348,7 +348,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     }
     p.CallerBasisNeed = basisNeedText();
     p.PupilFilter = GuidancePupilFilter;
-    p.endsAtTarget = ComparisonPoints.end.offset > 0;
+    p.endsAtTarget = query_.request.points.end.offset > 0;
     p.title = {transition + " for current NC Year " + ncYearText() + " - " + periodText(),
                "Subject: " + p.SpreadSubjectName,
                "Basis need for comparison against expectations: " + basisNeedText(),
@@ -378,7 +378,7 @@ void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
                 }
             }
         } unfilter{data};
-        const bool wholeCohort = !tarlo && plotByGroup_ && groupText() == "Prior attainment";
+        const bool wholeCohort = !tarlo && plotByGroup() && groupText() == "Prior attainment";
         if (wholeCohort)
             data.clearFilter();
         else

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -643,7 +644,7 @@ TEST(CompGrphNew1, EachWindowRunsOnItsOwnBasisNeed) {
         analysis::CompDataRequest request;
         request.subject = "NUMBER";
         request.basisNeed = basis;
-        analysis::BuildCompData(t.parts(), t.ui, w.ComparisonPoints, request);
+        analysis::BuildCompData(t.parts(), t.ui, w.comparisonPoints(), request);
         return percentilesByName(data);
     };
 
@@ -668,6 +669,64 @@ TEST(CompGrphNew1, EachWindowRunsOnItsOwnBasisNeed) {
     // And the second's again on its own.
     second->cbSubjectSelectionChange(second->subjectIndex(), true);
     EXPECT_EQ(percentilesByName(data), secondRows);
+}
+
+// Each run compares the pupils the window's own boxes chose, whatever filter the current-year
+// table was left on by another window or a drill-down: the selection travels with the run.
+TEST(CompGrphNew1, EachRunComparesItsOwnSelection) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    const char *classes[] = {"4B", "4A", "4B", "4A", "4B", "4A"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    SynTree t(pupils);
+    t.ui.setAutoOk(true);
+    t.ctx.lookups.SchoolClasses = {"4A", "4B"};
+    ComparisonTables tables(t.parts());
+    core::TableComponent &year = t.ctx.dmPupilData.taMinus0;
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    const int history = t.ctx.years.HistoryYearCount;
+    auto open = [&](const std::string &cls) {
+        auto w = std::make_unique<CompGrphNew1>(t.parts(), t.ui);
+        w->FormCreate();
+        w->cbSubjectSelectionChange(subjectIndex(*w, t, "NUMBER"), false);
+        w->YearComboChange(true, history - 4, false);
+        w->YearComboChange(false, history, false);
+        w->cbFilterDescriptionChange(indexOf(w->filterItems(), "Class equals"), false);
+        w->cbCondition1Change(indexOf(w->condition1Items(), cls), true);
+        return w;
+    };
+    // The pupils of a class, as the test counts them from the tree.
+    auto inClass = [&](const std::string &cls) {
+        std::set<std::string> names;
+        for (const SynPupil &p : pupils)
+            if (p.cls == cls) names.insert(p.surname + ", " + p.forename);
+        return names;
+    };
+    auto compared = [&] {
+        std::set<std::string> names;
+        for (const auto &[name, row] : percentilesByName(data)) names.insert(name);
+        return names;
+    };
+
+    std::unique_ptr<CompGrphNew1> first = open("4B");
+    EXPECT_EQ(first->selection().from, "4B");
+    EXPECT_EQ(first->query().request.subject, "NUMBER");
+    EXPECT_EQ(first->result().selected, 3);
+    EXPECT_EQ(compared(), inClass("4B"));
+    std::unique_ptr<CompGrphNew1> second = open("4A");
+    EXPECT_EQ(compared(), inClass("4A"));
+
+    // Whatever the table was left on - the second window's class, then no filter at all - the
+    // first window's next run compares its own class.
+    first->cbSubjectSelectionChange(first->subjectIndex(), true);
+    EXPECT_EQ(first->result().selected, 3);
+    EXPECT_EQ(compared(), inClass("4B"));
+    year.clearFilter();
+    ASSERT_EQ(year.count(), 6u);
+    first->cbSubjectSelectionChange(first->subjectIndex(), true);
+    EXPECT_EQ(first->result().selected, 3);
+    EXPECT_EQ(compared(), inClass("4B"));
+    second->cbSubjectSelectionChange(second->subjectIndex(), true);
+    EXPECT_EQ(compared(), inClass("4A"));
 }
 
 // The printed page of the graph, saved as PDF and read back by pdftotext.

@@ -183,8 +183,8 @@ TEST(ProgressionGuidance, NcYearsAndPeriodsOfTheTree) {
     EXPECT_EQ(w.periodIndex(), -1) << "two periods: the charts wait for the user";
     EXPECT_EQ(w.selectedPupilCountText(), "6");
     w.cbAnalyzeProgressChange(1);
-    EXPECT_EQ(w.ComparisonPoints.start.offset, -4);
-    EXPECT_EQ(w.ComparisonPoints.end.offset, 1);
+    EXPECT_EQ(w.comparisonPoints().start.offset, -4);
+    EXPECT_EQ(w.comparisonPoints().end.offset, 1);
     EXPECT_EQ(w.LastNcYear, nc(t, 6));
     // Choosing the transition again keeps the NC year chosen before.
     w.cbKeyStageChange(-1);
