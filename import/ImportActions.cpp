@@ -49,24 +49,25 @@ namespace tarlo::imports {
 
 namespace {
 
-// The source of the pupil import that runs ("your CSV file"), which its reports name; empty
-// outside a run.
-using RunningSource = std::shared_ptr<std::string>;
-
-// Names the running import's source for as long as the run lasts, on every way out.
-class RunningSourceScope {
+// The rows a UPN matching hands its report reach the report's form, run by name through the
+// dispatcher, for that one run: the form has no other source of rows, and outside a matching it
+// shows nothing.
+class MatchReportHandOver {
 public:
-    RunningSourceScope(RunningSource running, std::string_view kind) : running_(std::move(running)) {
-        const pupils::PupilImportSource *source = pupils::findPupilImportSource(kind);
-        *running_ = source ? std::string(source->text) : std::string();
+    void preview(reports::ReportDispatcher &reports, std::string_view report, const pupils::MatchUpnShown &shown) {
+        shown_ = &shown;
+        struct Clear {
+            const pupils::MatchUpnShown *&shown;
+            ~Clear() { shown = nullptr; }
+        } clear{shown_};
+        reports.RunNamedReport(report, shown.mode, false, {}, "Preview");
     }
-    ~RunningSourceScope() { running_->clear(); }
-    RunningSourceScope(const RunningSourceScope &) = delete;
-    RunningSourceScope &operator=(const RunningSourceScope &) = delete;
+    const pupils::MatchUpnShown *shown() const { return shown_; }
 
 private:
-    RunningSource running_;
+    const pupils::MatchUpnShown *shown_ = nullptr;
 };
+using HandOver = std::shared_ptr<MatchReportHandOver>;
 
 // What the import actions and the matching reports work on, built once when the program is
 // assembled. Every member refers into the program (its tables, folders, settings, passwords and
@@ -105,44 +106,38 @@ pupils::MatchUpnReportRequest matchUpnRequest(const reports::ReportRequestSource
     return request;
 }
 
-// The staged pupils as the matching leaves INTERIM.DBF (its query and order), its record kept.
-std::vector<pupils::MatchedPupil> matchedPupils(core::TdmImport &imports) {
-    core::OpenedTable interim(imports.taInterim);
-    const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();
-    auto pupils = pupils::readMatchedPupils(*interim);
-    if (at) interim->goTo(at);
-    return pupils;
-}
-
-// The UPN matching report over INTERIM.DBF as the matching leaves it (its query and order).
+// The school's UPN matching report of the pupils its matching hands over.
 void registerMatchUpnReport(reports::ReportDispatcher &reports, std::shared_ptr<const ActionParts> parts,
-                            ui::UserInterface &ui, std::function<QWidget *()> parent, RunningSource running) {
+                            ui::UserInterface &ui, std::function<QWidget *()> parent, HandOver handed) {
     reports.registerForm<reports::ImportPreviewRequest>(
-        "TfmMatchUpnReport", [parts, &ui, parent, running](const reports::ImportPreviewRequest &r) {
-            const pupils::MatchUpnReportRequest request =
-                matchUpnRequest(parts->requests, r.formParameter.empty() ? r.parameter : r.formParameter, *running);
-            const auto pupils = matchedPupils(parts->pupils.dmImport);
+        "TfmMatchUpnReport",
+        [parts, &ui, parent, handed](const reports::ImportPreviewRequest &) -> std::unique_ptr<reports::ReportForm> {
+            const pupils::MatchUpnShown *shown = handed->shown();
+            if (!shown) return nullptr;
+            const pupils::MatchUpnReportRequest request = matchUpnRequest(parts->requests, shown->mode, shown->sourceText);
             return reports::previewedReportForm(ui, parts->pupils.folders.SavedReportsFolder,
                                                 parent ? parent() : nullptr,
-                                                std::make_shared<pupils::TfmMatchUpnReport>(request, pupils));
+                                                std::make_shared<pupils::TfmMatchUpnReport>(request, shown->pupils));
         });
 }
 
-// The LA's UPN matching report over INTERIM.DBF as the LA matching leaves it.
+// The LA's UPN matching report of the pupils its matching hands over.
 void registerMatchUpnReportLaModule(reports::ReportDispatcher &reports, std::shared_ptr<const ActionParts> parts,
-                                    ui::UserInterface &ui, std::function<QWidget *()> parent) {
+                                    ui::UserInterface &ui, std::function<QWidget *()> parent, HandOver handed) {
     reports.registerForm<reports::ImportPreviewRequest>(
-        "TfmMatchUpnReportLaModule", [parts, &ui, parent](const reports::ImportPreviewRequest &) {
-            const pupils::MatchUpnReportRequest request = matchUpnRequest(parts->requests, "Refresh", "your CSV file");
-            const auto pupils = matchedPupils(parts->pupils.dmImport);
-            return reports::previewedReportForm(ui, parts->pupils.folders.SavedReportsFolder,
-                                                parent ? parent() : nullptr,
-                                                std::make_shared<pupils::TfmMatchUpnReportLaModule>(request, pupils));
+        "TfmMatchUpnReportLaModule",
+        [parts, &ui, parent, handed](const reports::ImportPreviewRequest &) -> std::unique_ptr<reports::ReportForm> {
+            const pupils::MatchUpnShown *shown = handed->shown();
+            if (!shown) return nullptr;
+            const pupils::MatchUpnReportRequest request = matchUpnRequest(parts->requests, shown->mode, shown->sourceText);
+            return reports::previewedReportForm(
+                ui, parts->pupils.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                std::make_shared<pupils::TfmMatchUpnReportLaModule>(request, shown->pupils));
         });
 }
 
 pupils::PupilImportServices pupilImportServices(const ActionParts &parts, ui::UserInterface &ui,
-                                                const ImportWindows &windows) {
+                                                const ImportWindows &windows, const HandOver &handed) {
     pupils::PupilImportServices s;
     s.confirmExclusiveUse = [&ui] { return actions::ConfirmExclusiveUse(ui); };
     s.updateCheckDue = windows.updateCheckDue;
@@ -155,10 +150,15 @@ pupils::PupilImportServices pupilImportServices(const ActionParts &parts, ui::Us
         return validation::ValidatePupilData(services, data, mode);
     };
     s.bulk = core::standardBulkWriteSteps(parts.live, ui, {});
-    if (windows.reports)
+    if (windows.reports) {
         s.previewReport = [reports = windows.reports](std::string_view report, std::string_view parameter) {
             reports->RunNamedReport(report, parameter, false, {}, "Preview");
         };
+        s.previewMatchReport = [reports = windows.reports, handed](std::string_view report,
+                                                                   const pupils::MatchUpnShown &shown) {
+            handed->preview(*reports, report, shown);
+        };
+    }
     s.confirmMatches = windows.validation;
     s.showReportSelection = windows.showReportSelection;
     s.selectForAssessment = windows.selectForAssessment;
@@ -236,10 +236,10 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             backToProgramFolder(*parts);
         });
 
-    auto running = std::make_shared<std::string>();
+    const auto handed = std::make_shared<MatchReportHandOver>();
     if (windows.reports) {
-        registerMatchUpnReport(*windows.reports, parts, ui, windows.parent, running);
-        registerMatchUpnReportLaModule(*windows.reports, parts, ui, windows.parent);
+        registerMatchUpnReport(*windows.reports, parts, ui, windows.parent, handed);
+        registerMatchUpnReportLaModule(*windows.reports, parts, ui, windows.parent, handed);
     }
     // The hidden button of the main window: the pupil data rebuilt from the full table of the
     // anonymised returns that the analysis tools leave in the current folder.
@@ -251,28 +251,27 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
     if (!windows.validation) return;
     assessment::registerAssessmentActions(actions, ctx, ui,
                                           {windows.parent, windows.reports, windows.validation, windows.editCapture});
-    actions.setHandler("acCSVPupilImport", [parts, &ui, windows, running] {
+    actions.setHandler("acCSVPupilImport", [parts, &ui, windows, handed] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstNoMISUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "CSVData", parts->pupils.years.academicYearLabel(0), guidance,
                                               [windows] {
                                                   if (windows.runAction) windows.runAction("acInstFirstNoMISUser");
                                               }))
             return;
-        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
-        const RunningSourceScope source(running, "CSVData");
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows, handed);
         pupils::ImportPupilData(parts->pupils, ui, "CSVData", s);
         backToProgramFolder(*parts);
     });
     // The import folder dialog keeps its SIMS folder while the program runs.
     auto folders = std::make_shared<returns::ImportDirDlg>(ctx.dmSettings, ctx.folders, ui);
-    actions.setHandler("acSimsData", [parts, &ui, windows, running, folders] {
+    actions.setHandler("acSimsData", [parts, &ui, windows, handed, folders] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstSIMSUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "SimsData", parts->pupils.years.academicYearLabel(0), guidance,
                                               [windows] {
                                                   if (windows.runAction) windows.runAction("acInstFirstSIMSUser");
                                               }))
             return;
-        pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
+        pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows, handed);
         s.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
         s.chooseSimsFolder = [folders, parent = windows.parent](const std::string &file) -> std::optional<std::string> {
             folders->ImportDirMode = std::string(returns::kSimsDataMode);
@@ -282,19 +281,17 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             if (dialog.exec() != QDialog::Accepted) return std::nullopt;
             return folders->folders().SimsImportFolder;
         };
-        const RunningSourceScope source(running, "SimsData");
         pupils::ImportPupilData(parts->pupils, ui, "SimsData", s);
         backToProgramFolder(*parts);
     });
-    actions.setHandler("acXmlData", [parts, &ui, windows, running] {
+    actions.setHandler("acXmlData", [parts, &ui, windows, handed] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstMISUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "XmlData", parts->pupils.years.academicYearLabel(0), guidance,
                                               [windows] {
                                                   if (windows.runAction) windows.runAction("acInstFirstMISUser");
                                               }))
             return;
-        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
-        const RunningSourceScope source(running, "XmlData");
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows, handed);
         pupils::ImportPupilData(parts->pupils, ui, "XmlData", s);
         backToProgramFolder(*parts);
     });
@@ -343,8 +340,8 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
                             return returns::ImportLaDataReturn(parts->returns, ui, *folders, s);
                         });
     });
-    actions.setHandler("acLaModuleCSVPupilImport", [parts, &ui, windows] {
-        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
+    actions.setHandler("acLaModuleCSVPupilImport", [parts, &ui, windows, handed] {
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows, handed);
         pupils::ImportCsvPupilDataLaModule(parts->pupils, ui, "CSVData", s);
         backToProgramFolder(*parts);
     });

@@ -74,7 +74,7 @@ bool laImportUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, con
     };
     MatchMarks marks;
     steps.match = [&](ImportRunState &) {
-        PupilMatchServices match{s.previewReport, s.confirmMatches};
+        PupilMatchServices match{s.previewReport, s.previewMatchReport, s.confirmMatches};
         return VerifyUpnMatchingLaModule(parts, ui, match, kSourceText, kLaImportHelpContext, marks);
     };
     steps.bulk = s.bulk;

@@ -108,8 +108,10 @@ bool VerifyUpnMatchingLaModule(const PupilImportParts &parts, ui::UserInterface 
                       kMatchHelp);
         interim.setFilter(kEligible);
         interim.setOrder("STATUS_NAM");
+        // The LA's matching is always a refresh of its pupils from its CSV file.
+        MatchUpnShown shown{"Refresh", s, readMatchedPupils(interim)};
         interim.first();
-        preview("MatchUpnReportLaModule", "CSVData");
+        if (services.previewMatchReport) services.previewMatchReport("MatchUpnReportLaModule", shown);
         interim.clearFilter();
         if (r.serious()) {
             if (!confirmShownMatches(services, s, attentionSections(r))) return false;

@@ -190,7 +190,7 @@ bool importUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const
     steps.validate = [&](ImportRunState &state) { return finishInterimLoad(parts, ui, run, state.years, s.validate); };
     MatchMarks marks;
     steps.match = [&](ImportRunState &) {
-        PupilMatchServices match{s.previewReport, s.confirmMatches};
+        PupilMatchServices match{s.previewReport, s.previewMatchReport, s.confirmMatches};
         return VerifyUpnMatching(parts, ui, match, run, marks);
     };
     steps.bulk = s.bulk;

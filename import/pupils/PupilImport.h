@@ -68,6 +68,7 @@ void releaseInterim(core::TdmImport &dmImport);
 bool finishInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, PupilImportRun &run,
                        core::ImportRun &importRun, const ValidatePupils &validate);
 
+struct MatchUpnShown;
 struct PupilMatchServices;
 struct PupilImportFollowUps;
 
@@ -86,7 +87,10 @@ struct PupilImportServices {
     ValidatePupils validate;
     // The restore point of the pupil data, its putting back, and a test's failure before a record.
     core::BulkWriteSteps bulk;
+    // Previews a named report: "BasicRep" with the source kind.
     std::function<void(std::string_view report, std::string_view parameter)> previewReport;
+    // Previews the UPN matching report of the pupils the matching shows (import/pupils/MatchedPupils.h).
+    std::function<void(std::string_view report, const MatchUpnShown &shown)> previewMatchReport;
     validation::MatchServices *confirmMatches = nullptr;
     std::function<void(std::string_view kind, std::string_view report)> showReportSelection;
     std::function<void()> selectForAssessment;

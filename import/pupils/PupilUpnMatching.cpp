@@ -493,8 +493,9 @@ bool MatchStage::reportDoubtfulMatches() {
     // The report (and the decision) whenever a warning was due.
     interim.setFilter(".not.( ((STATUS=0).or.(STATUS=1)) .and. (DTOS(DOL)<>SPACE(8)) )");
     interim.setOrder("STATUS_NAM");
+    MatchUpnShown shown{std::string(modeText(run.mode)), s, readMatchedPupils(interim)};
     interim.first();
-    preview("MatchUpnReport", modeText(run.mode));
+    if (services.previewMatchReport) services.previewMatchReport("MatchUpnReport", shown);
     interim.clearFilter();
     if (refresh && s1) {
         ui.inform(MessageKind::Error,

@@ -12,6 +12,7 @@
 #include <vector>
 #include <string_view>
 
+#include "import/pupils/MatchedPupils.h"
 #include "import/pupils/PupilImport.h"
 
 namespace tarlo::core {
@@ -28,8 +29,11 @@ class MatchServices;
 namespace tarlo::imports::pupils {
 
 struct PupilMatchServices {
-    // Previews a named report: "MatchUpnReport" with the mode, "BasicRep" with the source kind.
+    // Previews a named report: "BasicRep" with the source kind.
     std::function<void(std::string_view report, std::string_view parameter)> previewReport;
+    // Previews the UPN matching report ("MatchUpnReport", the LA's "MatchUpnReportLaModule") of the
+    // pupils the matching shows.
+    std::function<void(std::string_view report, const MatchUpnShown &shown)> previewMatchReport;
     // The "Stop - read this!!" dialog.
     validation::MatchServices *confirm = nullptr;
 };

@@ -8,14 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/dbf/Value.h"
 #include "import/pupils/MatchUpnSections.h"
+#include "import/pupils/MatchedPupils.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/common/TableReport.h"
-
-namespace tarlo::dbf {
-class Cursor;
-}
 
 namespace tarlo::imports::pupils {
 
@@ -33,17 +29,6 @@ struct MatchUpnReportRequest {
     reports::ReportFooterContext footer;
     reports::FooterClock clock = reports::localFooterTime;
 };
-
-struct MatchedPupil {
-    int status = 0;
-    std::string upn, formerUpn, schoolNumber, surname, forename, sex;
-    dbf::Date dob, dol;
-    std::string tarloUpn, tarloFormerUpn, tarloSchool, tarloSurname, tarloForename, tarloSex;
-    dbf::Date tarloDob;
-};
-
-// The staged records as the cursor shows them (its filter and order).
-std::vector<MatchedPupil> readMatchedPupils(dbf::Cursor &interim);
 
 // "CSV import UPN matching report" and the heading's "CSV pupil data import UPN matching report".
 std::string matchUpnReportTitle(const std::string &sourceText);

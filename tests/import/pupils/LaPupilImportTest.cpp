@@ -16,6 +16,7 @@
 #include "core/archive/BulkWriteJournal.h"
 #include "core/archive/PutBackRestorePoint.h"
 #include "core/base/WriteFailure.h"
+#include "core/base/UnicodeCase.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
@@ -25,6 +26,7 @@
 #include "import/pupils/LaModulePupilImport.h"
 #include "import/pupils/LaModuleRecordUpdate.h"
 #include "import/pupils/LaModuleUpnMatching.h"
+#include "import/pupils/MatchedPupils.h"
 #include "shell/mainform/MainFormLogic.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tests/support/SmallDisk.h"
@@ -141,6 +143,7 @@ protected:
         std::vector<std::string> intros;
     } confirm;
     std::vector<std::string> previews;
+    std::vector<MatchUpnShown> matchReports;  // what each matching report was handed
     std::string files = t.file("import");
 
     LaPupilImportTest() {
@@ -158,6 +161,10 @@ protected:
         s.bulk = core::standardBulkWriteSteps(core::liveFileParts(t.ctx), t.ui, {});
         s.previewReport = [this](std::string_view r, std::string_view p) {
             previews.push_back(std::string(r) + " " + std::string(p));
+        };
+        s.previewMatchReport = [this](std::string_view r, const MatchUpnShown &shown) {
+            previews.push_back(std::string(r) + " " + shown.mode);
+            matchReports.push_back(shown);
         };
         s.confirmMatches = &confirm;
         return s;
@@ -255,7 +262,25 @@ TEST_F(LaPupilImportTest, ARefreshOfAllSchoolsChangesThreeSurnamesAndNumbersTwoN
     // New pupils and changed surnames: a serious match, the report and the dialog naming
     // Sections 1 and 5.
     ASSERT_GE(previews.size(), 2u);
-    EXPECT_EQ(previews.front(), "MatchUpnReportLaModule CSVData");
+    EXPECT_EQ(previews.front(), "MatchUpnReportLaModule Refresh");
+    // The report is handed the two new pupils (Section 1) in name order, with no TARLO details.
+    ASSERT_EQ(matchReports.size(), 1u);
+    EXPECT_EQ(matchReports[0].sourceText, "your CSV file");
+    std::vector<std::string> newcomers;
+    for (const MatchedPupil &p : matchReports[0].pupils)
+        if (p.status == 0) {
+            newcomers.push_back(p.surname);
+            EXPECT_TRUE(p.tarloUpn.empty()) << p.surname;
+        }
+    EXPECT_EQ(newcomers, (std::vector<std::string>{"NEWCOMBE", "NEWLAND"}));
+    // And the three whose surnames changed (Section 5), each beside the surname held.
+    int changed = 0;
+    for (const MatchedPupil &p : matchReports[0].pupils)
+        if (p.status == 4) {
+            ++changed;
+            EXPECT_TRUE(core::equalsIgnoringCase(p.surname, p.tarloSurname + "-Jones")) << p.surname;
+        }
+    EXPECT_EQ(changed, 3);
     EXPECT_EQ(previews.back(), "BasicRep CSVData");
     ASSERT_EQ(confirm.intros.size(), 1u);
     EXPECT_NE(confirm.intros[0].find("\r\tSection 1\r\tSection 5\r\r"), std::string::npos) << confirm.intros[0];

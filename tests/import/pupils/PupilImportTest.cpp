@@ -79,6 +79,9 @@ protected:
         s.previewReport = [this](std::string_view r, std::string_view p) {
             previews.push_back(std::string(r) + " " + std::string(p));
         };
+        s.previewMatchReport = [this](std::string_view r, const MatchUpnShown &shown) {
+            previews.push_back(std::string(r) + " " + shown.mode);
+        };
         s.confirmMatches = &confirm;
         return s;
     }

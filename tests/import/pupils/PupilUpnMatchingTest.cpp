@@ -36,8 +36,13 @@ protected:
     PupilImportTree t;
     RecordingMatchServices confirm;
     std::vector<std::string> previews;
+    std::vector<MatchUpnShown> shown;  // what each matching report was handed
     PupilMatchServices services{[this](std::string_view r, std::string_view p) {
                                     previews.push_back(std::string(r) + " " + std::string(p));
+                                },
+                                [this](std::string_view r, const MatchUpnShown &s) {
+                                    previews.push_back(std::string(r) + " " + s.mode);
+                                    shown.push_back(s);
                                 },
                                 &confirm};
 
@@ -302,6 +307,54 @@ TEST_F(PupilUpnMatchingTest, NewAndDifferingPupilsAskThroughTheDialogNamingTheir
     EXPECT_EQ(confirm.captions[0], "I wish to update pupil data in TARLO based on the UPN matches previously displayed, "
                                    "which I confirm are correct");
     EXPECT_EQ(previews, std::vector<std::string>{"MatchUpnReport Refresh"});
+}
+
+// The report is handed the pupils the matching shows, as the matching found them, in the order of
+// its sections; the report reads nothing back from the staging table.
+TEST_F(PupilUpnMatchingTest, TheReportIsHandedEveryPupilTheMatchingShowsWithWhatWasFound) {
+    std::vector<Row> rows;
+    const std::vector<Row> year = yearPupils();
+    for (const Row &p : year) rows.push_back(staged(p));
+    rows[0]["FORENAME"] = "Quentin";  // matched by UPN, a detail differing: status 4
+    Row fresh = staged(year[1]);
+    fresh["UPN"] = "Z999999999993";
+    fresh["FORMER_UPN"] = "";
+    rows.push_back(fresh);  // nobody holds it: status 0
+    stage(rows);
+    EXPECT_FALSE(verify(PupilImportMode::Refresh));
+    ASSERT_EQ(shown.size(), 1u);
+    const MatchUpnShown &handed = shown[0];
+    EXPECT_EQ(handed.mode, "Refresh");
+    EXPECT_EQ(handed.sourceText, "your CSV file");
+    // One row a staged pupil, each with the status the test expects of it, lowest status first.
+    std::multiset<std::pair<int, std::string>> expected, got;
+    expected.insert({0, fresh.at("UPN")});
+    expected.insert({4, year[0].at("UPN")});
+    for (std::size_t i = 1; i < year.size(); ++i) expected.insert({5, year[i].at("UPN")});
+    int last = -2;
+    for (const MatchedPupil &p : handed.pupils) {
+        got.insert({p.status, p.upn});
+        EXPECT_LE(last, p.status) << p.upn;
+        last = p.status;
+    }
+    EXPECT_EQ(got, expected);
+    // What the matching found of each: the file's details beside those held.
+    for (const MatchedPupil &p : handed.pupils) {
+        if (p.status == 0) {
+            EXPECT_EQ(p.surname, fresh.at("SURNAME"));
+            EXPECT_TRUE(p.tarloUpn.empty()) << "a pupil nobody holds has no TARLO details";
+        } else if (p.status == 4) {
+            EXPECT_EQ(p.forename, "Quentin");
+            EXPECT_EQ(p.tarloForename, year[0].at("FORENAME"));
+            EXPECT_EQ(p.tarloUpn, year[0].at("UPN"));
+            EXPECT_EQ(p.tarloSurname, year[0].at("SURNAME"));
+            EXPECT_EQ(p.dob, dbf::Date::fromDtos(year[0].at("DOB")));
+            EXPECT_EQ(p.tarloDob, p.dob);
+        } else {
+            EXPECT_EQ(p.tarloUpn, p.upn);
+            EXPECT_EQ(p.tarloForename, p.forename);
+        }
+    }
 }
 
 TEST_F(PupilUpnMatchingTest, AllExactShowsNoWarningReportOrDialog) {
