@@ -263,7 +263,7 @@ std::vector<Cursor::Tag *> Cursor::maintainedTags(const IndexFile *file) const {
 // build, and when their keys outgrow the budget it lets go of its last tags (one always stays),
 // which the next pass takes. Each tag's keys are thus evaluated once, and a build of many wide
 // tags over a large table holds about the budget rather than all their keys at once. From fields
-// gathered in memory, each pass takes one tag.
+// gathered in memory, a pass takes only the tags whose longest keys fit the budget together.
 void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progress, const GatheredFields *from) {
     if (tags.empty()) return;
     const std::uint32_t total = table_->recordCount();
@@ -289,9 +289,17 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
     std::uint32_t shown = 0;
     std::string key;
     for (std::size_t first = 0; first < tags.size();) {
-        // A pass over the gathered fields costs little beside the keys: one tag a pass, so that no
-        // key is made and let go of and only one tag's keys are held at a time.
-        const auto last = from ? tags.begin() + static_cast<std::ptrdiff_t>(first + 1) : tags.end();
+        // A pass over the gathered fields costs little beside the keys: it takes the tags whose
+        // longest keys fit the budget together (one at least), so that no key is made and let go of.
+        auto last = tags.end();
+        if (from) {
+            auto longest = [&](const Tag *t) {
+                return std::size_t(total) * (std::size_t(t->info.keyLength) + index::kBatchEntryExtra);
+            };
+            std::size_t end = first + 1, held = longest(tags[first]);
+            while (end < tags.size() && held + longest(tags[end]) <= kKeyBudget) held += longest(tags[end++]);
+            last = tags.begin() + static_cast<std::ptrdiff_t>(end);
+        }
         std::vector<Tag *> pass(tags.begin() + static_cast<std::ptrdiff_t>(first), last);
         std::vector<index::KeyBatch> batches;
         batches.reserve(pass.size());
