@@ -4,6 +4,7 @@
 
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableComponent.h"
@@ -11,6 +12,9 @@
 namespace tarlo::pupils {
 
 namespace {
+
+namespace S = fields::Schools;
+namespace Y = fields::Year;
 
 constexpr std::size_t kNeedFieldWidth = 10;  // NEED of the needs history
 constexpr const char *kIgnore = "Ignore";
@@ -139,12 +143,12 @@ void PupilHeaderLogic::prepare(const PupilWindowModes &modes) {
 
 PupilHeaderFields PupilHeaderLogic::headerFields() const {
     PupilHeaderFields f;
-    f.forename = core::fieldText(taMinus0_, "FORENAME");
-    f.surname = core::fieldText(taMinus0_, "SURNAME");
-    f.ncYear = taMinus0_.lookupField("NC_YEAR").asText();
-    f.className = core::fieldText(taMinus0_, "CLASS");
-    f.leavingDate = taMinus0_.lookupField("DOL").asDate();
-    f.schoolNumber = core::trimmedText(taMinus0_, "SCHOOL_NUM");
+    f.forename = core::fieldText(taMinus0_, Y::FORENAME.name);
+    f.surname = core::fieldText(taMinus0_, Y::SURNAME.name);
+    f.ncYear = taMinus0_.lookupField(fields::NcYears::NC_YEAR.name).asText();
+    f.className = core::fieldText(taMinus0_, Y::CLASS.name);
+    f.leavingDate = taMinus0_.lookupField(fields::Pupils::DOL.name).asDate();
+    f.schoolNumber = core::trimmedText(taMinus0_, Y::SCHOOL_NUM.name);
     return f;
 }
 
@@ -156,8 +160,8 @@ void PupilHeaderLogic::refresh(bool resync) {
         const core::InstallationFlags &inst = sources_.installation;
         if ((inst.LaModule || inst.VornModule) && modes_.ChartDrillDownView && inst.SchoolNumber.empty()) {
             schoolName = "Unknown school";
-            if (schools_.isOpen() && schools_.locate("SCHOOL_NUM", dbf::Value::text(f.schoolNumber)))
-                schoolName = core::trimmedText(schools_, "NAME");
+            if (schools_.isOpen() && schools_.locate(S::SCHOOL_NUM.name, dbf::Value::text(f.schoolNumber)))
+                schoolName = core::trimmedText(schools_, S::NAME.name);
         }
         headerText_ = PupilHeaderText(f, schoolName);
     } else {
@@ -166,9 +170,9 @@ void PupilHeaderLogic::refresh(bool resync) {
     if (sources_.analysis.BasisNeedSetting > 0) {
         if (pupil)
             RefreshBasisNeed(basis_,
-                             PupilBasisNeeds(core::fieldText(taMinus0_, "LEARN_DIFF"),
-                                             core::fieldText(taMinus0_, "OTHERNEED1"),
-                                             core::fieldText(taMinus0_, "OTHERNEED2")),
+                             PupilBasisNeeds(core::fieldText(taMinus0_, Y::LEARN_DIFF.name),
+                                             core::fieldText(taMinus0_, Y::OTHERNEED1.name),
+                                             core::fieldText(taMinus0_, Y::OTHERNEED2.name)),
                              resync);
         else
             RefreshBasisNeed(basis_, {kIgnore}, resync);
@@ -192,7 +196,7 @@ void PupilHeaderLogic::needsEdited(std::string_view learnDiff, std::string_view 
 
 std::string PupilHeaderLogic::needsHistoryKey(int need) const {
     // The PUPNEEDDAT key: the pupil key, then NEED as stored (padded to its width).
-    return core::pupilKey(taMinus0_.field("PUPIL_ID").asNumber()) +
+    return core::pupilKey(taMinus0_.field(Y::PUPIL_ID.name).asNumber()) +
            core::padRight(kNeedFields.at(static_cast<std::size_t>(need)), kNeedFieldWidth);
 }
 

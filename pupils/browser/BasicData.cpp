@@ -176,7 +176,7 @@ void BasicData::showPupil() {
     core::TableComponent &y = year();
     if (!p.isOpen() || !y.isOpen()) return;
     p.setOrder("PUPIL_ID");
-    const std::string key = core::pupilKey(y.isEmpty() ? 0.0 : y.field("PUPIL_ID").asNumber());
+    const std::string key = core::pupilKey(y.isEmpty() ? 0.0 : y.field(Y::PUPIL_ID.name).asNumber());
     p.setScope(key, key);
     p.first();
 }
@@ -206,8 +206,8 @@ std::string BasicData::ncYear() const {
 
 void BasicData::rememberPupil() {
     const core::TableComponent &p = pupils();
-    remembered_ = Remembered{trimmedText(p, "UPN"), trimmedText(p, "FORMER_UPN"), trimmedText(p, "SURNAME"),
-                             trimmedText(p, "FORENAME")};
+    remembered_ = Remembered{trimmedText(p, P::UPN.name), trimmedText(p, P::FORMER_UPN.name),
+                             trimmedText(p, P::SURNAME.name), trimmedText(p, P::FORENAME.name)};
 }
 
 bool BasicData::beginEdit(core::TableComponent &t) {
@@ -246,7 +246,7 @@ bool BasicData::setPupilField(const std::string &field, const dbf::Value &value)
         p.setField(field, value);
         // A new UPN keeps the old one as the former UPN; typing the old one back restores it.
         if (field == "UPN" && mode_ != BasicDataMode::EditUpn && p.state() == dbf::CursorState::Edit && remembered_) {
-            const std::string typed = trimmedText(p, "UPN");
+            const std::string typed = trimmedText(p, P::UPN.name);
             core::CursorRecord(p).set(P::FORMER_UPN,
                                       typed == remembered_->upn ? remembered_->formerUpn : remembered_->upn);
         }
@@ -314,15 +314,16 @@ bool BasicData::save() {
     const int previousYear = parts_.years.EffectiveYear - 1;
     if (editing(p) || editing(y)) {
         // The year row carries the pupil's names.
-        if (trimmedText(y, "SURNAME") != trimmedText(p, "SURNAME") ||
-            trimmedText(y, "FORENAME") != trimmedText(p, "FORENAME")) {
-            if (!setYearField("SURNAME", p.field("SURNAME")) || !setYearField("FORENAME", p.field("FORENAME")))
+        if (trimmedText(y, Y::SURNAME.name) != trimmedText(p, P::SURNAME.name) ||
+            trimmedText(y, Y::FORENAME.name) != trimmedText(p, P::FORENAME.name)) {
+            if (!setYearField("SURNAME", p.field(P::SURNAME.name)) ||
+                !setYearField("FORENAME", p.field(P::FORENAME.name)))
                 return false;
         }
-        const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
+        const dbf::Date doa = p.field(P::DOA.name).asDate(), dol = p.field(P::DOL.name).asDate();
         const bool onRoll =
             !doa.isBlank() && !before(today, doa) && (dol.isBlank() || !before(dol, august15(previousYear)));
-        if (y.field("ON_ROLL").asLogical() != onRoll && !setYearField("ON_ROLL", dbf::Value::logical(onRoll)))
+        if (y.field(Y::ON_ROLL.name).asLogical() != onRoll && !setYearField("ON_ROLL", dbf::Value::logical(onRoll)))
             return false;
     }
     if (editing(p) && !post(p)) return false;
@@ -341,13 +342,13 @@ bool BasicData::save() {
 
 void BasicData::keepEarlierYears() {
     core::TableComponent &p = pupils();
-    const double pupilId = p.field("PUPIL_ID").asNumber();
+    const double pupilId = p.field(P::PUPIL_ID.name).asNumber();
     const std::string key = core::pupilKey(pupilId);
     const dbf::Date today = core::dateOfDayNumber(clock_());
-    const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
+    const dbf::Date doa = p.field(P::DOA.name).asDate(), dol = p.field(P::DOL.name).asDate();
     const int y = parts_.years.EffectiveYear;
     const int yearGroup = static_cast<int>(yearField("YEAR_GRP").asNumber());
-    const dbf::Value surname = p.field("SURNAME"), forename = p.field("FORENAME");
+    const dbf::Value surname = p.field(P::SURNAME.name), forename = p.field(P::FORENAME.name);
     for (int n = 1; n <= parts_.years.YearsSince2000; ++n) {
         dbf::Cursor c;
         if (!openYearFile(c, parts_.pupilData.taMinus(0), y - n)) break;
@@ -356,8 +357,8 @@ void BasicData::keepEarlierYears() {
             c.edit();
             core::EditGuard unfinished(c);
             core::CursorRecord row(c, Y::Table{});
-            if (trimmedText(c, "SURNAME") != core::fieldText(surname) ||
-                trimmedText(c, "FORENAME") != core::fieldText(forename)) {
+            if (trimmedText(c, Y::SURNAME.name) != core::fieldText(surname) ||
+                trimmedText(c, Y::FORENAME.name) != core::fieldText(forename)) {
                 row.setValue(Y::SURNAME, surname);
                 row.setValue(Y::FORENAME, forename);
                 changed = true;
@@ -365,7 +366,7 @@ void BasicData::keepEarlierYears() {
             if (y - parts_.settings.YearOfFirstUse >= n) {
                 const bool onRoll = !doa.isBlank() && !before(august15(y - n), doa) &&
                                     (dol.isBlank() || !before(dol, august15(y - 1 - n)));
-                if (c.field("ON_ROLL").asLogical() != onRoll) {
+                if (c.field(Y::ON_ROLL.name).asLogical() != onRoll) {
                     row.set(Y::ON_ROLL, onRoll);
                     changed = true;
                 }
@@ -392,10 +393,10 @@ void BasicData::keepEarlierYears() {
 void BasicData::keepGcseRow() {
     core::TableComponent &p = pupils();
     const dbf::Date today = core::dateOfDayNumber(clock_());
-    const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
+    const dbf::Date doa = p.field(P::DOA.name).asDate(), dol = p.field(P::DOL.name).asDate();
     if (doa.isBlank() || before(today, doa)) return;
     if (!dol.isBlank() && before(dol, august15(parts_.years.EffectiveYear - 1))) return;
-    const double pupilId = p.field("PUPIL_ID").asNumber();
+    const double pupilId = p.field(P::PUPIL_ID.name).asNumber();
     core::OpenedTable gcse(parts_.pupilData.taGcse);
     gcse->setOrder("PUPIL_ID");
     if (gcse->seek(core::pupilKey(pupilId))) return;

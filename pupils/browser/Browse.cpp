@@ -17,6 +17,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/modules/CatalogueSchema.h"
+#include "core/catalogue/TableFields.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
@@ -117,7 +118,7 @@ Browse::Browse(const BrowserParts &parts, ui::UserInterface &ui, BrowseMode mode
     if (mode == BrowseMode::SelectForAssessment) {
         core::TableComponent &t = pd.taMinus0;
         forAllRows(t, [&] {
-            const bool selected = t.field("SELECTED").asLogical();
+            const bool selected = t.field(fields::Year::SELECTED.name).asLogical();
             if (tickOf(t) != selected) setTick(t, selected);
         });
     } else if (mode == BrowseMode::Leavers) {
@@ -125,8 +126,8 @@ Browse::Browse(const BrowserParts &parts, ui::UserInterface &ui, BrowseMode mode
         pupils->setOrder("PUPIL_ID");
         core::TableComponent &t = pd.taMinus1Leavers;
         forAllRows(t, [&] {
-            if (!pupils->seek(core::pupilKey(t.field("PUPIL_ID").asNumber()))) return;
-            const bool left = !pupils->field("DOL").asDate().isBlank();
+            if (!pupils->seek(core::pupilKey(t.field(fields::Year::PUPIL_ID.name).asNumber()))) return;
+            const bool left = !pupils->field(fields::Pupils::DOL.name).asDate().isBlank();
             if (tickOf(t) != left) setTick(t, left);
         });
     }
@@ -237,9 +238,10 @@ bool Browse::chooseSchool(const std::string &schoolNumber) {
         clearSchool();
         return false;
     }
-    parts_.installation.SchoolNumber = core::trimmedText(*schools, "SCHOOL_NUM");
-    parts_.installation.SchoolName = core::trimmedText(*schools, "NAME");
-    parts_.installation.SchoolType = core::trimmedText(*schools, "TYPE");
+    namespace S = fields::Schools;
+    parts_.installation.SchoolNumber = core::trimmedText(*schools, S::SCHOOL_NUM.name);
+    parts_.installation.SchoolName = core::trimmedText(*schools, S::NAME.name);
+    parts_.installation.SchoolType = core::trimmedText(*schools, S::TYPE.name);
     schoolChosen_ = true;
     core::LoadSchoolGroupLists(parts_.lists(), true, true, true);
     filterChanged(0);
@@ -399,19 +401,20 @@ void Browse::refillToPrint() {
         const auto &chosen = parts_.pupilSelection.CustomSelection;
         const bool vorn = parts_.installation.VornModule;
         for (bool on = m.first(); on && !m.eof(); on = m.next()) {
-            const std::string surname = core::trimmedText(m, "SURNAME");
-            const std::string fullName = vorn ? surname : surname + ", " + core::trimmedText(m, "FORENAME");
+            const std::string surname = core::trimmedText(m, fields::Year::SURNAME.name);
+            const std::string fullName =
+                vorn ? surname : surname + ", " + core::trimmedText(m, fields::Year::FORENAME.name);
             try {
                 p.append();
                 core::EditGuard unfinished(p);
                 namespace T = fields::ToPrint;
                 core::CursorRecord row(p);
                 row.set(T::RECORD_NUM, m.recno());
-                row.setValue(T::PUPIL_ID, m.field("PUPIL_ID"));
+                row.setValue(T::PUPIL_ID, m.field(fields::Year::PUPIL_ID.name));
                 row.set(T::SURNAME, surname);
                 row.set(T::FULLNAME, fullName);
                 row.setValue(T::NC_YEAR, browseColumnValue(m, "NC_YEAR"));
-                row.setValue(T::CLASS, m.field("CLASS"));
+                row.setValue(T::CLASS, m.field(fields::Year::CLASS.name));
                 row.set(T::TO_PRINT, chosen && chosen->contains(m.recno()));
                 p.post();
             } catch (const dbf::DbfError &) {
@@ -509,7 +512,7 @@ void Browse::ApplyTicksAsSelection() {
     dbf::RecordSet chosen;
     const std::uint32_t at = p.isEmpty() ? 0 : p.recno();
     for (bool on = p.first(); on && !p.eof(); on = p.next())
-        if (tickOf(p)) chosen.insert(static_cast<std::uint32_t>(p.field("RECORD_NUM").asNumber()));
+        if (tickOf(p)) chosen.insert(static_cast<std::uint32_t>(p.field(fields::ToPrint::RECORD_NUM.name).asNumber()));
     if (at) p.goTo(at);
     parts_.pupilSelection.CustomSelection = chosen;
     core::TableComponent &m = parts_.pupilData.taMinus0;
@@ -704,7 +707,8 @@ void Browse::move(PagingKey key) {
 BrowseOutcome Browse::deleteCurrentPupil() {
     core::TableComponent &p = parts_.pupilData.taPupils;
     if (mode_ != BrowseMode::Delete || !p.isOpen() || p.isEmpty()) return BrowseOutcome::Stay;
-    const std::string name = core::trimmedText(p, "FORENAME") + " " + core::trimmedText(p, "SURNAME");
+    const std::string name =
+        core::trimmedText(p, fields::Pupils::FORENAME.name) + " " + core::trimmedText(p, fields::Pupils::SURNAME.name);
     const std::string question =
         parts_.installation.LaModule
             ? "Are you sure you wish to permanently delete the TARLO assessment and target data for " + name + "?"
@@ -714,7 +718,7 @@ BrowseOutcome Browse::deleteCurrentPupil() {
     if (ui_.ask(ui::MessageKind::Confirmation, question, ui::Button::Yes | ui::Button::No) != ui::Button::Yes)
         return BrowseOutcome::Stay;
     const std::uint32_t recno = p.recno();
-    const double pupilId = p.field("PUPIL_ID").asNumber();
+    const double pupilId = p.field(fields::Pupils::PUPIL_ID.name).asNumber();
 
     core::RestorePoint *restorePoint = services_.deletionRestorePoint.get();
     if (!restorePoint) return BrowseOutcome::Stay;

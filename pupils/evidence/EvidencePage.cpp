@@ -5,6 +5,7 @@
 #include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/ui/UserInterface.h"
 #include "pupils/evidence/Evidence.h"
@@ -12,6 +13,8 @@
 namespace tarlo::pupils::evidence {
 
 namespace {
+
+namespace Y = fields::Year;
 
 // The periodic re-read of the pupil stops while the user chooses a file or fills the form.
 class ResyncPause {
@@ -71,7 +74,7 @@ core::PerAspect<bool> EvidencePage::aspectsWithEvidence(double pupilId, int year
 
 std::string EvidencePage::pupilName() const {
     const core::TableComponent &t = parts_.pupilData.taMinus0;
-    return core::fieldText(t, "FORENAME") + " " + core::fieldText(t, "SURNAME");
+    return core::fieldText(t, Y::FORENAME.name) + " " + core::fieldText(t, Y::SURNAME.name);
 }
 
 std::string EvidencePage::noEvidenceText(int year, const std::string &what) const {
@@ -92,8 +95,8 @@ void EvidencePage::showForAspect(int aspect, int buttonLeft, int frameTop) {
     r.year = std::to_string(year_);
     r.items = std::move(items);
     r.caption = "Evidence for " + std::to_string(year_ - 1) + "/" + r.year + " supporting '" + code + "'";
-    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + summer + "\nClass " +
-              core::fieldText(t, "CLASS") + summer;
+    r.pupil = pupilName() + "\nNC Year " + t.lookupField(fields::NcYears::NC_YEAR.name).asText() + summer + "\nClass " +
+              core::fieldText(t, Y::CLASS.name) + summer;
     r.placement = placeForButton(aspect, buttonLeft, frameTop);
     if (services_.showBrowser) services_.showBrowser(r);
 }
@@ -111,7 +114,8 @@ std::optional<BrowserRequest> EvidencePage::listForAspect(int year, int aspect) 
     r.year = std::to_string(year);
     r.items = std::move(items);
     r.caption = "Evidence for " + r.year + " supporting '" + code + "'";
-    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + "\nClass " + core::fieldText(t, "CLASS");
+    r.pupil = pupilName() + "\nNC Year " + t.lookupField(fields::NcYears::NC_YEAR.name).asText() + "\nClass " +
+              core::fieldText(t, Y::CLASS.name);
     return r;
 }
 
@@ -130,7 +134,8 @@ std::optional<BrowserRequest> EvidencePage::listForGroup(int year, int group) {
     r.year = std::to_string(year);
     r.items = std::move(items);
     r.caption = "Evidence for " + r.year + " supporting '" + name + "'";
-    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + "\nClass " + core::fieldText(t, "CLASS");
+    r.pupil = pupilName() + "\nNC Year " + t.lookupField(fields::NcYears::NC_YEAR.name).asText() + "\nClass " +
+              core::fieldText(t, Y::CLASS.name);
     return r;
 }
 
@@ -205,8 +210,8 @@ bool EvidencePage::acAddEvidenceExecute() {
     const std::string year = std::to_string(year_);
     const std::optional<std::string> file = chooseEvidenceFile(ui_, year);
     core::TableComponent &t = parts_.pupilData.taEvidence;
-    if (!file ||
-        !appendNewEvidenceRow(parts_, ui_, t, year, parts_.pupilData.taMinus0.field("PUPIL_ID").asNumber(), *file))
+    if (!file || !appendNewEvidenceRow(parts_, ui_, t, year,
+                                       parts_.pupilData.taMinus0.field(Y::PUPIL_ID.name).asNumber(), *file))
         return false;
     const bool saved = services_.form("Add", year, *file);
     return formClosed(t, saved);
