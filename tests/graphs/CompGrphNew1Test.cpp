@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -860,6 +861,57 @@ TEST(TfmCompGrphNew1, DrawsOffscreen) {
     QImage image(window.size(), QImage::Format_ARGB32);
     window.render(&image);
     EXPECT_TRUE(image.save(dir + "/comparison-of-progress.png"));
+}
+
+// Chosen with the keys as a person does: the kind of selection, its class and the grouping go into
+// the window's query, the boxes show them, and each run compares that class's pupils.
+TEST(TfmCompGrphNew1, KeysChooseWhatTheRunCompares) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    const char *classes[] = {"4A", "4B", "4B", "4A", "4B", "4B"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    auto inClass = [&](const std::string &cls) {
+        return static_cast<int>(std::count(std::begin(classes), std::end(classes), cls));
+    };
+    Built b = byClass(pupils);
+    b.tree->ctx.lookups.SchoolClasses = {"4A", "4B"};
+    CompGrphNew1 &w = *b.window;
+    qt::TfmCompGrphNew1 window(w, b.tree->ui, {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    auto *filter = window.findChild<QComboBox *>("cbFilterDescription");
+    auto *condition = window.findChild<QComboBox *>("cbCondition1");
+    auto *group = window.findChild<QComboBox *>("cbGroupCondition");
+    ASSERT_TRUE(filter && condition && group);
+
+    filter->setFocus();
+    const int classEquals = indexOf(w.filterItems(), "Class equals");
+    ASSERT_GT(classEquals, 0);
+    for (int i = 0; i < classEquals; ++i) QTest::keyClick(filter, Qt::Key_Down);
+    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::Class);
+    EXPECT_EQ(w.selection().from, "4A");
+    EXPECT_EQ(condition->currentText(), "4A");
+    EXPECT_EQ(w.result().selected, inClass("4A"));
+
+    condition->setFocus();
+    QTest::keyClick(condition, Qt::Key_Down);
+    EXPECT_EQ(w.selection().from, "4B");
+    EXPECT_EQ(condition->currentText(), "4B");
+    EXPECT_EQ(w.result().selected, inClass("4B"));
+    EXPECT_EQ(w.FilterCaption, "Class equals 4B");
+
+    // A class is not offered as a grouping within a class; the next grouping down is chosen.
+    group->setFocus();
+    ASSERT_EQ(w.groupIndex(), 0);
+    QTest::keyClick(group, Qt::Key_Down);
+    ASSERT_GT(w.groupItems().size(), 1u);
+    EXPECT_EQ(group->currentText().toStdString(), w.groupItems()[1].caption);
+    EXPECT_EQ(w.query().request.groupField, w.groupItems()[1].field);
+    EXPECT_TRUE(w.query().request.grouped);
+    EXPECT_EQ(w.result().selected, inClass("4B"));
+    QTest::keyClick(group, Qt::Key_Up);
+    EXPECT_EQ(w.query().request.groupField, "");
+    EXPECT_FALSE(w.query().request.grouped);
 }
 
 // The "to" box lists only the years after the "from" year: going down it with the arrow keys, as
