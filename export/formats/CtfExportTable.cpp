@@ -4,6 +4,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/UnicodeCase.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 
 namespace tarlo::exports {
@@ -93,7 +94,7 @@ ReportTable ctfExportTable(const EoksTables &tables, dbf::Cursor &year, const co
     int group = -1;
     const int mathsKs1 = tables.componentIndex("MathsKS1");
     for (year.first(); !year.eof(); year.next()) {
-        const int yearGroup = codeOf(year.field("YEAR_GRP"));
+        const int yearGroup = codeOf(year.field(fields::Year::YEAR_GRP.name));
         if (yearGroup != group) {
             if (group >= 0) t.endGroup();
             group = yearGroup;
@@ -107,8 +108,8 @@ ReportTable ctfExportTable(const EoksTables &tables, dbf::Cursor &year, const co
         const EoksResults results = tables.ComputeEoksResults(yearGroup, code);
 
         std::vector<Cell> levelsRow(kColumnCount);
-        levelsRow[0] = Cell::text(core::trimmedRight(year.field("SURNAME").asText()) + ", " +
-                                  core::trimmedRight(year.field("FORENAME").asText()));
+        levelsRow[0] = Cell::text(core::trimmedRight(year.field(fields::Year::SURNAME.name).asText()) + ", " +
+                                  core::trimmedRight(year.field(fields::Year::FORENAME.name).asText()));
         levelsRow[1] = textCell(ncYears ? core::YearGroupToNcYear(*ncYears, std::to_string(yearGroup)) : std::string());
         if (results.stage != KeyStage::None && levels) {
             const std::vector<std::string> &aspects = tables.aspectList(results.stage);

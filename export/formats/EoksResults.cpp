@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/NumberText.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TdmLookup.h"
@@ -11,6 +12,10 @@
 namespace tarlo::exports {
 
 namespace {
+
+namespace PA = fields::PAspects;
+namespace PD = fields::PData;
+namespace AC = fields::AComp;
 
 // Score-list names are PSCORE as the score maps write it.
 std::string scoreName(double score) { return core::FormatFixed(score, 5, 2); }
@@ -36,36 +41,37 @@ EoksSource readEoksSource(core::TdmLookup &lookup) {
     {
         core::OpenedTable t(lookup.taPAspects);
         core::forEachRow(*t, [&] {
-            source.aspects.push_back(
-                {trimmedText(*t, "RES_FNM"), logicalField(*t, "CTF_KS12"), logicalField(*t, "CTF_KS3")});
+            source.aspects.push_back({trimmedText(*t, PA::RES_FNM.name), logicalField(*t, PA::CTF_KS12.name),
+                                      logicalField(*t, PA::CTF_KS3.name)});
         });
     }
     {
         core::OpenedTable t(lookup.taPData);
         core::forEachRow(*t, [&] {
-            source.levels.push_back({core::integerField(*t, "PKEY"), t->field("PSCORE").asNumber(),
-                                     logicalField(*t, "KS"), logicalField(*t, "KS_F"), trimmedText(*t, "KS1_STD"),
-                                     trimmedText(*t, "KS1_EXTRA"), trimmedText(*t, "KS2"), trimmedText(*t, "KS3"),
-                                     t->field("KS_SCORE").asNumber(), t->field("KSF_SCORE").asNumber()});
+            source.levels.push_back({core::integerField(*t, PD::PKEY.name), t->field(PD::PSCORE.name).asNumber(),
+                                     logicalField(*t, PD::KS.name), logicalField(*t, PD::KS_F.name),
+                                     trimmedText(*t, PD::KS1_STD.name), trimmedText(*t, PD::KS1_EXTRA.name),
+                                     trimmedText(*t, PD::KS2.name), trimmedText(*t, PD::KS3.name),
+                                     t->field(PD::KS_SCORE.name).asNumber(), t->field(PD::KSF_SCORE.name).asNumber()});
         });
     }
     {
         core::OpenedTable t(lookup.taAComp);
         core::forEachRow(*t, [&] {
             EoksComponent c;
-            c.aspect = trimmedText(*t, "ASPECT");
-            c.sen = logicalField(*t, "SEN");
-            c.senKs3 = logicalField(*t, "SEN_KS3");
-            c.ks1 = logicalField(*t, "KS1");
-            c.ks2 = logicalField(*t, "KS2");
-            c.ks3 = logicalField(*t, "KS3");
-            c.ctfSub = trimmedText(*t, "CTF_SUB");
-            c.senComp = trimmedText(*t, "SEN_COMP");
-            c.ksComp = trimmedText(*t, "KS_COMP");
-            c.senAspId = trimmedText(*t, "SEN_ASPID");
-            c.ks1AspId = trimmedText(*t, "KS1_ASPID");
-            c.ks2AspId = trimmedText(*t, "KS2_ASPID");
-            c.ks3AspId = trimmedText(*t, "KS3_ASPID");
+            c.aspect = trimmedText(*t, AC::ASPECT.name);
+            c.sen = logicalField(*t, AC::SEN.name);
+            c.senKs3 = logicalField(*t, AC::SEN_KS3.name);
+            c.ks1 = logicalField(*t, AC::KS1.name);
+            c.ks2 = logicalField(*t, AC::KS2.name);
+            c.ks3 = logicalField(*t, AC::KS3.name);
+            c.ctfSub = trimmedText(*t, AC::CTF_SUB.name);
+            c.senComp = trimmedText(*t, AC::SEN_COMP.name);
+            c.ksComp = trimmedText(*t, AC::KS_COMP.name);
+            c.senAspId = trimmedText(*t, AC::SEN_ASPID.name);
+            c.ks1AspId = trimmedText(*t, AC::KS1_ASPID.name);
+            c.ks2AspId = trimmedText(*t, AC::KS2_ASPID.name);
+            c.ks3AspId = trimmedText(*t, AC::KS3_ASPID.name);
             source.components.push_back(std::move(c));
         });
     }

@@ -11,6 +11,7 @@
 #include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/NumberText.h"
 #include "core/dbf/DbfError.h"
@@ -454,10 +455,11 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
                 core::TableComponent &table = pd.taMinus(slot);
                 done = 0;
                 for (bool on = current.first(); on && !current.eof(); on = current.next()) {
-                    std::vector<table::Cell> row = {textCell(current, "SCHOOL_NUM"), textCell(current, "UPN"),
-                                                    textCell(current, "ADNO"),       textCell(current, "SURNAME"),
-                                                    textCell(current, "FORENAME"),   table::Cell()};
-                    const double pupilId = current.field("PUPIL_ID").asNumber();
+                    std::vector<table::Cell> row = {
+                        textCell(current, fields::Year::SCHOOL_NUM.name), textCell(current, fields::Pupils::UPN.name),
+                        textCell(current, fields::Pupils::ADNO.name),     textCell(current, fields::Year::SURNAME.name),
+                        textCell(current, fields::Year::FORENAME.name),   table::Cell()};
+                    const double pupilId = current.field(fields::Year::PUPIL_ID.name).asNumber();
                     const dbf::Cursor *record = nullptr;
                     if (slot == 0)
                         record = &current;

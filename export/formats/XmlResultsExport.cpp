@@ -16,6 +16,7 @@
 #include "core/DataPaths.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Format.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/PupilKey.h"
@@ -31,6 +32,10 @@
 namespace tarlo::exports {
 
 namespace {
+
+namespace Y = fields::Year;
+namespace P = fields::Pupils;
+namespace Site = fields::SiteSettings;
 
 using ui::Button;
 using ui::MessageKind;
@@ -189,11 +194,11 @@ bool XmlResultsExport::previewAndConfirm(std::string_view kind) {
     std::set<std::string> seen;
     for (bool on = current.first(); on && !current.eof(); on = current.next()) {
         const EoksResults r = eoks_->ComputeEoksResults(
-            core::integerField(current, "YEAR_GRP"),
+            core::integerField(current, Y::YEAR_GRP.name),
             [&current](const std::string &field) { return core::integerField(current, field); });
         for (const std::string &w : r.warnings) {
-            const std::string line = core::trimmedText(current, "SURNAME") + ", " +
-                                     core::trimmedText(current, "FORENAME") + ": " + w;
+            const std::string line = core::trimmedText(current, Y::SURNAME.name) + ", " +
+                                     core::trimmedText(current, Y::FORENAME.name) + ": " + w;
             if (seen.insert(line).second) warnings.push_back(line);
         }
     }
@@ -223,7 +228,7 @@ std::optional<std::string> XmlResultsExport::fileName(std::string_view kind) {
     try {
         if (counter.isOpen()) counter.close();
         counter.open();
-        number = core::takeNextCounterValue(counter, "NEXT_CTF", xml_.counterLockWaitMs);
+        number = core::takeNextCounterValue(counter, fields::Counter::NEXT_CTF.name, xml_.counterLockWaitMs);
     } catch (const dbf::DbfError &) {
         failed = true;
     }
@@ -328,9 +333,9 @@ bool XmlResultsExport::run(std::string_view kind) {
 }
 
 void XmlResultsExport::stampSiteSettings(std::string_view kind) {
-    const std::string_view field = kind == kExportAM7      ? "XML_EXPORT"
-                                   : kind == kExportEoksAM7 ? "AM7_EXPORT"
-                                                            : "CTF_EXPORT";
+    const std::string_view field = kind == kExportAM7       ? Site::XML_EXPORT.name
+                                   : kind == kExportEoksAM7 ? Site::AM7_EXPORT.name
+                                                            : Site::CTF_EXPORT.name;
     try {
         settings::saveSiteFolder(xmlParts_.settingsTables, field, core::ukDateText(today()));
     } catch (const dbf::DbfError &e) {
@@ -431,19 +436,21 @@ bool XmlResultsExport::writeAm7(XmlResultsWriter &w) {
     int done = 0;
     std::vector<core::TableComponent *> rows(static_cast<std::size_t>(history + 1), nullptr);
     for (bool on = current.first(); on && !current.eof(); on = current.next()) {
-        const std::string key = core::pupilKey(current.field("PUPIL_ID").asNumber());
+        const std::string key = core::pupilKey(current.field(Y::PUPIL_ID.name).asNumber());
         rows[0] = &current;
         for (int n = 1; n <= history; ++n) {
             core::TableComponent &t = parts_.pupilData.taMinus(n);
             rows[static_cast<std::size_t>(n)] = t.isOpen() && t.seek(key) ? &t : nullptr;
         }
         const std::string student =
-            "<Student>" + xmlCharacterData(current.lookupField("UPN").asText(), XmlFileEncoding::Latin1) +
-            "</Student><Surname>" + xmlCharacterData(core::trimmedText(current, "SURNAME"), XmlFileEncoding::Latin1) +
+            "<Student>" + xmlCharacterData(current.lookupField(P::UPN.name).asText(), XmlFileEncoding::Latin1) +
+            "</Student><Surname>" +
+            xmlCharacterData(core::trimmedText(current, Y::SURNAME.name), XmlFileEncoding::Latin1) +
             "</Surname><Forename>" +
-            xmlCharacterData(core::trimmedText(current, "FORENAME"), XmlFileEncoding::Latin1) + "</Forename><Gender>" +
-            xmlCharacterData(current.lookupField("SEX").asText(), XmlFileEncoding::Latin1) + "</Gender><DOB>" +
-            dmy(current.lookupField("DOB").asDate()) + "</DOB>";
+            xmlCharacterData(core::trimmedText(current, Y::FORENAME.name), XmlFileEncoding::Latin1) +
+            "</Forename><Gender>" +
+            xmlCharacterData(current.lookupField(P::SEX.name).asText(), XmlFileEncoding::Latin1) + "</Gender><DOB>" +
+            dmy(current.lookupField(P::DOB.name).asDate()) + "</DOB>";
         for (std::size_t i = 0; i < fields.size(); ++i) {
             for (int n = 0; n <= history; ++n) {
                 core::TableComponent *t = rows[static_cast<std::size_t>(n)];
@@ -507,17 +514,17 @@ bool XmlResultsExport::writeEoksAm7(XmlResultsWriter &w) {
     const double count = std::max<double>(1.0, static_cast<double>(current.count()));
     int done = 0;
     for (bool on = current.first(); on && !current.eof(); on = current.next()) {
-        const int yearGroup = core::integerField(current, "YEAR_GRP");
+        const int yearGroup = core::integerField(current, Y::YEAR_GRP.name);
         const EoksResults r = eoks_->ComputeEoksResults(
             yearGroup, [&current](const std::string &field) { return core::integerField(current, field); });
         if (r.stage == KeyStage::None) continue;
         const std::string set = r.stage == KeyStage::KS1 ? "1" : r.stage == KeyStage::KS2 ? "2" : "3";
         const std::string student =
-            "<Student>" + xmlCharacterData(current.lookupField("UPN").asText(), enc) + "</Student><Surname>" +
-            xmlCharacterData(core::trimmedText(current, "SURNAME"), enc) + "</Surname><Forename>" +
-            xmlCharacterData(core::trimmedText(current, "FORENAME"), enc) + "</Forename><Gender>" +
-            xmlCharacterData(current.lookupField("SEX").asText(), enc) + "</Gender><DOB>" +
-            dmy(current.lookupField("DOB").asDate()) + "</DOB>";
+            "<Student>" + xmlCharacterData(current.lookupField(P::UPN.name).asText(), enc) + "</Student><Surname>" +
+            xmlCharacterData(core::trimmedText(current, Y::SURNAME.name), enc) + "</Surname><Forename>" +
+            xmlCharacterData(core::trimmedText(current, Y::FORENAME.name), enc) + "</Forename><Gender>" +
+            xmlCharacterData(current.lookupField(P::SEX.name).asText(), enc) + "</Gender><DOB>" +
+            dmy(current.lookupField(P::DOB.name).asDate()) + "</DOB>";
         const auto result = [&](const std::string &aspectId, const std::string &value) {
             const std::optional<std::string> guid = newGuid();
             if (!guid) {
@@ -590,7 +597,7 @@ bool XmlResultsExport::writeCtf(XmlResultsWriter &w) {
     int done = 0;
     for (bool on = current.first(); on && !current.eof(); on = current.next()) {
         const EoksResults r = eoks_->ComputeEoksResults(
-            core::integerField(current, "YEAR_GRP"),
+            core::integerField(current, Y::YEAR_GRP.name),
             [&current](const std::string &field) { return core::integerField(current, field); });
         const auto &pList = eoks_->pScaleComponents(r.stage);
         const auto &taList = eoks_->teacherAssessmentComponents(r.stage);
@@ -599,11 +606,11 @@ bool XmlResultsExport::writeCtf(XmlResultsWriter &w) {
         for (int k : taList) hasTa = hasTa || !r.TA[static_cast<std::size_t>(k)].empty();
         if (hasP || hasTa) {
             w.markup("<Pupil>");
-            w.element("UPN", current.lookupField("UPN").asText());
-            w.element("Surname", core::trimmedText(current, "SURNAME"));
-            w.element("Forename", core::trimmedText(current, "FORENAME"));
-            w.markup("<DOB>" + ymd(current.lookupField("DOB").asDate()) + "</DOB>");
-            w.element("Sex", current.lookupField("SEX").asText());
+            w.element("UPN", current.lookupField(P::UPN.name).asText());
+            w.element("Surname", core::trimmedText(current, Y::SURNAME.name));
+            w.element("Forename", core::trimmedText(current, Y::FORENAME.name));
+            w.markup("<DOB>" + ymd(current.lookupField(P::DOB.name).asDate()) + "</DOB>");
+            w.element("Sex", current.lookupField(P::SEX.name).asText());
             w.markup("<StageAssessments><KeyStage><Stage>" + keyStageText(r.stage) + "</Stage>");
             if (hasP) {
                 qualifier = "<ResultQualifier>NP</ResultQualifier>";

@@ -9,6 +9,7 @@
 #include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/PupilKey.h"
@@ -151,10 +152,10 @@ bool PupilTransferExport::run() {
         }
     } restore{current, current.recno(), current.filter()};
 
-    const double pupilId = current.field("PUPIL_ID").asNumber();
-    const std::string upn = pupilText(current, "UPN");
-    const std::string surname = core::trimmedText(current, "SURNAME");
-    const std::string forename = core::trimmedText(current, "FORENAME");
+    const double pupilId = current.field(fields::Year::PUPIL_ID.name).asNumber();
+    const std::string upn = pupilText(current, fields::Pupils::UPN.name);
+    const std::string surname = core::trimmedText(current, fields::Year::SURNAME.name);
+    const std::string forename = core::trimmedText(current, fields::Year::FORENAME.name);
     if (!isTransferableUpn(upn)) {
         ui_.inform(MessageKind::Error, kInvalidTransferUpn, kPupilTransferHelpContext);
         return false;

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "core/GlobalVariables.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableComponent.h"
@@ -28,16 +30,23 @@ using dbf::store::Table;
 using ui::Button;
 using ui::MessageKind;
 
-const char *const kPupilFields[] = {"SEX", "DOB", "FIRST_LANG", "ETHNICITY", "DOA", "DOL"};
-const char *const kYearFields[] = {"SCHOOL_NUM", "CLASS",      "SEN_STATUS", "FSM",        "IN_CARE",
-                                   "PLASCNEED1", "PLASCNEED2", "PLASCNEED3", "LEARN_DIFF", "OTHERNEED1",
-                                   "OTHERNEED2", "PROVISION",  "ASSESSED",   "TGT1_VERFD", "TGT2_VERFD"};
+namespace P = fields::Pupils;
+namespace Y = fields::Year;
+
+// Copied into the return under their own names, and skipped where a file lacks one: named through
+// the catalogue so that a misspelt name fails to compile instead of leaving its column empty.
+constexpr std::string_view kPupilFields[] = {P::SEX.name,       P::DOB.name, P::FIRST_LANG.name,
+                                             P::ETHNICITY.name, P::DOA.name, P::DOL.name};
+constexpr std::string_view kYearFields[] = {
+    Y::SCHOOL_NUM.name, Y::CLASS.name,      Y::SEN_STATUS.name, Y::FSM.name,        Y::IN_CARE.name,
+    Y::PLASCNEED1.name, Y::PLASCNEED2.name, Y::PLASCNEED3.name, Y::LEARN_DIFF.name, Y::OTHERNEED1.name,
+    Y::OTHERNEED2.name, Y::PROVISION.name,  Y::ASSESSED.name,   Y::TGT1_VERFD.name, Y::TGT2_VERFD.name};
 
 std::string idText(double pupilId) { return std::to_string(static_cast<long long>(std::llround(pupilId))); }
 
 std::string vornFileName(const std::string &la, const std::string &what) { return la + "_Tarlo_Data_" + what + ".DBF"; }
 
-void copyNamed(const Record &from, Record &to, const char *name) {
+void copyNamed(const Record &from, Record &to, std::string_view name) {
     const int f = from.schema().indexOf(name), t = to.schema().indexOf(name);
     if (f >= 0 && t >= 0) to.setValue(t, from.value(f));
 }
@@ -83,7 +92,7 @@ bool VornExport::run() {
         current.setFilter("SELECTED.and.ON_ROLL");
         current.setOrder("SCHNAMEPUP");
         for (bool on = current.first(); on && !current.eof(); on = current.next())
-            pupils_.push_back({current.field("PUPIL_ID").asNumber(), current.recno()});
+            pupils_.push_back({current.field(Y::PUPIL_ID.name).asNumber(), current.recno()});
     } catch (const dbf::DbfError &) {
         ui_.inform(MessageKind::Error, kTablesNotExclusive);
         return false;
@@ -101,9 +110,9 @@ bool VornExport::run() {
         if (list.size() < 2) continue;
         for (const Pupil *p : list) {
             current.goTo(p->recno);
-            clashes += "\r" + id + ": " + core::rightTrimmedText(current, "SURNAME") + ", " +
-                       core::rightTrimmedText(current, "FORENAME") + " (pupil id " + idText(p->id) + ", DfE " +
-                       core::rightTrimmedText(current, "SCHOOL_NUM") + ")";
+            clashes += "\r" + id + ": " + core::rightTrimmedText(current, Y::SURNAME.name) + ", " +
+                       core::rightTrimmedText(current, Y::FORENAME.name) + " (pupil id " + idText(p->id) + ", DfE " +
+                       core::rightTrimmedText(current, Y::SCHOOL_NUM.name) + ")";
         }
     }
     if (!clashes.empty()) {
@@ -215,10 +224,10 @@ bool VornExport::writeFiles(const std::string &folder, std::vector<std::string> 
             if (pd.taPupils.seek(key)) {
                 Record row = pupilFile->newRecord();
                 row.setValue("LEA_NUM", dbf::Value::text(la));
-                copyNamed(pd.taPupils.record(), row, "SCHOOL_NUM");
+                copyNamed(pd.taPupils.record(), row, P::SCHOOL_NUM.name);
                 row.setValue("PUPIL_ID", id);
                 row.setValue("SURNAME", surname);
-                for (const char *f : kPupilFields) copyNamed(pd.taPupils.record(), row, f);
+                for (std::string_view f : kPupilFields) copyNamed(pd.taPupils.record(), row, f);
                 pupilFile->append(row);
             }
             for (int n = 0; n <= lastSlot; ++n) {
@@ -233,13 +242,13 @@ bool VornExport::writeFiles(const std::string &folder, std::vector<std::string> 
                 Record row = file.newRecord();
                 row.setValue("ON_ROLL", dbf::Value::logical(true));
                 row.setValue("SELECTED", dbf::Value::logical(true));
-                if (const int yg = from.schema().indexOf("YEAR_GRP"); yg >= 0)
+                if (const int yg = from.schema().indexOf(Y::YEAR_GRP.name); yg >= 0)
                     row.setValue("YEAR_GRP", dbf::Value::number(std::trunc(from.value(yg).asNumber())));
                 row.setValue("LEA_NUM", dbf::Value::text(la));
                 row.setValue("PUPIL_ID", id);
                 row.setValue("SURNAME", surname);
-                for (const char *f : kYearFields) copyNamed(from, row, f);
-                for (const std::string &f : results) copyNamed(from, row, f.c_str());
+                for (std::string_view f : kYearFields) copyNamed(from, row, f);
+                for (const std::string &f : results) copyNamed(from, row, f);
                 file.append(row);
             }
         }
