@@ -1,10 +1,13 @@
 #include "users/UseOncePassword.h"
 
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 
 namespace tarlo::users {
+
+namespace Users = fields::Users;
 
 namespace {
 
@@ -37,9 +40,9 @@ std::string MakeUseOncePassword(dbf::Cursor &users, double now) {
 }
 
 bool ConsumeUseOncePassword(dbf::Cursor &users, std::string_view typed, double now) {
-    const std::string record = core::trimmedText(users, "ONCE_HASH");
+    const std::string record = core::trimmedText(users, Users::ONCE_HASH.name);
     if (record.empty()) return false;
-    if (now > users.field("ONCE_EXPIR").asNumber()) {
+    if (now > users.field(Users::ONCE_EXPIR.name).asNumber()) {
         clearUseOnce(users);
         return false;
     }

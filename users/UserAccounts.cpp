@@ -8,12 +8,15 @@
 #include "core/modules/TableComponent.h"
 #include "core/modules/TdmSettings.h"
 #include "core/modules/TableAccess.h"
+#include "core/catalogue/TableFields.h"
 #include "users/UseOncePassword.h"
 
 namespace tarlo::users {
 
 using core::trimmedText;
 using ui::MessageKind;
+
+namespace Users = fields::Users;
 
 namespace {
 
@@ -28,8 +31,8 @@ std::string installationNumber(const core::InstallationFlags &installation) {
 }
 
 bool accountBelongsHere(const core::InstallationFlags &installation, const dbf::Cursor &users) {
-    return core::trimmedText(users, "SCHOOL_NUM") == installationNumber(installation) &&
-           core::trimmedText(users, "SYS_TYPE") == installation.SystemType;
+    return core::trimmedText(users, Users::SCHOOL_NUM.name) == installationNumber(installation) &&
+           core::trimmedText(users, Users::SYS_TYPE.name) == installation.SystemType;
 }
 
 std::vector<std::string> roleList(const core::InstallationFlags &installation, const core::SettingsGlobals &settings) {
@@ -41,8 +44,8 @@ std::vector<std::string> roleList(const core::InstallationFlags &installation, c
 }
 
 bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now) {
-    const std::string record = core::trimmedText(users, "ONCE_HASH");
-    if (record.empty() || now > users.field("ONCE_EXPIR").asNumber()) return false;
+    const std::string record = core::trimmedText(users, Users::ONCE_HASH.name);
+    if (record.empty() || now > users.field(Users::ONCE_EXPIR.name).asNumber()) return false;
     return security::passwordMatches(typed, record);
 }
 
@@ -52,12 +55,14 @@ bool knownRole(std::string_view role) {
 
 bool systemManagerCanLogIn(const core::InstallationFlags &installation, dbf::Cursor &users, double now) {
     for (bool on = users.first(); on; on = users.next()) {
-        if (trimmedText(users, "ROLE") != kRoleSystemManager || !core::logicalField(users, "LIVE") ||
-            !accountBelongsHere(installation, users))
+        if (trimmedText(users, Users::ROLE.name) != kRoleSystemManager ||
+            !core::logicalField(users, Users::LIVE.name) || !accountBelongsHere(installation, users))
             continue;
-        const bool ownPassword = !core::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "PASSWORD").empty();
-        const bool useOnce = core::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "ONCE_HASH").empty() &&
-                             now <= users.field("ONCE_EXPIR").asNumber();
+        const bool ownPassword =
+            !core::logicalField(users, Users::CHANGE_PWD.name) && !trimmedText(users, Users::PASSWORD.name).empty();
+        const bool useOnce = core::logicalField(users, Users::CHANGE_PWD.name) &&
+                             !trimmedText(users, Users::ONCE_HASH.name).empty() &&
+                             now <= users.field(Users::ONCE_EXPIR.name).asNumber();
         if (ownPassword || useOnce) return true;
     }
     return false;
@@ -74,7 +79,7 @@ std::string tooLongText(std::string_view label, std::string_view value, int char
 
 bool locateUser(dbf::Cursor &users, std::string_view userName) {
     if (userName.empty() || userName.size() > kUserNameWidth) return false;
-    return users.locate("USER_NAME", dbf::Value::text(std::string(userName)));
+    return users.locate(Users::USER_NAME.name, dbf::Value::text(std::string(userName)));
 }
 
 void maintainUserAccounts(const UserAccountParts &parts, ui::UserInterface &ui, const std::function<bool()> &verifyUser,

@@ -8,6 +8,7 @@
 #include "core/GlobalVariables.h"
 #include "core/modules/TdmSettings.h"
 #include "core/dbf/DbfError.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
@@ -44,19 +45,19 @@ int UserDlg::helpContext() const {
 
 bool UserDlg::roleEditable() const {
     if (mode_ == "CreateUser") return true;
-    return mode_ == "EditUser" && core::trimmedText(users_, "USER_NAME") != parts_.user.CurrentUserName;
+    return mode_ == "EditUser" && core::trimmedText(users_, Users::USER_NAME.name) != parts_.user.CurrentUserName;
 }
 
 void UserDlg::loadValues() {
     if (mode_ == "CreateSystemManager") role = kRoleSystemManager;
     if (mode_ == "EditUser" || mode_ == "ViewDetails") {
-        userName = core::trimmedText(users_, "USER_NAME");
-        surname = core::trimmedText(users_, "SURNAME");
-        forename = core::trimmedText(users_, "FORENAME");
-        telephone = core::trimmedText(users_, "TELEPHONE");
-        extension = core::trimmedText(users_, "EXTENSION");
-        email = core::trimmedText(users_, "EMAIL");
-        role = core::trimmedText(users_, "ROLE");
+        userName = core::trimmedText(users_, Users::USER_NAME.name);
+        surname = core::trimmedText(users_, Users::SURNAME.name);
+        forename = core::trimmedText(users_, Users::FORENAME.name);
+        telephone = core::trimmedText(users_, Users::TELEPHONE.name);
+        extension = core::trimmedText(users_, Users::EXTENSION.name);
+        email = core::trimmedText(users_, Users::EMAIL.name);
+        role = core::trimmedText(users_, Users::ROLE.name);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/GlobalVariables.h"
 #include "core/dbf/DbfError.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
@@ -24,7 +25,7 @@ void ResetUserPassword(dbf::Cursor &users, const UserDlgServices &services) {
     core::CursorRecord(users, Users::Table{}).set(Users::CHANGE_PWD, true);
     users.post();
     TemporaryPassword shown({"A 'use-once' Password of", password, "has been created for User Name",
-                             core::trimmedText(users, "USER_NAME")});
+                             core::trimmedText(users, Users::USER_NAME.name)});
     if (services.showTemporaryPassword) services.showTemporaryPassword(shown);
 }
 
@@ -33,16 +34,18 @@ UserList::UserList(UserAccountParts parts, ui::UserInterface &ui, dbf::Cursor &u
     : parts_(std::move(parts)), ui_(ui), users_(users), services_(std::move(services)),
       runUserDialog_(std::move(runUserDialog)) {}
 
-bool UserList::selectedLive() const { return !users_.eof() && core::logicalField(users_, "LIVE"); }
+bool UserList::selectedLive() const { return !users_.eof() && core::logicalField(users_, Users::LIVE.name); }
 
 std::string UserList::deleteMenuCaption() const {
     return selectedLive() ? "Disable the selected TARLO user account" : "Enable the selected TARLO user account";
 }
 
-bool UserList::ownAccount() const { return core::trimmedText(users_, "USER_NAME") == parts_.user.CurrentUserName; }
+bool UserList::ownAccount() const {
+    return core::trimmedText(users_, Users::USER_NAME.name) == parts_.user.CurrentUserName;
+}
 
 std::string UserList::fullName() const {
-    return core::trimmedText(users_, "FORENAME") + " " + core::trimmedText(users_, "SURNAME");
+    return core::trimmedText(users_, Users::FORENAME.name) + " " + core::trimmedText(users_, Users::SURNAME.name);
 }
 
 bool UserList::runDialog(const char *mode) {
