@@ -1,11 +1,13 @@
 #include "shell/login/Login.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 #include "core/GlobalVariables.h"
+#include "core/base/CursorReading.h"
 #include "core/StartupGlobals.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -32,12 +34,15 @@ using ui::MessageKind;
 
 namespace {
 
+namespace Site = fields::SiteSettings;
+namespace Users = fields::Users;
+
 constexpr int kUserDlgHelp = 5410;
 
 bool siteMarkedNew(core::TdmSettings &settingsTables) {
     core::OpenedTable site(settingsTables.taSiteSettings);
     site->first();
-    return !site->eof() && core::logicalField(*site, "NEW_USER");
+    return !site->eof() && core::logicalField(*site, Site::NEW_USER.name);
 }
 
 // Once its System manager has chosen a password the installation is no longer new, so an emptied
@@ -56,14 +61,15 @@ void clearSiteNew(const LoginParts &parts) {
 
 void LoadCurrentUser(const users::UserAccountParts &accounts, const dbf::Cursor &users) {
     core::CurrentUser &user = accounts.user;
-    user.CurrentUserName = core::trimmedText(users, "USER_NAME");
+    user.CurrentUserName = core::trimmedText(users, Users::USER_NAME.name);
     user.SingleManagerWarned = false;
-    user.CurrentUserForename = core::trimmedText(users, "FORENAME");
-    user.CurrentUserSurname = core::trimmedText(users, "SURNAME");
-    user.CurrentUserEmail = core::trimmedText(users, "EMAIL");
-    user.CurrentUserTelephone = core::trimmedText(users, "TELEPHONE");
-    user.CurrentUserId = std::atoi(core::trimmedText(users, "USER_ID").c_str());
-    user.CurrentUserRole = core::trimmedText(users, "ROLE");
+    user.CurrentUserForename = core::trimmedText(users, Users::FORENAME.name);
+    user.CurrentUserSurname = core::trimmedText(users, Users::SURNAME.name);
+    user.CurrentUserEmail = core::trimmedText(users, Users::EMAIL.name);
+    user.CurrentUserTelephone = core::trimmedText(users, Users::TELEPHONE.name);
+    // USERS.DBF keeps the identifier as four characters.
+    user.CurrentUserId = std::atoi(core::trimmedText(users, Users::USER_ID.name).c_str());
+    user.CurrentUserRole = core::trimmedText(users, Users::ROLE.name);
     user.IsSystemManager = user.CurrentUserRole == kRoleSystemManager;
     if (user.IsSystemManager) {
         if (accounts.installation.LaModule)
@@ -179,10 +185,11 @@ void LoginDlg::tryCredentials() {
 // installation.
 void LoginDlg::verifyUser() {
     const bool ok = userName == parts_.accounts.user.CurrentUserName && locateUser(users_, userName) &&
-                    !core::logicalField(users_, "CHANGE_PWD") && core::logicalField(users_, "LIVE") &&
+                    !core::logicalField(users_, Users::CHANGE_PWD.name) &&
+                    core::logicalField(users_, Users::LIVE.name) &&
                     accountBelongsHere(parts_.accounts.installation, users_) &&
-                    knownRole(core::trimmedText(users_, "ROLE")) &&
-                    security::passwordMatches(password, core::trimmedText(users_, "PASSWORD"));
+                    knownRole(core::trimmedText(users_, Users::ROLE.name)) &&
+                    security::passwordMatches(password, core::trimmedText(users_, Users::PASSWORD.name));
     if (ok) {
         result_ = Result::Ok;
         return;
@@ -200,20 +207,20 @@ void LoginDlg::systemLoginOk() {
     // Every path checks that the account is this installation's, and has a role, before anything
     // else about it.
     if (!locateUser(users_, userName) || !accountBelongsHere(parts_.accounts.installation, users_) ||
-        !knownRole(core::trimmedText(users_, "ROLE"))) {
+        !knownRole(core::trimmedText(users_, Users::ROLE.name))) {
         failure(false);
         return;
     }
-    if (core::logicalField(users_, "CHANGE_PWD")) {
+    if (core::logicalField(users_, Users::CHANGE_PWD.name)) {
         if (!useOnceMatches(users_, password, host_.now())) {
             failure(true);
             return;
         }
-    } else if (!security::passwordMatches(password, core::trimmedText(users_, "PASSWORD"))) {
+    } else if (!security::passwordMatches(password, core::trimmedText(users_, Users::PASSWORD.name))) {
         failure(false);
         return;
     }
-    if (!core::logicalField(users_, "LIVE")) {
+    if (!core::logicalField(users_, Users::LIVE.name)) {
         ui_.inform(MessageKind::Warning,
                    "This user account has been disabled by your TARLO System Manager.\r\rIf you require access to "
                    "TARLO, please contact the System Manager for this TARLO installation to request that your "
@@ -222,7 +229,7 @@ void LoginDlg::systemLoginOk() {
         result_ = Result::Cancel;
         return;
     }
-    if (core::logicalField(users_, "CHANGE_PWD")) {
+    if (core::logicalField(users_, Users::CHANGE_PWD.name)) {
         changePasswordAtFirstLogin();
         return;
     }

@@ -25,6 +25,7 @@
 #include "shell/startup/MainFormStartup.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 
@@ -35,6 +36,9 @@ using ui::MessageKind;
 
 namespace {
 
+namespace Users = fields::Users;
+namespace Local = fields::LocalSettings;
+namespace Y = fields::Year;
 
 bool hasVisibleRow(core::TableComponent &table) {
     core::OpenedTable t(table);
@@ -488,7 +492,7 @@ void MainFormLogic::offerNewsletter(const ActivationServices &services) {
             ui_.inform(MessageKind::Error, "Cannot locate user record for " + ctx_.user.CurrentUserName);
             return;
         }
-        ask = !users->field("SUBSCRIBED").asLogical() && !users->field("DECLINED").asLogical();
+        ask = !users->field(Users::SUBSCRIBED.name).asLogical() && !users->field(Users::DECLINED.name).asLogical();
     }
     if (ask && services.showNewsletterPrompt) services.showNewsletterPrompt();
 }
@@ -506,7 +510,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
     {
         core::OpenedTable local(ctx_.dmSettings.taLocalSettings);
         local->first();
-        if (!local->eof()) lastUpdate = local->field("LASTUPDATE").asDate();
+        if (!local->eof()) lastUpdate = local->field(Local::LASTUPDATE.name).asDate();
         if (!updateCheckDue(ctx_.settings, lastUpdate, today)) return;
     }
     if (lastUpdate.isBlank())
@@ -575,8 +579,8 @@ bool MainFormLogic::schoolHasPupilsOnRoll(core::TableComponent &table) {
     core::OpenedTable t(table);
     bool found = false;
     core::forEachRow(*t, [&] {
-        if (!found && core::logicalField(*t, "ON_ROLL") &&
-            core::trimmedText(*t, "SCHOOL_NUM") == ctx_.installation.SchoolNumber)
+        if (!found && core::logicalField(*t, Y::ON_ROLL.name) &&
+            core::trimmedText(*t, Y::SCHOOL_NUM.name) == ctx_.installation.SchoolNumber)
             found = true;
     });
     return found;

@@ -2,6 +2,7 @@
 
 #include "core/DataPaths.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 
 #include <cctype>
 #include <fstream>
@@ -17,6 +18,11 @@ namespace tarlo::shell {
 
 namespace {
 
+namespace Methods = fields::Methods;
+namespace Computers = fields::Computers;
+namespace Users = fields::Users;
+namespace Y = fields::Year;
+
 using ui::MessageKind;
 
 void buildMethodList(core::AppContext &ctx) {
@@ -27,20 +33,20 @@ void buildMethodList(core::AppContext &ctx) {
     core::forEachRow(*t, [&] {
         // A method's identifier is its position in the list: the table must keep them in step.
         const int position = static_cast<int>(ctx.audit.AuditMethodList.size());
-        const int id = core::integerField(*t, "METHOD_ID");
+        const int id = core::integerField(*t, Methods::METHOD_ID.name);
         if (id != position)
             throw std::runtime_error("The audit method table " + std::string(t->table().fileName) +
                                      " holds METHOD_ID " + std::to_string(id) + " at position " +
                                      std::to_string(position) +
                                      "; its rows must be in METHOD_ID order from 0 without gaps.");
-        ctx.audit.AuditMethodList.push_back(core::fieldText(*t, "AUDIT_TYPE"));
-        ctx.audit.MethodDescriptions.push_back(core::fieldText(*t, "METHOD"));
-        needs.push_back(core::logicalField(*t, "TARLONEEDS"));
-        results.push_back(core::logicalField(*t, "RESULTS"));
-        targets1.push_back(core::logicalField(*t, "TARGETS1"));
-        targets2.push_back(core::logicalField(*t, "TARGETS2"));
-        baseline.push_back(core::logicalField(*t, "BASELINE"));
-        logImport.push_back(core::logicalField(*t, "LOG_IMPORT"));
+        ctx.audit.AuditMethodList.push_back(core::fieldText(*t, Methods::AUDIT_TYPE.name));
+        ctx.audit.MethodDescriptions.push_back(core::fieldText(*t, Methods::METHOD.name));
+        needs.push_back(core::logicalField(*t, Methods::TARLONEEDS.name));
+        results.push_back(core::logicalField(*t, Methods::RESULTS.name));
+        targets1.push_back(core::logicalField(*t, Methods::TARGETS1.name));
+        targets2.push_back(core::logicalField(*t, Methods::TARGETS2.name));
+        baseline.push_back(core::logicalField(*t, Methods::BASELINE.name));
+        logImport.push_back(core::logicalField(*t, Methods::LOG_IMPORT.name));
     });
     ctx.audit.MethodNeedsFlags = std::move(needs);
     ctx.audit.MethodResultsFlags = std::move(results);
@@ -55,7 +61,8 @@ void buildComputerNameList(core::AppContext &ctx) {
     core::OpenedTable t(ctx.dmAudit.taComputers);
     t->setOrder("COMPUTER");
     for (t->first(); !t->eof(); t->next())
-        ctx.audit.ComputerNameList.push_back(core::fieldText(*t, "COMP_ID") + "=" + core::fieldText(*t, "COMPUTER"));
+        ctx.audit.ComputerNameList.push_back(core::fieldText(*t, Computers::COMP_ID.name) + "=" +
+                                             core::fieldText(*t, Computers::COMPUTER.name));
     t->setOrder("");
 }
 
@@ -63,8 +70,9 @@ void buildUserNameList(core::AppContext &ctx) {
     ctx.audit.UserNameList.clear();
     core::OpenedTable t(ctx.dmSettings.taUsers);
     core::forEachRow(*t, [&] {
-        ctx.audit.UserNameList.push_back(core::trimmedText(*t, "USER_ID") + "=" + core::fieldText(*t, "SURNAME") +
-                                         ", " + core::fieldText(*t, "FORENAME"));
+        ctx.audit.UserNameList.push_back(core::trimmedText(*t, Users::USER_ID.name) + "=" +
+                                         core::fieldText(*t, Users::SURNAME.name) + ", " +
+                                         core::fieldText(*t, Users::FORENAME.name));
     });
 }
 
@@ -99,7 +107,7 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
     core::OpenedTable open(computers);
     computers.setOrder("MACHINE_ID");
     if (computers.seek(dbf::Value::text(computer.machineId))) {
-        ctx.computer.ComputerId = core::integerField(computers, "COMP_ID");
+        ctx.computer.ComputerId = core::integerField(computers, Computers::COMP_ID.name);
         computers.setOrder("");
         return;
     }
@@ -138,7 +146,8 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
 }
 
 void FormCreateAuditCode(core::AppContext &ctx, ui::UserInterface &ui, const ComputerSource &computer) {
-    ctx.audit.NeedFieldNames = {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"};
+    ctx.audit.NeedFieldNames = {std::string(Y::LEARN_DIFF.name), std::string(Y::OTHERNEED1.name),
+                                std::string(Y::OTHERNEED2.name)};
     buildMethodList(ctx);
     RegisterComputer(ctx, ui, computer());
     buildComputerNameList(ctx);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
+#include "core/catalogue/TableFields.h"
 #include "core/modules/TdmSettings.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
@@ -17,6 +18,10 @@
 namespace tarlo::shell {
 
 namespace {
+
+namespace Sys = fields::SystemSettings;
+namespace Site = fields::SiteSettings;
+namespace Local = fields::LocalSettings;
 
 namespace fs = std::filesystem;
 using ui::Button;
@@ -117,35 +122,37 @@ bool ValidateStartupSettings(core::TdmSettings &settingsTables, ui::UserInterfac
     {
         core::OpenedTable local(settingsTables.taLocalSettings);
         local->first();
-        const std::string systemType = core::fieldText(*local, "SYS_TYPE");
+        const std::string systemType = core::fieldText(*local, Local::SYS_TYPE.name);
         if (systemType.empty())
             faults += "     - SystemType value missing\r";
         else if (systemType != "MAIN" && systemType != "CLASSROOM" && systemType != "GUEST")
             faults += "     - Invalid SystemType value: " + systemType + "\r";
-        const int oldScheme = core::integerField(*local, "OLD_SCHNUM");
+        const int oldScheme = core::integerField(*local, Local::OLD_SCHNUM.name);
         if (oldScheme < 1 || oldScheme > 5)
-            faults += "     - Invalid OldScoringScheme value: " + core::fieldText(*local, "OLD_SCHNUM") + "\r";
+            faults +=
+                "     - Invalid OldScoringScheme value: " + core::fieldText(*local, Local::OLD_SCHNUM.name) + "\r";
     }
     bool laModule = false;
     {
         core::OpenedTable system(settingsTables.taSystemSettings);
         system->first();
-        laModule = core::logicalField(*system, "HQ_VERSION");
-        if (core::fieldText(*system, "TEST_YEAR").empty())
+        laModule = core::logicalField(*system, Sys::HQ_VERSION.name);
+        if (core::fieldText(*system, Sys::TEST_YEAR.name).empty())
             faults += std::string("     - SystemYear value missing") + "\r";
-        if (core::fieldText(*system, "LEA_NUM").empty())
+        if (core::fieldText(*system, Sys::LEA_NUM.name).empty())
             faults += std::string("     - LA or Customer number missing") + "\r";
-        if (core::fieldText(*system, "LEA").empty()) faults += std::string("     - LA or Customer name missing") + "\r";
-        const std::string scheme = core::fieldText(*system, "SCHEME_NUM");
+        if (core::fieldText(*system, Sys::LEA.name).empty())
+            faults += std::string("     - LA or Customer name missing") + "\r";
+        const std::string scheme = core::fieldText(*system, Sys::SCHEME_NUM.name);
         if (scheme.empty())
             faults += std::string("     - SchemeNumber missing") + "\r";
-        else if (const int n = core::integerField(*system, "SCHEME_NUM"); n < 1 || n > 5)
+        else if (const int n = core::integerField(*system, Sys::SCHEME_NUM.name); n < 1 || n > 5)
             faults += "     - Invalid SchemeNumber: " + scheme + "\r";
     }
     {
         core::OpenedTable site(settingsTables.taSiteSettings);
         site->first();
-        if (core::fieldText(*site, "SCHOOL_NUM").empty() && !laModule)
+        if (core::fieldText(*site, Site::SCHOOL_NUM.name).empty() && !laModule)
             faults += std::string("     - SchoolNumber value missing") + "\r";
     }
     if (faults.empty()) return true;
@@ -163,7 +170,7 @@ void TidyUpAfterUpdate(const core::DataFolders &folders, core::TdmSettings &sett
     {
         core::OpenedTable local(settingsTables.taLocalSettings);
         local->first();
-        lastVersion = versionDigits(core::trimmedText(*local, "LAST_VER"));
+        lastVersion = versionDigits(core::trimmedText(*local, Local::LAST_VER.name));
     }
     std::string laNumber, schemeNumber;
     bool laModule = false;
@@ -171,10 +178,10 @@ void TidyUpAfterUpdate(const core::DataFolders &folders, core::TdmSettings &sett
     {
         core::OpenedTable system(settingsTables.taSystemSettings);
         system->first();
-        previousYear = numberOf(core::trimmedText(*system, "TEST_YEAR")).value_or(0) - 1;
-        laNumber = core::trimmedText(*system, "LEA_NUM");
-        schemeNumber = core::fieldText(*system, "SCHEME_NUM");
-        laModule = core::logicalField(*system, "HQ_VERSION");
+        previousYear = numberOf(core::trimmedText(*system, Sys::TEST_YEAR.name)).value_or(0) - 1;
+        laNumber = core::trimmedText(*system, Sys::LEA_NUM.name);
+        schemeNumber = core::fieldText(*system, Sys::SCHEME_NUM.name);
+        laModule = core::logicalField(*system, Sys::HQ_VERSION.name);
     }
     const std::string running = versionDigits(runningVersionText);
     const std::string previous = std::to_string(previousYear);
@@ -258,10 +265,10 @@ void CheckUpdateCompletion(core::TdmSettings &settingsTables, ui::UserInterface 
     try {
         core::OpenedTable local(settingsTables.taLocalSettings);
         local->first();
-        const std::string lastVersion = core::trimmedText(*local, "LAST_VER");
+        const std::string lastVersion = core::trimmedText(*local, Local::LAST_VER.name);
         local->edit();
-        if (core::logicalField(*local, "UPDATING")) {
-            const dbf::Value started = local->field("UPDSTARTED");
+        if (core::logicalField(*local, Local::UPDATING.name)) {
+            const dbf::Value started = local->field(Local::UPDSTARTED.name);
             bool completed = lastVersion != runningVersion;
             if (!completed)
                 completed =

@@ -379,5 +379,46 @@ INSTANTIATE_TEST_SUITE_P(Installations, Roles,
                                          RoleCase{"MAIN", true, true, "System manager", "Guest", true},
                                          RoleCase{"MAIN", false, false, "Teacher", "Teacher", false}));
 
+// The signed-in user's identifier goes into every audit row and export log row written after the
+// login. USERS.DBF keeps it as four characters, padded either way by whatever wrote the row: read
+// as a number it would be 0 for all of them.
+struct SignedInCase {
+    const char *storedId;
+    int id;
+};
+
+class SignedInUser : public testing::TestWithParam<SignedInCase> {};
+
+TEST_P(SignedInUser, TakesItsIdentifierAndNamesFromItsOwnRow) {
+    const SignedInCase &c = GetParam();
+    LoginTree tree(mkdemo::InstallType::School, true);
+    core::AppContext ctx(tree.app());
+    ctx.installation.SystemType = "MAIN";
+    ctx.settings.MainInstallation = true;
+    dbf::Cursor users;
+    dbf::CursorOptions o;
+    o.password = kPassword;
+    users.open(tree.data("Data/SET/USERS.DBF"), o);
+    users.edit();
+    users.setField("USER_ID", text(c.storedId));
+    users.setField("USER_NAME", text("amorrow"));
+    users.setField("FORENAME", text("Aled"));
+    users.setField("SURNAME", text("Morrow"));
+    users.setField("EMAIL", text("a.morrow@example.org"));
+    users.setField("TELEPHONE", text("01632 960123"));
+    users.post();
+    LoadCurrentUser(loginParts(ctx).accounts, users);
+    EXPECT_EQ(ctx.user.CurrentUserId, c.id);
+    EXPECT_EQ(ctx.user.CurrentUserName, "amorrow");
+    EXPECT_EQ(ctx.user.CurrentUserForename, "Aled");
+    EXPECT_EQ(ctx.user.CurrentUserSurname, "Morrow");
+    EXPECT_EQ(ctx.user.CurrentUserEmail, "a.morrow@example.org");
+    EXPECT_EQ(ctx.user.CurrentUserTelephone, "01632 960123");
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredForms, SignedInUser,
+                         testing::Values(SignedInCase{"1", 1}, SignedInCase{"12", 12}, SignedInCase{"  12", 12},
+                                         SignedInCase{"0034", 34}, SignedInCase{"9999", 9999}));
+
 }  // namespace
 }  // namespace tarlo::shell::test
