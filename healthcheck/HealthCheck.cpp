@@ -11,6 +11,7 @@
 #include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
+#include "core/catalogue/TableFields.h"
 #include "core/modules/TdmAudit.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/dbf/DbfError.h"
@@ -23,6 +24,9 @@
 namespace tarlo::healthcheck {
 
 namespace {
+
+namespace Log = fields::ImportLog;
+namespace History = fields::History;
 
 using core::TableComponent;
 
@@ -61,9 +65,9 @@ LogRow newestImport(TableComponent &log, const std::string &year, const std::str
     log.setFilter("YEAR==" + dbf::expr::quoteLiteral(year) + ".and.DATATYPE==" + dbf::expr::quoteLiteral(type));
     if (log.first() && !log.eof()) {
         row.found = true;
-        row.methodId = static_cast<int>(log.field("METHOD_ID").asNumber());
-        row.timeStamp = log.field("TIMESTAMP").asNumber();
-        row.fileStamp = core::trimmedText(log, "FILE_STAMP");
+        row.methodId = static_cast<int>(log.field(Log::METHOD_ID.name).asNumber());
+        row.timeStamp = log.field(Log::TIMESTAMP.name).asNumber();
+        row.fileStamp = core::trimmedText(log, Log::FILE_STAMP.name);
     }
     log.clearFilter();
     return row;
@@ -147,14 +151,14 @@ HealthCheckResults GatherHealthCheck(const HealthCheckParts &parts, double now) 
         if (history.last() && !history.bof()) {
             const int rollForward = core::auditMethodId(parts.audit, "AUD_RollForward");
             const int manual = core::auditMethodId(parts.audit, "AUD_ManualEdit");
-            if (static_cast<int>(history.field("METHOD_ID").asNumber()) == rollForward) {
+            if (static_cast<int>(history.field(History::METHOD_ID.name).asNumber()) == rollForward) {
                 edit = EditMethod::RollForward;
             } else {
                 edit = EditMethod::NoManualResultUpdate;
                 history.setFilter("METHOD_ID=" + std::to_string(manual));
                 for (bool on = history.last(); on && !history.bof(); on = history.prev()) {
-                    if (containsTarget(core::trimmedText(history, "SUBJECT"))) continue;
-                    const double stamp = history.field("TIMESTAMP").asNumber();
+                    if (containsTarget(core::trimmedText(history, History::SUBJECT.name))) continue;
+                    const double stamp = history.field(History::TIMESTAMP.name).asNumber();
                     edit = EditMethod::ManualEdit;
                     editAge = wholeDays(stamp, now);
                     r.manualUpdateShown = true;
