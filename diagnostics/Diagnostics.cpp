@@ -22,6 +22,7 @@
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::diagnostics {
@@ -29,6 +30,15 @@ namespace tarlo::diagnostics {
 using ui::MessageKind;
 
 namespace {
+
+namespace Sys = fields::SystemSettings;
+namespace Site = fields::SiteSettings;
+namespace Local = fields::LocalSettings;
+namespace Schools = fields::Schools;
+namespace Methods = fields::Methods;
+namespace Users = fields::Users;
+namespace Computers = fields::Computers;
+namespace Log = fields::ImportLog;
 
 using core::trimmed;
 using core::ukDateText;
@@ -165,32 +175,32 @@ void Diagnostics::loadInstallation() {
     {
         ReadOnlyTable t(path("SET", "SystemSettings.dbf"), password);
         if (!t->eof()) {
-            laModule = flag(*t, "HQ_VERSION");
-            vorn = flag(*t, "VORN");
-            testYear = core::trimmedText(*t, "TEST_YEAR");
-            helpLine = core::trimmedText(*t, "HELP_LINE");
-            helpTech = core::trimmedText(*t, "HELP_TECH");
-            helpOper = core::trimmedText(*t, "HELP_OPER");
+            laModule = flag(*t, Sys::HQ_VERSION.name);
+            vorn = flag(*t, Sys::VORN.name);
+            testYear = core::trimmedText(*t, Sys::TEST_YEAR.name);
+            helpLine = core::trimmedText(*t, Sys::HELP_LINE.name);
+            helpTech = core::trimmedText(*t, Sys::HELP_TECH.name);
+            helpOper = core::trimmedText(*t, Sys::HELP_OPER.name);
         }
     }
     {
         ReadOnlyTable t(path("SET", "SiteSettings.dbf"), password);
         if (!t->eof()) {
             if (!laModule) {
-                schoolNumber_ = core::trimmedText(*t, "SCHOOL_NUM");
-                misSims = flag(*t, "MIS_SIMS");
-                misCtf = flag(*t, "MIS_CTF");
-                misNone = flag(*t, "MIS_NONE");
+                schoolNumber_ = core::trimmedText(*t, Site::SCHOOL_NUM.name);
+                misSims = flag(*t, Site::MIS_SIMS.name);
+                misCtf = flag(*t, Site::MIS_CTF.name);
+                misNone = flag(*t, Site::MIS_NONE.name);
             }
-            definitiveSource = flag(*t, "PIVATS")       ? "PIVATS"
-                               : flag(*t, "BSQUARED")   ? "B Squared"
-                               : flag(*t, "BAREONLINE") ? "BAREonline"
-                                                        : "";
+            definitiveSource = flag(*t, Site::PIVATS.name)       ? "PIVATS"
+                               : flag(*t, Site::BSQUARED.name)   ? "B Squared"
+                               : flag(*t, Site::BAREONLINE.name) ? "BAREonline"
+                                                                 : "";
         }
     }
     {
         ReadOnlyTable t(path("SET", "LocalSettings.dbf"), password);
-        if (!t->eof()) systemType = core::trimmedText(*t, "SYS_TYPE");
+        if (!t->eof()) systemType = core::trimmedText(*t, Local::SYS_TYPE.name);
     }
 
     InformationPage &p = info_;
@@ -219,7 +229,8 @@ void Diagnostics::loadInstallation() {
                               : "Undetermined";
         p.schoolName = "Invalid DfE Number";
         ReadOnlyTable schools(path("LKP", "Schools.dbf"), password, "SCHOOL_NUM");
-        if (schools->seek(dbf::Value::text(schoolNumber_))) p.schoolName = core::trimmedText(*schools, "NAME");
+        if (schools->seek(dbf::Value::text(schoolNumber_)))
+            p.schoolName = core::trimmedText(*schools, Schools::NAME.name);
     }
     if (helpLine.empty() && helpTech.empty() && helpOper.empty()) helpLine = core::kBuiltInSupportText;
     p.showSecondSupport = !helpOper.empty();
@@ -252,8 +263,8 @@ void Diagnostics::loadFilterLists() {
     ReadOnlyTable m(path("LKP", "Methods.dbf"), host_.tablePassword());
     std::vector<FilterEntry> found;
     for (; !m->eof(); m->next()) {
-        const std::string method = core::trimmedText(*m, "METHOD");
-        if (!method.empty()) found.push_back({method, std::to_string(number(*m, "METHOD_ID"))});
+        const std::string method = core::trimmedText(*m, Methods::METHOD.name);
+        if (!method.empty()) found.push_back({method, std::to_string(number(*m, Methods::METHOD_ID.name))});
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const FilterEntry &a, const FilterEntry &b) { return a.display < b.display; });
@@ -268,17 +279,19 @@ void Diagnostics::fillImportLog() {
     {
         ReadOnlyTable t(path("SET", "USERS.DBF"), password);
         for (; !t->eof(); t->next())
-            users[number(*t, "USER_ID")] = core::trimmedText(*t, "USER_NAME") + " (" +
-                                           core::trimmedText(*t, "FORENAME") + " " + core::trimmedText(*t, "SURNAME") +
-                                           ")";
+            users[number(*t, Users::USER_ID.name)] = core::trimmedText(*t, Users::USER_NAME.name) + " (" +
+                                                     core::trimmedText(*t, Users::FORENAME.name) + " " +
+                                                     core::trimmedText(*t, Users::SURNAME.name) + ")";
     }
     {
         ReadOnlyTable t(path("LKP", "Methods.dbf"), password);
-        for (; !t->eof(); t->next()) methods[number(*t, "METHOD_ID")] = core::trimmedText(*t, "METHOD");
+        for (; !t->eof(); t->next())
+            methods[number(*t, Methods::METHOD_ID.name)] = core::trimmedText(*t, Methods::METHOD.name);
     }
     {
         ReadOnlyTable t(path("AUD", "Computers.dbf"), password);
-        for (; !t->eof(); t->next()) computers[number(*t, "COMP_ID")] = core::trimmedText(*t, "COMPUTER");
+        for (; !t->eof(); t->next())
+            computers[number(*t, Computers::COMP_ID.name)] = core::trimmedText(*t, Computers::COMPUTER.name);
     }
     ReadOnlyTable log(path("AUD", "ImportLog.dbf"), password, "YRTYPTIME");
     if (!filter_.empty()) log->setFilter(filter_);
@@ -293,17 +306,17 @@ void Diagnostics::fillImportLog() {
         std::vector<std::string> row;
         for (int i = 0; i < int(columns_.size()); ++i) {
             const std::string &name = columns_[std::size_t(i)];
-            if (name == "DATATYPE")
+            if (name == Log::DATATYPE.name)
                 row.push_back(typeName(core::trimmedText(*log, name)));
-            else if (name == "TIMESTAMP")
+            else if (name == Log::TIMESTAMP.name)
                 row.push_back(log->field(i).isBlank() ? std::string() : core::dayNumberText(log->field(i).asNumber()));
-            else if (name == "USER_ID")
+            else if (name == Log::USER_ID.name)
                 row.push_back(lookup(users, number(*log, name)));
-            else if (name == "METHOD_ID")
+            else if (name == Log::METHOD_ID.name)
                 row.push_back(lookup(methods, number(*log, name)));
-            else if (name == "COMP_ID")
+            else if (name == Log::COMP_ID.name)
                 row.push_back(lookup(computers, number(*log, name)));
-            else if (name == "FILE_STAMP")
+            else if (name == Log::FILE_STAMP.name)
                 row.push_back(core::dateTimeShown(core::trimmedText(*log, name)));
             else
                 row.push_back(valueText(*log, i));
@@ -332,8 +345,9 @@ ImportDetail Diagnostics::detail(int row) const {
         const auto it = std::find(columns_.begin(), columns_.end(), name);
         return it == columns_.end() ? std::string() : rows_[std::size_t(row)][std::size_t(it - columns_.begin())];
     };
-    return {column("DATATYPE"),  column("METHOD_ID"), column("USER_ID"),   column("COMP_ID"),
-            column("TIMESTAMP"), column("FILENAME"),  column("FILE_PATH"), column("FILE_STAMP")};
+    return {column(Log::DATATYPE.name),  column(Log::METHOD_ID.name), column(Log::USER_ID.name),
+            column(Log::COMP_ID.name),   column(Log::TIMESTAMP.name), column(Log::FILENAME.name),
+            column(Log::FILE_PATH.name), column(Log::FILE_STAMP.name)};
 }
 
 std::string Diagnostics::supportFolder() const {
@@ -357,7 +371,9 @@ std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which)
         try {
             std::filesystem::create_directories(support);
             ReadOnlyTable users(path("SET", "USERS.DBF"), host_.tablePassword());
-            static const std::set<std::string> secret = {"PASSWORD", "ONCE_HASH", "ONCE_EXPIR"};
+            static const std::set<std::string> secret = {std::string(Users::PASSWORD.name),
+                                                         std::string(Users::ONCE_HASH.name),
+                                                         std::string(Users::ONCE_EXPIR.name)};
             std::vector<dbf::FieldDef> fields;
             for (const auto &f : users->fields())
                 if (!secret.count(f.name)) fields.push_back({f.name, f.type, f.width, f.decimals, 0});

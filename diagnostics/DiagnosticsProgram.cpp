@@ -6,6 +6,7 @@
 #include "core/DataPaths.h"
 #include "core/IniFile.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/EffectiveYear.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -35,7 +36,7 @@ std::optional<int> systemYear(const std::string &settingsFolder, const std::stri
         openReadOnly(t, settingsFolder + "SystemSettings.dbf", password);
         t.first();
         if (t.eof()) return std::nullopt;
-        const std::string year = core::trimmed(t.field("TEST_YEAR").asText());
+        const std::string year = core::trimmed(t.field(fields::SystemSettings::TEST_YEAR.name).asText());
         if (year.size() != 4 || year.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
         return std::stoi(year);
     } catch (const dbf::DbfError &) {
