@@ -22,6 +22,7 @@
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
+#include "core/base/Year.h"
 #include "core/catalogue/TableFields.h"
 #include "core/ui/UserInterface.h"
 
@@ -244,21 +245,18 @@ void Diagnostics::loadInstallation() {
         p.supportText2 = helpOper;
     }
     if (!helpLine.empty()) p.showSecondSupport = false;
-    effectiveYear_ = host_.effectiveYear().empty() ? testYear : host_.effectiveYear();
+    effectiveYear_ =
+        host_.effectiveYear().known() ? host_.effectiveYear() : core::Year::fromText(testYear).value_or(core::Year());
 }
 
 void Diagnostics::loadFilterLists() {
     types_ = {{"All", ""}};
     for (const auto &t : kTypes) types_.push_back({t[0], t[1]});
     years_ = {{"All", ""}};
-    int year = 0;
-    try {
-        year = std::stoi(effectiveYear_);
-    } catch (...) {}
     // Without a lowest year the list would run down to year 0: one year is then the least.
-    const int lowest = host_.lowestYear() > 0 ? host_.lowestYear() : year;
-    for (int y = year; y >= lowest && y > 0; --y)
-        years_.push_back({std::to_string(y - 1) + "/" + std::to_string(y), std::to_string(y)});
+    const core::Year lowest = host_.lowestYear().known() ? host_.lowestYear() : effectiveYear_;
+    for (core::Year y = effectiveYear_; y.known() && y >= lowest; y -= 1)
+        years_.push_back({y.academicText(), y.text()});
     methods_ = {{"All", ""}};
     ReadOnlyTable m(path("LKP", "Methods.dbf"), host_.tablePassword());
     std::vector<FilterEntry> found;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
+#include "core/base/Year.h"
 
 namespace tarlo::core {
 class MailComposer;
@@ -33,10 +34,11 @@ public:
     virtual const core::DataFolders &folders() const = 0;
     virtual std::string tablePassword() const = 0;
     // The oldest academic year with data (the main program's LowestYear; the Diagnostics program
-    // works it out the same way); 0 when unknown.
-    virtual int lowestYear() const = 0;
-    // The effective year the host works in; empty when it has none (the Diagnostics program).
-    virtual std::string effectiveYear() const = 0;
+    // works it out the same way); the empty year when unknown.
+    virtual core::Year lowestYear() const = 0;
+    // The effective year the host works in; the empty year when it has none (the Diagnostics
+    // program, which then takes the system settings' year).
+    virtual core::Year effectiveYear() const = 0;
     // The version of the program in the application folder, empty when it has none.
     virtual std::string programVersion() const = 0;
     // Ends the host after a data folder that cannot be read.
@@ -132,7 +134,7 @@ private:
     int typeIndex_ = 0, methodIndex_ = 0, yearIndex_ = 0;
     std::string schoolNumber_;
     std::optional<Located> located_;
-    std::string effectiveYear_;
+    core::Year effectiveYear_;
 };
 
 // The version of the main program in an application folder as "2.6.0.0"; "Not identified" when

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
+#include "core/base/Year.h"
 #include "diagnostics/TfmDiagnostics.h"
 #include "core/actions/ActionRegistry.h"
 
@@ -20,8 +21,8 @@ public:
     bool readDataDirectory(std::string &message) override { return readDataDirectory_(message); }
     const core::DataFolders &folders() const override { return folders_; }
     std::string tablePassword() const override { return tablePassword_; }
-    int lowestYear() const override { return years_.LowestYear; }
-    std::string effectiveYear() const override { return years_.yearText(); }
+    core::Year lowestYear() const override { return core::Year(years_.LowestYear); }
+    core::Year effectiveYear() const override { return core::Year(years_.EffectiveYear); }
     std::string programVersion() const override { return installedProgramVersion(folders_.AppDirectory); }
     void terminate() override {
         if (terminate_) terminate_();

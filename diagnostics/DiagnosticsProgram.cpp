@@ -6,6 +6,7 @@
 #include "core/DataPaths.h"
 #include "core/IniFile.h"
 #include "core/base/Text.h"
+#include "core/base/Year.h"
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/EffectiveYear.h"
 #include "core/dbf/DbfError.h"
@@ -30,15 +31,13 @@ void openReadOnly(dbf::Cursor &c, const std::string &path, const std::string &pa
     c.open(dbf::os::resolveExisting(path).value_or(path), o);
 }
 
-std::optional<int> systemYear(const std::string &settingsFolder, const std::string &password) {
+std::optional<core::Year> systemYear(const std::string &settingsFolder, const std::string &password) {
     try {
         dbf::Cursor t;
         openReadOnly(t, settingsFolder + "SystemSettings.dbf", password);
         t.first();
         if (t.eof()) return std::nullopt;
-        const std::string year = core::trimmed(t.field(fields::SystemSettings::TEST_YEAR.name).asText());
-        if (year.size() != 4 || year.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-        return std::stoi(year);
+        return core::Year::fromText(core::trimmed(t.field(fields::SystemSettings::TEST_YEAR.name).asText()));
     } catch (const dbf::DbfError &) {
         return std::nullopt;
     }
@@ -97,7 +96,7 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
     }
     // The year list of the import log runs down to the main program's lowest year.
     if (const auto year = systemYear(settingsFolder, ctx.tablePassword()))
-        ctx.years.LowestYear = core::lowestYearOf(*year);
+        ctx.years.LowestYear = core::lowestYearOf(year->number());
 
     try {
         if (presence.holdShared(root) == core::PresenceLock::Outcome::Refused) {
@@ -118,7 +117,7 @@ const core::DataFolders &DiagnosticsProgram::folders() const { return ctx_.folde
 
 std::string DiagnosticsProgram::tablePassword() const { return ctx_.tablePassword(); }
 
-int DiagnosticsProgram::lowestYear() const { return ctx_.years.LowestYear; }
+core::Year DiagnosticsProgram::lowestYear() const { return core::Year(ctx_.years.LowestYear); }
 
 std::string DiagnosticsProgram::programVersion() const { return installedProgramVersion(programFolder_); }
 

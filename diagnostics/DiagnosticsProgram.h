@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/lock/PresenceLock.h"
+#include "core/base/Year.h"
 #include "diagnostics/Diagnostics.h"
 
 namespace tarlo::core {
@@ -38,8 +39,8 @@ public:
     bool readDataDirectory(std::string &message) override;
     const core::DataFolders &folders() const override;
     std::string tablePassword() const override;
-    int lowestYear() const override;
-    std::string effectiveYear() const override { return {}; }
+    core::Year lowestYear() const override;
+    core::Year effectiveYear() const override { return {}; }
     std::string programVersion() const override;
     void terminate() override { terminated_ = true; }
 

@@ -313,10 +313,10 @@ FullExport::TargetCheck FullExport::checkUnverifiedTargets() {
         }
         return TargetCheck::GoOn;
     }
-    const std::string current = parts_.years.yearText();
-    const std::string next = parts_.years.yearText(1);
+    const core::Year current(parts_.years.EffectiveYear);
+    const core::Year next = current + 1;
     const bool both = first > 0 && second > 0;
-    const std::string y = both ? current + " and Summer " + next : first > 0 ? current : next;
+    const std::string y = both ? current.text() + " and Summer " + next.text() : (first > 0 ? current : next).text();
     std::string warning = "Unverified targets for Summer " + y +
                           " have been found for one or more of the pupils who will be included in this export of "
                           "data.\r\rTo avoid the risk of mis-interpretation of unverified targets, any unverified "

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ImportRun.h"
+#include "core/base/Year.h"
 #include "core/tables/TableUtilities.h"
 #include "export/common/ExportPreparation.h"
 
@@ -43,7 +44,7 @@ struct FullExportServices {
     // number of pupils still unverified, -1 on a failure.
     std::function<int(int kind)> checkUnverifiedTargets;
     // Previews the unverified target report of a kind for Summer `year`.
-    std::function<void(int kind, const std::string &year)> previewUnverifiedTargets;
+    std::function<void(int kind, core::Year year)> previewUnverifiedTargets;
     // Deletes an existing output file; false when it stays. Tests make it fail.
     std::function<bool(const std::string &path)> deleteFile;
     // Called before each sheet is written; a test throws to make one fail.

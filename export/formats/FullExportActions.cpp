@@ -1,6 +1,7 @@
 #include "export/formats/FullExportActions.h"
 
 #include "core/AppContext.h"
+#include "core/base/Year.h"
 #include "core/actions/ActionRegistry.h"
 #include "core/audit/TargetVerification.h"
 #include "core/pupildata/ContextBinding.h"
@@ -28,9 +29,9 @@ void registerFullExportActions(actions::ActionRegistry &actions, core::AppContex
             return trail ? core::CheckUnverifiedTargets(targetChecks, ui, *trail, kind, "ExportFull")
                          : core::CheckUnverifiedTargets(targetChecks, ui, kind, "ExportFull");
         };
-        services.previewUnverifiedTargets = [&parts, &sources, &ui, parent](int kind, const std::string &year) {
+        services.previewUnverifiedTargets = [&parts, &sources, &ui, parent](int kind, core::Year year) {
             reports::previewUnverifiedTargetReport(parts.pupilData.taMinus0,
-                                                   reports::unverifiedTargetReportRequest(sources, year), kind,
+                                                   reports::unverifiedTargetReportRequest(sources, year.text()), kind,
                                                    parts.savedReportsFolder, ui, parent);
         };
         FullExport logic(parts, ui, std::move(services));

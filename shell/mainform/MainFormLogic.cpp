@@ -608,11 +608,9 @@ MenuInputs MainFormLogic::menuInputs() const {
     in.AutoTargets1On = ctx_.targets.AutoTargets1On;
     in.AutoTargets2On = ctx_.targets.AutoTargets2On;
     in.RunningAsEarlierYear = ctx_.years.RunningAsEarlierYear;
-    in.SystemYear = ctx_.years.SystemYear;
-    in.EffectiveYear = ctx_.years.EffectiveYear;
-    in.YearOfFirstUse = ctx_.settings.YearOfFirstUse;
-    in.CurrentYear = ctx_.years.yearText();
-    in.PreviousYear = ctx_.years.yearText(-1);
+    in.SystemYear = core::Year(ctx_.years.SystemYear);
+    in.EffectiveYear = core::Year(ctx_.years.EffectiveYear);
+    in.YearOfFirstUse = core::Year(ctx_.settings.YearOfFirstUse);
     in.CurrentUserRole = ctx_.user.CurrentUserRole;
     in.IsSystemManager = ctx_.user.IsSystemManager;
     in.IsVornAdministrator = ctx_.user.IsVornAdministrator;

@@ -103,8 +103,7 @@ MenuConfiguration configureMenus(const MenuInputs &in) {
            : "Export TARLO data files for transfer to a GUEST or CLASSROOM installation";
     out.actions["acExportAnonymisedData"].caption = "Export anonymised TARLO data for transfer to Quillon Ltd";
     out.actions["acExportAnonForLaUser"].caption = "Export anonymised TARLO data for transfer to Quillon Ltd";
-    out.actions["acRollForward"].caption =
-        "Roll data forward to academic year " + in.PreviousYear + "/" + in.CurrentYear;
+    out.actions["acRollForward"].caption = "Roll data forward to academic year " + in.EffectiveYear.academicText();
     const bool firstImport = in.SystemYear == in.YearOfFirstUse && (STATE == 2 || STATE == 3);
     const auto importCaption = [&](const char *action, const char *first, int firstHc, const char *refresh,
                                    int refreshHc) {

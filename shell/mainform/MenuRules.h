@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/Year.h"
+
 namespace tarlo::shell {
 
 struct MenuInputs {
@@ -14,8 +16,7 @@ struct MenuInputs {
     bool OneUserLa = false, MisSims = false, MisCtf = false, MisNone = false, AutoUpdate = false;
     bool CurrentTargetsOn = false, YearAheadTargetsOn = false, AutoTargets1On = false, AutoTargets2On = false;
     bool RunningAsEarlierYear = false;
-    int SystemYear = 0, EffectiveYear = 0, YearOfFirstUse = 0;
-    std::string CurrentYear, PreviousYear;
+    core::Year SystemYear, EffectiveYear, YearOfFirstUse;
     std::string CurrentUserRole;  // as shown
     bool IsSystemManager = false, IsVornAdministrator = false;
     int PupilDataState = 0;

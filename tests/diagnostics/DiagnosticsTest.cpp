@@ -20,6 +20,7 @@
 
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
+#include "core/base/Year.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/base/DayNumber.h"
 #include "diagnostics/Diagnostics.h"
@@ -44,8 +45,8 @@ public:
     bool readDataDirectory(std::string &message) override { return core::ReadDataDirectory(ctx_, message); }
     const core::DataFolders &folders() const override { return ctx_.folders; }
     std::string tablePassword() const override { return ctx_.tablePassword(); }
-    int lowestYear() const override { return 2008; }
-    std::string effectiveYear() const override { return "2011"; }
+    core::Year lowestYear() const override { return core::Year(2008); }
+    core::Year effectiveYear() const override { return core::Year(2011); }
     std::string programVersion() const override { return "0.1.0.0"; }
     void terminate() override { terminated = true; }
     bool terminated = false;

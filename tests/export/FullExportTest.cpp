@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/base/Year.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/conversions/LevelTable.h"
 #include "core/dbf/store/Table.h"
@@ -118,7 +119,7 @@ Workbook readWorkbook(const std::string &path) {
 }
 
 struct FullExportTree : ExportTree {
-    std::vector<std::pair<int, std::string>> previews;
+    std::vector<std::pair<int, core::Year>> previews;
     std::function<int(int)> unverified;  // the target check's answer by kind
     std::function<bool(const std::string &)> deleteFile;
     std::function<void(const std::string &)> beforeSheet;
@@ -130,7 +131,7 @@ struct FullExportTree : ExportTree {
             return validates;
         };
         s.checkUnverifiedTargets = [this](int kind) { return unverified ? unverified(kind) : 0; };
-        s.previewUnverifiedTargets = [this](int kind, const std::string &year) { previews.emplace_back(kind, year); };
+        s.previewUnverifiedTargets = [this](int kind, core::Year year) { previews.emplace_back(kind, year); };
         s.deleteFile = [this](const std::string &path) {
             if (deleteFile) return deleteFile(path);
             std::error_code ec;
@@ -384,7 +385,7 @@ TEST(FullExport, UnverifiedGeneratedTargetsAreLeftOut) {
     history(byHand, "AUD_ManualEdit");
     t.unverified = [](int kind) { return kind == 1 ? 1 : 0; };
     ASSERT_TRUE(t.exportWith({0}, {}, {ui::Button::Ok}));  // go on without them
-    EXPECT_EQ(t.previews, (std::vector<std::pair<int, std::string>>{{1, "2011"}}));
+    EXPECT_EQ(t.previews, (std::vector<std::pair<int, core::Year>>{{1, core::Year(2011)}}));
     const auto shown = t.messages();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(

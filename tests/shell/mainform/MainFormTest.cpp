@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/actions/StandardActions.h"
+#include "core/base/Year.h"
 #include "shell/mainform/MainActions.h"
 #include "core/dbf/DbfError.h"
 #include "shell/mainform/MainFormLogic.h"
@@ -40,10 +41,8 @@ MenuInputs inputs(Inst inst, const char *role, int state, bool sm = false) {
     in.LaModule = inst == Inst::LaMain || inst == Inst::VornMain;
     in.VornModule = inst == Inst::VornMain;
     in.MisNone = inst != Inst::LaMain && inst != Inst::VornMain;
-    in.SystemYear = in.EffectiveYear = 2011;
-    in.YearOfFirstUse = 2011;
-    in.CurrentYear = "2011";
-    in.PreviousYear = "2010";
+    in.SystemYear = in.EffectiveYear = core::Year(2011);
+    in.YearOfFirstUse = core::Year(2011);
     in.CurrentUserRole = role;
     in.IsSystemManager = sm;
     in.AutoUpdate = true;
@@ -124,7 +123,7 @@ std::vector<MenuCase> menuCases() {
                      {"acImpSchl", "acLAModuleCSVImport", "AdvancedTasks1"}});
     MenuInputs earlier = inputs(Inst::SchoolMain, "Administrator", 0);
     earlier.RunningAsEarlierYear = true;
-    earlier.EffectiveYear = 2009;
+    earlier.EffectiveYear = core::Year(2009);
     cases.push_back({"running as an earlier year",
                      earlier,
                      {"acBrowseHistory", "Reports1"},
@@ -146,6 +145,13 @@ TEST(MenuRules, VisibilityByInstallationRoleAndState) {
 TEST(MenuRules, CaptionsAndEnablingSetByTheRules) {
     const MenuConfiguration one = configureMenus(inputs(Inst::SchoolMain, "Administrator", 1));
     EXPECT_EQ(one.action("acRollForward").caption, "Roll data forward to academic year 2010/2011");
+    // The caption names the academic year the program works in, whichever that is.
+    for (const int year : {2000, 2009, 2030}) {
+        MenuInputs in = inputs(Inst::SchoolMain, "Administrator", 1);
+        in.SystemYear = in.EffectiveYear = in.YearOfFirstUse = core::Year(year);
+        EXPECT_EQ(configureMenus(in).action("acRollForward").caption,
+                  "Roll data forward to academic year " + std::to_string(year - 1) + "/" + std::to_string(year));
+    }
     EXPECT_TRUE(one.action("acRollForward").enabled);
     EXPECT_FALSE(one.action("acBrowse").enabled);
     EXPECT_EQ(one.action("acCSVPupilImport").caption, "Refresh pupil data from Comma Separated Variable file");
@@ -159,9 +165,9 @@ TEST(MenuRules, CaptionsAndEnablingSetByTheRules) {
 
 TEST(MenuRules, YearsBackHidesTheLaExport) {
     MenuInputs in = inputs(Inst::SchoolMain, "Administrator", 0);
-    in.EffectiveYear = 2010;
+    in.EffectiveYear = core::Year(2010);
     EXPECT_TRUE(configureMenus(in).action("acExportForLea").visible);
-    in.EffectiveYear = 2009;
+    in.EffectiveYear = core::Year(2009);
     EXPECT_FALSE(configureMenus(in).action("acExportForLea").visible);
 }
 
