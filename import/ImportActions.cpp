@@ -114,7 +114,8 @@ void registerMatchUpnReport(reports::ReportDispatcher &reports, std::shared_ptr<
         [parts, &ui, parent, handed](const reports::ImportPreviewRequest &) -> std::unique_ptr<reports::ReportForm> {
             const pupils::MatchUpnShown *shown = handed->shown();
             if (!shown) return nullptr;
-            const pupils::MatchUpnReportRequest request = matchUpnRequest(parts->requests, shown->mode, shown->sourceText);
+            const pupils::MatchUpnReportRequest request =
+                matchUpnRequest(parts->requests, shown->mode, shown->sourceText);
             return reports::previewedReportForm(ui, parts->pupils.folders.SavedReportsFolder,
                                                 parent ? parent() : nullptr,
                                                 std::make_shared<pupils::TfmMatchUpnReport>(request, shown->pupils));
@@ -129,7 +130,8 @@ void registerMatchUpnReportLaModule(reports::ReportDispatcher &reports, std::sha
         [parts, &ui, parent, handed](const reports::ImportPreviewRequest &) -> std::unique_ptr<reports::ReportForm> {
             const pupils::MatchUpnShown *shown = handed->shown();
             if (!shown) return nullptr;
-            const pupils::MatchUpnReportRequest request = matchUpnRequest(parts->requests, shown->mode, shown->sourceText);
+            const pupils::MatchUpnReportRequest request =
+                matchUpnRequest(parts->requests, shown->mode, shown->sourceText);
             return reports::previewedReportForm(
                 ui, parts->pupils.folders.SavedReportsFolder, parent ? parent() : nullptr,
                 std::make_shared<pupils::TfmMatchUpnReportLaModule>(request, shown->pupils));

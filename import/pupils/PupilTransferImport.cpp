@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
@@ -39,6 +40,8 @@ using ui::MessageKind;
 namespace {
 
 namespace Y = fields::Year;
+namespace P = fields::Pupils;
+namespace N = fields::Notes;
 
 // A pupil's table of one year is a few kilobytes; an entry declaring more is no transfer file.
 constexpr std::uint64_t kMaxTransferEntryBytes = std::uint64_t(16) << 20;
@@ -74,8 +77,11 @@ std::vector<std::string> aspectFields(const core::AspectVocabulary &a, validatio
 
 // The fields of a year file that the dialog and the merges read.
 std::vector<std::string> mergedYearFields(const core::AspectVocabulary &aspects) {
-    std::vector<std::string> out = {"SCHOOL_NUM", "LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "ASSESSED",
-                                    "TGT1_VERFD", "TGT2_VERFD", "SURNAME",    "FORENAME"};
+    std::vector<std::string> out;
+    for (const std::string_view f : {Y::SCHOOL_NUM.name, Y::LEARN_DIFF.name, Y::OTHERNEED1.name, Y::OTHERNEED2.name,
+                                     Y::ASSESSED.name, Y::TGT1_VERFD.name, Y::TGT2_VERFD.name, Y::SURNAME.name,
+                                     Y::FORENAME.name})
+        out.emplace_back(f);
     for (const auto kind :
          {validation::ResultKind::Results, validation::ResultKind::Targets1, validation::ResultKind::Targets2})
         for (std::string &f : aspectFields(aspects, kind)) out.push_back(std::move(f));
@@ -289,7 +295,7 @@ bool PupilTransferImport::ValidateTransferFiles(const std::vector<std::string> &
         }
         if (!year) {
             // The notes are copied field by field: each field of the file must be one of ours.
-            bool sound = findDef(c.fields(), "NOTE") != nullptr;
+            bool sound = findDef(c.fields(), N::NOTE.name) != nullptr;
             for (const dbf::FieldDef &f : c.fields()) {
                 const dbf::FieldDef *local = findDef(notesLayout, f.name);
                 sound = sound && local && fits(f, *local);
@@ -350,20 +356,20 @@ bool PupilTransferImport::compare(dbf::Cursor &transfer, bool currentYear) {
     dialog.TransferUpn = upn_;
     dialog.TransferIsCurrentYear = currentYear;
     dialog.effectiveYear = parts_.years.EffectiveYear;
-    dialog.held.upn = core::trimmedText(pd.taPupils, "UPN");
-    dialog.held.sex = core::trimmedText(pd.taPupils, "SEX");
-    dialog.held.dob = core::ukDateText(pd.taPupils.field("DOB").asDate());
-    dialog.held.surname = core::trimmedText(pd.taMinus0, "SURNAME");
-    dialog.held.forename = core::trimmedText(pd.taMinus0, "FORENAME");
-    dialog.held.learnDiff = core::trimmedText(pd.taMinus0, "LEARN_DIFF");
-    dialog.held.otherNeed1 = core::trimmedText(pd.taMinus0, "OTHERNEED1");
-    dialog.held.otherNeed2 = core::trimmedText(pd.taMinus0, "OTHERNEED2");
-    dialog.transfer.surname = core::trimmedText(transfer, "SURNAME");
-    dialog.transfer.forename = core::trimmedText(transfer, "FORENAME");
-    dialog.transfer.schoolNumber = core::trimmedText(transfer, "SCHOOL_NUM");
-    dialog.transfer.learnDiff = core::trimmedText(transfer, "LEARN_DIFF");
-    dialog.transfer.otherNeed1 = core::trimmedText(transfer, "OTHERNEED1");
-    dialog.transfer.otherNeed2 = core::trimmedText(transfer, "OTHERNEED2");
+    dialog.held.upn = core::trimmedText(pd.taPupils, P::UPN.name);
+    dialog.held.sex = core::trimmedText(pd.taPupils, P::SEX.name);
+    dialog.held.dob = core::ukDateText(pd.taPupils.field(P::DOB.name).asDate());
+    dialog.held.surname = core::trimmedText(pd.taMinus0, Y::SURNAME.name);
+    dialog.held.forename = core::trimmedText(pd.taMinus0, Y::FORENAME.name);
+    dialog.held.learnDiff = core::trimmedText(pd.taMinus0, Y::LEARN_DIFF.name);
+    dialog.held.otherNeed1 = core::trimmedText(pd.taMinus0, Y::OTHERNEED1.name);
+    dialog.held.otherNeed2 = core::trimmedText(pd.taMinus0, Y::OTHERNEED2.name);
+    dialog.transfer.surname = core::trimmedText(transfer, Y::SURNAME.name);
+    dialog.transfer.forename = core::trimmedText(transfer, Y::FORENAME.name);
+    dialog.transfer.schoolNumber = core::trimmedText(transfer, Y::SCHOOL_NUM.name);
+    dialog.transfer.learnDiff = core::trimmedText(transfer, Y::LEARN_DIFF.name);
+    dialog.transfer.otherNeed1 = core::trimmedText(transfer, Y::OTHERNEED1.name);
+    dialog.transfer.otherNeed2 = core::trimmedText(transfer, Y::OTHERNEED2.name);
     dialog.FormShow();
     if (services_.compare) services_.compare(dialog);
     if (choices_.ImportConfirmed) return true;
@@ -386,8 +392,8 @@ void PupilTransferImport::mergeCurrentYear(dbf::Cursor &transfer, const std::str
     if (c.IncludeResults || c.IncludeTargets) {
         const dbf::Value assessed = transfer.field(Y::ASSESSED.name);
         if (!assessed.isBlank()) row.setValue(Y::ASSESSED, assessed);
-        const bool verified1 = core::logicalField(transfer, "TGT1_VERFD");
-        const bool verified2 = core::logicalField(transfer, "TGT2_VERFD");
+        const bool verified1 = core::logicalField(transfer, Y::TGT1_VERFD.name);
+        const bool verified2 = core::logicalField(transfer, Y::TGT2_VERFD.name);
         const auto copy = [&](const std::string &from, const std::string &to, bool wanted) {
             if (!wanted) return;
             const int value = codeOf(transfer, from);
@@ -409,7 +415,7 @@ void PupilTransferImport::mergePreviousYear(dbf::Cursor &transfer, const std::st
     const TransferChoices &c = choices_;
     current.edit();
     core::EditGuard unfinished(current);
-    const bool verified2 = core::logicalField(transfer, "TGT2_VERFD");
+    const bool verified2 = core::logicalField(transfer, Y::TGT2_VERFD.name);
     if (c.IncludeResults || c.IncludeTargets) {
         const auto results = aspectFields(parts_.aspects, validation::ResultKind::Results);
         for (const std::string &f : results)
@@ -470,9 +476,9 @@ void PupilTransferImport::mergeHistoricYears(double pupilId, std::string &failed
                     if (const int v = codeOf(transfer, from); v != 0) local->setField(to, dbf::Value::number(v));
                 };
                 for (const std::string &f : results) copy(f, f);
-                if (core::logicalField(transfer, "TGT1_VERFD"))
+                if (core::logicalField(transfer, Y::TGT1_VERFD.name))
                     for (const std::string &f : t1) copy(f, f);
-                if (core::logicalField(transfer, "TGT2_VERFD"))
+                if (core::logicalField(transfer, Y::TGT2_VERFD.name))
                     for (const std::string &f : t2) copy(f, f);
                 local->post();
             }
@@ -487,7 +493,7 @@ void PupilTransferImport::mergeHistoricYears(double pupilId, std::string &failed
                 core::EditGuard unfinished(pd.taNotes);
                 for (int i = 0; i < static_cast<int>(transfer.fields().size()); ++i) {
                     const std::string &name = transfer.fields()[static_cast<std::size_t>(i)].name;
-                    if (!core::equalsAsciiNoCase(name, "PUPIL_ID")) pd.taNotes.setField(name, transfer.field(i));
+                    if (!core::equalsAsciiNoCase(name, N::PUPIL_ID.name)) pd.taNotes.setField(name, transfer.field(i));
                 }
                 core::CursorRecord(pd.taNotes).set(fields::Notes::PUPIL_ID, pupilId);
                 pd.taNotes.post();
@@ -586,9 +592,9 @@ void PupilTransferImport::readArchive(ImportRunState &run) {
                               "from your school MIS.");
         throw ImportError(start + "TARLO.");
     }
-    pupilId_ = pd.taPupils.field("PUPIL_ID").asNumber();
-    forename_ = core::trimmedText(pd.taPupils, "FORENAME");
-    surname_ = core::trimmedText(pd.taPupils, "SURNAME");
+    pupilId_ = pd.taPupils.field(P::PUPIL_ID.name).asNumber();
+    forename_ = core::trimmedText(pd.taPupils, P::FORENAME.name);
+    surname_ = core::trimmedText(pd.taPupils, P::SURNAME.name);
     // The run's private folder, removed with the run on every way out.
     folder_ = run.work().path();
     if (!unpack(upn_)) throw ImportCancelled();  // it said why
