@@ -4,6 +4,7 @@
 #include "core/GlobalVariables.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/NcYears.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/modules/CalculatedFields.h"
@@ -108,12 +109,12 @@ void BasicDataFrame::ShowPupilDates() {
     dol_.clear();
     pupilId_.clear();
     if (!hasPupil()) return;
-    const dbf::Date doa = year().lookupField("DOA").asDate();
+    const dbf::Date doa = year().lookupField(fields::Pupils::DOA.name).asDate();
     doa_ = doa.isBlank() || doa < kKnownArrivalFrom ? "Unknown" : core::dayMonthYear(doa);
-    dol_ = core::dayMonthYear(year().lookupField("DOL").asDate());
+    dol_ = core::dayMonthYear(year().lookupField(fields::Pupils::DOL.name).asDate());
     if (pupilIdVisible_)
         pupilId_ = parts_.lists.installation.LaNumber + "-" +
-                   std::to_string(static_cast<long long>(year().field("PUPIL_ID").asNumber()));
+                   std::to_string(static_cast<long long>(year().field(fields::Year::PUPIL_ID.name).asNumber()));
 }
 
 // ---------------------------------------------------------------- what the frame shows
@@ -139,7 +140,7 @@ bool BasicDataFrame::checked(BasicCheck box) const {
 
 std::string BasicDataFrame::ncYear() const {
     if (!hasPupil()) return {};
-    const dbf::Value v = year().field("YEAR_GRP");
+    const dbf::Value v = year().field(fields::Year::YEAR_GRP.name);
     if (v.isBlank()) return {};
     return core::YearGroupToNcYear(parts_.lists.lookups.NcYears, std::to_string(static_cast<int>(v.asNumber())));
 }
@@ -147,7 +148,7 @@ std::string BasicDataFrame::ncYear() const {
 std::string BasicDataFrame::chronologicalYear() const { return hasPupil() ? year().calcField("CHRON_YEAR") : ""; }
 
 std::string BasicDataFrame::dateOfBirth() const {
-    return hasPupil() ? core::dayMonthYear(year().lookupField("DOB").asDate()) : std::string();
+    return hasPupil() ? core::dayMonthYear(year().lookupField(fields::Pupils::DOB.name).asDate()) : std::string();
 }
 
 // ---------------------------------------------------------------- changes

@@ -13,6 +13,7 @@
 #include "core/audit/AutoTargets.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
 #include "core/modules/PupilKey.h"
@@ -370,7 +371,7 @@ void DataEntry::findAutoTargets() {
         s->clear();
         return;
     }
-    const double pupil = table_->field("PUPIL_ID").asNumber();
+    const double pupil = table_->field(fields::Year::PUPIL_ID.name).asNumber();
     if (!s->showsPupil(pupil)) s->showPupil(pupil, {}, {});
     if (checkAuto_[1])
         core::FindAutoTargets1(autoTargetParts(), *s);
@@ -385,15 +386,15 @@ void DataEntry::findAutoTargets() {
 std::map<std::string, DataEntry::Origin> DataEntry::readOrigins() {
     std::map<std::string, Origin> out;
     if (!history_ || !history_->isOpen() || !table_ || !table_->isOpen() || table_->isEmpty()) return out;
-    const double pupil = table_->field("PUPIL_ID").asNumber();
+    const double pupil = table_->field(fields::Year::PUPIL_ID.name).asNumber();
     // One pass over the pupil's rows: PUPSUBDATM keeps each field's rows together, newest first.
     HistoryRange range(*history_, core::pupilKey(pupil));
     dbf::Cursor &h = range.table();
     for (; !h.isEmpty() && !h.eof(); h.next()) {
         const std::string subject = core::rightTrimmedText(h, "SUBJECT");
         Origin &o = out[subject];
-        const int method = static_cast<int>(std::lround(h.field("METHOD_ID").asNumber()));
-        const double stamp = h.field("TIMESTAMP").asNumber();
+        const int method = static_cast<int>(std::lround(h.field(fields::History::METHOD_ID.name).asNumber()));
+        const double stamp = h.field(fields::History::TIMESTAMP.name).asNumber();
         if (!o.found) {
             o.found = true;
             o.method = method;
@@ -724,7 +725,7 @@ DataMenu DataEntry::DataComboContextPopup(int entry) {
 
     bool hasHistory = false;
     if (history_ && history_->isOpen() && table_ && table_->isOpen() && !table_->isEmpty()) {
-        const double pupil = table_->field("PUPIL_ID").asNumber();
+        const double pupil = table_->field(fields::Year::PUPIL_ID.name).asNumber();
         HistoryRange range(*history_,
                            core::pupilKey(pupil) +
                                core::padRight(m.field, static_cast<std::size_t>(fieldWidth(*history_, "SUBJECT"))));
@@ -860,7 +861,7 @@ std::unique_ptr<HistoryRequest> DataEntry::ViewHistoryClick(bool detail) {
     case EntryKind::Target2: caption += " target for Summer " + std::to_string(year_ + 1); break;
     }
     r->caption = caption;
-    const double pupil = table_->field("PUPIL_ID").asNumber();
+    const double pupil = table_->field(fields::Year::PUPIL_ID.name).asNumber();
     r->rows = std::make_unique<HistoryRange>(
         *history_, core::pupilKey(pupil) +
                        core::padRight(menu_.field, static_cast<std::size_t>(fieldWidth(*history_, "SUBJECT"))));
@@ -873,7 +874,7 @@ void DataEntry::RefreshEvidenceButtons() {
     evidenceButtons_ = {};
     if (evidence_) evidence_->refresh();
     if (evidence_ && table_ && table_->isOpen() && !table_->isEmpty())
-        evidenceButtons_ = evidence_->aspectsWithEvidence(table_->field("PUPIL_ID").asNumber(), year_);
+        evidenceButtons_ = evidence_->aspectsWithEvidence(table_->field(fields::Year::PUPIL_ID.name).asNumber(), year_);
 }
 
 void DataEntry::evidenceChanged() {

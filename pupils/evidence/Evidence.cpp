@@ -4,6 +4,7 @@
 #include "core/modules/TdmPupilData.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
@@ -81,7 +82,7 @@ std::string Evidence::caption() const {
 
 std::string Evidence::shownFile() const {
     if (adding()) return sourceFile_;
-    return evidenceFilePath(parts_.folders, evidence_.field("FILENAME").asText());
+    return evidenceFilePath(parts_.folders, evidence_.field(E::FILENAME.name).asText());
 }
 
 EvidenceKind Evidence::kind() const {
@@ -91,20 +92,20 @@ EvidenceKind Evidence::kind() const {
 
 std::string Evidence::storedThumbnail() const {
     if (adding()) return {};
-    return thumbnailFilePath(parts_.folders, evidence_.field("THUMBNAIL").asText());
+    return thumbnailFilePath(parts_.folders, evidence_.field(E::THUMBNAIL.name).asText());
 }
 
 std::string Evidence::sourceFileName() const { return core::rightTrimmedText(evidence_, "SRC_FNAME"); }
 std::string Evidence::summary() const { return core::rightTrimmedText(evidence_, "SUMMARY"); }
 std::string Evidence::details() const { return core::rightTrimmedText(evidence_, "DETAILS"); }
-dbf::Date Evidence::evidenceDate() const { return evidence_.field("EVID_DATE").asDate(); }
+dbf::Date Evidence::evidenceDate() const { return evidence_.field(E::EVID_DATE.name).asDate(); }
 
 void Evidence::setSummary(const std::string &t) { core::CursorRecord(evidence_).set(E::SUMMARY, t); }
 void Evidence::setDetails(const std::string &t) { core::CursorRecord(evidence_).set(E::DETAILS, t); }
 void Evidence::setEvidenceDate(dbf::Date d) { core::CursorRecord(evidence_).set(E::EVID_DATE, d); }
 
-int Evidence::summaryWidth() const { return evidence_.fields()[evidence_.fieldIndex("SUMMARY")].width; }
-int Evidence::detailsWidth() const { return evidence_.fields()[evidence_.fieldIndex("DETAILS")].width; }
+int Evidence::summaryWidth() const { return evidence_.fields()[evidence_.fieldIndex(E::SUMMARY.name)].width; }
+int Evidence::detailsWidth() const { return evidence_.fields()[evidence_.fieldIndex(E::DETAILS.name)].width; }
 
 std::string Evidence::aspectName(int aspect) const {
     const auto &aspects = parts_.lookups.Subjects.aspects;
@@ -213,7 +214,7 @@ bool Evidence::storeNew() {
         for (bool on = pupils.first(); on && !pupils.eof(); on = pupils.next()) {
             evidence_.append();
             row.set(E::YEAR, parts_.years.yearText());
-            row.setValue(E::PUPIL_ID, pupils.field("PUPIL_ID"));
+            row.setValue(E::PUPIL_ID, pupils.field(fields::Year::PUPIL_ID.name));
             for (const auto &[field, value] : kept) evidence_.setField(field, value);
             evidence_.post();
             ++posted;
