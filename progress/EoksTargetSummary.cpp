@@ -66,7 +66,8 @@ EoksCounts countEndOfKeyStageTargets(dbf::Cursor &year, const core::LevelTable &
     return out;
 }
 
-std::vector<std::string> eoksIntroduction(const std::string &nextYear) {
+std::vector<std::string> eoksIntroduction(core::Year effectiveYear) {
+    const std::string nextYear = (effectiveYear + 1).text();
     return {"This report summarises the targets for Summer " + nextYear +
                 " that have been set for pupils who will be at the end of Key Stages 2 and 3 in Summer " + nextYear +
                 ", as follows:",
@@ -77,7 +78,8 @@ std::vector<std::string> eoksIntroduction(const std::string &nextYear) {
             "data is not recorded in TARLO."};
 }
 
-table::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYear, const std::string &previousYear) {
+table::ReportTable eoksTable(const EoksCounts &counts, core::Year effectiveYear) {
+    const std::string nextYear = (effectiveYear + 1).text(), previousYear = (effectiveYear - 1).text();
     using table::Cell;
     table::ReportTable t;
     t.title = "TARLO End of Key Stage target summary";

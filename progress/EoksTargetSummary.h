@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "progress/ProgressTable.h"
+#include "core/base/Year.h"
 #include "core/table/ReportTable.h"
 
 namespace tarlo::dbf {
@@ -28,10 +29,11 @@ struct EoksCounts {
 EoksCounts countEndOfKeyStageTargets(dbf::Cursor &year, const core::LevelTable &levels,
                                      const core::SubjectTable &subjects);
 
-// The summary's introduction, line by line.
-std::vector<std::string> eoksIntroduction(const std::string &nextYear);
+// The summary's introduction, line by line, in the effective year E: the targets are those for
+// Summer E+1.
+std::vector<std::string> eoksIntroduction(core::Year effectiveYear);
 // The Key Stage 2 and Key Stage 3 blocks: a header row each, then the counts and the shares (in
-// whole per cent, rounded down; "N/A" of nobody) by caption.
-table::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYear, const std::string &previousYear);
+// whole per cent, rounded down; "N/A" of nobody) by caption. The cohorts are those of Autumn E-1.
+table::ReportTable eoksTable(const EoksCounts &counts, core::Year effectiveYear);
 
 }  // namespace tarlo::progress

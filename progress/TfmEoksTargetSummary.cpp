@@ -6,10 +6,10 @@
 namespace tarlo::progress {
 
 TfmEoksTargetSummary::TfmEoksTargetSummary(EoksReportRequest request) : request_(std::move(request)) {
-    auto table = std::make_shared<table::ReportTable>(
-        eoksTable(request_.counts, request_.nextYear, request_.previousYear));
+    auto table = std::make_shared<table::ReportTable>(eoksTable(request_.counts, request_.effectiveYear));
     std::string intro;
-    for (const std::string &line : eoksIntroduction(request_.nextYear)) intro += (intro.empty() ? "" : "\r") + line;
+    for (const std::string &line : eoksIntroduction(request_.effectiveYear))
+        intro += (intro.empty() ? "" : "\r") + line;
     reports::TableReportOptions o;
     o.heading = {.systemTitle = request_.fullSystemTitle, .title = kTitle, .intro = intro};
     o.footer = request_.footer;
@@ -28,8 +28,7 @@ const table::ReportTable &TfmEoksTargetSummary::table() const { return form_->ta
 EoksReportRequest eoksRequest(const ProgressParts &parts) {
     EoksReportRequest q;
     q.fullSystemTitle = parts.years.fullSystemTitle();
-    q.nextYear = parts.years.yearText(1);
-    q.previousYear = parts.years.yearText(-1);
+    q.effectiveYear = core::Year(parts.years.EffectiveYear);
     q.footer = reports::footerContextFrom(parts.user, parts.installation, parts.years);
     core::TableComponent &year = parts.pupilData.taMinus0;
     if (!year.isOpen()) year.open();

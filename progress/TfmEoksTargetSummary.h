@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/Year.h"
 #include "progress/EoksTargetSummary.h"
 #include "progress/ProgressParts.h"
 #include "reports/common/ReportFooter.h"
@@ -19,7 +20,7 @@ namespace tarlo::progress {
 
 struct EoksReportRequest {
     std::string fullSystemTitle;
-    std::string nextYear, previousYear;
+    core::Year effectiveYear;
     EoksCounts counts;
     reports::ReportFooterContext footer;
     reports::FooterClock clock = reports::localFooterTime;

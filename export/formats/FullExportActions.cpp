@@ -31,7 +31,7 @@ void registerFullExportActions(actions::ActionRegistry &actions, core::AppContex
         };
         services.previewUnverifiedTargets = [&parts, &sources, &ui, parent](int kind, core::Year year) {
             reports::previewUnverifiedTargetReport(parts.pupilData.taMinus0,
-                                                   reports::unverifiedTargetReportRequest(sources, year.text()), kind,
+                                                   reports::unverifiedTargetReportRequest(sources, year), kind,
                                                    parts.savedReportsFolder, ui, parent);
         };
         FullExport logic(parts, ui, std::move(services));

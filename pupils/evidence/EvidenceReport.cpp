@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/base/CursorReading.h"
+#include "core/base/Year.h"
 #include "core/modules/TdmPupilData.h"
 #include "pupils/evidence/EvidenceReportMedia.h"
 #include "reports/defs/PupilReports.h"
@@ -13,7 +14,8 @@ namespace tarlo::pupils::evidence {
 void runEvidenceReport(const reports::PupilReportParts &parts, ui::UserInterface &ui, const std::string &year,
                        bool print, const EvidenceReportChoice &choose) {
     QWidget *window = QApplication::activeModalWidget();
-    reports::EvidenceReportDialogState state{year, print ? "Print" : "Save"};
+    reports::EvidenceReportDialogState state{core::Year::fromText(year).value_or(core::Year()),
+                                             print ? "Print" : "Save"};
     if (!choose || !choose(state, window)) return;
     reports::DialogReportPrinting printing(window, ui);
     reports::PupilOutputServices services{ui, printing, parts.folders.SavedReportsFolder, {}, {}};

@@ -12,9 +12,9 @@ namespace tarlo::reports {
 PlainPupilReportForm::PlainPupilReportForm(std::unique_ptr<Report> report) : report_(std::move(report)) {}
 PlainPupilReportForm::~PlainPupilReportForm() = default;
 
-std::string evidenceFileNamePrefix(const std::string &year) {
-    if (year.empty()) return "TARLO Evidence for All Years for ";
-    return "TARLO Evidence for " + year + " for ";
+std::string evidenceFileNamePrefix(core::Year year) {
+    if (!year.known()) return "TARLO Evidence for All Years for ";
+    return "TARLO Evidence for " + year.text() + " for ";
 }
 
 std::string pupilOutputFileName(const PupilOutput &output, const std::string &forename, const std::string &surname) {

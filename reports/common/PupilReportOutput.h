@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/Year.h"
 #include "reports/common/SaveReport.h"
 
 namespace tarlo::ui {
@@ -92,9 +93,9 @@ inline constexpr const char *kPrefixProgressBySubjectGraph = "TARLO progress gra
 inline constexpr const char *kPrefixPercentileGraph = "TARLO progress vs percentiles graph for ";
 inline constexpr const char *kPrefixNotes = "TARLO notes for ";
 inline constexpr const char *kPrefixQualifications = "TARLO qualifications for ";
-// "TARLO Evidence for 2010/2011 for " for one year; "TARLO Evidence for All Years for " when the
-// year is empty.
-std::string evidenceFileNamePrefix(const std::string &year);
+// "TARLO Evidence for 2011 for " for one year; "TARLO Evidence for All Years for " for the empty
+// year.
+std::string evidenceFileNamePrefix(core::Year year);
 
 // The proposed file name: prefix + forename + " " + surname.
 std::string pupilOutputFileName(const PupilOutput &output, const std::string &forename, const std::string &surname);

@@ -34,7 +34,7 @@ ReportFooterContext footerContextFrom(const core::CurrentUser &user, const core:
     c.vornName = installation.VornModule ? installation.VornName : std::string();
     c.vornModule = installation.VornModule;
     c.laModule = installation.LaModule;
-    c.systemYear = years.systemYearText();
+    c.systemYear = core::Year(years.SystemYear);
     c.versionText = programVersionText();
     return c;
 }
@@ -55,7 +55,7 @@ std::string footerSchoolInfo(const ReportFooterContext &c) {
 
 std::string footerVersionText(const ReportFooterContext &c) {
     const std::string edition = c.vornModule ? "Vorn Module," : c.laModule ? "LA Module," : "";
-    return "TARLO " + c.systemYear + " " + edition + " Build " + c.versionText;
+    return "TARLO " + c.systemYear.text() + " " + edition + " Build " + c.versionText;
 }
 
 void SetReportFooter(Report &report, const ReportFooterContext &c, const FooterClock &clock) {

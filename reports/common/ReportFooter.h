@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/base/Year.h"
 #include "reports/document/Report.h"
 
 namespace tarlo::core {
@@ -26,7 +27,7 @@ struct ReportFooterContext {
     std::string vornName;  // SystemSettings LEA on a Vorn module
     bool vornModule = false;
     bool laModule = false;
-    std::string systemYear;   // the installed release year, not the effective year
+    core::Year systemYear;    // the installed release year, not the effective year
     std::string versionText;  // the program file's version, "2.6.0.0"
 };
 

@@ -36,7 +36,7 @@ PupilOutput pupilQualificationsOutput(const PupilReportParts &parts) {
 PupilOutput pupilEvidenceOutput(const PupilReportParts &parts, const EvidenceReportDialogState &answer,
                                 std::function<EvidenceReportMedia()> media) {
     const std::string scope = answer.scope();
-    const std::string year = answer.year();
+    const core::Year year = answer.year();
     return {"PupilEvidenceReport", evidenceFileNamePrefix(year),
             [parts, scope, year, media = std::move(media)]() -> std::unique_ptr<PupilReportForm> {
                 return makePupilEvidenceReport(parts, scope, year, media ? media() : EvidenceReportMedia{});

@@ -43,8 +43,7 @@ ReportRequestSources reportRequestSources(const core::AppContext &ctx) {
             .installation = ctx.installation};
 }
 
-UnverifiedTargetReportRequest unverifiedTargetReportRequest(const ReportRequestSources &sources,
-                                                            const std::string &year) {
+UnverifiedTargetReportRequest unverifiedTargetReportRequest(const ReportRequestSources &sources, core::Year year) {
     UnverifiedTargetReportRequest q;
     q.UnverifiedTargetYear = year;
     q.helpLine = sources.settings.SupportHelpLine;

@@ -31,7 +31,6 @@ struct ReportRequestSources {
 ReportRequestSources reportRequestSources(const core::AppContext &ctx);
 
 // The request of the running program for a year's targets.
-UnverifiedTargetReportRequest unverifiedTargetReportRequest(const ReportRequestSources &sources,
-                                                            const std::string &year);
+UnverifiedTargetReportRequest unverifiedTargetReportRequest(const ReportRequestSources &sources, core::Year year);
 
 }  // namespace tarlo::reports

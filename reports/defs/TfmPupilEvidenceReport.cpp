@@ -16,7 +16,9 @@ std::string EvidenceReportDialogState::caption() const {
                                            : "Set options for saving Evidence...";
 }
 
-std::string EvidenceReportDialogState::yearCaption() const { return "Report Evidence for " + EvidenceDialogYear; }
+std::string EvidenceReportDialogState::yearCaption() const {
+    return "Report Evidence for " + EvidenceDialogYear.text();
+}
 
 namespace {
 
@@ -80,7 +82,7 @@ bool logicalField(const dbf::Cursor &c, const std::string &field) {
 
 }  // namespace
 
-std::vector<std::uint32_t> chooseEvidenceRows(dbf::Cursor &evidence, const std::string &year) {
+std::vector<std::uint32_t> chooseEvidenceRows(dbf::Cursor &evidence, core::Year year) {
     struct Row {
         std::string year;
         std::uint32_t recno;
@@ -89,10 +91,10 @@ std::vector<std::uint32_t> chooseEvidenceRows(dbf::Cursor &evidence, const std::
     if (!evidence.isOpen()) return {};
     for (evidence.first(); !evidence.isEmpty() && !evidence.eof(); evidence.next()) {
         std::string y = core::trimmedText(evidence, "YEAR");
-        if (year.empty() || y == year) rows.push_back({std::move(y), evidence.recno()});
+        if (!year.known() || y == year.text()) rows.push_back({std::move(y), evidence.recno()});
     }
     // All years: a year's items together under its year line, the years in order.
-    if (year.empty())
+    if (!year.known())
         std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.year < b.year; });
     std::vector<std::uint32_t> out;
     out.reserve(rows.size());
@@ -113,7 +115,7 @@ void TfmPupilEvidenceReport::FormCreate() {
     const bool all = input_.EvidenceReportScope == "All";
     const std::string name = input_.forename + " " + input_.surname;
     title_ = all ? "Individual Pupil Evidence Report for all years for " + name
-                 : "Individual Pupil Evidence Report for " + input_.EvidenceReportYear + " for " + name;
+                 : "Individual Pupil Evidence Report for " + input_.EvidenceReportYear.text() + " for " + name;
     Report &r = *report_;
     // The report's own title names it in the preview and the saved file.
     r.title = title_;
@@ -190,10 +192,10 @@ void TfmPupilEvidenceReport::FormCreate() {
         SetReportFooter(*report_, input_.footer, input_.clock);
         return true;
     };
-    r.setRowSource(std::make_unique<CursorRecordRows>(evidence_, [all, year = input_.EvidenceReportYear](
-                                                                      dbf::Cursor &c) {
-        return chooseEvidenceRows(c, all ? std::string() : year);
-    }));
+    r.setRowSource(
+        std::make_unique<CursorRecordRows>(evidence_, [all, year = input_.EvidenceReportYear](dbf::Cursor &c) {
+            return chooseEvidenceRows(c, all ? core::Year() : year);
+        }));
 }
 
 void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &) {
@@ -229,7 +231,7 @@ void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &) {
 }
 
 std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(const PupilReportParts &parts, const std::string &scope,
-                                                                const std::string &year, EvidenceReportMedia media) {
+                                                                core::Year year, EvidenceReportMedia media) {
     EvidenceReportInput in;
     in.fullSystemTitle = parts.years.fullSystemTitle();
     in.forename = core::fieldText(parts.pupilData.taMinus0, "FORENAME");

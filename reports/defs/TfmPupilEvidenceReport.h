@@ -17,6 +17,7 @@
 
 #include <QImage>
 
+#include "core/base/Year.h"
 #include "reports/common/PupilReportOutput.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/defs/EvidenceReportMedia.h"
@@ -30,7 +31,7 @@ namespace tarlo::reports {
 
 // The dialog's parameters and answer.
 struct EvidenceReportDialogState {
-    std::string EvidenceDialogYear;    // the academic year the window shows
+    core::Year EvidenceDialogYear;     // the academic year the window shows
     std::string EvidenceDialogAction;  // "Print" or "Save"
     bool evidenceForYear = true;       // rbEvidenceForYear, else rbAllEvidence
 
@@ -38,7 +39,7 @@ struct EvidenceReportDialogState {
     std::string yearCaption() const;  // "Report Evidence for " + year
     // After "Report": EvidenceReportScope ("Year" or "All") and EvidenceReportYear.
     std::string scope() const { return evidenceForYear ? "Year" : "All"; }
-    std::string year() const { return evidenceForYear ? EvidenceDialogYear : std::string(); }
+    core::Year year() const { return evidenceForYear ? EvidenceDialogYear : core::Year(); }
 };
 inline constexpr const char *kAllEvidenceCaption = "Report Evidence for all years";
 inline constexpr const char *kEvidenceDialogGroup = "Select type of Evidence report...";
@@ -49,15 +50,15 @@ struct EvidenceReportInput {
     std::string forename;
     std::string surname;
     std::string EvidenceReportScope = "Year";  // "Year" or "All"
-    std::string EvidenceReportYear;
+    core::Year EvidenceReportYear;             // the empty year with the scope "All"
     ReportFooterContext footer;
     FooterClock clock = localFooterTime;
 };
 
 // The records of `evidence` (as it stands: the pupil's items) that the report prints: those of
-// `year`, in the table's order; with an empty year every item, a year's items together and the
+// `year`, in the table's order; with the empty year every item, a year's items together and the
 // years in ascending order.
-std::vector<std::uint32_t> chooseEvidenceRows(dbf::Cursor &evidence, const std::string &year);
+std::vector<std::uint32_t> chooseEvidenceRows(dbf::Cursor &evidence, core::Year year);
 
 class TfmPupilEvidenceReport : public PupilReportForm {
 public:
@@ -86,6 +87,6 @@ private:
 
 // The report for the pupil on screen, over the pupil data's evidence tables.
 std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(const PupilReportParts &parts, const std::string &scope,
-                                                                const std::string &year, EvidenceReportMedia media);
+                                                                core::Year year, EvidenceReportMedia media);
 
 }  // namespace tarlo::reports

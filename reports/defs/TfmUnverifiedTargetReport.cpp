@@ -9,7 +9,8 @@ namespace tarlo::reports {
 using namespace tarlo::table;
 
 std::string TfmUnverifiedTargetReport::title() const {
-    return "Export warning - pupils with unverified targets for Summer " + request_.UnverifiedTargetYear + " found";
+    return "Export warning - pupils with unverified targets for Summer " + request_.UnverifiedTargetYear.text() +
+           " found";
 }
 
 std::string TfmUnverifiedTargetReport::introduction() const {
@@ -17,7 +18,7 @@ std::string TfmUnverifiedTargetReport::introduction() const {
     const std::string support = !core::trimmed(q.helpLine).empty() ? q.helpLine : q.helpTech + "\r" + q.helpOper;
     return "The following pupils due for inclusion in your export of data have one or more unverified targets for "
            "Summer " +
-           q.UnverifiedTargetYear +
+           q.UnverifiedTargetYear.text() +
            ".  To avoid the risk of mis-interpretation of unverified targets, any unverified targets based on "
            "Tarlo-generated expected outcome levels will be excluded from the data exported by Tarlo.\r\r"
            "If you wish to review the unverified targets that will be excluded from this export of data for any of "

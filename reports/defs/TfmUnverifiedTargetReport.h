@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/Year.h"
 #include "core/conversions/NcYears.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
@@ -21,8 +22,8 @@ class ReportTable;
 namespace tarlo::reports {
 
 struct UnverifiedTargetReportRequest {
-    std::string UnverifiedTargetYear;  // the summer's four-digit year ("2013")
-    std::string mode = "ExportLea";    // the export that shows it
+    core::Year UnverifiedTargetYear;  // the summer whose targets are listed
+    std::string mode = "ExportLea";   // the export that shows it
     // SystemSettings' support texts: the line when it is not blank, else the two others.
     std::string helpLine, helpTech, helpOper;
     std::string fullSystemTitle;

@@ -107,7 +107,8 @@ int main(int argc, char **argv) {
         options.systemTitle = "Tarlo " + QFileInfo(table).baseName().toStdString();
         options.footer.userForename = "Report";
         options.footer.userSurname = "Demonstration";
-        options.footer.systemYear = QFileInfo(table).baseName().toStdString();
+        options.footer.systemYear =
+            core::Year::fromText(QFileInfo(table).baseName().toStdString()).value_or(core::Year());
         options.footer.versionText = reports::programVersionText();
         auto report = reports::makeDemoReport(pupils, options);
 

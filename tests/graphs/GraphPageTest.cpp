@@ -21,7 +21,7 @@ reports::ReportFooterContext footer() {
     c.userSurname = "Teacher";
     c.schoolNumber = "9991234";
     c.schoolName = "Oak School";
-    c.systemYear = "2016";
+    c.systemYear = core::Year(2016);
     c.versionText = "0.1.0.0";
     return c;
 }

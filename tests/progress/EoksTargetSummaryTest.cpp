@@ -91,7 +91,7 @@ TEST_F(EoksTest, CountsTheChosenPupilsOfYears5And8AndPutsTheFilterBack) {
 
 TEST_F(EoksTest, TableHoldsTheCountsAndWholePercentages) {
     EoksCounts c = countEndOfKeyStageTargets(year_, *levels_, *subjects_);
-    const table::ReportTable t = eoksTable(c, "2012", "2010");
+    const table::ReportTable t = eoksTable(c, core::Year(2011));
     std::vector<std::string> lines;
     for (const table::TableRow &r : t.rows())
         if (r.kind != table::RowKind::Summary) lines.push_back(r.kind == table::RowKind::GroupHeader ? r.caption
@@ -105,8 +105,7 @@ TEST_F(EoksTest, TableHoldsTheCountsAndWholePercentages) {
 TEST_F(EoksTest, PdfShowsTheWholeTableUnderTheIntroduction) {
     EoksReportRequest q;
     q.fullSystemTitle = "Tarlo 2011";
-    q.nextYear = "2012";
-    q.previousYear = "2010";
+    q.effectiveYear = core::Year(2011);
     q.counts = countEndOfKeyStageTargets(year_, *levels_, *subjects_);
     q.clock = [] { return reports::FooterTime{2011, 3, 1, 9, 0, 0}; };
     TfmEoksTargetSummary form(std::move(q));

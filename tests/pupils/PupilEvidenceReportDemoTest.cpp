@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include "core/base/CursorReading.h"
+#include "core/base/Year.h"
 #include "pupils/evidence/EvidenceReportMedia.h"
 #include "reports/defs/PupilReports.h"
 #include "reports/defs/ReportsContext.h"
@@ -63,7 +64,7 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     // As the window filters it to the pupil on screen.
     all.setFilter("PUPIL_ID = " + std::to_string(static_cast<long>(pupil)));
 
-    reports::EvidenceReportDialogState answer{thisYear, "Save", false};
+    reports::EvidenceReportDialogState answer{core::Year(ctx.years.EffectiveYear), "Save", false};
     auto form = reports::makePupilEvidenceReport(reports::pupilReportParts(ctx), answer.scope(), answer.year(),
                                                  evidence::evidenceReportMedia(ctx.folders, ctx.lookups));
     reports::ReportPages pages(form->report(), reports::RenderTarget::Preview);
@@ -107,7 +108,7 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fileName);
-        const reports::EvidenceReportDialogState asked{thisYear, "Save", c.forYear};
+        const reports::EvidenceReportDialogState asked{core::Year(ctx.years.EffectiveYear), "Save", c.forYear};
         const std::string file = dir + "/" + c.fileName + ".pdf";
         w.t.ui.answerFile(ui::FileAnswer{file, 1});
         reports::PupilOutputServices services{w.t.ui, printing, dir, {}, {}};

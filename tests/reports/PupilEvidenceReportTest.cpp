@@ -92,7 +92,7 @@ struct Evidence {
         in.forename = "Amy";
         in.surname = "Brown";
         in.EvidenceReportScope = scope;
-        in.EvidenceReportYear = scope == "All" ? "" : "2011";
+        in.EvidenceReportYear = scope == "All" ? core::Year() : core::Year(2011);
         in.clock = [] { return FooterTime{2011, 7, 14, 10, 30, 0}; };
         return in;
     }
@@ -257,7 +257,7 @@ TEST(PupilEvidenceReport, ScopeChoosesTheItemsOfTheYearOrEveryYearInYearOrder) {
 TEST(EvidenceReportDialog, CaptionsAndTheAnswer) {
     offscreenApp();
     EvidenceReportDialogState s;
-    s.EvidenceDialogYear = "2011";
+    s.EvidenceDialogYear = core::Year(2011);
     s.EvidenceDialogAction = "Print";
     EXPECT_EQ(s.caption(), "Set options for printing Evidence...");
     s.EvidenceDialogAction = "Save";
@@ -272,10 +272,10 @@ TEST(EvidenceReportDialog, CaptionsAndTheAnswer) {
     });
     ASSERT_TRUE(dialog.execute());
     EXPECT_EQ(s.scope(), "All");
-    EXPECT_EQ(s.year(), "");
+    EXPECT_EQ(s.year(), core::Year());
     s.evidenceForYear = true;
     EXPECT_EQ(s.scope(), "Year");
-    EXPECT_EQ(s.year(), "2011");
+    EXPECT_EQ(s.year(), core::Year(2011));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ PupilListReportInput input() {
     in.footer.userSurname = "Teacher";
     in.footer.schoolNumber = "9991234";
     in.footer.schoolName = "Brookfield Special School";
-    in.footer.systemYear = "2011";
+    in.footer.systemYear = core::Year(2011);
     in.footer.versionText = "0.1.0.0";
     in.clock = [] { return FooterTime{2011, 7, 14, 10, 30, 0}; };
     return in;

@@ -144,8 +144,8 @@ TEST(PupilReportOutput, TheEndOfYearReportSavesUnderItsNameInSavedReports) {
 }
 
 TEST(PupilReportOutput, EvidencePrefixNamesTheYearOrAllYears) {
-    EXPECT_EQ(evidenceFileNamePrefix("2010/2011"), "TARLO Evidence for 2010/2011 for ");
-    EXPECT_EQ(evidenceFileNamePrefix(""), "TARLO Evidence for All Years for ");
+    EXPECT_EQ(evidenceFileNamePrefix(core::Year(2011)), "TARLO Evidence for 2011 for ");
+    EXPECT_EQ(evidenceFileNamePrefix(core::Year()), "TARLO Evidence for All Years for ");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ ReportFooterContext annTest() {
     ReportFooterContext c;
     c.userForename = "Ann";
     c.userSurname = "Test";
-    c.systemYear = "2016";
+    c.systemYear = core::Year(2016);
     c.versionText = "2.6.0.0";
     return c;
 }

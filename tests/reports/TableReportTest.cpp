@@ -81,7 +81,7 @@ TableReportOptions options() {
     o.heading = {.systemTitle = "Tarlo 2011", .title = "Points by class", .intro = "Points of every pupil."};
     o.footer.userForename = "Ann";
     o.footer.userSurname = "Teacher";
-    o.footer.systemYear = "2011";
+    o.footer.systemYear = core::Year(2011);
     o.footer.versionText = "0.1.0.0";
     o.clock = [] { return FooterTime{2011, 7, 14, 10, 30, 0}; };
     return o;

@@ -64,7 +64,7 @@ DuplicateUpnReportRequest request(ValidationDataSet &ds, std::string kind) {
     r.footer.userSurname = "Manager";
     r.footer.schoolNumber = "9991234";
     r.footer.schoolName = "Brookfield Special School";
-    r.footer.systemYear = "2011";
+    r.footer.systemYear = core::Year(2011);
     r.footer.versionText = "2.6.0.0";
     r.clock = [] { return reports::FooterTime{2011, 7, 14, 10, 30, 0}; };
     return r;

@@ -74,7 +74,7 @@ TEST(UnverifiedTargetReport, ListsThePupilsOfTheExportsFilterUnderItsWarning) {
                            "Technical support: 01234 567890\rOperational support: 01234 567891"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tech);
-        UnverifiedTargetReportRequest q = unverifiedTargetReportRequest(reportRequestSources(t.ctx), "2013");
+        UnverifiedTargetReportRequest q = unverifiedTargetReportRequest(reportRequestSources(t.ctx), core::Year(2013));
         q.helpLine = c.line;
         q.helpTech = c.tech;
         q.helpOper = c.oper;
@@ -102,7 +102,7 @@ TEST(UnverifiedTargetReport, ListsThePupilsOfTheExportsFilterUnderItsWarning) {
 
     // Nobody left to list: the warning and the column heads alone.
     m.setFilter(".F.");
-    TfmUnverifiedTargetReport empty(unverifiedTargetReportRequest(reportRequestSources(t.ctx), "2013"), m);
+    TfmUnverifiedTargetReport empty(unverifiedTargetReportRequest(reportRequestSources(t.ctx), core::Year(2013)), m);
     EXPECT_TRUE(empty.table().empty());
     const std::string text = pdfOf(empty, "unverified-targets-empty");
     EXPECT_NE(text.find("Export warning - pupils with unverified targets for Summer 2013 found"), std::string::npos);
