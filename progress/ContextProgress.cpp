@@ -10,6 +10,7 @@
 #include "core/audit/TargetEditSession.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TdmAudit.h"
@@ -113,17 +114,20 @@ PupilProgressRecord readPupilProgress(const ProgressParts &parts, core::TargetEd
         return p;
     }
     const core::SubjectTable &subjects = parts.lookups.Subjects;
-    const double pupilId = year.field("PUPIL_ID").isBlank() ? 0 : year.field("PUPIL_ID").asNumber();
+    const double pupilId =
+        year.field(fields::Year::PUPIL_ID.name).isBlank() ? 0 : year.field(fields::Year::PUPIL_ID.name).asNumber();
     p.minus0 = snapshot(&year, subjects);
     const int earlier = core::yearTableCount(parts.years, parts.audit);
     if (earlier >= 1) p.minus1 = snapshot(pupilRowIn(parts.pupilData.taMinus(1), pupilId), subjects);
     if (earlier >= 2) p.minus2 = snapshot(pupilRowIn(parts.pupilData.taMinus(2), pupilId), subjects);
     p.yearGroup = codeOf(year, "YEAR_GRP");
-    p.forename = core::trimmedText(year, "FORENAME");
-    p.surname = core::trimmedText(year, "SURNAME");
-    p.className = core::trimmedText(year, "CLASS");
-    p.target1Verified = year.fieldIndex("TGT1_VERFD") >= 0 && year.field("TGT1_VERFD").asLogical();
-    p.target2Verified = year.fieldIndex("TGT2_VERFD") >= 0 && year.field("TGT2_VERFD").asLogical();
+    p.forename = core::trimmedText(year, fields::Year::FORENAME.name);
+    p.surname = core::trimmedText(year, fields::Year::SURNAME.name);
+    p.className = core::trimmedText(year, fields::Year::CLASS.name);
+    p.target1Verified =
+        year.fieldIndex(fields::Year::TGT1_VERFD.name) >= 0 && year.field(fields::Year::TGT1_VERFD.name).asLogical();
+    p.target2Verified =
+        year.fieldIndex(fields::Year::TGT2_VERFD.name) >= 0 && year.field(fields::Year::TGT2_VERFD.name).asLogical();
 
     const core::TargetFlags &t = parts.targets;
     const bool kind1 = view != ProgressView::Targets;

@@ -4,6 +4,7 @@
 #include "core/audit/TargetEditSession.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/NcYears.h"
 #include "core/modules/TdmPupilData.h"
@@ -35,12 +36,12 @@ PupilProgressReportRequest contextReportRequest(const ProgressParts &parts, Prog
         PupilPage page;
         core::TableComponent &year = parts.pupilData.taMinus0;
         page.table = currentPupilProgress(parts, marks->session, view, basisNeedChoice);
-        page.className = core::trimmedText(year, "CLASS");
-        const dbf::Value group = year.field("YEAR_GRP");
+        page.className = core::trimmedText(year, fields::Year::CLASS.name);
+        const dbf::Value group = year.field(fields::Year::YEAR_GRP.name);
         if (!group.isBlank())
             page.ncYear =
                 core::YearGroupToNcYear(parts.lookups.NcYears, std::to_string(static_cast<int>(group.asNumber())));
-        const std::string sen = core::trimmedText(year, "SEN_STATUS");
+        const std::string sen = core::trimmedText(year, fields::Year::SEN_STATUS.name);
         page.senStatus = core::listValue(
             view == ProgressView::CurrentYear ? parts.lookups.SenStatusNames : parts.lookups.SenStatusLongNames, sen);
         const auto text = [&year](const char *field) {

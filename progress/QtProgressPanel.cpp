@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/catalogue/TableFields.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -258,8 +259,9 @@ void QtProgressPanel::run(reports::PupilOutputAction action) {
     };
     const core::TableComponent &year = parts_.pupilData.taMinus0;
     const bool onPupil = year.isOpen() && !year.isEmpty();
-    reports::runPupilOutput(action, output(), onPupil ? core::trimmedText(year, "FORENAME") : std::string(),
-                            onPupil ? core::trimmedText(year, "SURNAME") : std::string(), services);
+    reports::runPupilOutput(action, output(),
+                            onPupil ? core::trimmedText(year, fields::Year::FORENAME.name) : std::string(),
+                            onPupil ? core::trimmedText(year, fields::Year::SURNAME.name) : std::string(), services);
 }
 
 void QtProgressPanel::printClicked() { run(reports::PupilOutputAction::Print); }

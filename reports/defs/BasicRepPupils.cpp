@@ -6,6 +6,7 @@
 
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AutoTargets.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/modules/PupilKey.h"
 #include "core/base/Format.h"
@@ -65,7 +66,7 @@ const core::TableComponent *pupilIn(core::TableComponent *t, core::TableComponen
     if (!t) return nullptr;
     if (t == &self) return t;
     if (!t->isOpen()) return nullptr;
-    const double id = self.field("PUPIL_ID").asNumber();
+    const double id = self.field(fields::Year::PUPIL_ID.name).asNumber();
     if (t->master() == &self) {
         if (t->eof() || t->isEmpty() || t->field("PUPIL_ID").asNumber() != id) return nullptr;
         return t;
@@ -90,7 +91,9 @@ public:
         std::optional<std::pair<double, double>> row;
         if (table_.isOpen()) {
             if (table_.order() != "NEEDSUBJYR") table_.setOrder("NEEDSUBJYR");
-            if (table_.seek(key)) row = std::make_pair(table_.field("PCT_5").asNumber(), table_.field("PCT_95").asNumber());
+            if (table_.seek(key))
+                row = std::make_pair(table_.field(fields::Percentiles::PCT_5.name).asNumber(),
+                                     table_.field(fields::Percentiles::PCT_95.name).asNumber());
         }
         cache_.emplace(key, row);
         return row;

@@ -6,12 +6,15 @@
 #include "analysis/GroupedRows.h"
 #include "analysis/TransitionMatrix.h"
 #include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "reports/defs/MovementTable.h"
 
 namespace tarlo::reports {
 
 using namespace tarlo::table;
+// The rows come from the comparison data (CompData.dbf).
+namespace comp = tarlo::fields::CompData;
 
 namespace {
 
@@ -90,18 +93,21 @@ public:
                                 .restartPageNumbers = true,
                                 .footer = false}};
         if (r_.band != GuidanceBand::None) t_.levels.push_back(GroupLevel{.name = "Comparison band", .footer = false});
-        analysis::GroupedRowsWalk walk{
-            .group =
-                [this] { return r_.reportGroupField.empty() ? std::string() : core::trimmedText(c_, "GROUP_VAL"); },
-            .beginGroup =
-                [this](const std::string &g) {
-                    groupLine_ = groupLine(g);
-                    t_.beginGroup(g, groupLine_, title());
-                },
-            .beginBand = [this](const std::string &b) { beginBand(b); },
-            .endBand = [this] { t_.endGroup(); },
-            .endGroup = [this] { endGroup(); },
-            .row = [this] { addPupil(); }};
+        analysis::GroupedRowsWalk walk{.group =
+                                           [this] {
+                                               return r_.reportGroupField.empty()
+                                                          ? std::string()
+                                                          : core::trimmedText(c_, comp::GROUP_VAL.name);
+                                           },
+                                       .beginGroup =
+                                           [this](const std::string &g) {
+                                               groupLine_ = groupLine(g);
+                                               t_.beginGroup(g, groupLine_, title());
+                                           },
+                                       .beginBand = [this](const std::string &b) { beginBand(b); },
+                                       .endBand = [this] { t_.endGroup(); },
+                                       .endGroup = [this] { endGroup(); },
+                                       .row = [this] { addPupil(); }};
         if (banded()) walk.band = [this] { return core::trimmedText(c_, bandField()); };
         analysis::walkGroupedRows(c_, walk);
         return std::move(t_);
@@ -109,9 +115,10 @@ public:
 
 private:
     bool banded() const { return r_.band != GuidanceBand::None; }
-    const char *bandField() const {
-        static const char *const fields[] = {"", "PROGSTATUS", "QTLSTATUS", "PCTLSTATUS", "RESSTATUS"};
-        return fields[static_cast<int>(r_.band)];
+    std::string_view bandField() const {
+        static constexpr std::string_view statusFields[] = {"", comp::PROGSTATUS.name, comp::QTLSTATUS.name,
+                                                            comp::PCTLSTATUS.name, comp::RESSTATUS.name};
+        return statusFields[static_cast<int>(r_.band)];
     }
 
     void beginBand(const std::string &status) {
@@ -122,7 +129,7 @@ private:
     std::string title() const {
         std::string x = r_.groupSubject;
         if (!r_.byGroup) {
-            const int key = std::atoi(core::trimmedText(c_, "GROUP_KEY").c_str());
+            const int key = std::atoi(core::trimmedText(c_, comp::GROUP_KEY.name).c_str());
             x = key >= 0 && key < static_cast<int>(r_.subjectNames.size()) ? r_.subjectNames[std::size_t(key)]
                                                                           : std::string();
         }
@@ -136,14 +143,16 @@ private:
     }
 
     void addPupil() {
-        const std::string prog = core::trimmedText(c_, "PROGSTATUS"), qtl = core::trimmedText(c_, "QTLSTATUS"), pctl = core::trimmedText(c_, "PCTLSTATUS"),
-                          res = core::trimmedText(c_, "RESSTATUS");
+        const std::string prog = core::trimmedText(c_, comp::PROGSTATUS.name),
+                          qtl = core::trimmedText(c_, comp::QTLSTATUS.name),
+                          pctl = core::trimmedText(c_, comp::PCTLSTATUS.name),
+                          res = core::trimmedText(c_, comp::RESSTATUS.name);
         std::vector<Cell> cells(t_.columns.size());
         auto put = [&cells](GuidanceColumn column, const std::string &value) {
             if (!value.empty()) cells[column] = Cell::text(value);
         };
         std::string name = names_.of(c_);
-        if (r_.schoolNumberBeforeName) name = core::trimmedText(c_, "SCHOOL_NUM") + ", " + name;
+        if (r_.schoolNumberBeforeName) name = core::trimmedText(c_, comp::SCHOOL_NUM.name) + ", " + name;
         cells[gcName] = Cell::text(name);
         // The colour of a name says why a pupil has no comparison; banded, the band says it.
         if ((pctl == "Z" || res == "Z") && !banded())
@@ -151,20 +160,22 @@ private:
         else if (r_.showTarlo && (pctl == "X" || res == "X") && r_.band != GuidanceBand::Percentile &&
                  r_.band != GuidanceBand::Points)
             cells[gcName] = cells[gcName].coloured(kRed);
-        put(gcClass, core::trimmedText(c_, "CLASS"));
-        put(gcLearnDiff, core::trimmedText(c_, "LEARN_DIFF"));
-        put(gcOtherNeed1, core::trimmedText(c_, "OTHERNEED1"));
-        put(gcOtherNeed2, core::trimmedText(c_, "OTHERNEED2"));
-        put(gcNcYear, core::trimmedText(c_, "NC_YEAR"));
-        put(gcStartLevel, core::trimmedText(c_, "PG_RES_1"));
-        put(gcEndLevel, core::trimmedText(c_, "PG_RES_2"));
-        put(gcLowerQuartile, core::trimmedText(c_, "PG_LQ_RES"));
-        put(gcMedian, core::trimmedText(c_, "PG_MED_RES"));
-        put(gcUpperQuartile, core::trimmedText(c_, "PG_UQ_RES"));
+        put(gcClass, core::trimmedText(c_, comp::CLASS.name));
+        put(gcLearnDiff, core::trimmedText(c_, comp::LEARN_DIFF.name));
+        put(gcOtherNeed1, core::trimmedText(c_, comp::OTHERNEED1.name));
+        put(gcOtherNeed2, core::trimmedText(c_, comp::OTHERNEED2.name));
+        put(gcNcYear, core::trimmedText(c_, comp::NC_YEAR.name));
+        put(gcStartLevel, core::trimmedText(c_, comp::PG_RES_1.name));
+        put(gcEndLevel, core::trimmedText(c_, comp::PG_RES_2.name));
+        put(gcLowerQuartile, core::trimmedText(c_, comp::PG_LQ_RES.name));
+        put(gcMedian, core::trimmedText(c_, comp::PG_MED_RES.name));
+        put(gcUpperQuartile, core::trimmedText(c_, comp::PG_UQ_RES.name));
 
         namespace mc = analysis::matrix_colours;
         if (prog != "Z") {
-            Cell levels = Cell::integer(std::lround(core::numberField(c_, "PG_LVL_2") - core::numberField(c_, "PG_LVL_1"))).withSign(true);
+            Cell levels = Cell::integer(std::lround(core::numberField(c_, comp::PG_LVL_2.name) -
+                                                    core::numberField(c_, comp::PG_LVL_1.name)))
+                              .withSign(true);
             const char s = prog.empty() ? ' ' : prog[0];
             static const analysis::Rgb24 bands[] = {mc::kLevel4, mc::kLevel3, mc::kLevel2, mc::kLevel1};
             if (s >= 'A' && s <= 'D') levels = levels.on(rgbOf(bands[s - 'A']));
@@ -178,9 +189,10 @@ private:
         if (qtl == "D") cells[gcQuartileBand] = Cell::text("<LQ").on(rgbOf(mc::kWhite));
 
         if (r_.showTarlo) {
-            const double start = core::numberField(c_, "START"), end = core::numberField(c_, "END"), expected = core::numberField(c_, "EXPECTED");
-            put(gcStartResult, core::trimmedText(c_, "START_LVL"));
-            put(gcEndResult, core::trimmedText(c_, "END_LVL"));
+            const double start = core::numberField(c_, comp::START.name), end = core::numberField(c_, comp::END.name),
+                         expected = core::numberField(c_, comp::EXPECTED.name);
+            put(gcStartResult, core::trimmedText(c_, comp::START_LVL.name));
+            put(gcEndResult, core::trimmedText(c_, comp::END_LVL.name));
             if (pctl != "Z" && res != "Z") cells[gcActual] = progressCell(start, end);
             if (res != "Z" && res != "X") {
                 // Out of range, the expected progress and the difference print empty.
@@ -190,10 +202,11 @@ private:
                 if (res == "A") cells[gcDifference] = cells[gcDifference].coloured(kGreen);
                 if (res == "B") cells[gcDifference] = cells[gcDifference].coloured(kRed);
             }
-            cells[gcStartPercentile] = guidancePercentile(c_, "PG_RES_1", "START_PCTL");
-            cells[gcEndPercentile] = guidancePercentile(c_, "PG_RES_2", "END_PCTL");
+            cells[gcStartPercentile] = guidancePercentile(c_, comp::PG_RES_1.name, comp::START_PCTL.name);
+            cells[gcEndPercentile] = guidancePercentile(c_, comp::PG_RES_2.name, comp::END_PCTL.name);
             if (pctl != "Z" && pctl != "X") {
-                const long change = std::lround(core::numberField(c_, "END_PCTL")) - std::lround(core::numberField(c_, "START_PCTL"));
+                const long change = std::lround(core::numberField(c_, comp::END_PCTL.name)) -
+                                    std::lround(core::numberField(c_, comp::START_PCTL.name));
                 Cell c = Cell::integer(change).withSign(true);
                 if (pctl == "A") c = c.coloured(kGreen);
                 if (pctl == "B") c = c.coloured(kMovementOrange);

@@ -4,11 +4,14 @@
 
 #include "analysis/GroupedRows.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 
 namespace tarlo::reports {
 
 using namespace tarlo::table;
+// The rows come from the comparison data (CompData.dbf).
+namespace comp = tarlo::fields::CompData;
 
 namespace {
 
@@ -60,7 +63,7 @@ public:
                                 .footer = false}};
         if (byBand()) t_.levels.push_back(GroupLevel{.name = "Comparison band", .footer = false});
         analysis::GroupedRowsWalk walk{
-            .group = [this] { return r_.reportGroupField.empty() ? std::string() : text(c_, "GROUP_VAL"); },
+            .group = [this] { return r_.reportGroupField.empty() ? std::string() : text(c_, comp::GROUP_VAL.name); },
             .beginGroup = [this](const std::string &g) { t_.beginGroup(g, groupLine(g)); },
             .beginBand = [this](const std::string &b) { beginBand(b); },
             .endBand = [this] { t_.endGroup(); },
@@ -73,7 +76,9 @@ public:
 
 private:
     bool byBand() const { return r_.groupByPercentileBand || r_.groupByResultBand; }
-    const char *bandField() const { return r_.groupByPercentileBand ? "PCTLSTATUS" : "RESSTATUS"; }
+    std::string_view bandField() const {
+        return r_.groupByPercentileBand ? comp::PCTLSTATUS.name : comp::RESSTATUS.name;
+    }
 
     void beginBand(const std::string &status) {
         t_.beginGroup(status, movementBandCaption(status.empty() ? ' ' : status[0], r_.groupByPercentileBand));
@@ -89,13 +94,14 @@ private:
     }
 
     void addPupil() {
-        const std::string pctl = core::trimmed(c_.field("PCTLSTATUS").asText());
-        const std::string res = core::trimmed(c_.field("RESSTATUS").asText());
-        const double start = number(c_, "START"), end = number(c_, "END"), expected = number(c_, "EXPECTED");
+        const std::string pctl = core::trimmed(c_.field(comp::PCTLSTATUS.name).asText());
+        const std::string res = core::trimmed(c_.field(comp::RESSTATUS.name).asText());
+        const double start = number(c_, comp::START.name), end = number(c_, comp::END.name),
+                     expected = number(c_, comp::EXPECTED.name);
         std::vector<Cell> cells(14);
 
         std::string name = names_.of(c_);
-        if (r_.schoolNumberBeforeName) name = text(c_, "SCHOOL_NUM") + ", " + name;
+        if (r_.schoolNumberBeforeName) name = text(c_, comp::SCHOOL_NUM.name) + ", " + name;
         cells[mcName] = Cell::text(name);
         // The colour of a name says why a pupil has no comparison; grouped by band, the band says it.
         if (!byBand()) {
@@ -104,13 +110,13 @@ private:
             else if (pctl == "X" || res == "X")
                 cells[mcName] = cells[mcName].coloured(kRed);
         }
-        cells[mcClass] = Cell::text(text(c_, "CLASS"));
-        cells[mcNcYear] = Cell::text(text(c_, "NC_YEAR"));
-        cells[mcLearnDiff] = Cell::text(text(c_, "LEARN_DIFF"));
-        cells[mcOtherNeed1] = Cell::text(text(c_, "OTHERNEED1"));
-        cells[mcOtherNeed2] = Cell::text(text(c_, "OTHERNEED2"));
-        cells[mcStartLevel] = Cell::text(text(c_, "START_LVL"));
-        cells[mcEndLevel] = Cell::text(text(c_, "END_LVL"));
+        cells[mcClass] = Cell::text(text(c_, comp::CLASS.name));
+        cells[mcNcYear] = Cell::text(text(c_, comp::NC_YEAR.name));
+        cells[mcLearnDiff] = Cell::text(text(c_, comp::LEARN_DIFF.name));
+        cells[mcOtherNeed1] = Cell::text(text(c_, comp::OTHERNEED1.name));
+        cells[mcOtherNeed2] = Cell::text(text(c_, comp::OTHERNEED2.name));
+        cells[mcStartLevel] = Cell::text(text(c_, comp::START_LVL.name));
+        cells[mcEndLevel] = Cell::text(text(c_, comp::END_LVL.name));
         for (Cell &cell : cells)
             if (cell.type() == CellType::Text && cell.textValue().empty()) cell = {};
 
@@ -122,10 +128,11 @@ private:
             if (res == "A") cells[mcDifference] = cells[mcDifference].coloured(kGreen);
             if (res == "B") cells[mcDifference] = cells[mcDifference].coloured(kRed);
         }
-        cells[mcStartPercentile] = percentile(c_, "PG_RES_1", "START_PCTL");
-        cells[mcEndPercentile] = percentile(c_, "PG_RES_2", "END_PCTL");
+        cells[mcStartPercentile] = percentile(c_, comp::PG_RES_1.name, comp::START_PCTL.name);
+        cells[mcEndPercentile] = percentile(c_, comp::PG_RES_2.name, comp::END_PCTL.name);
         if (pctl != "Z" && pctl != "X") {
-            const long change = std::lround(number(c_, "END_PCTL")) - std::lround(number(c_, "START_PCTL"));
+            const long change =
+                std::lround(number(c_, comp::END_PCTL.name)) - std::lround(number(c_, comp::START_PCTL.name));
             Cell c = Cell::integer(change).withSign(true);
             if (pctl == "A") c = c.coloured(kGreen);
             if (pctl == "B") c = c.coloured(kMovementOrange);
@@ -133,7 +140,7 @@ private:
             cells[mcPercentileChange] = c;
         }
         counts_.count(pctl, res);
-        lastGroupValue_ = text(c_, "GROUP_VAL");
+        lastGroupValue_ = text(c_, comp::GROUP_VAL.name);
         t_.addRow(std::move(cells));
     }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
 
 namespace tarlo::reports {
@@ -21,7 +22,7 @@ ReportTable unverifiedTargetTable(dbf::Cursor &year, const core::NcYearTable *nc
         return s.empty() ? Cell() : Cell::text(std::move(s));
     };
     for (year.first(); !year.eof(); year.next()) {
-        const dbf::Value group = year.field("YEAR_GRP");
+        const dbf::Value group = year.field(fields::Year::YEAR_GRP.name);
         std::string ncYear = ncYears && !group.isBlank()
                                  ? core::YearGroupToNcYear(*ncYears, std::to_string(std::lround(group.asNumber())))
                                  : std::string();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/catalogue/TableFields.h"
 #include "core/modules/TdmComparative.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/analysis/AnalysisServices.h"
@@ -40,7 +41,9 @@ private:
     F f_;
 };
 
-std::string yearGroupText(const dbf::Cursor &t) { return std::to_string(core::integerField(t, "YEAR_GRP")); }
+std::string yearGroupText(const dbf::Cursor &t) {
+    return std::to_string(core::integerField(t, tarlo::fields::Year::YEAR_GRP.name));
+}
 
 // The other tables a pass reads for each pupil of the current year.
 class PassTables {
@@ -98,7 +101,9 @@ public:
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
         std::optional<PercentileRow> row;
-        if (table_.seek(key)) row = PercentileRow{table_.field("PCT_5").asNumber(), table_.field("PCT_95").asNumber()};
+        if (table_.seek(key))
+            row = PercentileRow{table_.field(tarlo::fields::Percentiles::PCT_5.name).asNumber(),
+                                table_.field(tarlo::fields::Percentiles::PCT_95.name).asNumber()};
         cache_.emplace(key, row);
         return row;
     }
@@ -299,17 +304,20 @@ void RunGroupReport(const GroupReportParts &parts, ui::UserInterface &ui, const 
         for (bool on = m.first(); on && !m.eof(); on = m.next()) {
             ++k;
             ui.progress().SetProgressPosition(static_cast<int>(std::uint64_t(k) * 100 / std::max<std::uint32_t>(n, 1)));
-            const std::string pupilKey = core::pupilKey(m.field("PUPIL_ID").asNumber());
+            const std::string pupilKey = core::pupilKey(m.field(tarlo::fields::Year::PUPIL_ID.name).asNumber());
             const dbf::Cursor *pupil = byPupilsTable ? tables.pupil(pupilKey) : nullptr;
             if (test) {
                 readCodes(m, fields.result, codes.current);
                 readCodes(m, fields.target1, codes.target1);
                 readCodes(m, fields.target2, codes.target2);
                 if (testReadsNeeds(kind)) {
-                    for (int i = 0; i < 3; ++i) codes.needs.census[i] = m.field("PLASCNEED" + std::to_string(i + 1)).asText();
-                    codes.needs.learnDiff = m.field("LEARN_DIFF").asText();
-                    codes.needs.otherNeed1 = m.field("OTHERNEED1").asText();
-                    codes.needs.otherNeed2 = m.field("OTHERNEED2").asText();
+                    const std::string_view census[] = {tarlo::fields::Year::PLASCNEED1.name,
+                                                       tarlo::fields::Year::PLASCNEED2.name,
+                                                       tarlo::fields::Year::PLASCNEED3.name};
+                    for (int i = 0; i < 3; ++i) codes.needs.census[i] = m.field(census[i]).asText();
+                    codes.needs.learnDiff = m.field(tarlo::fields::Year::LEARN_DIFF.name).asText();
+                    codes.needs.otherNeed1 = m.field(tarlo::fields::Year::OTHERNEED1.name).asText();
+                    codes.needs.otherNeed2 = m.field(tarlo::fields::Year::OTHERNEED2.name).asText();
                 }
                 codes.previous.reset();
                 if (testReadsPreviousYear(kind))

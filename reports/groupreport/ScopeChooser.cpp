@@ -1,6 +1,7 @@
 #include "reports/groupreport/ScopeChooser.h"
 
 #include "core/GlobalVariables.h"
+#include "core/catalogue/TableFields.h"
 #include "core/modules/TdmLookup.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/base/CursorReading.h"
@@ -106,13 +107,13 @@ bool ScopeChooser::bbOKClick() {
     inst.SchoolType.clear();
     if (kind_ == ScopeKind::Authority) {
         core::TableComponent &a = lookupTables_.taAuths;
-        inst.LaNumber = core::trimmedText(a, "LEA_NUM");
-        inst.LaName = core::trimmedText(a, "LEA");
+        inst.LaNumber = core::trimmedText(a, fields::Auths::LEA_NUM.name);
+        inst.LaName = core::trimmedText(a, fields::Auths::LEA.name);
     } else if (kind_ == ScopeKind::School) {
         core::TableComponent &s = lookupTables_.taSchools;
-        inst.SchoolNumber = core::trimmedText(s, "SCHOOL_NUM");
-        inst.SchoolName = core::trimmedText(s, "NAME");
-        inst.SchoolType = core::trimmedText(s, "TYPE");
+        inst.SchoolNumber = core::trimmedText(s, fields::Schools::SCHOOL_NUM.name);
+        inst.SchoolName = core::trimmedText(s, fields::Schools::NAME.name);
+        inst.SchoolType = core::trimmedText(s, fields::Schools::TYPE.name);
     }
     return true;
 }

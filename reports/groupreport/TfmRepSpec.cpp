@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "core/catalogue/TableFields.h"
 #include "core/modules/TableComponent.h"
 #include "core/base/CursorReading.h"
 #include "core/modules/TableAccess.h"
@@ -241,9 +242,9 @@ void TfmRepSpec::fillSchools() {
     if (!schools.isOpen()) schools.open();
     schools.setOrder("NAME");
     for (schools.first(); !schools.eof(); schools.next())
-        cbSchool_->addItem(
-            qt::toQString(core::trimmedText(schools, "NAME") + "  (" + core::trimmedText(schools, "SCHOOL_NUM") + ")"),
-            QVariant::fromValue(schools.recno()));
+        cbSchool_->addItem(qt::toQString(core::trimmedText(schools, fields::Schools::NAME.name) + "  (" +
+                                         core::trimmedText(schools, fields::Schools::SCHOOL_NUM.name) + ")"),
+                           QVariant::fromValue(schools.recno()));
     cbSchool_->setCurrentIndex(-1);
 }
 
