@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
+#include "core/conversions/Subjects.h"
 #include "core/dbf/expr/Expression.h"
 #include "graphs/model/ChartGeometry.h"
 
@@ -56,6 +57,20 @@ void fillCohortPopupFields(MarkDrillDown &d, int mark, const std::string &caller
     f.IsSummaryMark = mark >= 0;
     f.IsAllPupilsMark = mark == 0;
     f.BySections = bySections;
+}
+
+int groupChoiceIndex(const std::vector<GroupChoice> &items, const std::string &field) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].field == field) return static_cast<int>(i);
+    return 0;
+}
+
+int subjectChoiceIndex(const core::SubjectTable &subjects, const std::vector<std::string> &names,
+                       const std::string &code) {
+    if (code.empty()) return -1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (core::SubjectNameToCode(subjects, names[i]) == code) return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace tarlo::graphs

@@ -4,6 +4,7 @@
 // marks' hints, the counts and the fields of a mark's pupil list. The groupings and basis needs on
 // offer before a run are the analysis's (analysis/CohortChoices.h).
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace tarlo::core {
 struct InstallationFlags;
+struct SubjectTable;
 class TableComponent;
 }  // namespace tarlo::core
 
@@ -24,6 +26,19 @@ using analysis::basisNeedChoices;
 using analysis::cohortGroupChoices;
 using analysis::GroupChoice;
 using analysis::GroupChoiceRules;
+
+// The boxes of both windows show the query's values; these give a value's place among a box's items.
+// -1 when the value is not one of them.
+template <class T>
+int choiceIndex(const std::vector<T> &items, const T &value) {
+    const auto it = std::find(items.begin(), items.end(), value);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+// The grouping on `field`; the first item (no grouping) when no item groups on it.
+int groupChoiceIndex(const std::vector<GroupChoice> &items, const std::string &field);
+// The subject whose code is `code` among the subjects' names; -1 when no subject is chosen.
+int subjectChoiceIndex(const core::SubjectTable &subjects, const std::vector<std::string> &names,
+                       const std::string &code);
 
 // What a double-click on a mark opens: the pupil list window over these lines.
 struct MarkDrillDown {

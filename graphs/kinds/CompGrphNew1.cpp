@@ -23,6 +23,7 @@
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/model/ChartGeometry.h"
+#include "graphs/kinds/CohortOptions.h"
 #include "graphs/kinds/SubjectItems.h"
 
 namespace tarlo::graphs {
@@ -199,21 +200,11 @@ void CompGrphNew1::FormClose() {
 
 // ---------------------------------------------------------------- the selection
 
-namespace {
-int indexOfItem(const std::vector<std::string> &items, const std::string &value) {
-    const auto it = std::find(items.begin(), items.end(), value);
-    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
-}
-}  // namespace
-
-int CompGrphNew1::filterIndex() const {
-    const auto it = std::find(filterKinds_.begin(), filterKinds_.end(), query_.selection.filter);
-    return it == filterKinds_.end() ? -1 : static_cast<int>(it - filterKinds_.begin());
-}
+int CompGrphNew1::filterIndex() const { return choiceIndex(filterKinds_, query_.selection.filter); }
 int CompGrphNew1::condition1() const {
-    return condition1Visible() ? indexOfItem(condition1Items_, query_.selection.from) : -1;
+    return condition1Visible() ? choiceIndex(condition1Items_, query_.selection.from) : -1;
 }
-int CompGrphNew1::condition2() const { return condition2Visible() ? indexOfItem(condition2Items_, query_.selection.to) : -1; }
+int CompGrphNew1::condition2() const { return condition2Visible() ? choiceIndex(condition2Items_, query_.selection.to) : -1; }
 
 // The kind of item `filterIndex`, its values to choose from, the first (and for a range the last)
 // chosen.
@@ -245,18 +236,10 @@ void CompGrphNew1::PrepareSelectionConditions(int filterIndex) {
     FillBasisNeedChoices();
 }
 
-int CompGrphNew1::groupIndex() const {
-    for (std::size_t i = 0; i < groupItems_.size(); ++i)
-        if (groupItems_[i].field == query_.request.groupField) return static_cast<int>(i);
-    return 0;
-}
-int CompGrphNew1::basisNeedIndex() const { return indexOfItem(basisNeedItems_, query_.request.basisNeed); }
+int CompGrphNew1::groupIndex() const { return groupChoiceIndex(groupItems_, query_.request.groupField); }
+int CompGrphNew1::basisNeedIndex() const { return choiceIndex(basisNeedItems_, query_.request.basisNeed); }
 int CompGrphNew1::subjectIndex() const {
-    if (query_.request.subject.empty()) return -1;
-    for (std::size_t i = 0; i < subjectItems_.size(); ++i)
-        if (core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[i]) == query_.request.subject)
-            return static_cast<int>(i);
-    return -1;
+    return subjectChoiceIndex(parts_.lookups.Subjects, subjectItems_, query_.request.subject);
 }
 namespace {
 int indexOfPoint(const std::vector<analysis::YearChoice> &items, const analysis::ComparisonPoint &point) {

@@ -534,15 +534,11 @@ void ProgressionGuidance::cbAnalyzeProgressChange(int index) {
 // ---------------------------------------------------------------- the pupil filter
 
 int ProgressionGuidance::filterIndex() const {
-    if (!selectionChosen_) return -1;
-    const auto it = std::find(filterKinds_.begin(), filterKinds_.end(), query_.selection.filter);
-    return it == filterKinds_.end() ? -1 : static_cast<int>(it - filterKinds_.begin());
+    return selectionChosen_ ? choiceIndex(filterKinds_, query_.selection.filter) : -1;
 }
 
 int ProgressionGuidance::condition1() const {
-    if (!condition1Visible()) return -1;
-    const auto it = std::find(condition1Items_.begin(), condition1Items_.end(), query_.selection.from);
-    return it == condition1Items_.end() ? -1 : static_cast<int>(it - condition1Items_.begin());
+    return condition1Visible() ? choiceIndex(condition1Items_, query_.selection.from) : -1;
 }
 
 std::string ProgressionGuidance::condition1Text() const { return query_.selection.from; }
@@ -736,23 +732,12 @@ std::string ProgressionGuidance::groupText() const {
 }
 std::string ProgressionGuidance::basisNeedText() const { return query_.request.basisNeed; }
 
-int ProgressionGuidance::groupIndex() const {
-    for (std::size_t i = 0; i < groupItems_.size(); ++i)
-        if (groupItems_[i].field == query_.request.groupField) return static_cast<int>(i);
-    return 0;
-}
+int ProgressionGuidance::groupIndex() const { return groupChoiceIndex(groupItems_, query_.request.groupField); }
 
-int ProgressionGuidance::basisNeedIndex() const {
-    const auto it = std::find(basisNeedItems_.begin(), basisNeedItems_.end(), query_.request.basisNeed);
-    return it == basisNeedItems_.end() ? -1 : static_cast<int>(it - basisNeedItems_.begin());
-}
+int ProgressionGuidance::basisNeedIndex() const { return choiceIndex(basisNeedItems_, query_.request.basisNeed); }
 
 int ProgressionGuidance::subjectIndex() const {
-    if (query_.request.subject.empty()) return -1;
-    for (std::size_t i = 0; i < subjectItems_.size(); ++i)
-        if (core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[i]) == query_.request.subject)
-            return static_cast<int>(i);
-    return -1;
+    return subjectChoiceIndex(parts_.lookups.Subjects, subjectItems_, query_.request.subject);
 }
 
 // ---------------------------------------------------------------- the refresh
