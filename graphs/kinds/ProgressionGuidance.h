@@ -18,6 +18,7 @@
 #include "analysis/CohortAnalysis.h"
 #include "analysis/CohortSelection.h"
 #include "analysis/CompResults.h"
+#include "analysis/GuidanceOptions.h"
 #include "analysis/ComparisonPoints.h"
 #include "analysis/QuartileCoverage.h"
 #include "analysis/TransitionMatrix.h"
@@ -39,51 +40,20 @@ class ThresholdDlg;
 
 namespace tarlo::graphs {
 
-// ---- transitions and analysis periods (pure)
+// ---- transitions and analysis periods (the options' own)
 
-struct GuidanceTransition {
-    const char *caption;
-    const char *startKeyStage;
-    const char *endKeyStage;
-    int startYearGroup;
-    int endYearGroup;
-    int span() const { return endYearGroup - startYearGroup; }
-};
-// "Key Stage 1 to Key Stage 2", "Key Stage 2 to Key Stage 3", "Key Stage 3 to Key Stage 4",
-// "Key Stage 2 to Key Stage 4", in this order.
-const std::array<GuidanceTransition, 4> &guidanceTransitions();
-constexpr int kKs2ToKs4 = 3;
-
-// One item of the analysis-period box and the comparison points it sets.
-struct GuidancePeriod {
-    std::string text;       // "Summer 2010 (Result) to Summer 2014 (Target)"
-    int startOffset = 0;    // the engine's offsets: 0 or less a result that many years back,
-    int endOffset = 0;      // 1 the current-year target, 2 the year-ahead target
-    std::string startText;  // "Summer 2010"
-    std::string endText;    // "Summer 2014", "current result for 2012/2013"
-    bool endIsTarget = false;
-};
-
-// The periods offered to the NC year at position `a` of the candidates (0: the end year group
-// next summer, 1: in it now, 2 or more: passed it a - 1 years ago).
-std::vector<GuidancePeriod> guidancePeriods(int a, const GuidanceTransition &t, const core::YearGlobals &years,
-                                            bool currentTargetsOn);
-
-// The candidate NC years of a transition (end year group - 1 upwards) and those offered.
-struct GuidanceNcYears {
-    std::vector<std::string> candidates;
-    std::vector<std::string> available;
-};
-GuidanceNcYears guidanceNcYears(const GuidanceTransition &t, int historyYearCount, bool yearAheadTargetsOn,
-                                const std::vector<std::string> &schoolNcYears, const core::NcYearTable &ncYears);
-
-std::string insufficientHistoryText(const std::string &transition, const std::string &lowHistoryYear,
-                                    const std::string &nextYear, bool yearAheadTargetsOn);
-std::string noNcYearOfferedText(const std::string &transition, const std::string &lowHistoryYear,
-                                const std::string &nextYear, bool yearAheadTargetsOn);
-std::string noSelectedPupilText(const std::string &ncYear);
-extern const char *const kNoScopeRecordText;
-extern const char *const kNoPeriodItemsText;
+using analysis::guidanceNcYears;
+using analysis::GuidanceNcYears;
+using analysis::GuidancePeriod;
+using analysis::guidancePeriods;
+using analysis::GuidanceTransition;
+using analysis::guidanceTransitions;
+using analysis::insufficientHistoryText;
+using analysis::kKs2ToKs4;
+using analysis::kNoPeriodItemsText;
+using analysis::kNoScopeRecordText;
+using analysis::noNcYearOfferedText;
+using analysis::noSelectedPupilText;
 
 // ---- the bars and the charts
 
