@@ -1,14 +1,17 @@
 #include "graphs/qt/AnalysisWindow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStringList>
 #include <QToolBar>
 #include <QToolTip>
@@ -80,6 +83,7 @@ void AnalysisWindow::refresh() {
         ~Filled() { filling = false; }
     } filled{filling_};
     for (const BoundBox &b : boxes_) fillCombo(b.box, b.binding.items(), b.binding.index());
+    refreshLines();
     updateView();
 }
 
@@ -165,6 +169,210 @@ QComboBox *AnalysisWindow::addOptionBox(QWidget *panel, const char *name, int mi
     });
     boxes_.push_back({box, std::move(binding)});
     return box;
+}
+
+AnalysisWindow::OptionRow AnalysisWindow::optionBox(const char *label, const char *name, Binding binding) {
+    OptionRow r;
+    r.kind = OptionRow::Kind::Box;
+    r.label = label;
+    r.name = name;
+    r.binding = std::move(binding);
+    return r;
+}
+
+AnalysisWindow::OptionRow AnalysisWindow::optionPair(const char *label, const char *name, Binding binding,
+                                                     const char *between, const char *name2, Binding binding2) {
+    OptionRow r = optionBox(label, name, std::move(binding));
+    r.kind = OptionRow::Kind::Pair;
+    r.between = between;
+    r.name2 = name2;
+    r.binding2 = std::move(binding2);
+    return r;
+}
+
+AnalysisWindow::OptionRow AnalysisWindow::optionButton(const char *label, const char *text, const char *name,
+                                                       std::function<void()> click) {
+    OptionRow r;
+    r.kind = OptionRow::Kind::Button;
+    r.label = label;
+    r.text = text;
+    r.name = name;
+    r.click = std::move(click);
+    return r;
+}
+
+AnalysisWindow::OptionRow AnalysisWindow::optionValue(const char *label, const char *name,
+                                                      std::function<std::string()> value) {
+    OptionRow r;
+    r.kind = OptionRow::Kind::Value;
+    r.label = label;
+    r.name = name;
+    r.value = std::move(value);
+    return r;
+}
+
+AnalysisWindow::OptionRow AnalysisWindow::optionHeading(const char *text) {
+    OptionRow r;
+    r.kind = OptionRow::Kind::Heading;
+    r.label = text;
+    return r;
+}
+
+AnalysisWindow::OptionRow AnalysisWindow::optionWidget(QWidget *widget) {
+    OptionRow r;
+    r.kind = OptionRow::Kind::Widget;
+    r.widget = widget;
+    return r;
+}
+
+// The grid's columns: the caption, the first box (or button or value), the text between two
+// boxes, the second box (or the line's trailing button).
+QWidget *AnalysisWindow::addOptionsPanel(QWidget *parent, const char *name, int boxWidth, std::vector<OptionRow> rows) {
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(name);
+    auto *grid = new QGridLayout(panel);
+    std::vector<QWidget *> tabOrder;
+    int row = 0;
+    for (OptionRow &r : rows) {
+        PanelLine line;
+        line.shown = std::move(r.shown);
+        line.secondShown = std::move(r.secondShown);
+        line.enabled = std::move(r.enabled);
+        line.readOnly = std::move(r.readOnly);
+        auto caption = [&](const char *text) {
+            auto *l = new QLabel(QString::fromUtf8(text), panel);
+            line.all.push_back(l);
+            return l;
+        };
+        auto box = [&](const char *boxName, Binding binding, int width) {
+            QComboBox *b = addOptionBox(panel, boxName, width < 0 ? boxWidth : width, std::move(binding));
+            line.all.push_back(b);
+            line.inputs.push_back(b);
+            line.boxes.push_back(b);
+            tabOrder.push_back(b);
+            return b;
+        };
+        const bool trailing = r.buttonName != nullptr;
+        QWidget *first = nullptr;
+        switch (r.kind) {
+        case OptionRow::Kind::Heading:
+            grid->addWidget(caption(r.label), row, 0, 1, 4);
+            break;
+        case OptionRow::Kind::Widget:
+            line.all.push_back(r.widget);
+            r.widget->setParent(panel);
+            grid->addWidget(r.widget, row, 0, 1, 4);
+            break;
+        case OptionRow::Kind::Box:
+            first = box(r.name, std::move(r.binding), r.width);
+            grid->addWidget(first, row, 1, 1, trailing ? 2 : 3);
+            break;
+        case OptionRow::Kind::Pair: {
+            first = box(r.name, std::move(r.binding), r.width);
+            QLabel *between = caption(r.between);
+            QComboBox *second = box(r.name2, std::move(r.binding2), r.width2);
+            between->setBuddy(second);
+            line.second = {between, second};
+            grid->addWidget(first, row, 1);
+            grid->addWidget(between, row, 2);
+            grid->addWidget(second, row, 3);
+            break;
+        }
+        case OptionRow::Kind::Button: {
+            auto *button = new QPushButton(QString::fromUtf8(r.text), panel);
+            button->setObjectName(r.name);
+            connect(button, &QPushButton::clicked, this, [this, click = r.click] {
+                if (click) click();
+                refresh();
+            });
+            line.all.push_back(button);
+            line.inputs.push_back(button);
+            tabOrder.push_back(button);
+            first = button;
+            grid->addWidget(button, row, 1);
+            break;
+        }
+        case OptionRow::Kind::Value:
+            line.value = new QLabel(panel);
+            line.value->setObjectName(r.name);
+            line.valueText = std::move(r.value);
+            line.all.push_back(line.value);
+            line.inputs.push_back(line.value);
+            first = line.value;
+            grid->addWidget(line.value, row, 1, 1, trailing ? 2 : 3);
+            break;
+        }
+        if (first) {
+            QLabel *l = caption(r.label);
+            // The caption's access key reaches the line from the keyboard.
+            l->setBuddy(first);
+            line.inputs.push_back(l);
+            grid->addWidget(l, row, 0);
+        }
+        if (trailing) {
+            auto *button = new QPushButton(QString::fromUtf8(r.buttonText), panel);
+            button->setObjectName(r.buttonName);
+            connect(button, &QPushButton::clicked, this, [this, click = r.click] {
+                if (click) click();
+                refresh();
+            });
+            line.all.push_back(button);
+            line.inputs.push_back(button);
+            tabOrder.push_back(button);
+            grid->addWidget(button, row, 3);
+        }
+        lines_.push_back(std::move(line));
+        ++row;
+    }
+    grid->setRowStretch(row, 1);
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    return panel;
+}
+
+void AnalysisWindow::refreshLines() {
+    // A line says only what it has a rule for: the rest the window leaves as it made it.
+    for (const PanelLine &line : lines_) {
+        if (line.shown || line.secondShown) {
+            const bool shown = !line.shown || line.shown();
+            const bool secondShown = !line.secondShown || line.secondShown();
+            for (QWidget *w : line.all) {
+                const bool second = std::find(line.second.begin(), line.second.end(), w) != line.second.end();
+                w->setVisible(shown && (!second || secondShown));
+            }
+        }
+        if (line.enabled) {
+            const bool enabled = line.enabled();
+            for (QWidget *w : line.inputs) w->setEnabled(enabled);
+        }
+        if (line.readOnly) {
+            const bool readOnly = line.readOnly();
+            for (QWidget *b : line.boxes) {
+                b->setEnabled(!readOnly && (!line.enabled || line.enabled()));
+                b->setStyleSheet(readOnly ? "color: blue" : "");
+            }
+        }
+        if (line.value && line.valueText) line.value->setText(q(line.valueText()));
+    }
+}
+
+QComboBox *AnalysisWindow::optionBoxNamed(const char *name) const {
+    for (const BoundBox &b : boxes_)
+        if (b.box->objectName() == QLatin1String(name)) return b.box;
+    return nullptr;
+}
+
+QPushButton *AnalysisWindow::optionButtonNamed(const char *name) const {
+    for (const PanelLine &line : lines_)
+        for (QWidget *w : line.inputs)
+            if (w->objectName() == QLatin1String(name))
+                if (auto *b = qobject_cast<QPushButton *>(w)) return b;
+    return nullptr;
+}
+
+QLabel *AnalysisWindow::optionValueNamed(const char *name) const {
+    for (const PanelLine &line : lines_)
+        if (line.value && line.value->objectName() == QLatin1String(name)) return line.value;
+    return nullptr;
 }
 
 ChartView *AnalysisWindow::addChart(QWidget *parent, const char *name, std::function<std::string(const Hit &)> hintOf) {

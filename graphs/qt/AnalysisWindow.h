@@ -21,8 +21,10 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QToolBar;
 
 namespace tarlo::graphs::qt {
@@ -76,6 +78,62 @@ protected:
     };
     QComboBox *addOptionBox(QWidget *panel, const char *name, int minWidth, Binding binding);
 
+    // One line of the options panel: a caption in the first column, then a box, two boxes with a
+    // text between them ("from ... to"), a push button, a value shown read-only, a heading across
+    // the line or a widget the window made. A caption's access key ("S&ubject") reaches the line's
+    // first box or button, the text between two boxes ("t&o") the second.
+    struct OptionRow {
+        enum class Kind { Box, Pair, Button, Value, Heading, Widget };
+        Kind kind = Kind::Heading;
+        const char *label = "";
+        const char *name = nullptr;      // object name of the box, button or value
+        Binding binding;                 // Box, Pair: the (first) box
+        const char *between = "";        // Pair
+        const char *name2 = nullptr;     // Pair: the second box
+        Binding binding2;
+        const char *text = "";           // Button: its text
+        std::function<void()> click;     // Button, and the line's trailing button
+        std::function<std::string()> value;  // Value: what it shows
+        QWidget *widget = nullptr;       // Widget
+        int width = -1, width2 = -1;     // the boxes' least widths; -1: the panel's
+        // A push button at the end of the line (the thresholds' "C&hange").
+        const char *buttonText = nullptr, *buttonName = nullptr;
+        // Read at every refresh: the line shown; the Pair's second box (and its text) shown; the
+        // line taking input; its boxes read-only (shown in blue, taking no input). Unset: always,
+        // always, always, never.
+        std::function<bool()> shown, secondShown, enabled, readOnly;
+
+        OptionRow &&shownWhen(std::function<bool()> f) && { shown = std::move(f); return std::move(*this); }
+        OptionRow &&secondShownWhen(std::function<bool()> f) && { secondShown = std::move(f); return std::move(*this); }
+        OptionRow &&enabledWhen(std::function<bool()> f) && { enabled = std::move(f); return std::move(*this); }
+        OptionRow &&readOnlyWhen(std::function<bool()> f) && { readOnly = std::move(f); return std::move(*this); }
+        OptionRow &&widths(int first, int second = -1) && {
+            width = first;
+            width2 = second;
+            return std::move(*this);
+        }
+        OptionRow &&withButton(const char *text, const char *name, std::function<void()> onClick) && {
+            buttonText = text;
+            buttonName = name;
+            click = std::move(onClick);
+            return std::move(*this);
+        }
+    };
+    static OptionRow optionBox(const char *label, const char *name, Binding binding);
+    static OptionRow optionPair(const char *label, const char *name, Binding binding, const char *between,
+                                const char *name2, Binding binding2);
+    // `click` runs when the button is pressed, then the window refreshes.
+    static OptionRow optionButton(const char *label, const char *text, const char *name, std::function<void()> click);
+    static OptionRow optionValue(const char *label, const char *name, std::function<std::string()> value);
+    static OptionRow optionHeading(const char *text);
+    static OptionRow optionWidget(QWidget *widget);
+    // The panel of `rows` top to bottom (tab order too), its boxes at least `boxWidth` wide.
+    QWidget *addOptionsPanel(QWidget *parent, const char *name, int boxWidth, std::vector<OptionRow> rows);
+    // The panel's box, button or value of that object name; null when there is none.
+    QComboBox *optionBoxNamed(const char *name) const;
+    QPushButton *optionButtonNamed(const char *name) const;
+    QLabel *optionValueNamed(const char *name) const;
+
     // A chart view sharing the window's hint window; a mark's hint is `hintOf(hit)` (empty: none).
     ChartView *addChart(QWidget *parent, const char *name, std::function<std::string(const Hit &)> hintOf);
     ChartHintWindow *hint() const { return hint_; }
@@ -100,6 +158,15 @@ private:
         Binding binding;
     };
     std::vector<BoundBox> boxes_;
+    // A panel line as laid out: its widgets and what it reads at every refresh.
+    struct PanelLine {
+        std::vector<QWidget *> all, second, inputs, boxes;
+        QLabel *value = nullptr;
+        std::function<std::string()> valueText;
+        std::function<bool()> shown, secondShown, enabled, readOnly;
+    };
+    std::vector<PanelLine> lines_;
+    void refreshLines();
     bool filling_ = false;
     ChartHintWindow *hint_ = nullptr;
 };

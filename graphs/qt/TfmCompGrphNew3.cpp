@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -33,60 +32,54 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices s
         if (logic_.outputsEnabled()) services_.outputPage(logic_.comp3Page(), how);
     });
 
-    auto *options = new QWidget(this);
-    options->setObjectName("paOptions");
-    auto *grid = new QGridLayout(options);
-    auto box = [this, options](const char *name, Binding binding) {
-        return addOptionBox(options, name, 200, std::move(binding));
-    };
-    int row = 0;
-    // Mnemonics reach the boxes from the keyboard.
-    auto add = [&](const char *caption, QWidget *w) {
-        auto *l = new QLabel(QString::fromUtf8(caption), options);
-        l->setBuddy(w);
-        grid->addWidget(l, row, 0);
-        grid->addWidget(w, row++, 1);
-    };
     auto years = [this] {
         std::vector<std::string> texts;
         for (const CohortYearItem &y : logic_.yearItems()) texts.push_back(y.text);
         return texts;
     };
-    cbBasisNeed_ = box("cbBasisNeed", {[this] { return logic_.basisNeedItems(); },
-                                       [this] { return logic_.basisNeedIndex(); },
-                                       [this](int i) { logic_.cbBasisNeedChange(i, true); }});
-    cbNcYear_ = box("cbNcYear", {[this] { return logic_.ncYearItems(); }, [this] { return logic_.ncYearIndex(); },
-                                 [this](int i) { logic_.cbNcYearChange(i); }});
-    cbSubject_ = box("cbSubject", {[this] { return logic_.subjectItems(); }, [this] { return logic_.subjectIndex(); },
-                                   [this](int i) { logic_.cbSubjectSelectionChange(i); }});
-    cbStartTestYear_ = box("cbStartTestYear", {years, [this] { return logic_.startIndex(); },
-                                               [this](int i) { logic_.TestYearComboChange(true, i, true); }});
-    cbEndTestYear_ = box("cbEndTestYear", {years, [this] { return logic_.endIndex(); },
-                                           [this](int i) { logic_.TestYearComboChange(false, i, true); }});
-    cbFilterDescription_ = box("cbFilterDescription",
-                               {[this] { return logic_.filterItems(); }, [this] { return logic_.filterIndex(); },
-                                [this](int i) { logic_.cbFilterDescriptionChange(i, true); }});
-    cbCondition1_ = box("cbCondition1", {[this] { return logic_.classItems(); }, [this] { return logic_.classIndex(); },
-                                         [this](int i) { logic_.cbCondition1Change(i, true); }});
-    add("Category of need", cbBasisNeed_);
-    add("Current NC &Year group", cbNcYear_);
-    add("S&ubject", cbSubject_);
-    add("Analyse progress &from", cbStartTestYear_);
-    add("t&o", cbEndTestYear_);
-    add("Filter condition", cbFilterDescription_);
-    grid->addWidget(cbCondition1_, row++, 1);
-    lblPupilCount_ = new QLabel(options);
-    lblPupilCount_->setObjectName("lblPupilCount");
-    lblDataCount_ = new QLabel(options);
-    lblDataCount_->setObjectName("lblDataCount");
-    add("Total number of pupils selected", lblPupilCount_);
-    add("Pupils with results in both start and end year", lblDataCount_);
-    lblMedianNote_ = new QLabel(options);
+    lblMedianNote_ = new QLabel(this);
     lblMedianNote_->setObjectName("lblMedianNote");
     lblMedianNote_->setStyleSheet("color: red");
     lblMedianNote_->setWordWrap(true);
-    grid->addWidget(lblMedianNote_, row++, 0, 1, 2);
-    grid->setRowStretch(row, 1);
+    QWidget *options = addOptionsPanel(this, "paOptions", 200, [&] {
+        std::vector<OptionRow> rows;
+        rows.push_back(optionBox("Category of need", "cbBasisNeed",
+                                 {[this] { return logic_.basisNeedItems(); }, [this] { return logic_.basisNeedIndex(); },
+                                  [this](int i) { logic_.cbBasisNeedChange(i, true); }})
+                           .readOnlyWhen([this] { return logic_.basisNeedReadOnly(); }));
+        rows.push_back(optionBox("Current NC &Year group", "cbNcYear",
+                                 {[this] { return logic_.ncYearItems(); }, [this] { return logic_.ncYearIndex(); },
+                                  [this](int i) { logic_.cbNcYearChange(i); }}));
+        rows.push_back(optionBox("S&ubject", "cbSubject",
+                                 {[this] { return logic_.subjectItems(); }, [this] { return logic_.subjectIndex(); },
+                                  [this](int i) { logic_.cbSubjectSelectionChange(i); }}));
+        rows.push_back(optionBox("Analyse progress &from", "cbStartTestYear",
+                                 {years, [this] { return logic_.startIndex(); },
+                                  [this](int i) { logic_.TestYearComboChange(true, i, true); }}));
+        rows.push_back(optionBox("t&o", "cbEndTestYear",
+                                 {years, [this] { return logic_.endIndex(); },
+                                  [this](int i) { logic_.TestYearComboChange(false, i, true); }}));
+        rows.push_back(optionBox("Filter condition", "cbFilterDescription",
+                                 {[this] { return logic_.filterItems(); }, [this] { return logic_.filterIndex(); },
+                                  [this](int i) { logic_.cbFilterDescriptionChange(i, true); }})
+                           .readOnlyWhen([this] { return logic_.filterReadOnly(); }));
+        rows.push_back(optionBox("", "cbCondition1",
+                                 {[this] { return logic_.classItems(); }, [this] { return logic_.classIndex(); },
+                                  [this](int i) { logic_.cbCondition1Change(i, true); }})
+                           .shownWhen([this] { return logic_.condition1Visible(); }));
+        rows.push_back(optionValue("Total number of pupils selected", "lblPupilCount",
+                                   [this] { return logic_.pupilCountText(); }));
+        rows.push_back(optionValue("Pupils with results in both start and end year", "lblDataCount",
+                                   [this] { return logic_.dataCountText(); }));
+        rows.push_back(optionWidget(lblMedianNote_));
+        return rows;
+    }());
+    cbNcYear_ = optionBoxNamed("cbNcYear");
+    cbSubject_ = optionBoxNamed("cbSubject");
+    cbStartTestYear_ = optionBoxNamed("cbStartTestYear");
+    cbEndTestYear_ = optionBoxNamed("cbEndTestYear");
+    lblPupilCount_ = optionValueNamed("lblPupilCount");
+    lblDataCount_ = optionValueNamed("lblDataCount");
 
     chart_ = addChart(this, "DBChart1", [this](const Hit &hit) {
         return hit.kind == Hit::Kind::Mark && hit.series == SeriesMarks ? logic_.ChartTool1GetText(hit.index)
@@ -109,13 +102,6 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices s
 }
 
 void TfmCompGrphNew3::updateView() {
-    cbBasisNeed_->setEnabled(!logic_.basisNeedReadOnly());
-    cbBasisNeed_->setStyleSheet(logic_.basisNeedReadOnly() ? "color: blue" : "");
-    cbFilterDescription_->setEnabled(!logic_.filterReadOnly());
-    cbFilterDescription_->setStyleSheet(logic_.filterReadOnly() ? "color: blue" : "");
-    cbCondition1_->setVisible(logic_.condition1Visible());
-    lblPupilCount_->setText(q(logic_.pupilCountText()));
-    lblDataCount_->setText(q(logic_.dataCountText()));
     const std::string note = logic_.medianNote();
     lblMedianNote_->setText(q(note));
     lblMedianNote_->setVisible(!note.empty());

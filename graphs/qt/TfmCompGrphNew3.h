@@ -38,13 +38,10 @@ private:
 
     CompGrphNew3 &logic_;
     ValueAddedWindowServices services_;
-    QComboBox *cbBasisNeed_ = nullptr;
     QComboBox *cbNcYear_ = nullptr;
     QComboBox *cbSubject_ = nullptr;
     QComboBox *cbStartTestYear_ = nullptr;
     QComboBox *cbEndTestYear_ = nullptr;
-    QComboBox *cbFilterDescription_ = nullptr;
-    QComboBox *cbCondition1_ = nullptr;
     QLabel *lblPupilCount_ = nullptr;
     QLabel *lblDataCount_ = nullptr;
     QLabel *lblMedianNote_ = nullptr;

@@ -1,8 +1,10 @@
 // The analysis window the comparison, value-added, spread, key stage transition and percentile
 // windows configure, driven by keys as a person does: a box the window fills never runs its
 // handler, a user's choice runs it once and the window shows what the logic then holds, the tool
-// bar's actions and keys reach the logic, Escape closes.
+// bar's actions and keys reach the logic, Escape closes; the options panel's access keys, tab
+// order, chained boxes, lines shown only for some choices, read-only boxes and values.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -136,6 +140,210 @@ TEST(AnalysisWindow, ToolBarActionsAndKeysReachTheLogic) {
     window.show();
     window.action("acClose")->trigger();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The options of a small analysis: a key stage and its NC years, the years to compare from and to
+// (the "to" box lists only the years after the "from" year), a filter whose class box shows only
+// for "Class equals", a need fixed while the authority says so, and thresholds changed by a button.
+struct PanelOptions {
+    std::vector<std::string> stages{"KS1", "KS2", "KS3"};
+    int stage = 0, ncYear = 0;
+    std::vector<std::string> years{"2009", "2010", "2011", "2012"};
+    int from = 0, to = 1;  // to: an index into years
+    std::vector<std::string> filters{"All pupils", "Class equals"};
+    int filter = 0, cls = 0;
+    bool needFixed = false;
+    int low = -10, high = 10;
+    int changes = 0;  // the user's choices applied, all boxes together
+
+    std::vector<std::string> ncYears() const {
+        static const std::vector<std::vector<std::string>> of{{"Y01", "Y02"}, {"Y03", "Y04", "Y05", "Y06"},
+                                                              {"Y07", "Y08", "Y09"}};
+        return of[static_cast<std::size_t>(stage)];
+    }
+    std::vector<std::string> laterYears() const {
+        return {years.begin() + from + 1, years.end()};
+    }
+    void chooseStage(int i) {
+        ++changes;
+        stage = i;
+        ncYear = 0;
+    }
+    void chooseFrom(int i) {
+        ++changes;
+        from = i;
+        if (to <= from) to = std::min(from + 1, static_cast<int>(years.size()) - 1);
+    }
+};
+
+class PanelWindow : public qt::AnalysisWindow {
+public:
+    explicit PanelWindow(PanelOptions &o) : AnalysisWindow("PanelWindow", "Options", nullptr), o_(o) {
+        addToolActions({{"acClose", "&Close"}});
+        wireOutputs([](PageOutput) {});
+        note = new QLabel("Note: fixed by the authority");
+        note->setObjectName("lblNote");
+        QWidget *panel = addOptionsPanel(this, "paOptions", 150, [&] {
+            std::vector<OptionRow> rows;
+            rows.push_back(optionBox("&Key stage", "cbStage",
+                                     {[this] { return o_.stages; }, [this] { return o_.stage; },
+                                      [this](int i) { o_.chooseStage(i); }}));
+            rows.push_back(optionBox("NC &Year", "cbNcYear",
+                                     {[this] { return o_.ncYears(); }, [this] { return o_.ncYear; },
+                                      [this](int i) { ++o_.changes, o_.ncYear = i; }}));
+            rows.push_back(optionPair("Compare &from", "cbFrom",
+                                      {[this] { return o_.years; }, [this] { return o_.from; },
+                                       [this](int i) { o_.chooseFrom(i); }},
+                                      "t&o", "cbTo",
+                                      {[this] { return o_.laterYears(); }, [this] { return o_.to - o_.from - 1; },
+                                       [this](int i) { ++o_.changes, o_.to = o_.from + 1 + i; }}));
+            rows.push_back(optionBox("Select &pupils", "cbFilter",
+                                     {[this] { return o_.filters; }, [this] { return o_.filter; },
+                                      [this](int i) { ++o_.changes, o_.filter = i; }}));
+            rows.push_back(optionBox("", "cbClass",
+                                     {[] { return std::vector<std::string>{"4A", "4B"}; }, [this] { return o_.cls; },
+                                      [this](int i) { ++o_.changes, o_.cls = i; }})
+                               .shownWhen([this] { return o_.filter == 1; }));
+            rows.push_back(optionBox("Basis &need", "cbNeed",
+                                     {[] { return std::vector<std::string>{"Ignore", "SLD"}; }, [] { return 0; },
+                                      [this](int) { ++o_.changes; }})
+                               .readOnlyWhen([this] { return o_.needFixed; }));
+            rows.push_back(optionHeading("Movement thresholds"));
+            rows.push_back(optionValue("Low", "lblLow", [this] { return std::to_string(o_.low); }));
+            rows.push_back(optionValue("High", "lblHigh", [this] { return std::to_string(o_.high); })
+                               .withButton("C&hange", "sbChange", [this] { o_.low -= 5, o_.high += 5; }));
+            rows.push_back(optionWidget(note));
+            return rows;
+        }());
+        auto *layout = new QVBoxLayout(this);
+        layout->setMenuBar(toolBar());
+        layout->addWidget(panel);
+        refresh();
+    }
+
+    QComboBox *box(const char *name) const { return optionBoxNamed(name); }
+    QLabel *value(const char *name) const { return optionValueNamed(name); }
+    QPushButton *button(const char *name) const { return optionButtonNamed(name); }
+    QLabel *captionOf(QWidget *w) const {
+        for (QLabel *l : findChildren<QLabel *>())
+            if (l->buddy() == w) return l;
+        return nullptr;
+    }
+    QLabel *note = nullptr;
+    int views = 0;
+
+protected:
+    void updateView() override { ++views; }
+
+private:
+    PanelOptions &o_;
+};
+
+TEST(AnalysisWindow, OptionsPanelLaysOutItsLinesAndFollowsTheOptions) {
+    tarlo::test::offscreenApp();
+    PanelOptions o;
+    PanelWindow window(o);
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    window.activateWindow();
+    QApplication::processEvents();
+
+    // Filled from the options without running a handler.
+    EXPECT_EQ(o.changes, 0);
+    EXPECT_EQ(itemsOf(*window.box("cbNcYear")), (QStringList{"Y01", "Y02"}));
+    EXPECT_EQ(itemsOf(*window.box("cbTo")), (QStringList{"2010", "2011", "2012"}));
+    EXPECT_EQ(window.value("lblHigh")->text(), "10");
+    EXPECT_EQ(window.value("lblLow")->text(), "-10");
+    EXPECT_FALSE(window.box("cbClass")->isVisible());
+    EXPECT_TRUE(window.note->isVisible()) << "a widget the window made is left shown";
+    EXPECT_EQ(window.note->parentWidget(), window.findChild<QWidget *>("paOptions"));
+    EXPECT_EQ(window.button("sbMissing"), nullptr);
+    EXPECT_EQ(window.box("cbMissing"), nullptr);
+
+    // Each caption's access key reaches its box (the text between two boxes the second one).
+    struct Key {
+        Qt::Key key;
+        const char *box;
+        const char *caption;
+    };
+    const Key keys[] = {{Qt::Key_K, "cbStage", "&Key stage"}, {Qt::Key_Y, "cbNcYear", "NC &Year"},
+                        {Qt::Key_F, "cbFrom", "Compare &from"},  {Qt::Key_O, "cbTo", "t&o"},
+                        {Qt::Key_P, "cbFilter", "Select &pupils"}, {Qt::Key_N, "cbNeed", "Basis &need"}};
+    for (const Key &k : keys) {
+        SCOPED_TRACE(k.box);
+        QWidget *target = window.findChild<QWidget *>(k.box);
+        ASSERT_NE(target, nullptr);
+        QLabel *caption = window.captionOf(target);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), k.caption);
+        window.box("cbStage")->setFocus();
+        if (k.box == std::string("cbStage")) window.box("cbNeed")->setFocus();
+        QTest::keyClick(&window, k.key, Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), target) << QApplication::focusWidget()->objectName().toStdString();
+    }
+
+    // Tab goes down the panel line by line, the pair's boxes left to right.
+    const std::vector<std::string> order{"cbStage", "cbNcYear", "cbFrom", "cbTo", "cbFilter", "cbNeed", "sbChange"};
+    window.box("cbStage")->setFocus();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), order[i]) << "after " << order[i - 1];
+    }
+    // The line's Change button, reached last, pressed with Space: the values follow.
+    EXPECT_EQ(window.button("sbChange")->text(), "C&hange");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(window.value("lblHigh")->text(), "15");
+    EXPECT_EQ(window.value("lblLow")->text(), "-15");
+
+    // Choices by keys: each runs its handler once and the panel then shows what the options hold.
+    struct Choice {
+        const char *what;
+        const char *box;
+        Qt::Key key;
+        const char *shows;      // the chosen box's text afterwards
+        const char *other;      // another box whose items followed
+        QStringList otherItems;
+        bool classShown;
+    };
+    const Choice choices[] = {
+        {"key stage down to KS2: its NC years", "cbStage", Qt::Key_Down, "KS2", "cbNcYear",
+         {"Y03", "Y04", "Y05", "Y06"}, false},
+        {"NC year to the last", "cbNcYear", Qt::Key_End, "Y06", "cbNcYear", {"Y03", "Y04", "Y05", "Y06"}, false},
+        {"from down to 2010: the years after it", "cbFrom", Qt::Key_Down, "2010", "cbTo", {"2011", "2012"}, false},
+        {"from to 2011: 'to' moves on to 2012", "cbFrom", Qt::Key_Down, "2011", "cbTo", {"2012"}, false},
+        {"filter down to a class: its box shows", "cbFilter", Qt::Key_Down, "Class equals", "cbClass", {"4A", "4B"},
+         true},
+        {"the class box down to 4B", "cbClass", Qt::Key_Down, "4B", "cbClass", {"4A", "4B"}, true},
+        {"filter back up to all pupils: the class box goes", "cbFilter", Qt::Key_Up, "All pupils", "cbClass",
+         {"4A", "4B"}, false},
+    };
+    for (const Choice &c : choices) {
+        SCOPED_TRACE(c.what);
+        const int changes = o.changes, views = window.views;
+        QComboBox *box = window.box(c.box);
+        box->setFocus();
+        QTest::keyClick(box, c.key);
+        EXPECT_EQ(o.changes, changes + 1);
+        EXPECT_EQ(window.views, views + 1);
+        EXPECT_EQ(box->currentText(), c.shows);
+        EXPECT_EQ(itemsOf(*window.box(c.other)), c.otherItems);
+        EXPECT_EQ(window.box("cbClass")->isVisible(), c.classShown);
+    }
+    EXPECT_EQ(window.box("cbTo")->currentText(), "2012");
+    EXPECT_EQ(o.to, 3);
+
+    // A need fixed by the options: shown in blue and taking no input, until they free it.
+    for (const bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed ? "fixed" : "free");
+        o.needFixed = fixed;
+        window.refresh();
+        EXPECT_EQ(window.box("cbNeed")->isEnabled(), !fixed);
+        EXPECT_EQ(window.box("cbNeed")->styleSheet().contains("blue"), fixed);
+    }
+    tarlo::test::saveShot(window, "graphs", "options-panel");
 }
 
 }  // namespace
