@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/conversions/Subjects.h"
 #include "core/dbf/expr/Expression.h"
 
 namespace tarlo::analysis {
@@ -69,6 +71,35 @@ BasisNeedChoices basisNeedChoices(int basisNeedSetting, bool learnDifficultyFilt
     out.items.push_back("Ignore");
     for (std::size_t i = 0; i < out.items.size(); ++i)
         if (!kept.empty() && out.items[i] == kept) out.index = static_cast<int>(i);
+    return out;
+}
+
+int groupChoiceIndex(const std::vector<GroupChoice> &items, const std::string &field) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].field == field) return static_cast<int>(i);
+    return 0;
+}
+
+int subjectChoiceIndex(const core::SubjectTable &subjects, const std::vector<std::string> &names,
+                       const std::string &code) {
+    if (code.empty()) return -1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (core::SubjectNameToCode(subjects, names[i]) == code) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+void collectSubjectItems(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
+    for (const core::SubjectTreeNode &child : node.children) {
+        out.push_back(child.text);
+        collectSubjectItems(child, out);
+    }
+}
+}  // namespace
+
+std::vector<std::string> subjectChoiceItems(const core::SubjectTreeNode &root) {
+    std::vector<std::string> out;
+    collectSubjectItems(root, out);
     return out;
 }
 

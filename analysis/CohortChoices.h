@@ -6,12 +6,15 @@
 // it before the user's own selection; a grouping's field and a basis need go into the request of
 // each run (CohortRequest::groupField, CohortRequest::basisNeed).
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace tarlo::core {
 struct InstallationFlags;
-}
+struct SubjectTable;
+struct SubjectTreeNode;
+}  // namespace tarlo::core
 
 namespace tarlo::analysis {
 
@@ -53,5 +56,21 @@ struct BasisNeedChoices {
 };
 BasisNeedChoices basisNeedChoices(int basisNeedSetting, bool learnDifficultyFilter, bool otherNeedFilter,
                                   const std::string &condition1, const std::string &kept);
+
+// The boxes show the options' values; these give a value's place among a box's items, -1 when the
+// value is not one of them.
+template <class T>
+int choiceIndex(const std::vector<T> &items, const T &value) {
+    const auto it = std::find(items.begin(), items.end(), value);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+// The grouping on `field`; the first item (no grouping) when no item groups on it.
+int groupChoiceIndex(const std::vector<GroupChoice> &items, const std::string &field);
+// The subject whose code is `code` among the subjects' names; -1 when no subject is chosen.
+int subjectChoiceIndex(const core::SubjectTable &subjects, const std::vector<std::string> &names,
+                       const std::string &code);
+// The subject box's items: every node of the subject tree below its root, depth first, as the
+// tree shows them.
+std::vector<std::string> subjectChoiceItems(const core::SubjectTreeNode &root);
 
 }  // namespace tarlo::analysis

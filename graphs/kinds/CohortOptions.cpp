@@ -59,18 +59,4 @@ void fillCohortPopupFields(MarkDrillDown &d, int mark, const std::string &caller
     f.BySections = bySections;
 }
 
-int groupChoiceIndex(const std::vector<GroupChoice> &items, const std::string &field) {
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].field == field) return static_cast<int>(i);
-    return 0;
-}
-
-int subjectChoiceIndex(const core::SubjectTable &subjects, const std::vector<std::string> &names,
-                       const std::string &code) {
-    if (code.empty()) return -1;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (core::SubjectNameToCode(subjects, names[i]) == code) return static_cast<int>(i);
-    return -1;
-}
-
 }  // namespace tarlo::graphs

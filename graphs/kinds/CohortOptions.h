@@ -27,18 +27,9 @@ using analysis::cohortGroupChoices;
 using analysis::GroupChoice;
 using analysis::GroupChoiceRules;
 
-// The boxes of both windows show the query's values; these give a value's place among a box's items.
-// -1 when the value is not one of them.
-template <class T>
-int choiceIndex(const std::vector<T> &items, const T &value) {
-    const auto it = std::find(items.begin(), items.end(), value);
-    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
-}
-// The grouping on `field`; the first item (no grouping) when no item groups on it.
-int groupChoiceIndex(const std::vector<GroupChoice> &items, const std::string &field);
-// The subject whose code is `code` among the subjects' names; -1 when no subject is chosen.
-int subjectChoiceIndex(const core::SubjectTable &subjects, const std::vector<std::string> &names,
-                       const std::string &code);
+using analysis::choiceIndex;
+using analysis::groupChoiceIndex;
+using analysis::subjectChoiceIndex;
 
 // What a double-click on a mark opens: the pupil list window over these lines.
 struct MarkDrillDown {

@@ -148,44 +148,16 @@ ChartSpec comparisonChart(const std::vector<analysis::CompResultsRow> &bars, con
 
 // ---------------------------------------------------------------- the window
 
-CompGrphNew1::CompGrphNew1(const analysis::CompDataParts &parts, ui::UserInterface &ui) : parts_(parts), ui_(ui) {
+CompGrphNew1::CompGrphNew1(const analysis::CompDataParts &parts, ui::UserInterface &ui)
+    : parts_(parts), ui_(ui), options_(analysis::comparisonOptionParts(parts)) {
     chart_ = emptyComparisonChart(true);
 }
 
-bool CompGrphNew1::basisNeedReadOnly() const { return parts_.analysis.BasisNeedSetting == 0; }
-
 void CompGrphNew1::FormCreate() {
     parts_.selection.CustomSelection.reset();
-    const analysis::CohortScope scope = analysis::cohortScope(parts_.installation);
-    ScopeCaption = scope.caption;
-    ScopeFilter = scope.condition;
-    query_ = {};
-    query_.request.basisNeed.clear();
-    query_.selection.within = scope.condition;
-
-    // The selection kinds; a scope of many schools has neither classes nor a browser selection.
-    const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptions;
-    filterItems_.clear();
-    filterKinds_.clear();
-    for (int kind = 0; kind < static_cast<int>(captions.size()); ++kind) {
-        if (kind == 9 && parts_.lookups.PupilPremiumTypes.empty()) continue;
-        if (scope.manySchools && (kind == 1 || kind == 6)) continue;
-        filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
-        filterKinds_.push_back(analysis::cohortFilterAt(kind));
-    }
-
-    subjectItems_.clear();
-    collectSubjects(parts_.lookups.SubjectTree, subjectItems_);
-
-    ComparisonYearChoices = analysis::YearChoiceList(parts_.years, parts_.targets);
-
-    cbFilterDescriptionChange(0, false);
-    // Every opening starts from "Default" (or "Ignore"); the choice is this window's own.
-    basisNeedItems_.clear();
-    FillBasisNeedChoices();
-    cbBasisNeedChange(0, false);
-    subjectGraphType_ = "Subject";
-    percentiles_ = true;
+    options_.restart();
+    BuildSelectionFilter();
+    ApplyPupilFilter();
     ClearGraph();
 }
 
@@ -200,90 +172,21 @@ void CompGrphNew1::FormClose() {
 
 // ---------------------------------------------------------------- the selection
 
-int CompGrphNew1::filterIndex() const { return choiceIndex(filterKinds_, query_.selection.filter); }
-int CompGrphNew1::condition1() const {
-    return condition1Visible() ? choiceIndex(condition1Items_, query_.selection.from) : -1;
-}
-int CompGrphNew1::condition2() const { return condition2Visible() ? choiceIndex(condition2Items_, query_.selection.to) : -1; }
-
-// The kind of item `filterIndex`, its values to choose from, the first (and for a range the last)
-// chosen.
-void CompGrphNew1::PrepareSelectionConditions(int filterIndex) {
-    using analysis::CohortFilter;
-    query_.selection.filter = filterIndex >= 0 && filterIndex < static_cast<int>(filterKinds_.size())
-                            ? filterKinds_[static_cast<std::size_t>(filterIndex)]
-                            : CohortFilter::All;
-    const core::LookupLists &l = parts_.lookups;
-    switch (query_.selection.filter) {
-    case CohortFilter::KeyStageRange:
-    case CohortFilter::KeyStage: condition1Items_ = l.SchoolKeyStages; break;
-    case CohortFilter::NcYearRange:
-    case CohortFilter::NcYear: condition1Items_ = l.SchoolNcYears; break;
-    case CohortFilter::Class: condition1Items_ = l.SchoolClasses; break;
-    case CohortFilter::LearnDifficulty: condition1Items_ = l.LearningDifficultyCodes; break;
-    case CohortFilter::OtherNeed: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
-    case CohortFilter::PupilPremium: condition1Items_ = l.PupilPremiumTypes; break;
-    default: condition1Items_.clear(); break;
-    }
-    query_.selection.from = condition1Items_.empty() ? std::string() : condition1Items_.front();
-    if (condition2Visible()) {
-        condition2Items_ = condition1Items_;
-        query_.selection.to = condition2Items_.empty() ? std::string() : condition2Items_.back();
-    } else {
-        condition2Items_.clear();
-        query_.selection.to.clear();
-    }
-    FillBasisNeedChoices();
-}
-
-int CompGrphNew1::groupIndex() const { return groupChoiceIndex(groupItems_, query_.request.groupField); }
-int CompGrphNew1::basisNeedIndex() const { return choiceIndex(basisNeedItems_, query_.request.basisNeed); }
-int CompGrphNew1::subjectIndex() const {
-    return subjectChoiceIndex(parts_.lookups.Subjects, subjectItems_, query_.request.subject);
-}
-namespace {
-int indexOfPoint(const std::vector<analysis::YearChoice> &items, const analysis::ComparisonPoint &point) {
-    if (point.label.empty()) return -1;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].text == point.label) return static_cast<int>(i);
-    return -1;
-}
-}  // namespace
-int CompGrphNew1::startIndex() const { return indexOfPoint(ComparisonYearChoices, query_.request.points.start); }
-int CompGrphNew1::endIndex() const { return indexOfPoint(ComparisonYearChoices, query_.request.points.end); }
-
-std::string CompGrphNew1::condition1Text() const { return query_.selection.from; }
-std::string CompGrphNew1::condition2Text() const { return query_.selection.to; }
-
-void CompGrphNew1::FillBasisNeedChoices() {
-    using analysis::CohortFilter;
-    BasisNeedChoices choices =
-        basisNeedChoices(parts_.analysis.BasisNeedSetting, query_.selection.filter == CohortFilter::LearnDifficulty,
-                         query_.selection.filter == CohortFilter::OtherNeed, condition1Text(), basisNeedText());
-    basisNeedItems_ = std::move(choices.items);
-    query_.request.basisNeed = choices.index >= 0 && choices.index < static_cast<int>(basisNeedItems_.size())
-                                   ? basisNeedItems_[static_cast<std::size_t>(choices.index)]
-                                   : std::string();
-}
-
 void CompGrphNew1::BuildSelectionFilter() {
-    SelectionFilter = analysis::cohortSelectionTest(query_.selection, parts_.lookups, parts_.installation.SchoolNumber);
-    ComparisonPupilFilter =
-        analysis::cohortSelectionCondition(query_.selection, parts_.lookups, parts_.installation.SchoolNumber);
-    const int index = filterIndex();
-    FilterCaption = analysis::cohortSelectionCaption(
-        query_.selection, index >= 0 ? filterItems_[static_cast<std::size_t>(index)] : std::string(), ScopeCaption);
+    SelectionFilter = options_.selectionTest();
+    ComparisonPupilFilter = options_.selectionCondition();
+    FilterCaption = options_.filterCaption();
 }
 
 void CompGrphNew1::ApplyPupilFilter() {
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
-    queryRecCount_ =
-        analysis::applyCohortSelection(m, query_.selection, parts_.lookups, parts_.installation.SchoolNumber);
+    queryRecCount_ = analysis::applyCohortSelection(m, options_.selection(), parts_.lookups,
+                                                    parts_.installation.SchoolNumber);
     PopulateSelectedNames();
     m.first();
     // With every box filled the refresh says so itself.
-    if (queryRecCount_ == 0 && !ready()) {
+    if (queryRecCount_ == 0 && !options_.ready()) {
         warn(kNoPupilsMessage);
         ClearGraph();
     }
@@ -293,117 +196,71 @@ void CompGrphNew1::PopulateSelectedNames() {
     SelectedPupilsList = selectedPupilLines(parts_.pupilData.taMinus0, parts_.installation);
 }
 
-void CompGrphNew1::FillGroupChoices() {
-    using F = analysis::CohortFilter;
-    const F k = query_.selection.filter;
-    auto in = [k](std::initializer_list<F> kinds) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
-    // A grouping finer than the selection's own: key stages within all pupils or a range of them,
-    // NC years within a key stage or a range, classes within any year selection.
-    const std::initializer_list<F> needs = {F::LearnDifficulty, F::OtherNeed, F::PupilPremium};
-    GroupChoiceRules rules;
-    rules.keyStage = in({F::All, F::KeyStageRange}) || in(needs);
-    rules.ncYear = in({F::All, F::KeyStageRange, F::KeyStage, F::NcYearRange}) || in(needs);
-    rules.cls = in({F::All, F::KeyStageRange, F::KeyStage, F::NcYearRange, F::NcYear}) || in(needs);
-    rules.learnDiff = k != F::LearnDifficulty;
-    rules.pupilPremium = k != F::PupilPremium;
-    rules.priorAttainment = {"Prior attainment (whole levels only)", "PRIOR_ATTAINMENT_WHOLE"};
-    groupItems_ = cohortGroupChoices(parts_.installation, parts_.lookups.PupilPremiumFilterText, rules);
-}
-
 void CompGrphNew1::cbFilterDescriptionChange(int index, bool byUser) {
-    PrepareSelectionConditions(index);
+    options_.chooseFilter(index);
     BuildSelectionFilter();
     ApplyPupilFilter();
-    FillGroupChoices();
-    cbGroupConditionChange(0, false);
     if (byUser) RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbCondition1Change(int index, bool byUser) {
-    if (byUser) {
-        if (index >= 0 && index < static_cast<int>(condition1Items_.size()))
-            query_.selection.from = condition1Items_[static_cast<std::size_t>(index)];
-        const int end = condition2();
-        if (condition2Visible() && end >= 0 && end < condition1()) {
-            ui_.inform(ui::MessageKind::Error, "Start point for range cannot be greater than end point for range",
-                       helpContext());
-            query_.selection.from = query_.selection.to;
-        }
-        BuildSelectionFilter();
-        ApplyPupilFilter();
+    if (!byUser) {
+        options_.refreshBasisNeeds();
+        return;
     }
-    FillBasisNeedChoices();
-    if (byUser) RefreshComparisonGraph();
+    const std::string refusal = options_.chooseCondition1(index);
+    if (!refusal.empty()) ui_.inform(ui::MessageKind::Error, refusal, helpContext());
+    BuildSelectionFilter();
+    ApplyPupilFilter();
+    RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbCondition2Change(int index, bool byUser) {
     if (!byUser) return;
-    if (index >= 0 && index < static_cast<int>(condition2Items_.size()))
-        query_.selection.to = condition2Items_[static_cast<std::size_t>(index)];
-    if (condition2() < condition1()) {
-        ui_.inform(ui::MessageKind::Error, "End point for range cannot be lower than start point for range",
-                   helpContext());
-        query_.selection.to = query_.selection.from;
-    }
+    const std::string refusal = options_.chooseCondition2(index);
+    if (!refusal.empty()) ui_.inform(ui::MessageKind::Error, refusal, helpContext());
     BuildSelectionFilter();
     ApplyPupilFilter();
     RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbGroupConditionChange(int index, bool byUser) {
-    const int chosen = groupingEnabled() && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
-    analysis::CohortRequest &r = query_.request;
-    const GroupChoice *g = chosen < static_cast<int>(groupItems_.size()) ? &groupItems_[static_cast<std::size_t>(chosen)] : nullptr;
-    r.groupField = g ? g->field : std::string();
-    r.groupCaption = g ? g->caption + ": " : std::string();
-    r.grouped = chosen > 0;
+    options_.chooseGroup(index);
     if (byUser) RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbBasisNeedChange(int index, bool byUser) {
-    if (index >= 0 && index < static_cast<int>(basisNeedItems_.size()))
-        query_.request.basisNeed = basisNeedItems_[static_cast<std::size_t>(index)];
+    options_.chooseBasisNeed(index);
     if (byUser) RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbSubjectSelectionChange(int index, bool byUser) {
-    query_.request.subject =
-        index >= 0 && index < static_cast<int>(subjectItems_.size())
-            ? core::SubjectNameToCode(parts_.lookups.Subjects, subjectItems_[static_cast<std::size_t>(index)])
-            : std::string();
+    options_.chooseSubject(index);
     if (byUser) RefreshComparisonGraph();
 }
 
 void CompGrphNew1::cbSubjectGraphTypeChange(const std::string &type, bool byUser) {
-    subjectGraphType_ = type;
-    keepPlot(plotByGroup());
+    options_.chooseGraphType(type == "Aspect" ? 1 : 0);
     if (byUser) RefreshComparisonGraph();
 }
 
-void CompGrphNew1::keepPlot(bool byGroup) {
-    using analysis::CohortPlot;
-    query_.request.plot = byGroup                       ? CohortPlot::Groups
-                          : subjectGraphType_ == "Aspect" ? CohortPlot::Aspects
-                                                          : CohortPlot::Subjects;
-}
-
 void CompGrphNew1::acPlotByGroupExecute() {
-    keepPlot(true);
+    options_.plotBy(true);
     RefreshComparisonGraph();
 }
 
 void CompGrphNew1::acPlotBySubjectExecute() {
-    keepPlot(false);
+    options_.plotBy(false);
     RefreshComparisonGraph();
 }
 
 void CompGrphNew1::acPercentilesExecute() {
-    percentiles_ = true;
+    options_.showPercentiles(true);
     setComparisonView(chart_, true);
 }
 
 void CompGrphNew1::acResultsExecute() {
-    percentiles_ = false;
+    options_.showPercentiles(false);
     setComparisonView(chart_, false);
 }
 
@@ -413,65 +270,35 @@ void CompGrphNew1::sbChangeThresholdsClick(const std::function<bool(analysis::Th
 }
 
 void CompGrphNew1::customSelectionMade() {
-    const auto &custom = parts_.selection.CustomSelection;
-    if (!custom || custom->empty()) {
-        query_.selection.custom.reset();
-        cbFilterDescriptionChange(0, false);
+    if (!options_.chooseCustomPupils(parts_.selection.CustomSelection)) {
+        BuildSelectionFilter();
+        ApplyPupilFilter();
         return;
     }
-    query_.selection.custom = custom;
     ApplyPupilFilter();
     RefreshComparisonGraph();
 }
 
-std::string CompGrphNew1::lowThresholdText() const { return std::to_string(parts_.settings.LowPercentile); }
-std::string CompGrphNew1::highThresholdText() const { return std::to_string(parts_.settings.HighPercentile); }
-
 // ---------------------------------------------------------------- the points and the refresh
 
 void CompGrphNew1::YearComboChange(bool startBox, int index, bool byUser) {
-    // A point is chosen by its item; none (an empty label) until one is.
-    analysis::ComparisonPoint &point = startBox ? query_.request.points.start : query_.request.points.end;
-    point = index >= 0 && index < static_cast<int>(ComparisonYearChoices.size())
-                ? analysis::comparisonPointOf(ComparisonYearChoices[static_cast<std::size_t>(index)])
-                : analysis::ComparisonPoint{};
+    options_.choosePoint(startBox, index);
     focus_.clear();
     if (!checkYears()) {
         focus_ = startBox ? "cbStartYear" : "cbEndYear";
         return;
     }
-    const int current = parts_.years.HistoryYearCount;
-    if (byUser && index == current && parts_.years.EffectiveYear == parts_.years.SystemYear)
-        warn(startBox ? "When using the current result as the start point for a comparison of progress versus "
-                        "expectations, be aware that the target progress you are comparing from now until the end of "
-                        "your target year may be the progress the child is targeted to make over a period "
-                        "significantly longer than one academic year, whereas the expectation of progress you are "
-                        "measuring against will be the expected progress for a pupil of the current age, category of "
-                        "need and current attainment level from the end of the current academic year to the end of "
-                        "the selected target year.\r\rWhen using the current result as your start point, the earlier "
-                        "in the academic year it is, the more your pupils will appear to be over-achieving."
-                      : "When using the current result as the end point for a comparison of progress versus "
-                        "expectations, be aware that the actual progress in the current year may be for a period "
-                        "significantly shorter than a whole academic year, whereas the expectation of progress you "
-                        "are measuring against will be the expected progress for a pupil of the current age, "
-                        "category of need and current attainment level from the start year to the end of the current "
-                        "academic year.\r\rWhen using the current result as your end point, the earlier in the "
-                        "academic year it is, the more your pupils will appear to be under-achieving.");
-    if (byUser) RefreshComparisonGraph();
+    if (byUser) {
+        const std::string caution = options_.currentPointCaution(startBox, index);
+        if (!caution.empty()) warn(caution);
+        RefreshComparisonGraph();
+    }
 }
 
 // The three checks of the chosen points; a failed one is told, and the graph cleared.
 bool CompGrphNew1::checkYears() {
-    const int start = startIndex(), end = endIndex();
-    if (start < 0 || end < 0) return true;
-    const char *refusal = nullptr;
-    if (start == end)
-        refusal = "Start and end year for progress comparison cannot be the same";
-    else if (start > end)
-        refusal = "Start year for progress comparison cannot be after end year";
-    else if (query_.request.points.start.offset == 0 && query_.request.points.end.offset == 1)
-        refusal = "Start and end points for comparison cannot be in the same academic year";
-    if (!refusal) return true;
+    const std::string refusal = options_.pointsRefusal();
+    if (refusal.empty()) return true;
     warn(refusal);
     ClearGraph();
     return false;
@@ -479,15 +306,9 @@ bool CompGrphNew1::checkYears() {
 
 void CompGrphNew1::warn(const std::string &text) { ui_.inform(ui::MessageKind::Warning, text, helpContext()); }
 
-bool CompGrphNew1::ready() const {
-    const bool common = !filterItems_.empty() && basisNeedIndex() >= 0 && startIndex() >= 0 && endIndex() >= 0;
-    if (plotByGroup()) return common && subjectIndex() >= 0 && !groupItems_.empty();
-    return common && !subjectGraphType_.empty();
-}
-
 void CompGrphNew1::RefreshComparisonGraph() {
     focus_.clear();
-    if (!ready()) {
+    if (!options_.ready()) {
         ClearGraph();
         return;
     }
@@ -504,13 +325,13 @@ void CompGrphNew1::RefreshComparisonGraph() {
     }
     ++refreshCount_;
     // The engine itself tells the user of reference data it could not use.
-    cohort_ = analysis::runCohortAnalysis(parts_, ui_, query_);
+    cohort_ = analysis::runCohortAnalysis(parts_, ui_, options_.query());
     drawn_ = true;
     DrawGraph();
 }
 
 void CompGrphNew1::ClearGraph() {
-    chart_ = emptyComparisonChart(percentiles_);
+    chart_ = emptyComparisonChart(options_.percentiles());
     drawn_ = false;
     outputsEnabled_ = false;
     cohort_.results.bars.clear();
@@ -518,7 +339,7 @@ void CompGrphNew1::ClearGraph() {
 
 void CompGrphNew1::DrawGraph() {
     ComparisonChartTexts t;
-    const std::string start = query_.request.points.start.label, end = query_.request.points.end.label;
+    const std::string start = options_.query().request.points.start.label, end = options_.query().request.points.end.label;
     const std::string basis = basisNeedText();
     const std::string subject = subjectText();
     t.title = {"Comparison of progress vs expectations, " + start + " to " + end,
@@ -526,18 +347,15 @@ void CompGrphNew1::DrawGraph() {
                plotByGroup() ? "Basis need for comparison against expectations: " + basis : FilterCaption,
                plotByGroup() ? FilterCaption : ""};
     if (!plotByGroup()) {
-        t.bottomTitle = subjectGraphType_;
+        t.bottomTitle = options_.subjectGraphType();
     } else if (groupIndex() > 0) {
-        t.bottomTitle = groupItems_[static_cast<std::size_t>(groupIndex())].caption;
+        t.bottomTitle = options_.groupCaption();
     } else {
-        const int index = filterIndex();
-        t.bottomTitle = index >= 0 ? filterItems_[static_cast<std::size_t>(index)] : "";
-        if (condition1Visible()) t.bottomTitle += " " + condition1Text();
-        if (condition2Visible()) t.bottomTitle += " to " + condition2Text();
+        t.bottomTitle = options_.selectionAxisTitle();
     }
     t.bottomLabels = !plotByGroup() || groupIndex() > 0;
     t.bottomAngle = !plotByGroup() || bars().size() >= 6 ? 45 : 0;
-    chart_ = comparisonChart(bars(), t, percentiles_);
+    chart_ = comparisonChart(bars(), t, options_.percentiles());
     outputsEnabled_ = true;
 }
 
@@ -553,25 +371,25 @@ std::string CompGrphNew1::comparisonPossibleText() const { return countText(anal
 
 std::array<std::string, 3> CompGrphNew1::summaryLabels() const {
     if (!plotByGroup())
-        return {subjectGraphType_ + "s missing either start or end level",
-                subjectGraphType_ + "s with one or more levels out of range",
-                subjectGraphType_ + " results where comparison possible"};
+        return {options_.subjectGraphType() + "s missing either start or end level",
+                options_.subjectGraphType() + "s with one or more levels out of range",
+                options_.subjectGraphType() + " results where comparison possible"};
     return {"Pupils missing either start or end level", "Pupils with one or more levels out of range",
             "Pupils for whom comparison possible"};
 }
 
 std::string CompGrphNew1::totalResultText() const {
     if (plotByGroup() || !drawn_) return {};
-    const int possible = CohortCounts(cohort_).possibleResults(subjectGraphType_);
+    const int possible = CohortCounts(cohort_).possibleResults(options_.subjectGraphType());
     return "out of\r" + std::to_string(possible) + "\rpossible\rresults";
 }
 
 std::array<std::string, 2> CompGrphNew1::reportMenuCaptions() const {
     if (!plotByGroup())
-        return {"Report by '" + subjectGraphType_ + "' and comparison band",
-                "Report by '" + subjectGraphType_ + "' and name"};
+        return {"Report by '" + options_.subjectGraphType() + "' and comparison band",
+                "Report by '" + options_.subjectGraphType() + "' and name"};
     if (groupIndex() > 0) {
-        const std::string &g = groupItems_[static_cast<std::size_t>(groupIndex())].caption;
+        const std::string &g = options_.groupCaption();
         return {"Report by '" + g + "' and  comparison band", "Report by '" + g + "' and name"};
     }
     return {"Report for all selected pupils, by comparison band", "Report for all selected pupils, by name"};
@@ -622,7 +440,7 @@ std::string CompGrphNew1::markHint(int series, int index) const {
 bool CompGrphNew1::groupedBars() const { return !plotByGroup() || (groupingEnabled() && groupIndex() > 0); }
 
 std::string CompGrphNew1::barCaption(int index) const {
-    const std::string by = plotByGroup() ? groupItems_[static_cast<std::size_t>(groupIndex())].caption : subjectGraphType_;
+    const std::string by = plotByGroup() ? options_.groupCaption() : options_.subjectGraphType();
     const std::string value = index >= 0 && index < static_cast<int>(bars().size())
                                   ? bars()[static_cast<std::size_t>(index)].groupValue
                                   : std::string();
@@ -693,7 +511,7 @@ std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
 }
 
 void CompGrphNew1::drillDownClosed(bool pupilDataChanged) {
-    FillBasisNeedChoices();
+    options_.refreshBasisNeeds();
     ApplyPupilFilter();
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {

@@ -22,6 +22,7 @@
 #include "analysis/CohortSelection.h"
 #include "analysis/CompData.h"
 #include "analysis/CompResults.h"
+#include "analysis/ComparisonOptions.h"
 #include "analysis/ComparisonPoints.h"
 #include "graphs/kinds/ChartMarksPopup.h"
 #include "graphs/kinds/ChartPageRequest.h"
@@ -124,39 +125,38 @@ public:
     void FormCreate();
     void FormClose();
 
-    // ---- options
-    std::string windowCaption() const { return caption() + ScopeCaption; }
-    const std::vector<std::string> &filterItems() const { return filterItems_; }
+    // ---- options: what the boxes chose and the rules over them (analysis::ComparisonOptions)
+    const analysis::ComparisonOptions &options() const { return options_; }
+    std::string windowCaption() const { return caption() + options_.scopeCaption(); }
+    const std::vector<std::string> &filterItems() const { return options_.filterItems(); }
     // The item of the selection chosen, the chosen values' items (-1: none).
-    int filterIndex() const;
-    analysis::CohortFilter FilterKind() const { return query_.selection.filter; }
-    bool selectButtonVisible() const { return query_.selection.filter == analysis::CohortFilter::Custom; }
-    bool condition1Visible() const { return analysis::cohortFilterHasValue(query_.selection.filter); }
-    bool condition2Visible() const { return analysis::cohortFilterIsRange(query_.selection.filter); }
-    const std::vector<std::string> &condition1Items() const { return condition1Items_; }
-    const std::vector<std::string> &condition2Items() const { return condition2Items_; }
-    int condition1() const;
-    int condition2() const;
+    int filterIndex() const { return options_.filterIndex(); }
+    analysis::CohortFilter FilterKind() const { return options_.filterKind(); }
+    bool selectButtonVisible() const { return options_.selectButtonVisible(); }
+    bool condition1Visible() const { return options_.condition1Visible(); }
+    bool condition2Visible() const { return options_.condition2Visible(); }
+    const std::vector<std::string> &condition1Items() const { return options_.condition1Items(); }
+    const std::vector<std::string> &condition2Items() const { return options_.condition2Items(); }
+    int condition1() const { return options_.condition1(); }
+    int condition2() const { return options_.condition2(); }
     // What the boxes chose: the pupils compared and the analysis of them, handed whole to each run.
-    const analysis::CohortQuery &query() const { return query_; }
-    const analysis::CohortSelection &selection() const { return query_.selection; }
-    const std::vector<GroupChoice> &groupItems() const { return groupItems_; }
-    int groupIndex() const;
-    bool groupingEnabled() const { return query_.selection.filter != analysis::CohortFilter::Custom; }
-    const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
-    int basisNeedIndex() const;
-    bool basisNeedReadOnly() const;
-    const std::vector<std::string> &subjectItems() const { return subjectItems_; }
-    int subjectIndex() const;
-    const std::vector<analysis::YearChoice> &yearItems() const { return ComparisonYearChoices; }
-    int startIndex() const;
-    int endIndex() const;
-    // The "to" box lists only the year items after the "from" year, from this item on, so that
-    // scrolling through it never passes a year that cannot end the comparison.
-    int firstEndItem() const { return startIndex() < 0 ? 0 : startIndex() + 1; }
-    bool plotByGroup() const { return query_.request.plot == analysis::CohortPlot::Groups; }
-    bool percentiles() const { return percentiles_; }
-    const std::string &subjectGraphType() const { return subjectGraphType_; }
+    const analysis::CohortQuery &query() const { return options_.query(); }
+    const analysis::CohortSelection &selection() const { return options_.selection(); }
+    const std::vector<GroupChoice> &groupItems() const { return options_.groupItems(); }
+    int groupIndex() const { return options_.groupIndex(); }
+    bool groupingEnabled() const { return options_.groupingEnabled(); }
+    const std::vector<std::string> &basisNeedItems() const { return options_.basisNeedItems(); }
+    int basisNeedIndex() const { return options_.basisNeedIndex(); }
+    bool basisNeedReadOnly() const { return options_.basisNeedReadOnly(); }
+    const std::vector<std::string> &subjectItems() const { return options_.subjectItems(); }
+    int subjectIndex() const { return options_.subjectIndex(); }
+    const std::vector<analysis::YearChoice> &yearItems() const { return options_.yearItems(); }
+    int startIndex() const { return options_.startIndex(); }
+    int endIndex() const { return options_.endIndex(); }
+    int firstEndItem() const { return options_.firstEndItem(); }
+    bool plotByGroup() const { return options_.plotByGroup(); }
+    bool percentiles() const { return options_.percentiles(); }
+    const std::string &subjectGraphType() const { return options_.subjectGraphType(); }
 
     void cbFilterDescriptionChange(int index, bool byUser);
     void cbCondition1Change(int index, bool byUser);
@@ -175,9 +175,9 @@ public:
     // The custom selection the pupil browser left (none: back to "All pupils").
     void customSelectionMade();
 
-    std::string lowThresholdText() const;
-    std::string highThresholdText() const;
-    bool thresholdControlsEnabled() const { return percentiles_; }
+    std::string lowThresholdText() const { return options_.lowThresholdText(); }
+    std::string highThresholdText() const { return options_.highThresholdText(); }
+    bool thresholdControlsEnabled() const { return options_.thresholdControlsEnabled(); }
 
     // ---- the graph and its outputs
     void RefreshComparisonGraph();
@@ -228,57 +228,38 @@ public:
     SpreadParams spreadParams(int bar) const;
 
     // State other windows read.
-    std::string ScopeCaption;
-    std::string ScopeFilter;
     // The selection's test without the scope, and with it.
     std::string SelectionFilter;
     std::string ComparisonPupilFilter;
     std::string FilterCaption;
     std::string GroupDescription;
     std::string GroupReportFilter;
-    std::vector<analysis::YearChoice> ComparisonYearChoices;
-    const analysis::ComparisonPoints &comparisonPoints() const { return query_.request.points; }
+    const analysis::ComparisonPoints &comparisonPoints() const { return options_.query().request.points; }
     analysis::PupilList SelectedPupilsList;
     // The last analysis drawn: its bars, counts and pupil lists (no bars once the graph is cleared).
     const analysis::CohortResult &result() const { return cohort_; }
     const std::vector<analysis::CompResultsRow> &bars() const { return cohort_.results.bars; }
 
 private:
-    void PrepareSelectionConditions(int filterIndex);
-    void FillBasisNeedChoices();
     void BuildSelectionFilter();
     void ApplyPupilFilter();
-    void FillGroupChoices();
     void PopulateSelectedNames();
-    // The by-subject or by-aspect plot as the graph type asks.
-    void keepPlot(bool byGroup);
     void DrawGraph();
     bool checkYears();
-    bool ready() const;
     void warn(const std::string &text);
     const analysis::PupilList *markList(int series, int index, std::string &band) const;
     std::string barCaption(int index) const;
     bool groupedBars() const;
-    std::string condition1Text() const;
-    std::string condition2Text() const;
-    std::string subjectText() const;
-    std::string basisNeedText() const;
-    std::string yearText(int index) const;
+    std::string subjectText() const { return options_.subjectText(); }
+    std::string basisNeedText() const { return options_.query().request.basisNeed; }
+    std::string yearText(int index) const { return options_.yearText(index); }
     // A count of the drawn analysis; empty until a graph is drawn.
     std::string countText(analysis::CohortCount which) const;
     void fillPopupFields(MarkDrillDown &d, int mark) const;
 
     analysis::CompDataParts parts_;
     ui::UserInterface &ui_;
-    std::vector<std::string> filterItems_;
-    std::vector<analysis::CohortFilter> filterKinds_;
-    std::vector<std::string> condition1Items_, condition2Items_;
-    analysis::CohortQuery query_;
-    std::vector<GroupChoice> groupItems_;
-    std::vector<std::string> basisNeedItems_;
-    std::vector<std::string> subjectItems_;
-    bool percentiles_ = true;
-    std::string subjectGraphType_ = "Subject";
+    analysis::ComparisonOptions options_;
     int queryRecCount_ = 0;
     bool drawn_ = false;
     bool outputsEnabled_ = false;

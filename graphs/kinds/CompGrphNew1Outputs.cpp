@@ -58,19 +58,6 @@ std::string groupLookupName(core::TableComponent &table, const char *tag, const 
 }
 
 
-std::string CompGrphNew1::subjectText() const {
-    const int index = subjectIndex();
-    return index >= 0 ? subjectItems_[static_cast<std::size_t>(index)] : std::string();
-}
-
-std::string CompGrphNew1::basisNeedText() const { return query_.request.basisNeed; }
-
-std::string CompGrphNew1::yearText(int index) const {
-    return index >= 0 && index < static_cast<int>(ComparisonYearChoices.size())
-               ? ComparisonYearChoices[static_cast<std::size_t>(index)].text
-               : std::string();
-}
-
 GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
     GroupMenuItems items;
     GroupReportFilter.clear();
@@ -89,8 +76,8 @@ GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
 MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice choice) const {
     MovementReportInputs in;
     const bool byBand = choice == MovementReportChoice::AllByBand || choice == MovementReportChoice::GroupByBand;
-    in.GroupByPercentileBand = byBand && percentiles_;
-    in.GroupByResultBand = byBand && !percentiles_;
+    in.GroupByPercentileBand = byBand && options_.percentiles();
+    in.GroupByResultBand = byBand && !options_.percentiles();
     const bool group = choice == MovementReportChoice::GroupByBand || choice == MovementReportChoice::GroupByName;
     in.MovementReportFilter = group ? GroupReportFilter : std::string();
     const std::string start = yearText(startIndex()), end = yearText(endIndex());
@@ -102,10 +89,10 @@ MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice cho
     in.BasisNeed = basisNeedText();
     if (!plotByGroup()) {
         in.ReportGroupField = fields::CompData::GROUP_VAL.name;
-        in.MovementReportGroupCaption = subjectGraphType_;
-    } else if (groupIndex() > 0 && groupIndex() < static_cast<int>(groupItems_.size())) {
+        in.MovementReportGroupCaption = options_.subjectGraphType();
+    } else if (!options_.groupCaption().empty()) {
         in.ReportGroupField = fields::CompData::GROUP_VAL.name;
-        in.MovementReportGroupCaption = groupItems_[static_cast<std::size_t>(groupIndex())].caption;
+        in.MovementReportGroupCaption = options_.groupCaption();
     }
     return in;
 }
@@ -194,9 +181,9 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
     add("lblComp1BasisNeed", ignoring ? "Comparison against expectations ignores category of need"
                                       : "Basis need for comparison against expectations: " + basis);
     add("lblComp1Scope", FilterCaption);
-    for (const char *name : {"shpThreshold", "lblHighThreshold", "lblLowThreshold"}) add(name, "", percentiles_);
-    add("lblHighThresholdVal", highThresholdText(), percentiles_);
-    add("lblLowThresholdVal", lowThresholdText(), percentiles_);
+    for (const char *name : {"shpThreshold", "lblHighThreshold", "lblLowThreshold"}) add(name, "", options_.percentiles());
+    add("lblHighThresholdVal", highThresholdText(), options_.percentiles());
+    add("lblLowThresholdVal", lowThresholdText(), options_.percentiles());
     const auto captions = summaryLabels();
     add("lblTotal", "Total number of pupils selected");
     add("lblMissingData", captions[0]);
@@ -211,11 +198,11 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
     add("imgBracketComp1", "", !plotByGroup());
     add("lblTotalResultCountComp1", total, !plotByGroup());
     add("lblComp1Note", core::AnalysisNoteText(parts_.analysis,
-                                               percentiles_ ? core::AnalysisNote::PercentileDifferences
+                                               options_.percentiles() ? core::AnalysisNote::PercentileDifferences
                                                             : core::AnalysisNote::LevelDifferences,
                                                !ignoring));
     page.chart = chart_;
-    page.chart.title = {percentiles_ ? "Change in TARLO percentile ranking"
+    page.chart.title = {options_.percentiles() ? "Change in TARLO percentile ranking"
                                      : "Difference between actual and expected TARLO point scores",
                         plotByGroup() ? subject : "\u00a0", "\u00a0", "\u00a0"};
     page.chart.subtitle.clear();
@@ -225,9 +212,9 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
 SpreadParams CompGrphNew1::spreadParams(int bar) const {
     SpreadParams p;
     const analysis::CompResultsRow &b = bars().at(static_cast<std::size_t>(bar));
-    p.SpreadMode = percentiles_ ? "Percentiles" : "Results";
+    p.SpreadMode = options_.percentiles() ? "Percentiles" : "Results";
     p.SpreadSubjectName =
-        plotByGroup() ? subjectText() : barSubjectName(parts_.lookups, subjectGraphType_, b.groupKey, b.groupValue);
+        plotByGroup() ? subjectText() : barSubjectName(parts_.lookups, options_.subjectGraphType(), b.groupKey, b.groupValue);
     p.SpreadReportTitle = "Comparison of progress vs expectations for '" + p.SpreadSubjectName + "'";
     const std::string start = yearText(startIndex()), end = yearText(endIndex());
     p.SpreadReportYears = start + " to " + end;
@@ -235,12 +222,12 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     const bool grouped = plotByGroup() && groupingEnabled() && groupIndex() > 0;
     std::string description = "No grouping specified";
     if (grouped) {
-        const GroupChoice &g = groupItems_[static_cast<std::size_t>(groupIndex())];
-        description = g.caption + ": " + (b.groupValue.empty() ? std::string("Null") : b.groupValue);
-        if (g.caption == "Local Authority")
+        const std::string group = options_.groupCaption();
+        description = group + ": " + (b.groupValue.empty() ? std::string("Null") : b.groupValue);
+        if (group == "Local Authority")
             description += ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", b.groupValue, fields::Auths::LEA.name,
                                                   "Unknown authority");
-        else if (g.caption == "School")
+        else if (group == "School")
             description += ", " + groupLookupName(parts_.lookupTables.taSchools, "SCHOOL_NUM", b.groupValue, fields::Schools::NAME.name,
                                                   "Unknown school");
     }
@@ -257,7 +244,7 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     }
     p.CallerBasisNeed = basis;
     p.PupilFilter = ComparisonPupilFilter;
-    p.endsAtTarget = query_.request.points.end.offset > 0;
+    p.endsAtTarget = options_.query().request.points.end.offset > 0;
     p.title = {"Comparison of progress vs expectations, " + start + " to " + end,
                "Subject: " + p.SpreadSubjectName,
                "Basis need for comparison against expectations: " + basis,

@@ -139,7 +139,7 @@ TEST(CompGrphNew1, SelectionKindsOfAllSchools) {
     w.FormCreate();
     EXPECT_EQ(indexOf(w.filterItems(), "Custom filter..."), -1);
     EXPECT_EQ(indexOf(w.filterItems(), "Class equals"), -1);
-    EXPECT_EQ(w.ScopeFilter, "( QKeyVal(\"SCHOOL_NUM\")=\"\" )");
+    EXPECT_EQ(w.options().scopeCondition(), "( QKeyVal(\"SCHOOL_NUM\")=\"\" )");
 
     w.cbFilterDescriptionChange(5, true);
     EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::LearnDifficulty);
