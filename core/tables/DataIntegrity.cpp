@@ -1,14 +1,23 @@
 // The integrity check of the pupil data that imports and exports run before they touch it.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/AppContext.h"
 #include "core/ImportRun.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/cursor/RecordBinding.h"
+#include "core/dbf/cursor/RecordLending.h"
 #include "core/dbf/os/File.h"
+#include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableFile.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
@@ -59,59 +68,168 @@ std::unique_ptr<dbf::Cursor> openForChecks(const TableComponent &component) {
     return cursor;
 }
 
-void CheckBlankOrInvalid(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks) {
-    const int width = t.fields().at(static_cast<std::size_t>(t.fieldIndex(field))).width;
-    t.setFilter(".not.(Len(AllTrim(" + field + "))=" + std::to_string(width) + ")");
-    const bool found = t.first();
-    t.clearFilter();
-    if (found) checks.add(blankOrInvalidLine(table, field));
-    checks.step();
-}
+// What the checks need of one table's visible records, gathered in one pass over them: the
+// index check's pass when it lends its records, else a pass of its own.
+class TableFindings final : public dbf::RecordSink {
+public:
+    enum class Kind { Pupils, Year };
 
-void CheckNonPositive(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks) {
-    t.setFilter("(" + field + " <= 0)");
-    const bool found = t.first();
-    t.clearFilter();
-    if (found) checks.add(blankOrInvalidLine(table, field));
-    checks.step();
-}
+    // `path`: the table's file as it stands before the checks; empty when there is none.
+    TableFindings(const TableComponent &component, std::string path, Kind kind, bool vorn)
+        : component(component), name(component.fileName()), path(std::move(path)), kind_(kind), vorn_(vorn) {}
 
-void CheckDuplicateValues(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks) {
-    t.setOrder(field);
-    std::optional<dbf::Value> previous;
-    bool found = false;
-    for (bool more = t.first(); more && !found; more = t.next()) {
-        const dbf::Value v = t.field(field);
-        found = previous && *previous == v;
-        previous = v;
+    // Forgets what an earlier pass gave: a pass gives the whole table or leaves it unread.
+    void restart() {
+        complete = blankOrInvalidUpn = nonPositiveId = duplicateIds = duplicateUpns = false;
+        highestId = 0;
+        ids_.clear();
+        upns_.clear();
+        keys.clear();
     }
-    if (found) checks.add("Table: " + table + " contains records with duplicate \"" + field + "\" values.");
+
+    void take(const dbf::store::Record &record) override {
+        if (record.isDeleted()) return;  // the checks see what a reader sees
+        if (!compiled_) compile(record.schema());
+        const dbf::RecordValues values(record);
+        if (upnTest_ && !blankOrInvalidUpn) blankOrInvalidUpn = upnTest_->test(values);
+        if (!nonPositiveId) nonPositiveId = idTest_->test(values);
+        const dbf::Value id = record.value(idField_);
+        ids_.emplace_back(!id.isBlank(), id.asNumber());
+        // The highest identifier the counter must stay above; negative ones are reported already.
+        if (id.asNumber() > 0) highestId = std::max(highestId, id.asNumber());
+        if (kind_ == Kind::Pupils) {
+            if (!vorn_) upns_.push_back(record.value(upnField_));
+            if (pupilKey_) {
+                pupilKey_->evaluateKey(values, key_);
+                keys.insert(key_);
+            }
+        }
+    }
+    void whole() override {
+        // Two visible records with the same value, as a walk in the field's order compares them;
+        // the identifiers are kept once each for the look-ups in the register.
+        std::sort(ids_.begin(), ids_.end());
+        duplicateIds = std::adjacent_find(ids_.begin(), ids_.end()) != ids_.end();
+        ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+        std::sort(upns_.begin(), upns_.end(), [](const dbf::Value &a, const dbf::Value &b) {
+            return std::pair(a.isBlank(), a.asText()) < std::pair(b.isBlank(), b.asText());
+        });
+        duplicateUpns = std::adjacent_find(upns_.begin(), upns_.end()) != upns_.end();
+        upns_ = {};
+        complete = true;
+    }
+
+    // Whether this table holds a pupil identifier that no visible record of the register has.
+    bool orphanedIn(const TableFindings &pupils) const {
+        for (const auto &[notBlank, id] : ids_)
+            if (!pupils.keys.contains(core::pupilKey(id))) return true;
+        return false;
+    }
+
+    const TableComponent &component;
+    const std::string name;
+    const std::string path;
+    bool complete = false;
+    bool blankOrInvalidUpn = false;
+    bool nonPositiveId = false;
+    bool duplicateIds = false;
+    bool duplicateUpns = false;
+    double highestId = 0;
+    // The register's keys in its PUPIL_ID tag, which the year tables' records are looked up by.
+    std::unordered_set<std::string> keys;
+
+private:
+    void compile(const dbf::store::Schema &schema) {
+        const dbf::SchemaFields fields(schema);
+        idField_ = schema.requireIndex("PUPIL_ID");
+        idTest_.emplace(dbf::expr::Expression::compile("(PUPIL_ID <= 0)", fields));
+        if (kind_ == Kind::Pupils) {
+            if (!vorn_) {
+                upnField_ = schema.requireIndex("UPN");
+                const int width = schema.field(upnField_).width;
+                upnTest_.emplace(
+                    dbf::expr::Expression::compile(".not.(Len(AllTrim(UPN))=" + std::to_string(width) + ")", fields));
+            }
+            pupilKey_.emplace(dbf::expr::Expression::compile(pupilIdTagExpression(), fields));
+        }
+        compiled_ = true;
+    }
+
+    // The register's PUPIL_ID tag as the catalogue declares it.
+    std::string pupilIdTagExpression() const {
+        if (const TableDecl *decl = findTableByFile(name))
+            for (const dbf::TagDef &tag : engineTags(*decl))
+                if (tag.name == "PUPIL_ID") return tag.expression;
+        return "STR(PUPIL_ID,8,0)";
+    }
+
+    Kind kind_;
+    bool vorn_;
+    bool compiled_ = false;
+    int idField_ = -1;
+    int upnField_ = -1;
+    std::optional<dbf::expr::Expression> idTest_, upnTest_, pupilKey_;
+    std::vector<std::pair<bool, double>> ids_;  // not blank, value
+    std::vector<dbf::Value> upns_;
+    std::string key_;
+};
+
+// Lends the findings the records of their tables while the indexes are checked.
+class FindingsBorrower final : public dbf::RecordBorrower {
+public:
+    explicit FindingsBorrower(std::vector<TableFindings *> tables) : tables_(std::move(tables)) {}
+
+    dbf::RecordSink *sinkFor(const std::string &tablePath) override {
+        for (TableFindings *t : tables_) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(t->path, tablePath, ec)) {
+                t->restart();
+                return t;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<TableFindings *> tables_;
+};
+
+// Gathers the findings of a table the index check did not read whole (its index was made anew,
+// or its area was not reindexed) with a pass of its own.
+void readWhole(dbf::Cursor &t, TableFindings &findings) {
+    findings.restart();
+    t.setOrder("");
+    t.setSequential(true);
+    for (bool more = t.first(); more; more = t.next()) findings.take(t.record());
+    t.setSequential(false);
+    findings.whole();
+}
+
+void CheckBlankOrInvalid(const TableFindings &t, const std::string &field, Checks &checks) {
+    if (t.blankOrInvalidUpn) checks.add(blankOrInvalidLine(t.name, field));
     checks.step();
 }
 
-void CheckOrphanedRecords(dbf::Cursor &t, dbf::Cursor &pupils, const std::string &table, Checks &checks) {
-    t.setOrder("PUPIL_ID");
-    pupils.setOrder("PUPIL_ID");
-    bool found = false;
-    for (bool more = t.first(); more && !found; more = t.next())
-        found = !pupils.seek(core::pupilKey(t.field("PUPIL_ID").asNumber()));
-    if (found) checks.add("Table: " + table + " contains orphaned records.");
+void CheckNonPositive(const TableFindings &t, const std::string &field, Checks &checks) {
+    if (t.nonPositiveId) checks.add(blankOrInvalidLine(t.name, field));
+    checks.step();
+}
+
+void CheckDuplicateValues(const TableFindings &t, const std::string &field, Checks &checks) {
+    const bool found = field == "UPN" ? t.duplicateUpns : t.duplicateIds;
+    if (found) checks.add("Table: " + t.name + " contains records with duplicate \"" + field + "\" values.");
+    checks.step();
+}
+
+void CheckOrphanedRecords(const TableFindings &t, const TableFindings &pupils, Checks &checks) {
+    if (t.orphanedIn(pupils)) checks.add("Table: " + t.name + " contains orphaned records.");
     checks.step();
 }
 
 // The identifiers are compared as numbers: as text, a right-aligned " 10" sorts below "9".
-void CheckPupilIdCounter(dbf::Cursor &t, const std::string &table, double counter, Checks &checks) {
-    t.setOrder("PUPIL_ID");
-    bool found = false;
-    // The highest identifier is the last key, unless negative ones (reported already) sort after it.
-    for (bool more = t.last(); more; more = t.prev()) {
-        const double id = t.field("PUPIL_ID").asNumber();
-        if (id > 0) {
-            found = id > counter;
-            break;
-        }
-    }
-    if (found) checks.add("Table: " + table + " contains inconsistent PupilId values.");
+void CheckPupilIdCounter(const TableFindings &t, double counter, Checks &checks) {
+    if (t.highestId > 0 && t.highestId > counter)
+        checks.add("Table: " + t.name + " contains inconsistent PupilId values.");
     checks.step();
 }
 
@@ -149,25 +267,57 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
                                        .status = "Please wait for data integrity checks...",
                                        .barVisible = true});
 
+    TdmPupilData &pd = parts.modules.dmPupilData;
+    const auto pathOf = [](const TableComponent &component) {
+        const auto path = component.fileName().empty() ? std::nullopt : dbf::os::resolveExisting(component.filePath());
+        return path ? *path : std::string();
+    };
+    TableFindings pupilFindings(pd.taPupils, pathOf(pd.taPupils), TableFindings::Kind::Pupils, vorn);
+    std::vector<std::unique_ptr<TableFindings>> yearFindings;
+    {
+        bool anySelected = false;
+        for (int slot = 0; slot <= years && slot < kSlotCount; ++slot)
+            anySelected = anySelected || (importRun && importRun->YearsSelectedForImport[std::size_t(slot)]);
+        const auto add = [&](const TableComponent &component) {
+            std::string path = pathOf(component);
+            if (!path.empty())
+                yearFindings.push_back(
+                    std::make_unique<TableFindings>(component, std::move(path), TableFindings::Kind::Year, vorn));
+        };
+        for (int slot = 0; slot <= years && slot < kSlotCount; ++slot) {
+            if (!vorn && anySelected && !importRun->YearsSelectedForImport[std::size_t(slot)]) continue;
+            add(pd.taMinus(slot));
+        }
+        add(pd.taGcse);
+    }
+
     // A sound index is only read: rewriting every index of every table on each check costs the
-    // imports and exports around it more than all their own writes.
-    if (!ReindexDatabase(parts, ui, areas, title + " reindexing", IndexWork::RepairWrong)) {
+    // imports and exports around it more than all their own writes. The check reads every record
+    // of the tables examined below, which gather their findings from it as it goes.
+    std::vector<TableFindings *> examined{&pupilFindings};
+    for (const auto &f : yearFindings) examined.push_back(f.get());
+    FindingsBorrower borrower(examined);
+    bool reindexed = false;
+    {
+        const dbf::LendRecords lend(borrower);
+        reindexed = ReindexDatabase(parts, ui, areas, title + " reindexing", IndexWork::RepairWrong);
+    }
+    if (!reindexed) {
         checks.report = "A problem occurred reindexing the tables.";
         checks.issues = true;
     } else {
         progress.SetProgressPosition(0);  // the reindex left it full
         progress.setStatus("Verifying data integrity...");
-        TdmPupilData &pd = parts.modules.dmPupilData;
         auto pupils = openForChecks(pd.taPupils);
         if (!pupils)
             throw dbf::DbfError(dbf::ErrorCode::NotFound, "Table " + pd.taPupils.filePath() + " does not exist");
-        const std::string pupilsName = pd.taPupils.fileName();
+        if (!pupilFindings.complete) readWhole(*pupils, pupilFindings);
 
         double counter = 0;
-        if (!vorn) CheckBlankOrInvalid(*pupils, pupilsName, "UPN", checks);
-        CheckNonPositive(*pupils, pupilsName, "PUPIL_ID", checks);
-        if (!vorn) CheckDuplicateValues(*pupils, pupilsName, "UPN", checks);
-        CheckDuplicateValues(*pupils, pupilsName, "PUPIL_ID", checks);
+        if (!vorn) CheckBlankOrInvalid(pupilFindings, "UPN", checks);
+        CheckNonPositive(pupilFindings, "PUPIL_ID", checks);
+        if (!vorn) CheckDuplicateValues(pupilFindings, "UPN", checks);
+        CheckDuplicateValues(pupilFindings, "PUPIL_ID", checks);
         if (!vorn) {
             auto counterTable = openForChecks(pd.taPupilCounter);
             const bool hasValue = counterTable && counterTable->first() && !counterTable->field("NXTPUPILID").isBlank();
@@ -176,23 +326,21 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
             else
                 checks.add("PupilId sequence value in PupilCounter is invalid.");
             checks.step();
-            CheckPupilIdCounter(*pupils, pupilsName, counter, checks);
+            CheckPupilIdCounter(pupilFindings, counter, checks);
         }
 
-        auto checkYearTable = [&](dbf::Cursor &t, const std::string &name) {
-            CheckNonPositive(t, name, "PUPIL_ID", checks);
-            CheckDuplicateValues(t, name, "PUPIL_ID", checks);
-            if (!vorn) CheckPupilIdCounter(t, name, counter, checks);
-            CheckOrphanedRecords(t, *pupils, name, checks);
-        };
-        bool anySelected = false;
-        for (int slot = 0; slot <= years && slot < kSlotCount; ++slot)
-            anySelected = anySelected || (importRun && importRun->YearsSelectedForImport[std::size_t(slot)]);
-        for (int slot = 0; slot <= years && slot < kSlotCount; ++slot) {
-            if (!vorn && anySelected && !importRun->YearsSelectedForImport[std::size_t(slot)]) continue;
-            if (auto t = openForChecks(pd.taMinus(slot))) checkYearTable(*t, pd.taMinus(slot).fileName());
+        for (const auto &year : yearFindings) {
+            if (!year->complete) {
+                // Read alone when the index check did not read it whole; gone since: not examined.
+                auto t = openForChecks(year->component);
+                if (!t) continue;
+                readWhole(*t, *year);
+            }
+            CheckNonPositive(*year, "PUPIL_ID", checks);
+            CheckDuplicateValues(*year, "PUPIL_ID", checks);
+            if (!vorn) CheckPupilIdCounter(*year, counter, checks);
+            CheckOrphanedRecords(*year, pupilFindings, checks);
         }
-        if (auto gcse = openForChecks(pd.taGcse)) checkYearTable(*gcse, pd.taGcse.fileName());
     }
 
     if (checks.issues) {

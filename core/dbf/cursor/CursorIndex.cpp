@@ -8,6 +8,7 @@
 
 #include "core/dbf/cursor/CursorPrivate.h"
 #include "core/dbf/cursor/GatheredFields.h"
+#include "core/dbf/cursor/RecordLending.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/os/File.h"
 
@@ -553,12 +554,16 @@ std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags,
         std::vector<std::unique_ptr<ExpectedKeys>> expected;
         for (std::size_t i = first; i < end; ++i)
             expected.push_back(std::make_unique<ExpectedKeys>(std::size_t(tags[i]->info.keyLength), total));
+        // The first pass lends its records to work that would otherwise read the table again.
+        RecordSink *lent = first == 0 ? lentRecordSink(table_->path()) : nullptr;
         store::Scanner scan(*table_, true);
         while (scan.next()) {
             const store::Record &r = scan.record();
             for (std::size_t i = first; i < end; ++i)
                 if (keyOf(*tags[i], r, key)) expected[i - first]->add(r.recno(), key);
+            if (lent) lent->take(r);
         }
+        if (lent) lent->whole();
         for (std::size_t i = first; i < end; ++i) {
             Tag &t = *tags[i];
             std::string fault;

@@ -71,8 +71,26 @@ struct FindingCase {
     std::vector<std::string> lines;
 };
 
-TEST(CheckDataIntegrity, EachFaultGivesItsLine) {
-    const FindingCase cases[] = {
+// Marks deleted the records of the table whose PUPIL_ID is `id`.
+void deleteRecords(const PupilTree &t, const std::string &path, double id) {
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = t.tree.password();
+    c.open(path, o);
+    for (bool more = c.first(); more;) {
+        if (c.field("PUPIL_ID").asNumber() == id) {
+            c.deleteRecord();
+            more = !c.eof();
+        } else {
+            more = c.next();
+        }
+    }
+    c.close();
+}
+
+// Each kind of fault the checks know, with the lines it gives.
+const std::vector<FindingCase> &faultCases() {
+    static const std::vector<FindingCase> cases = {
         {"sound data", [](PupilTree &) {}, {}},
         {"two pupils with one UPN give one duplicate line",
          [](PupilTree &t) {
@@ -118,7 +136,75 @@ TEST(CheckDataIntegrity, EachFaultGivesItsLine) {
           "Table: 2025.dbf contains inconsistent PupilId values.",
           "Table: 2024.dbf contains inconsistent PupilId values.",
           "Table: Gcse.dbf contains inconsistent PupilId values."}},
+        {"a negative identifier and a blank UPN in the register",
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(-3)}}});
+         },
+         {"Table: Pupils.dbf contains records with blank or invalid \"UPN\" values.",
+          "Table: Pupils.dbf contains records with blank or invalid \"PUPIL_ID\" values."}},
+        {"a UPN with a blank in front",
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(12)}, {"UPN", txt(" 123456789012")}}});
+         },
+         {"Table: Pupils.dbf contains records with blank or invalid \"UPN\" values."}},
+        {"two registered pupils with one identifier",
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(10)}, {"UPN", txt("E123456789012")}}});
+         },
+         {"Table: Pupils.dbf contains records with duplicate \"PUPIL_ID\" values."}},
+        {"a year record without an identifier",
+         [](PupilTree &t) {
+             t.tree.append(t.last, {{{"SCHOOL_NUM", txt("1234567")}}});
+         },
+         {"Table: 2024.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
+          "Table: 2024.dbf contains orphaned records."}},
+        // The checks see what a reader sees: deleted records are gone.
+        {"deleted records with faults of their own",
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(30)}, {"UPN", txt("A123456789012")}}});
+             t.tree.append(t.gcse, {{{"PUPIL_ID", num(5)}}, {{"PUPIL_ID", num(0)}}});
+             t.tree.append(t.current, {{{"PUPIL_ID", num(10)}}});
+             deleteRecords(t, t.pupils, 30);
+             deleteRecords(t, t.gcse, 5);
+             deleteRecords(t, t.gcse, 0);
+             deleteRecords(t, t.current, 10);
+         },
+         {}},
+        {"a deleted pupil's year records",
+         [](PupilTree &t) { deleteRecords(t, t.pupils, 11); },
+         {"Table: 2025.dbf contains orphaned records.", "Table: 2024.dbf contains orphaned records.",
+          "Table: Gcse.dbf contains orphaned records."}},
+        {"every fault at once",
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(0)}, {"UPN", txt("A12")}},
+                                      {{"PUPIL_ID", num(0)}, {"UPN", txt("A12")}},
+                                      {{"PUPIL_ID", num(90)}, {"UPN", txt("F123456789012")}}});
+             for (const std::string &table : {t.current, t.last, t.gcse})
+                 t.tree.append(table, {{{"PUPIL_ID", num(-1)}}, {{"PUPIL_ID", num(-1)}}, {{"PUPIL_ID", num(91)}}});
+         },
+         {"Table: Pupils.dbf contains records with blank or invalid \"UPN\" values.",
+          "Table: Pupils.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
+          "Table: Pupils.dbf contains records with duplicate \"UPN\" values.",
+          "Table: Pupils.dbf contains records with duplicate \"PUPIL_ID\" values.",
+          "Table: Pupils.dbf contains inconsistent PupilId values.",
+          "Table: 2025.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
+          "Table: 2025.dbf contains records with duplicate \"PUPIL_ID\" values.",
+          "Table: 2025.dbf contains inconsistent PupilId values.",
+          "Table: 2025.dbf contains orphaned records.",
+          "Table: 2024.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
+          "Table: 2024.dbf contains records with duplicate \"PUPIL_ID\" values.",
+          "Table: 2024.dbf contains inconsistent PupilId values.",
+          "Table: 2024.dbf contains orphaned records.",
+          "Table: Gcse.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
+          "Table: Gcse.dbf contains records with duplicate \"PUPIL_ID\" values.",
+          "Table: Gcse.dbf contains inconsistent PupilId values.",
+          "Table: Gcse.dbf contains orphaned records."}},
     };
+    return cases;
+}
+
+TEST(CheckDataIntegrity, EachFaultGivesItsLine) {
+    const std::vector<FindingCase> &cases = faultCases();
     for (const auto &c : cases) {
         PupilTree t;
         c.spoil(t);
@@ -131,6 +217,37 @@ TEST(CheckDataIntegrity, EachFaultGivesItsLine) {
         EXPECT_EQ(std::filesystem::exists(integrityReportPath(ctx.installation, ctx.folders)), !c.lines.empty())
             << c.name;
         EXPECT_FALSE(ui.progress().isShown()) << c.name;
+    }
+}
+
+// The checks take the records the index check reads; where it reads none of a table (its area is
+// not reindexed, or its index is remade whole) they read the table themselves, and find the same.
+TEST(CheckDataIntegrity, FindsTheSameWhetherTheIndexCheckReadTheTablesOrNot) {
+    struct Route {
+        const char *name;
+        TDataAreas areas;
+        bool spoilIndexes;
+    };
+    const Route routes[] = {
+        {"read by the index check", daPupilData, false},
+        {"area not reindexed", daAudit, false},
+        {"indexes too damaged to compare", daPupilData, true},
+    };
+    for (const Route &route : routes) {
+        for (const auto &c : faultCases()) {
+            SCOPED_TRACE(std::string(route.name) + ": " + c.name);
+            PupilTree t;
+            c.spoil(t);
+            if (route.spoilIndexes)
+                for (const std::string &table : {t.pupils, t.current, t.last, t.gcse})
+                    std::filesystem::resize_file(std::filesystem::path(table).replace_extension(".nsx"), 700);
+            AppContext &ctx = t.context();
+            ScriptedUserInterface ui;
+            std::string report;
+            const bool ok = CheckDataIntegrity(tableMaintenanceParts(ctx), ui, route.areas, "", report);
+            EXPECT_EQ(ok, c.lines.empty());
+            EXPECT_EQ(findings(report.empty() ? kHeading : report), c.lines);
+        }
     }
 }
 

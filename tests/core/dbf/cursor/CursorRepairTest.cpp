@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dbf/cursor/RecordLending.h"
 #include "core/dbf/index/NsxFile.h"
 #include "core/dbf/index/NsxIterator.h"
 #include "core/dbf/store/Table.h"
@@ -255,6 +256,104 @@ TEST_P(Repair, KeepsThePositionAndOrderAfterMending) {
     EXPECT_EQ(c.order(), "PUPIL_ID");
     ASSERT_TRUE(c.next());
     EXPECT_EQ(c.field("PUPIL_ID").asNumber(), 124);
+}
+
+// Takes what the check's pass lends: each record's number, deletion mark and identifier.
+class Borrowed final : public RecordSink, public RecordBorrower {
+public:
+    explicit Borrowed(std::string wanted) : wanted_(std::move(wanted)) {}
+    RecordSink *sinkFor(const std::string &tablePath) override {
+        ++asked;
+        return tablePath == wanted_ ? this : nullptr;
+    }
+    void take(const store::Record &r) override {
+        records.push_back({r.recno(), r.isDeleted(), r.value("PUPIL_ID").asNumber()});
+    }
+    void whole() override { ++wholes; }
+
+    struct Taken {
+        std::uint32_t recno;
+        bool deleted;
+        double id;
+        bool operator==(const Taken &) const = default;
+    };
+    std::vector<Taken> records;
+    int asked = 0, wholes = 0;
+
+private:
+    std::string wanted_;
+};
+
+// What a reader of the whole file finds, deleted records included.
+std::vector<Borrowed::Taken> everyRecord(const std::string &path, const std::string &password) {
+    store::Table table = store::Table::open(path, {.password = password});
+    std::vector<Borrowed::Taken> out;
+    store::Scanner scan(table, true);
+    while (scan.next())
+        out.push_back({scan.record().recno(), scan.record().isDeleted(), scan.record().value("PUPIL_ID").asNumber()});
+    return out;
+}
+
+TEST_P(Repair, LendsEveryRecordItReadsToTheWorkThatAsked) {
+    const std::string password = GetParam();
+    TempDir dir;
+    const std::string path = makeTable(dir, 2500, password);
+    {
+        Cursor c;
+        c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+        for (std::uint32_t recno : {1u, 700u, 2500u}) {
+            c.goTo(recno);
+            c.deleteRecord();
+        }
+    }
+    const auto want = everyRecord(path, password);
+    ASSERT_EQ(want.size(), 2500u);
+
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &nsx)> spoil;
+        bool lent;  // the pass read the table whole and lent every record
+    };
+    const Case cases[] = {
+        {"a sound index", [](const std::string &) {}, true},
+        {"a tag out of step, mended",
+         [&](const std::string &nsx) { editNsx(nsx, password, [](index::NsxFile &f) { f.clearTag("CLASS"); }); },
+         true},
+        // Made anew: no record is compared, so none is lent, and the work reads them itself.
+        {"pages too damaged to read", [](const std::string &nsx) { std::filesystem::resize_file(nsx, 1024); }, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string nsx = dir.file("2011.NSX");
+        k.spoil(nsx);
+        Borrowed borrowed(path), other(dir.file("Other.dbf"));
+        {
+            const LendRecords outer(other);
+            const LendRecords lend(borrowed);  // the innermost scope is lent
+            Cursor c;
+            CursorOptions o{
+                .mode = OpenMode::Exclusive, .password = password, .tags = test::yearTags(), .naturalOrder = true};
+            try {
+                c.open(path, o);
+                c.repairIndexes();
+            } catch (const DbfError &e) {
+                // As the integrity check does: an index that cannot be opened is made anew.
+                ASSERT_EQ(e.code(), ErrorCode::Damaged) << e.what();
+                o.rebuildIndex = true;
+                c.open(path, o);
+            }
+            EXPECT_EQ(c.check(), std::vector<std::string>{});
+        }
+        EXPECT_EQ(other.asked, 0);
+        EXPECT_EQ(borrowed.wholes, k.lent ? 1 : 0);
+        if (k.lent) EXPECT_EQ(borrowed.records, want);
+        // Once the scope has gone nothing more is lent.
+        const int asked = borrowed.asked;
+        Cursor c;
+        c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+        c.verifyIndexes();
+        EXPECT_EQ(borrowed.asked, asked);
+    }
 }
 
 TEST(RepairRefused, OnASharedOpen) {
