@@ -47,6 +47,15 @@ private:
     std::function<void()> act_;
 };
 
+// The save button's caption with its access key, Alt+V ("Sa&ve value mappings"): the other
+// letters of "Save" are taken on the pages it shows on (the mapping set boxes' S, Apply's A).
+QString saveButtonText(const std::string &caption) {
+    QString text = toQString(caption);
+    const qsizetype v = text.indexOf('v', 0, Qt::CaseInsensitive);
+    if (v >= 0) text.insert(v, '&');
+    return text;
+}
+
 }  // namespace
 
 MappingImportWindow::MappingImportWindow(MappingImportWizard &wizard, AskSave askSave, const Frame &frame,
@@ -221,7 +230,7 @@ void MappingImportWindow::refresh() {
     acGoNextStage->setEnabled(base_.nextEnabled());
     acGoNextStage->setText(toQString("&" + base_.nextCaption()));
     bbtnSave->setVisible(base_.saveVisible());
-    bbtnSave->setText(toQString(base_.saveCaption()));
+    bbtnSave->setText(saveButtonText(base_.saveCaption()));
     lblFieldStatus->setText(toQString(base_.fieldStatus()));
     lblValueStatus->setText(toQString(base_.valueStatus()));
 

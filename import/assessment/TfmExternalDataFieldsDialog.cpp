@@ -24,12 +24,12 @@ TfmExternalDataFieldsDialog::TfmExternalDataFieldsDialog(ExternalDataFieldsDialo
     meSummary->setObjectName("meSummary");
     meSummary->setReadOnly(true);
     layout->addWidget(meSummary, 1);
-    btChange = new QPushButton(qt::toQString(logic_.changeCaption()), this);
+    btChange = new QPushButton(qt::toQString("&" + logic_.changeCaption()), this);
     btChange->setObjectName("btChange");
     btChange->setEnabled(static_cast<bool>(changeSubjects));
     layout->addWidget(btChange);
     auto *buttons = new QHBoxLayout;
-    btNext = new QPushButton("Next", this);
+    btNext = new QPushButton("&Next", this);
     btCancel = new QPushButton("Cancel", this);
     btNext->setObjectName("btNext");
     btCancel->setObjectName("btCancel");

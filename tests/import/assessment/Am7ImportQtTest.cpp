@@ -21,6 +21,7 @@
 #include "import/assessment/AssessmentContext.h"
 #include "import/assessment/TfmAM7Import.h"
 #include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/AccessKeyCheck.h"
 #include "tests/support/QtTestKit.h"
 
 namespace tarlo::imports::assessment::test {
@@ -58,8 +59,15 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
     };
     services.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
     Am7ImportWizard wizard(mappingWizardParts(t.ctx), t.ui, services, std::string(TARLO_SOURCE_DIR) + "/data/mappings");
-    TfmAM7Import form(wizard);
+    // The save button's dialog, asked for by Alt+V: the kind of mapping each ask was for.
+    std::vector<MappingKind> saves;
+    TfmAM7Import form(wizard, [&saves](SaveTransform &answer) {
+        saves.push_back(answer.kind());
+        return false;
+    });
     form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));  // its access keys act
     EXPECT_EQ(form.windowTitle(), "TARLO AM7 Historical Data Import Utility");
     EXPECT_EQ(form.width(), 908);
     EXPECT_FALSE(form.acGoNextStage->isEnabled());
@@ -94,6 +102,11 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
     QTest::keyClick(form.lbAvailableAspects, Qt::Key_Return);
     EXPECT_EQ(form.IxItemListEditorFieldMapping->item(1, 1)->text(), "Reading");
     tarlo::test::saveShot(form, kArea, "3-aspects");
+    // Alt+V is the save button's; no other control of the page shares a key with another.
+    EXPECT_EQ(form.bbtnSave->text(), "Sa&ve subject mappings");
+    EXPECT_EQ(tarlo::test::sharedAccessKeys(form), "");
+    ASSERT_TRUE(tarlo::test::pressAccessKey(form, form.lbAvailableAspects, Qt::Key_V));
+    EXPECT_EQ(saves, std::vector<MappingKind>{MappingKind::Field});
 
     form.acGoNextStage->click();
     ASSERT_EQ(wizard.stage(), 4);
@@ -104,6 +117,12 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
     QTest::keyClick(form.lbScores, Qt::Key_Return);
     EXPECT_EQ(form.IxItemListEditorValueMapping->item(0, 1)->text(), "3a");
     tarlo::test::saveShot(form, kArea, "4-values");
+    EXPECT_EQ(form.bbtnSave->text(), "Sa&ve value mappings");
+    EXPECT_EQ(tarlo::test::sharedAccessKeys(form), "");
+    ASSERT_TRUE(tarlo::test::pressAccessKey(form, form.lbScores, Qt::Key_V));
+    EXPECT_EQ(saves, (std::vector<MappingKind>{MappingKind::Field, MappingKind::Value}));
+    EXPECT_EQ(tarlo::test::shownAccessKeys(form).at(u'a'),
+              std::vector<std::string>{"&Apply value mapping set"});
 
     form.acGoNextStage->click();
     ASSERT_EQ(wizard.stage(), 6) << (t.ui.messages().empty() ? "" : t.ui.messages().back().text);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -28,6 +29,7 @@
 #include "reports/defs/TfmMemoReport.h"
 #include "reports/dispatch/ProgramReports.h"
 #include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/AccessKeyCheck.h"
 #include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/ScriptedUserInterface.h"
@@ -147,11 +149,15 @@ TEST_F(SourceDialogsTest, SourceOfferSubjectsAndPivatsAspects) {
                 return window.result() == QDialog::Accepted;
             });
             dialog.show();
+            dialog.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));  // its access keys act
             tarlo::test::saveShot(dialog, kArea, "external-data-fields");
+            EXPECT_EQ(tarlo::test::sharedAccessKeys(dialog), "");
             EXPECT_NE(dialog.meSummary->toPlainText().toStdString().find(
                           "Results will be imported from PIVATS 4 for the following subjects:\n\tReading"),
                       std::string::npos);
-            dialog.btChange->click();
+            // Alt+C: Change subjects.
+            EXPECT_TRUE(tarlo::test::pressAccessKey(dialog, dialog.meSummary, Qt::Key_C));
             // Saved: the summary follows, Reading no longer imported from PIVATS 4.
             EXPECT_NE(dialog.meSummary->toPlainText().toStdString().find(
                           "Results will NOT be imported from PIVATS 4 for the following subjects:\n\tReading"),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include "import/assessment/TfmSaveTransform.h"
 #include "core/base/CursorReading.h"
 #include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/AccessKeyCheck.h"
 #include "tests/support/EditedDialogCases.h"
 #include "tests/support/QtTestKit.h"
 
@@ -56,8 +58,15 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     };
     services.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
     ExcelImportWizard wizard(mappingWizardParts(t.ctx), t.ui, services);
-    TfmHDU_ExcelImport form(wizard, {});
+    // The save button's dialog, asked for by Alt+V: the kind of mapping each ask was for.
+    std::vector<MappingKind> saves;
+    TfmHDU_ExcelImport form(wizard, [&saves](SaveTransform &answer) {
+        saves.push_back(answer.kind());
+        return false;
+    });
     form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));  // its access keys act
     EXPECT_EQ(form.windowTitle(), "TARLO Excel/CSV Historical Data Import Utility");
     EXPECT_EQ(form.width(), 910);
     EXPECT_EQ(form.pages->currentIndex(), 0);
@@ -101,7 +110,7 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     EXPECT_EQ(form.lbAvailableColumns->count(), 3);
     EXPECT_FALSE(form.acGoNextStage->isEnabled());
     EXPECT_TRUE(form.bbtnSave->isVisible());
-    EXPECT_EQ(form.bbtnSave->text(), "Save Field Mappings");
+    EXPECT_EQ(form.bbtnSave->text(), "Sa&ve Field Mappings");
     // UPN: the first row is current; a double-click on the heading links it.
     form.IxItemListEditorFieldMapping->setCurrentCell(0, 1);
     const QList<QListWidgetItem *> upnItem = form.lbAvailableColumns->findItems("UPN", Qt::MatchExactly);
@@ -116,6 +125,12 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     EXPECT_EQ(form.IxItemListEditorFieldMapping->item(5, 1)->text(), "English");
     EXPECT_EQ(form.lblFieldStatus->text(), "Subject mapping: * Default");
     tarlo::test::saveShot(form, kArea, "4-columns");
+    // Alt+V is the save button's, no other control of the page shares a key with another.
+    EXPECT_EQ(tarlo::test::sharedAccessKeys(form), "");
+    EXPECT_EQ(tarlo::test::shownAccessKeys(form).count(u'v'), 1u);
+    ASSERT_TRUE(tarlo::test::pressAccessKey(form, form.IxItemListEditorFieldMapping, Qt::Key_V));
+    EXPECT_EQ(saves, std::vector<MappingKind>{MappingKind::Field});
+    EXPECT_EQ(wizard.stage(), 4);
     {
         SaveTransform answer = wizard.saveSetup();
         TfmSaveTransform dialog(answer, t.ui, kExcelImportHelpContext);
@@ -137,6 +152,17 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     QTest::keyClick(form.lbScores, Qt::Key_Return);
     EXPECT_EQ(form.IxItemListEditorValueMapping->item(1, 1)->text(), "3a");
     tarlo::test::saveShot(form, kArea, "5-values");
+    EXPECT_EQ(form.bbtnSave->text(), "Sa&ve value mappings");
+    EXPECT_EQ(tarlo::test::sharedAccessKeys(form), "");
+    form.activateWindow();  // again: the save dialog shown above was the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(tarlo::test::pressAccessKey(form, form.IxItemListEditorValueMapping, Qt::Key_V));
+    EXPECT_EQ(saves, (std::vector<MappingKind>{MappingKind::Field, MappingKind::Value}));
+    // Alt+B goes back a stage and Alt+N on again, as the buttons do.
+    ASSERT_TRUE(tarlo::test::pressAccessKey(form, form.IxItemListEditorValueMapping, Qt::Key_B));
+    EXPECT_EQ(wizard.stage(), 4);
+    ASSERT_TRUE(tarlo::test::pressAccessKey(form, form.IxItemListEditorFieldMapping, Qt::Key_N));  // the unmapped Surname: Yes
+    ASSERT_EQ(wizard.stage(), 5);
 
     form.acGoNextStage->click();
     ASSERT_EQ(wizard.stage(), 7) << "a declined staging? " << (t.ui.messages().empty() ? "" : t.ui.messages().back().text);
