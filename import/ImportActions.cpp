@@ -49,26 +49,6 @@ namespace tarlo::imports {
 
 namespace {
 
-// The rows a UPN matching hands its report reach the report's form, run by name through the
-// dispatcher, for that one run: the form has no other source of rows, and outside a matching it
-// shows nothing.
-class MatchReportHandOver {
-public:
-    void preview(reports::ReportDispatcher &reports, std::string_view report, const pupils::MatchUpnShown &shown) {
-        shown_ = &shown;
-        struct Clear {
-            const pupils::MatchUpnShown *&shown;
-            ~Clear() { shown = nullptr; }
-        } clear{shown_};
-        reports.RunNamedReport(report, shown.mode, false, {}, "Preview");
-    }
-    const pupils::MatchUpnShown *shown() const { return shown_; }
-
-private:
-    const pupils::MatchUpnShown *shown_ = nullptr;
-};
-using HandOver = std::shared_ptr<MatchReportHandOver>;
-
 // What the import actions and the matching reports work on, built once when the program is
 // assembled. Every member refers into the program (its tables, folders, settings, passwords and
 // lists), so that an action reads them as they are when it runs.
@@ -106,40 +86,23 @@ pupils::MatchUpnReportRequest matchUpnRequest(const reports::ReportRequestSource
     return request;
 }
 
-// The school's UPN matching report of the pupils its matching hands over.
-void registerMatchUpnReport(reports::ReportDispatcher &reports, std::shared_ptr<const ActionParts> parts,
-                            ui::UserInterface &ui, std::function<QWidget *()> parent, HandOver handed) {
-    reports.registerForm<reports::ImportPreviewRequest>(
-        "TfmMatchUpnReport",
-        [parts, &ui, parent, handed](const reports::ImportPreviewRequest &) -> std::unique_ptr<reports::ReportForm> {
-            const pupils::MatchUpnShown *shown = handed->shown();
-            if (!shown) return nullptr;
-            const pupils::MatchUpnReportRequest request =
-                matchUpnRequest(parts->requests, shown->mode, shown->sourceText);
-            return reports::previewedReportForm(ui, parts->pupils.folders.SavedReportsFolder,
-                                                parent ? parent() : nullptr,
-                                                std::make_shared<pupils::TfmMatchUpnReport>(request, shown->pupils));
-        });
-}
-
-// The LA's UPN matching report of the pupils its matching hands over.
-void registerMatchUpnReportLaModule(reports::ReportDispatcher &reports, std::shared_ptr<const ActionParts> parts,
-                                    ui::UserInterface &ui, std::function<QWidget *()> parent, HandOver handed) {
-    reports.registerForm<reports::ImportPreviewRequest>(
-        "TfmMatchUpnReportLaModule",
-        [parts, &ui, parent, handed](const reports::ImportPreviewRequest &) -> std::unique_ptr<reports::ReportForm> {
-            const pupils::MatchUpnShown *shown = handed->shown();
-            if (!shown) return nullptr;
-            const pupils::MatchUpnReportRequest request =
-                matchUpnRequest(parts->requests, shown->mode, shown->sourceText);
-            return reports::previewedReportForm(
-                ui, parts->pupils.folders.SavedReportsFolder, parent ? parent() : nullptr,
-                std::make_shared<pupils::TfmMatchUpnReportLaModule>(request, shown->pupils));
-        });
+// The UPN matching report of the pupils the matching shows, previewed: the LA's
+// ("MatchUpnReportLaModule") or the school's.
+void previewMatchUpnReport(const ActionParts &parts, ui::UserInterface &ui, QWidget *parent, std::string_view report,
+                           const pupils::MatchUpnShown &shown) {
+    const pupils::MatchUpnReportRequest request = matchUpnRequest(parts.requests, shown.mode, shown.sourceText);
+    const std::string &folder = parts.pupils.folders.SavedReportsFolder;
+    const std::unique_ptr<reports::ReportForm> form =
+        report == "MatchUpnReportLaModule"
+            ? reports::previewedReportForm(ui, folder, parent,
+                                           std::make_shared<pupils::TfmMatchUpnReportLaModule>(request, shown.pupils))
+            : reports::previewedReportForm(ui, folder, parent,
+                                           std::make_shared<pupils::TfmMatchUpnReport>(request, shown.pupils));
+    form->preview();
 }
 
 pupils::PupilImportServices pupilImportServices(const ActionParts &parts, ui::UserInterface &ui,
-                                                const ImportWindows &windows, const HandOver &handed) {
+                                                const ImportWindows &windows) {
     pupils::PupilImportServices s;
     s.confirmExclusiveUse = [&ui] { return actions::ConfirmExclusiveUse(ui); };
     s.updateCheckDue = windows.updateCheckDue;
@@ -156,11 +119,11 @@ pupils::PupilImportServices pupilImportServices(const ActionParts &parts, ui::Us
         s.previewReport = [reports = windows.reports](std::string_view report, std::string_view parameter) {
             reports->RunNamedReport(report, parameter, false, {}, "Preview");
         };
-        s.previewMatchReport = [reports = windows.reports, handed](std::string_view report,
-                                                                   const pupils::MatchUpnShown &shown) {
-            handed->preview(*reports, report, shown);
-        };
     }
+    s.previewMatchReport = [&parts, &ui, parent = windows.parent](std::string_view report,
+                                                                  const pupils::MatchUpnShown &shown) {
+        previewMatchUpnReport(parts, ui, parent ? parent() : nullptr, report, shown);
+    };
     s.confirmMatches = windows.validation;
     s.showReportSelection = windows.showReportSelection;
     s.selectForAssessment = windows.selectForAssessment;
@@ -238,11 +201,6 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             backToProgramFolder(*parts);
         });
 
-    const auto handed = std::make_shared<MatchReportHandOver>();
-    if (windows.reports) {
-        registerMatchUpnReport(*windows.reports, parts, ui, windows.parent, handed);
-        registerMatchUpnReportLaModule(*windows.reports, parts, ui, windows.parent, handed);
-    }
     // The hidden button of the main window: the pupil data rebuilt from the full table of the
     // anonymised returns that the analysis tools leave in the current folder.
     actions.setHandler("btSplitFullReturn", [parts, &ui] {
@@ -253,27 +211,27 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
     if (!windows.validation) return;
     assessment::registerAssessmentActions(actions, ctx, ui,
                                           {windows.parent, windows.reports, windows.validation, windows.editCapture});
-    actions.setHandler("acCSVPupilImport", [parts, &ui, windows, handed] {
+    actions.setHandler("acCSVPupilImport", [parts, &ui, windows] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstNoMISUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "CSVData", parts->pupils.years.academicYearLabel(0), guidance,
                                               [windows] {
                                                   if (windows.runAction) windows.runAction("acInstFirstNoMISUser");
                                               }))
             return;
-        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows, handed);
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
         pupils::ImportPupilData(parts->pupils, ui, "CSVData", s);
         backToProgramFolder(*parts);
     });
     // The import folder dialog keeps its SIMS folder while the program runs.
     auto folders = std::make_shared<returns::ImportDirDlg>(ctx.dmSettings, ctx.folders, ui);
-    actions.setHandler("acSimsData", [parts, &ui, windows, handed, folders] {
+    actions.setHandler("acSimsData", [parts, &ui, windows, folders] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstSIMSUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "SimsData", parts->pupils.years.academicYearLabel(0), guidance,
                                               [windows] {
                                                   if (windows.runAction) windows.runAction("acInstFirstSIMSUser");
                                               }))
             return;
-        pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows, handed);
+        pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
         s.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
         s.chooseSimsFolder = [folders, parent = windows.parent](const std::string &file) -> std::optional<std::string> {
             folders->ImportDirMode = std::string(returns::kSimsDataMode);
@@ -286,14 +244,14 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         pupils::ImportPupilData(parts->pupils, ui, "SimsData", s);
         backToProgramFolder(*parts);
     });
-    actions.setHandler("acXmlData", [parts, &ui, windows, handed] {
+    actions.setHandler("acXmlData", [parts, &ui, windows] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstMISUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "XmlData", parts->pupils.years.academicYearLabel(0), guidance,
                                               [windows] {
                                                   if (windows.runAction) windows.runAction("acInstFirstMISUser");
                                               }))
             return;
-        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows, handed);
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
         pupils::ImportPupilData(parts->pupils, ui, "XmlData", s);
         backToProgramFolder(*parts);
     });
@@ -342,8 +300,8 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
                             return returns::ImportLaDataReturn(parts->returns, ui, *folders, s);
                         });
     });
-    actions.setHandler("acLaModuleCSVPupilImport", [parts, &ui, windows, handed] {
-        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows, handed);
+    actions.setHandler("acLaModuleCSVPupilImport", [parts, &ui, windows] {
+        const pupils::PupilImportServices s = pupilImportServices(*parts, ui, windows);
         pupils::ImportCsvPupilDataLaModule(parts->pupils, ui, "CSVData", s);
         backToProgramFolder(*parts);
     });

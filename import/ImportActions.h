@@ -4,8 +4,8 @@
 // (`acLaModuleCSVPupilImport`), the pupil transfer import (`acPupilTransferImport`), the
 // assessment imports (import/assessment/AssessmentActions.h) and the Tools menu's four XML file
 // viewers (`acCTFViewer`, `acCTFDataViewer`, `acBSQViewer`, `acBareOnlineViewer`). Their frames
-// are declared with the standard actions. The two UPN matching reports are registered on the
-// report dispatcher.
+// are declared with the standard actions. The pupil imports preview their UPN matching reports
+// themselves, from the rows each matching shows.
 
 #include <functional>
 #include <string>

@@ -70,8 +70,6 @@ const std::vector<ReportNameRow> &reportNameTable() {
         {39, "ExcelDataReport", "TfmExcelReport", false, F::ImportPreview},
         {40, "AM7DataReport", "TfmAM7Report", false, F::ImportPreview},
         {41, "PivatsDataReport", "TfmPivatsReport", false, F::ImportPreview},
-        {42, "MatchUpnReport", "TfmMatchUpnReport", false, F::ImportPreview},
-        {43, "MatchUpnReportLaModule", "TfmMatchUpnReportLaModule", false, F::ImportPreview},
         {44, "MatchPupilsToScoreReport", "TfmMatchPupilToScoresReport", false, F::ImportPreview},
     };
     return rows;
@@ -188,7 +186,7 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
         ImportPreviewRequest request{call};
         if (request.row <= 41)
             request.mode = "DataReport";
-        else if (request.row != 43)
+        else
             request.formParameter = request.parameter;
         runForm(request, row->hourglass);
         return;

@@ -29,7 +29,7 @@
 // is freed. A registration whose type is not its form class's family throws std::logic_error,
 // so a wrong registration fails at start-up. The families and the rows they cover:
 //   Movement (1), Graph (2, 23, 25, 31-34), Basic (3-22, TfmBasicRep), Group (24, 26: GroupFormRequest),
-//   Pupil (27-30), CtfExport (35), ImportPreview (36-44).
+//   Pupil (27-30), CtfExport (35), ImportPreview (36-41, 44).
 
 #include <functional>
 #include <map>

@@ -88,11 +88,11 @@ struct CtfExportReportRequest : ReportRequest {
     static constexpr ReportFamily kFamily = ReportFamily::CtfExport;
 };
 
-// Rows 36-44.
+// Rows 36-41 and 44.
 struct ImportPreviewRequest : ReportRequest {
     static constexpr ReportFamily kFamily = ReportFamily::ImportPreview;
     std::string mode;           // rows 36-41: "DataReport"
-    std::string formParameter;  // rows 42 and 44: the caller's parameter (the matching routine's text)
+    std::string formParameter;  // row 44: the caller's parameter (the matching's source words)
 };
 
 // A report form for one run.

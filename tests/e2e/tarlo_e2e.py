@@ -1944,11 +1944,13 @@ def level_table(tree):
     raise Failure(f"no PData.dbf under {tree}")
 
 
-def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix, what):
+def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix, what, matching_reports=None):
     """Answers every box of a running import with its default (Yes, OK), ticks "Stop - read this!!" on the
     UPN matching confirmation before its OK, closes the reports' previews and the follow-ups' windows with
     Escape and waits out the progress forms, until the import log has gained a row and the last box was the
-    success box; returns the captions answered. Screenshots are named after `prefix`."""
+    success box; returns the captions answered. Screenshots are named after `prefix`. Given a dict
+    `matching_reports`, the UPN matching report's preview is first saved as PDF (`prefix`-upn-matching-report.pdf
+    in the output folder) and the text pdftotext reads from it kept under the preview's caption."""
     seen = []
     deadline = time.monotonic() + 6 * TIMEOUT
     while time.monotonic() < deadline:
@@ -1969,6 +1971,11 @@ def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix
             continue
         screen.shot(f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
         seen.append(name)
+        if matching_reports is not None and name.endswith(" UPN matching report"):
+            pdf = os.path.join(args.out, f"{prefix}-upn-matching-report.pdf")
+            if os.path.exists(pdf):
+                os.remove(pdf)  # left by an earlier run into the same folder
+            matching_reports[name] = save_preview_as_pdf(screen, tarlo, w, pdf)
         screen.focus(w)
         if name == "UPN matching report - possible actions required...":
             screen.key("Tab")  # from the text to the box
@@ -1980,6 +1987,19 @@ def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix
         gone(screen, tarlo, w, f'"{name}"')
     screen.shot(f"{prefix}-timed-out")
     raise Failure(f"{what} did not finish; answered {seen}")
+
+
+def check_matching_report(matching_reports, caption, expected):
+    """The UPN matching report previewed under `caption` was saved, and its text (read case-blind, runs of
+    blanks as one) holds every one of `expected`: its headings, the changed surnames, the new pupils' UPNs."""
+    if caption not in matching_reports:
+        raise Failure(f'the UPN matching report "{caption}" was not previewed; previews {sorted(matching_reports)}')
+    text = matching_reports[caption]
+    flat = " ".join(text.split()).casefold()
+    missing = [e for e in expected if " ".join(e.split()).casefold() not in flat]
+    if missing:
+        raise Failure(f"the saved UPN matching report lacks {missing}:\n{text}")
+    print(f"  the UPN matching report saved as PDF holds {len(expected)} expected texts")
 
 
 def gone(screen, tarlo, window, what):
@@ -3069,9 +3089,13 @@ def import_pupils_csv(screen, args, work):
         gone(screen, tarlo, chooser, "the file dialog")
         # Every question answered with its default (Yes, OK); the matching report's preview, the pupil
         # browser and the report choices that the follow-ups open are closed with Escape.
+        matching = {}
         seen = answer_until_done(screen, tarlo, main, args, log_path, logged_before, "csv-import",
-                                 "the CSV pupil import")
+                                 "the CSV pupil import", matching)
         print(f"  answered {seen}")
+        check_matching_report(matching, "CSV import UPN matching report",
+                              ["CSV pupil data import UPN matching report",
+                               "Pupil information recorded in your CSV file (left) and in TARLO (right)"] + changed)
         # The refresh's follow-up opens the group report window (preset to the Basic Data report) for
         # the user to pick, filter and group the pupils, not the report straight away.
         if "Reports and graphs for groups of pupils" not in seen:
@@ -3566,9 +3590,14 @@ def import_pupils_la(screen, args, work):
         gone(screen, tarlo, chooser, "the file dialog")
         # Every question answered with its default (Yes, OK); the reports' previews closed with Escape;
         # "Stop - read this!!" ticked before its OK.
+        matching = {}
         seen = answer_until_done(screen, tarlo, main, args, log_path, logged_before, "la-import",
-                                 "the LA CSV pupil import")
+                                 "the LA CSV pupil import", matching)
         print(f"  answered {seen}")
+        check_matching_report(matching, "CSV import UPN matching report",
+                              ["CSV pupil data import UPN matching report",
+                               "Pupil information recorded in your CSV file (left) and in TARLO (right)"] +
+                              changed + fresh)
         if "UPN matching report - possible actions required..." not in seen:
             raise Failure("the serious match did not ask for the confirmation")
         exit_by_file_menu(screen, tarlo, main)

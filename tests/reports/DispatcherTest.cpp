@@ -102,7 +102,7 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, EveryNameReachesItsFormOnce) {
     registerAll();
-    ASSERT_EQ(reportNameTable().size(), 44u);
+    ASSERT_EQ(reportNameTable().size(), 42u);
     for (const ReportNameRow &row : reportNameTable()) {
         counts.clear();
         runs.clear();
@@ -236,14 +236,19 @@ TEST_F(Fixture, ImportPreviewRequestPerRow) {
         EXPECT_EQ(imports.back().mode, "DataReport") << name;
         EXPECT_EQ(imports.back().formParameter, "") << name;
     }
-    dispatcher.RunNamedReport("MatchUpnReport", "SimsData", false, {}, "Preview");
-    EXPECT_EQ(imports.back().formParameter, "SimsData");
     dispatcher.RunNamedReport("MatchPupilsToScoreReport", "PIVATS", false, {}, "Preview");
     EXPECT_EQ(imports.back().formParameter, "PIVATS");
-    dispatcher.RunNamedReport("MatchUpnReportLaModule", "x", false, {}, "Preview");
-    EXPECT_EQ(imports.back().formParameter, "");
     EXPECT_EQ(imports.back().mode, "");
-    EXPECT_EQ(imports.size(), 9u);
+    EXPECT_EQ(imports.size(), 7u);
+    // The pupil imports preview their UPN matching reports themselves, from the rows the matching
+    // shows: no form of the dispatcher prints them.
+    for (const char *name : {"MatchUpnReport", "MatchUpnReportLaModule"}) {
+        dispatcher.RunNamedReport(name, "Refresh", false, {}, "Preview");
+        EXPECT_EQ(imports.size(), 7u) << name;
+        ASSERT_FALSE(ui.messages().empty()) << name;
+        EXPECT_EQ(ui.messages().back().text,
+                  "The report \"" + std::string(name) + "\" is not known to this version of TARLO.");
+    }
 }
 
 TEST_F(Fixture, APreparationThatStopsProducesNothing) {
