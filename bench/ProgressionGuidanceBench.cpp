@@ -45,21 +45,27 @@ GuidanceTree &guidanceTree(int pupils = 5000) {
 }
 
 // Key Stage 1 to Key Stage 2, the offered NC year with the most selected pupils, its first period;
-// the subject chosen only when `subject` is set (otherwise nothing refreshes yet).
-void prepare(graphs::ProgressionGuidance &w, core::AppContext &ctx, bool subject) {
+// the subject chosen only when `subject` is set (otherwise nothing refreshes yet). Returns the
+// options as the window holds them, handed to the logic after each choice.
+analysis::GuidanceOptions prepare(graphs::ProgressionGuidance &w, core::AppContext &ctx, bool subject) {
     w.FormCreate();
-    w.cbKeyStageChange(0);
+    analysis::GuidanceOptions o = w.options();
+    w.update(o, o.chooseTransition(0, w.yearPupils()));
     int largest = -1, most = -1;
-    for (int i = 0; i < static_cast<int>(w.ncYearItems().size()); ++i) {
-        w.cbNcYearChange(i);
+    for (int i = 0; i < static_cast<int>(o.ncYearItems().size()); ++i) {
+        w.update(o, o.chooseNcYear(i, w.yearPupils()));
         if (w.selectedPupilCount() > most) most = w.selectedPupilCount(), largest = i;
     }
-    if (largest >= 0) w.cbNcYearChange(largest);
-    if (w.periodIndex() < 0) w.cbAnalyzeProgressChange(0);
-    if (!subject) return;
-    for (int i = 0; i < static_cast<int>(w.subjectItems().size()); ++i)
-        if (core::SubjectNameToCode(ctx.lookups.Subjects, w.subjectItems()[static_cast<std::size_t>(i)]) == "READING")
-            w.cbSubjectSelectionChange(i, false);
+    if (largest >= 0) w.update(o, o.chooseNcYear(largest, w.yearPupils()));
+    if (o.periodIndex() < 0) w.update(o, o.choosePeriod(0));
+    if (!subject) return o;
+    const std::vector<std::string> names = o.subjectItems();
+    for (int i = 0; i < static_cast<int>(names.size()); ++i)
+        if (core::SubjectNameToCode(ctx.lookups.Subjects, names[static_cast<std::size_t>(i)]) == "READING")
+            o.chooseSubject(i);
+    // Handed over without drawing: each benchmark draws itself.
+    w.update(o, {});
+    return o;
 }
 
 void GuidanceRefreshByGroup(benchmark::State &state) {
@@ -83,12 +89,12 @@ void GuidanceRefreshByAspect(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    prepare(w, *tree.ctx, true);
-    w.cbSubjectGraphTypeChange("Aspect", false);
+    analysis::GuidanceOptions o = prepare(w, *tree.ctx, true);
+    o.chooseGraphType(1);
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.acPlotBySubjectExecute();
+        w.update(o, o.plotBy(false));
         meter.stop();
         if (!w.outputsEnabled()) state.SkipWithError("no chart was drawn");
     }
@@ -102,13 +108,13 @@ void GuidanceFilterChange(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    prepare(w, *tree.ctx, false);
+    analysis::GuidanceOptions o = prepare(w, *tree.ctx, false);
     int item = 0;
     bench::WorkMeter meter;
     for (auto _ : state) {
         item = item == 0 ? 1 : 0;
         meter.start();
-        w.cbFilterDescriptionChange(item, true);
+        w.update(o, o.chooseFilter(item));
         meter.stop();
     }
     meter.report(state);
@@ -121,8 +127,9 @@ void GuidanceReportFirstPage(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    prepare(w, *tree.ctx, true);
-    w.acShowTarloExecute();
+    analysis::GuidanceOptions o = prepare(w, *tree.ctx, true);
+    o.showTarlo(true);
+    w.update(o, {});
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();

@@ -30,27 +30,8 @@ namespace tarlo::graphs {
 
 namespace {
 
-template <typename T>
-const T *itemAt(const std::vector<T> &items, int index) {
-    return index >= 0 && index < static_cast<int>(items.size()) ? &items[static_cast<std::size_t>(index)] : nullptr;
-}
-
-std::string textAt(const std::vector<std::string> &items, int index) {
-    const std::string *s = itemAt(items, index);
-    return s ? *s : std::string();
-}
-
 std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null" : value; }
 
-// The conditions joined, those left empty (a school's installation has no scope) aside.
-std::string allOf(std::initializer_list<std::string> conditions) {
-    std::string out;
-    for (const std::string &c : conditions)
-        if (!c.empty()) out += (out.empty() ? "" : ".and.") + c;
-    return out;
-}
-
-// A start result as the coverage texts show it: NC levels with "L" in front.
 }  // namespace
 
 // ---------------------------------------------------------------- bars and charts
@@ -225,63 +206,48 @@ ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<analysis::Co
 
 // ---------------------------------------------------------------- the window
 
+analysis::GuidanceSources guidanceSources(const analysis::CompDataParts &parts) {
+    const core::LookupLists &l = parts.lookups;
+    analysis::GuidanceSources s;
+    s.scope = analysis::cohortScope(parts.installation);
+    s.filterCaptions = l.PupilFilterCaptionsShort;
+    s.learnDifficultyCodes = l.LearningDifficultyCodes;
+    s.otherNeedCodes = parts.aspects.OtherNeedCodes;
+    s.pupilPremiumTypes = l.PupilPremiumTypes;
+    std::vector<std::string> names;
+    collectSubjects(l.SubjectTree, names);
+    for (std::string &name : names) {
+        std::string code = core::SubjectNameToCode(l.Subjects, name);
+        s.subjects.push_back({std::move(name), std::move(code)});
+    }
+    s.ncYears = l.NcYears;
+    s.schoolNcYears = l.SchoolNcYears;
+    s.years = parts.years;
+    s.yearAheadTargetsOn = parts.targets.YearAheadTargetsOn;
+    s.currentTargetsOn = parts.targets.CurrentTargetsOn;
+    s.lowHistoryYear = parts.settings.LowHistoryYear;
+    s.basisNeedSetting = parts.analysis.BasisNeedSetting;
+    s.installation = parts.installation;
+    s.pupilPremiumField = l.PupilPremiumFilterText;
+    s.quartileStarts = {l.PgKs1Index, l.PgKs2Index, l.PgKs3Index};
+    s.subjectNames = l.SubjectNames;
+    s.aspectFields = parts.aspects.AspectResultFields;
+    return s;
+}
+
 ProgressionGuidance::ProgressionGuidance(const analysis::CompDataParts &parts, ui::UserInterface &ui)
     : parts_(parts), ui_(ui) {
     for (int i = 0; i < kGuidanceChartCount; ++i) charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, false);
 }
 
-bool ProgressionGuidance::basisNeedReadOnly() const { return parts_.analysis.BasisNeedSetting == 0; }
-
-std::vector<std::string> ProgressionGuidance::transitionItems() const {
-    std::vector<std::string> out;
-    for (const GuidanceTransition &t : guidanceTransitions()) out.push_back(t.caption);
-    return out;
-}
-
 void ProgressionGuidance::FormCreate() {
     parts_.selection.CustomSelection.reset();
-    const analysis::CohortScope scope = analysis::cohortScope(parts_.installation);
-    ScopeCaption = scope.caption;
-    ScopeFilter = scope.condition;
-
-    // The filter kinds; a scope of many schools has neither classes nor a browser selection.
-    const std::vector<std::string> &captions = parts_.lookups.PupilFilterCaptionsShort;
-    filterItems_.clear();
-    filterKinds_.clear();
-    // The short list's captions name these kinds, in this order.
-    using analysis::CohortFilter;
-    const CohortFilter kinds[] = {CohortFilter::All,   CohortFilter::Custom,    CohortFilter::Class,
-                                  CohortFilter::LearnDifficulty, CohortFilter::OtherNeed, CohortFilter::PupilPremium};
-    for (std::size_t i = 0; i < captions.size() && i < std::size(kinds); ++i) {
-        const CohortFilter kind = kinds[i];
-        if (kind == CohortFilter::PupilPremium && parts_.lookups.PupilPremiumTypes.empty()) continue;
-        if (scope.manySchools && (kind == CohortFilter::Custom || kind == CohortFilter::Class)) continue;
-        filterItems_.push_back(captions[i]);
-        filterKinds_.push_back(kind);
-    }
-
-    subjectItems_.clear();
-    collectSubjects(parts_.lookups.SubjectTree, subjectItems_);
-
-    transition_ = ncYear_ = period_ = -1;
-    ncYearEnabled_ = periodEnabled_ = selectionEnabled_ = infoEnabled_ = false;
-    selectionChosen_ = false;
-    // A new window starts ignoring need (below); Key Stage 4 ends on GCSE grades where there are any.
-    query_ = {};
-    query_.request.basisNeed.clear();
-    query_.request.useGcse = true;
-    condition1Items_.clear();
-    groupItems_ = {{"No grouping required", ""}};
-    // A new window starts ignoring need; the choice is this window's own.
-    basisNeedItems_.clear();
-    keptBasisNeed_ = "Ignore";
-    FillBasisNeedChoices();
-    subjectGraphType_ = "Subject";
-    showTarlo_ = false;
-    CandidateNcYears.clear();
-    AvailableNcYears.clear();
-    ClassChoices.clear();
-    LastNcYear = "$$";
+    options_ = analysis::GuidanceOptions(guidanceSources(parts_));
+    query_ = options_.query();
+    ScopeCaption = options_.sources().scope.caption;
+    ScopeFilter = options_.sources().scope.condition;
+    StartKeyStage.clear();
+    EndKeyStage.clear();
     ClearGuidanceCharts();
 }
 
@@ -294,388 +260,111 @@ void ProgressionGuidance::FormClose() {
     }
 }
 
-// ---------------------------------------------------------------- the option chain
+// ---------------------------------------------------------------- the options handed over
 
-std::string ProgressionGuidance::yearGroupTest(const std::string &ncYear) const {
-    const std::string yg = core::NcYearToYearGroup(parts_.lookups.NcYears, ncYear);
-    return "(QKeyVal(\"YEAR_GRP\")=" + dbf::expr::quoteLiteral(yg.size() >= 2 ? yg.substr(yg.size() - 2) : yg) + ")";
+void ProgressionGuidance::update(const analysis::GuidanceOptions &options, const analysis::GuidanceStep &step) {
+    options_ = options;
+    query_ = options_.query();
+    if (const analysis::GuidanceTransition *t = options_.transition()) {
+        StartKeyStage = t->startKeyStage;
+        EndKeyStage = t->endKeyStage;
+    }
+    for (const analysis::GuidanceNotice &n : step.notices) ui_.inform(n.kind, n.text, n.helpContext);
+    // The browser's records are the selection's only while the options keep them.
+    if (!options_.selection().custom) parts_.selection.CustomSelection.reset();
+    BuildSelectionFilter();
+    if (step.selectionChanged) ApplyPupilFilter();
+    if (step.redraw) RefreshGuidanceGraphs();
 }
 
-void ProgressionGuidance::disableSelection() {
-    selectionEnabled_ = false;
-}
-
-void ProgressionGuidance::cbKeyStageChange(int index) {
-    transition_ = index >= 0 && index < 4 ? index : -1;
-    ncYear_ = period_ = -1;
-    ncYearEnabled_ = periodEnabled_ = false;
-    AvailableNcYears.clear();
-    periods_.clear();
-    ClearGuidanceCharts();
-    disableSelection();
-    if (transition_ < 0) return;
-    const GuidanceTransition &t = guidanceTransitions()[static_cast<std::size_t>(transition_)];
-    StartKeyStage = t.startKeyStage;
-    EndKeyStage = t.endKeyStage;
-    TransitionSpan = t.span();
-    query_.request.ks2ToKs4 = transition_ == kKs2ToKs4;
-    // Every progression chart over a new transition starts with its own legend.
-    for (int i = 0; i < kGuidanceChartCount; ++i)
-        charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, transition_ == kKs2ToKs4);
-
-    const bool ahead = parts_.targets.YearAheadTargetsOn;
-    const int needed = TransitionSpan - (ahead ? 1 : 0);
-    if (parts_.years.HistoryYearCount < needed) {
-        ui_.inform(ui::MessageKind::Error,
-                   insufficientHistoryText(t.caption, parts_.settings.LowHistoryYear, parts_.years.yearText(1), ahead),
-                   helpContext());
-        return;
-    }
-    const GuidanceNcYears years =
-        guidanceNcYears(t, parts_.years.HistoryYearCount, ahead, parts_.lookups.SchoolNcYears, parts_.lookups.NcYears);
-    CandidateNcYears = years.candidates;
-    AvailableNcYears = years.available;
-    if (AvailableNcYears.empty()) {
-        ui_.inform(ui::MessageKind::Warning,
-                   noNcYearOfferedText(t.caption, parts_.settings.LowHistoryYear, parts_.years.yearText(1), ahead),
-                   helpContext());
-        return;
-    }
-    ncYearEnabled_ = true;
-    int chosen = -1;
-    for (std::size_t i = 0; i < AvailableNcYears.size(); ++i)
-        if (AvailableNcYears[i] == LastNcYear) chosen = static_cast<int>(i);
-    if (chosen < 0 && AvailableNcYears.size() == 1) chosen = 0;
-    if (chosen >= 0) cbNcYearChange(chosen);
-}
-
-void ProgressionGuidance::cbNcYearChange(int index) {
-    if (index < 0 || index >= static_cast<int>(AvailableNcYears.size())) return;
-    ncYear_ = index;
-    const std::string nc = AvailableNcYears[static_cast<std::size_t>(index)];
-    core::TableComponent &m = parts_.pupilData.taMinus0;
-    period_ = -1;
-    periods_.clear();
-    periodEnabled_ = false;
-    ClearGuidanceCharts();
-
-    // The scope's records of the NC year, and their classes.
-    m.clearSelection();
-    m.setFilter(allOf({ScopeFilter, yearGroupTest(nc)}));
-    if (m.count() == 0) {
-        ui_.inform(ui::MessageKind::Error, kNoScopeRecordText, 0);
-        disableSelection();
-        return;
-    }
-    ClassChoices.clear();
-    bool anySelected = false;
-    {
+analysis::YearPupils ProgressionGuidance::yearPupils() {
+    return [this](const std::string &condition) {
+        analysis::GuidanceYearPupils out;
+        core::TableComponent &m = parts_.pupilData.taMinus0;
+        m.clearSelection();
+        m.setFilter(condition);
+        out.records = m.count();
+        if (out.records == 0) return out;
         const std::string order = m.order();
         m.setOrder("CLASS");
         const int cls = m.fieldIndex(fields::Year::CLASS.name), selected = m.fieldIndex(fields::Year::SELECTED.name);
         for (bool on = m.first(); on && !m.eof(); on = m.next()) {
             const std::string c = core::trimmed(m.field(cls).asText());
-            if (ClassChoices.empty() || ClassChoices.back() != c) ClassChoices.push_back(c);
-            if (m.field(selected).asLogical()) anySelected = true;
+            if (out.classes.empty() || out.classes.back() != c) out.classes.push_back(c);
+            if (m.field(selected).asLogical()) out.anySelected = true;
         }
         m.setOrder(order);
         m.first();
-    }
-    if (!anySelected) {
-        disableSelection();
-        ui_.inform(ui::MessageKind::Warning, noSelectedPupilText(nc), helpContext());
-        return;
-    }
-
-    selectionEnabled_ = true;
-    // A custom selection or a class belongs to one NC year.
-    using analysis::CohortFilter;
-    const bool ofOneYear = query_.selection.filter == CohortFilter::Custom || query_.selection.filter == CohortFilter::Class;
-    if (!selectionChosen_ || (ofOneYear && nc != LastNcYear)) {
-        selectionChosen_ = true;
-        parts_.selection.CustomSelection.reset();
-        query_.selection.custom.reset();
-        PrepareSelectionConditions(0);
-        FillGroupChoices();
-        cbGroupConditionChange(0, false);
-    } else if (query_.selection.filter == CohortFilter::Class) {
-        // The class list is the new NC year's.
-        PrepareSelectionConditions(filterIndex());
-    }
-    infoEnabled_ = true;
-    LastNcYear = nc;
-    ApplyPupilFilter();
-
-    const auto pos = std::find(CandidateNcYears.begin(), CandidateNcYears.end(), nc);
-    const int a = static_cast<int>(pos - CandidateNcYears.begin());
-    periods_ = guidancePeriods(a, guidanceTransitions()[static_cast<std::size_t>(transition_)], parts_.years,
-                               parts_.targets.CurrentTargetsOn);
-    if (periods_.empty()) {
-        ui_.inform(ui::MessageKind::Error, kNoPeriodItemsText, 0);
-        return;
-    }
-    periodEnabled_ = true;
-    if (periods_.size() == 1) cbAnalyzeProgressChange(0);
-}
-
-void ProgressionGuidance::cbAnalyzeProgressChange(int index) {
-    if (index < 0 || index >= static_cast<int>(periods_.size())) return;
-    period_ = index;
-    const GuidancePeriod &p = periods_[static_cast<std::size_t>(index)];
-    auto point = [&p](int offset, const std::string &label, const char *keyStage) {
-        analysis::ComparisonPoint c;
-        c.offset = offset;
-        c.slot = offset <= 0 ? -offset : 0;
-        c.label = label;
-        c.keyStage = keyStage;
-        return c;
+        return out;
     };
-    const GuidanceTransition &t = guidanceTransitions()[static_cast<std::size_t>(transition_)];
-    query_.request.points.start = point(p.startOffset, p.startText, t.startKeyStage);
-    query_.request.points.end = point(p.endOffset, p.endText, t.endKeyStage);
-    RefreshGuidanceGraphs();
 }
 
-// ---------------------------------------------------------------- the pupil filter
-
-int ProgressionGuidance::filterIndex() const {
-    return selectionChosen_ ? choiceIndex(filterKinds_, query_.selection.filter) : -1;
-}
-
-int ProgressionGuidance::condition1() const {
-    return condition1Visible() ? choiceIndex(condition1Items_, query_.selection.from) : -1;
-}
-
-std::string ProgressionGuidance::condition1Text() const { return query_.selection.from; }
-
-// The kind of item `filterIndex`, its values to choose from (the classes of the NC year), the
-// first chosen; then the filter's texts.
-void ProgressionGuidance::PrepareSelectionConditions(int filterIndex) {
-    using analysis::CohortFilter;
-    const CohortFilter *kind = itemAt(filterKinds_, filterIndex);
-    query_.selection.filter = kind ? *kind : CohortFilter::All;
-    if (query_.selection.filter == CohortFilter::Custom) cbGroupConditionChange(0, false);
-    switch (query_.selection.filter) {
-    case CohortFilter::Class: condition1Items_ = ClassChoices; break;
-    case CohortFilter::LearnDifficulty: condition1Items_ = parts_.lookups.LearningDifficultyCodes; break;
-    case CohortFilter::OtherNeed: condition1Items_ = parts_.aspects.OtherNeedCodes; break;
-    case CohortFilter::PupilPremium: condition1Items_ = parts_.lookups.PupilPremiumTypes; break;
-    default: condition1Items_.clear(); break;
+std::optional<dbf::RecordSet> ProgressionGuidance::browsePupils(const std::function<void(const std::string &)> &select) {
+    const std::string base = options_.customBaseCondition();
+    if (base.empty()) return std::nullopt;
+    parts_.selection.CustomSelection.reset();
+    if (select) select(base);
+    const auto &custom = parts_.selection.CustomSelection;
+    if (!custom || custom->empty()) {
+        parts_.selection.CustomSelection.reset();
+        return std::nullopt;
     }
-    query_.selection.from = condition1Items_.empty() ? std::string() : condition1Items_.front();
-    query_.selection.to.clear();
-    FillBasisNeedChoices();
-    BuildSelectionFilter();
+    return custom;
 }
-
-void ProgressionGuidance::BuildSelectionFilter() {
-    query_.selection.within =
-        allOf({ScopeFilter, ncYear_ >= 0 ? yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) : ""});
-    const std::string &school = parts_.installation.SchoolNumber;
-    SelectionFilter = analysis::cohortSelectionTest(query_.selection, parts_.lookups, school);
-    GuidancePupilFilter = analysis::cohortSelectionCondition(query_.selection, parts_.lookups, school);
-    FilterCaption = analysis::cohortSelectionCaption(query_.selection, textAt(filterItems_, filterIndex()), ScopeCaption);
-}
-
-void ProgressionGuidance::ApplyPupilFilter() {
-    BuildSelectionFilter();
-    core::TableComponent &m = parts_.pupilData.taMinus0;
-    if (!m.isOpen()) return;
-    queryRecCount_ = analysis::applyCohortSelection(m, query_.selection, parts_.lookups, parts_.installation.SchoolNumber);
-    PopulateSelectedNames();
-    m.first();
-    // With every option chosen the refresh says so itself: one message either way.
-    if (queryRecCount_ == 0 && !allOptionsChosen()) {
-        ui_.inform(ui::MessageKind::Warning, kNoPupilsMessage, helpContext());
-        ClearGuidanceCharts();
-    }
-}
-
-void ProgressionGuidance::PopulateSelectedNames() {
-    SelectedPupilsList = selectedPupilLines(parts_.pupilData.taMinus0, parts_.installation);
-}
-
-void ProgressionGuidance::FillGroupChoices() {
-    using analysis::CohortFilter;
-    const CohortFilter k = query_.selection.filter;
-    GroupChoiceRules rules;
-    rules.cls = k != CohortFilter::Custom && k != CohortFilter::Class;
-    rules.learnDiff = k != CohortFilter::LearnDifficulty;
-    rules.pupilPremium = k != CohortFilter::PupilPremium;
-    rules.priorAttainment = {"Prior attainment", "PRIOR_ATTAINMENT_FINE"};
-    groupItems_ = cohortGroupChoices(parts_.installation, parts_.lookups.PupilPremiumFilterText, rules);
-}
-
-void ProgressionGuidance::FillBasisNeedChoices() {
-    if (!basisNeedText().empty()) keptBasisNeed_ = basisNeedText();
-    BasisNeedChoices choices =
-        basisNeedChoices(parts_.analysis.BasisNeedSetting, query_.selection.filter == analysis::CohortFilter::LearnDifficulty,
-                         query_.selection.filter == analysis::CohortFilter::OtherNeed, condition1Text(), keptBasisNeed_);
-    basisNeedItems_ = std::move(choices.items);
-    query_.request.basisNeed = textAt(basisNeedItems_, choices.index);
-}
-
-void ProgressionGuidance::cbFilterDescriptionChange(int index, bool byUser) {
-    if (index < 0 || index >= static_cast<int>(filterItems_.size())) return;
-    selectionChosen_ = true;
-    PrepareSelectionConditions(index);
-    if (byUser) ApplyPupilFilter();
-    FillGroupChoices();
-    cbGroupConditionChange(0, false);
-    if (byUser) RefreshGuidanceGraphs();
-}
-
-void ProgressionGuidance::cbCondition1Change(int index, bool byUser) {
-    if (!byUser) return;
-    if (index >= 0 && index < static_cast<int>(condition1Items_.size()))
-        query_.selection.from = condition1Items_[static_cast<std::size_t>(index)];
-    ApplyPupilFilter();
-    FillBasisNeedChoices();
-    RefreshGuidanceGraphs();
-}
-
-void ProgressionGuidance::cbGroupConditionChange(int index, bool byUser) {
-    const int chosen = query_.selection.filter != analysis::CohortFilter::Custom && index >= 0 &&
-                               index < static_cast<int>(groupItems_.size())
-                           ? index
-                           : 0;
-    const GroupChoice *g = itemAt(groupItems_, chosen);
-    analysis::CohortRequest &r = query_.request;
-    r.groupField = g ? g->field : std::string();
-    r.groupCaption = (g ? g->caption : std::string()) + ": ";
-    r.grouped = chosen > 0;
-    if (byUser) RefreshGuidanceGraphs();
-}
-
-void ProgressionGuidance::cbSubjectSelectionChange(int index, bool byUser) {
-    const std::string *name = itemAt(subjectItems_, index);
-    query_.request.subject = name ? core::SubjectNameToCode(parts_.lookups.Subjects, *name) : std::string();
-    if (!byUser) return;
-    TransitionSubject = core::SubjectNameToCode(parts_.lookups.Subjects, subjectText());
-    RefreshGuidanceGraphs();
-}
-
-void ProgressionGuidance::cbBasisNeedChange(int index, bool byUser) {
-    if (const std::string *need = itemAt(basisNeedItems_, index)) query_.request.basisNeed = *need;
-    if (byUser) RefreshGuidanceGraphs();
-}
-
-void ProgressionGuidance::cbSubjectGraphTypeChange(const std::string &type, bool byUser) {
-    subjectGraphType_ = type == "Aspect" ? "Aspect" : "Subject";
-    keepPlot(plotByGroup());
-    if (byUser) ArrangeOptionControls();
-}
-
-void ProgressionGuidance::ArrangeOptionControls() { RefreshGuidanceGraphs(); }
-
-void ProgressionGuidance::keepPlot(bool byGroup) {
-    using analysis::CohortPlot;
-    query_.request.plot = byGroup                       ? CohortPlot::Groups
-                          : subjectGraphType_ == "Aspect" ? CohortPlot::Aspects
-                                                          : CohortPlot::Subjects;
-}
-
-void ProgressionGuidance::acPlotByGroupExecute() {
-    keepPlot(true);
-    ArrangeOptionControls();
-}
-
-void ProgressionGuidance::acPlotBySubjectExecute() {
-    keepPlot(false);
-    ArrangeOptionControls();
-}
-
-void ProgressionGuidance::acOfstedFilterExecute(bool on) {
-    query_.request.ofstedFilter = on;
-    ArrangeOptionControls();
-}
-
-// The engine always computes the four views: showing TARLO only shows two more tabs.
-void ProgressionGuidance::acShowTarloExecute() { showTarlo_ = !showTarlo_; }
 
 void ProgressionGuidance::sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
     analysis::ChangePercentileThresholds(analysis::thresholdParts(parts_), ui_, showModal);
     RefreshGuidanceGraphs();
 }
 
-void ProgressionGuidance::sbSelectClick(const std::function<void(const std::string &)> &select) {
-    if (ncYear_ < 0) return;
-    parts_.selection.CustomSelection.reset();
-    if (select) select(yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) +
-                       ".and.(QKeyVal(\"SELECTED\")=\"A\")");
-    const auto &custom = parts_.selection.CustomSelection;
-    if (!custom || custom->empty()) {
-        parts_.selection.CustomSelection.reset();
-        query_.selection.custom.reset();
-        cbFilterDescriptionChange(0, false);
-        ApplyPupilFilter();
-        return;
+// ---------------------------------------------------------------- the pupil filter
+
+void ProgressionGuidance::BuildSelectionFilter() {
+    const analysis::CohortSelection &selection = options_.selection();
+    const std::string &school = parts_.installation.SchoolNumber;
+    SelectionFilter = analysis::cohortSelectionTest(selection, parts_.lookups, school);
+    GuidancePupilFilter = analysis::cohortSelectionCondition(selection, parts_.lookups, school);
+    FilterCaption = analysis::cohortSelectionCaption(selection, options_.filterText(), ScopeCaption);
+}
+
+void ProgressionGuidance::ApplyPupilFilter() {
+    BuildSelectionFilter();
+    core::TableComponent &m = parts_.pupilData.taMinus0;
+    if (!m.isOpen()) return;
+    queryRecCount_ =
+        analysis::applyCohortSelection(m, options_.selection(), parts_.lookups, parts_.installation.SchoolNumber);
+    SelectedPupilsList = selectedPupilLines(m, parts_.installation);
+    m.first();
+    // With every option chosen the refresh says so itself: one message either way.
+    if (queryRecCount_ == 0 && !options_.allChosen()) {
+        ui_.inform(ui::MessageKind::Warning, kNoPupilsMessage, helpContext());
+        ClearGuidanceCharts();
     }
-    query_.selection.custom = custom;
-    ApplyPupilFilter();
-    RefreshGuidanceGraphs();
 }
 
 std::string ProgressionGuidance::lowThresholdText() const { return std::to_string(parts_.settings.LowPercentile); }
 std::string ProgressionGuidance::highThresholdText() const { return std::to_string(parts_.settings.HighPercentile); }
 
-// ---------------------------------------------------------------- texts
-
-std::string ProgressionGuidance::transitionText() const {
-    return transition_ >= 0 ? guidanceTransitions()[static_cast<std::size_t>(transition_)].caption : "";
-}
-std::string ProgressionGuidance::ncYearText() const { return textAt(AvailableNcYears, ncYear_); }
-const GuidancePeriod *ProgressionGuidance::currentPeriod() const { return itemAt(periods_, period_); }
-std::string ProgressionGuidance::periodText() const {
-    const GuidancePeriod *p = currentPeriod();
-    return p ? p->text : "";
-}
-std::string ProgressionGuidance::subjectText() const { return textAt(subjectItems_, subjectIndex()); }
-std::string ProgressionGuidance::groupText() const {
-    const GroupChoice *g = itemAt(groupItems_, groupIndex());
-    return g ? g->caption : "";
-}
-std::string ProgressionGuidance::basisNeedText() const { return query_.request.basisNeed; }
-
-int ProgressionGuidance::groupIndex() const { return groupChoiceIndex(groupItems_, query_.request.groupField); }
-
-int ProgressionGuidance::basisNeedIndex() const { return choiceIndex(basisNeedItems_, query_.request.basisNeed); }
-
-int ProgressionGuidance::subjectIndex() const {
-    return subjectChoiceIndex(parts_.lookups.Subjects, subjectItems_, query_.request.subject);
-}
-
 // ---------------------------------------------------------------- the refresh
-
-bool ProgressionGuidance::allOptionsChosen() const {
-    if (transition_ < 0 || ncYear_ < 0 || period_ < 0 || !selectionChosen_) return false;
-    if (plotByGroup()) return groupIndex() >= 0 && subjectIndex() >= 0;
-    return !subjectGraphType_.empty();
-}
 
 void ProgressionGuidance::RefreshGuidanceGraphs() {
     focus_.clear();
-    if (!allOptionsChosen()) {
+    if (!options_.allChosen()) {
         ClearGuidanceCharts();
         return;
     }
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen() && m.count() == 0) {
         ui_.inform(ui::MessageKind::Information, kNoPupilsMessage, helpContext());
-        focus_ = query_.selection.filter != analysis::CohortFilter::All ? (condition1Visible() ? "cbCondition1" : "cbFilterDescription") : "cbNcYear";
+        focus_ = options_.filterKind() != analysis::CohortFilter::All
+                     ? (options_.conditionVisible() ? "cbCondition1" : "cbFilterDescription")
+                     : "cbNcYear";
         ClearGuidanceCharts();
         return;
     }
     ClearGuidanceCharts();
     ++refreshCount_;
-    // What follows from the choices: which pupil lists split by Key Stage 4 basis, the quartiles
-    // to check and the subjects of the bars.
-    analysis::CohortRequest &r = query_.request;
-    const std::string subject = subjectText();
-    r.splitKs4Basis =
-        EndKeyStage == "KS4" && (!plotByGroup() || subject == "Language and Literacy" || subject == "Mathematics");
-    r.quartiles = quartileRequest();
-    r.barSubjects = subjectGraphType_ == "Aspect" ? parts_.aspects.AspectResultFields : parts_.lookups.SubjectNames;
+    query_ = options_.query();
     // The engine itself tells the user of reference data it could not use.
     cohort_ = analysis::runCohortAnalysis(parts_, ui_, query_);
     // Every unknown start result of the refresh in one message.
@@ -692,7 +381,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
 }
 
 void ProgressionGuidance::ClearGuidanceCharts() {
-    const bool ks24 = transition_ == kKs2ToKs4;
+    const bool ks24 = options_.transitionIndex() == kKs2ToKs4;
     for (int i = 0; i < kGuidanceChartCount; ++i) charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, ks24);
     quartileWarning_.clear();
     drawn_ = false;
@@ -704,28 +393,28 @@ std::array<std::string, 5> ProgressionGuidance::countTexts() const {
     const CohortCounts counts(cohort_);
     using analysis::CohortCount;
     return {counts.text(CohortCount::MissingData), counts.text(CohortCount::Progress),
-            counts.text(CohortCount::Quartile), showTarlo_ ? counts.text(CohortCount::OutOfRange) : "",
-            showTarlo_ ? counts.text(CohortCount::Comparable) : ""};
+            counts.text(CohortCount::Quartile), tarloShown() ? counts.text(CohortCount::OutOfRange) : "",
+            tarloShown() ? counts.text(CohortCount::Comparable) : ""};
 }
 
 std::array<std::string, 5> ProgressionGuidance::summaryLabels() const {
-    const std::string &k = subjectGraphType_;
+    const std::string &k = options_.graphType();
     if (!plotByGroup())
         return {k + "s missing either start or end level",
-                query_.request.ofstedFilter ? "Prior NC Levels for which progress can be calculated"
+                options_.ofstedFilter() ? "Prior NC Levels for which progress can be calculated"
                         : k + "s for which progress can be calculated",
-                query_.request.ofstedFilter ? "Prior P Levels for which PM quartiles exist" : k + "s for which PM quartiles exist",
+                options_.ofstedFilter() ? "Prior P Levels for which PM quartiles exist" : k + "s for which PM quartiles exist",
                 k + "s with one or more levels out of range", k + " results where TARLO comparison possible"};
     return {"Pupils missing either start or end level",
-            query_.request.ofstedFilter ? "Prior NC Levels for which progress can be calculated"
+            options_.ofstedFilter() ? "Prior NC Levels for which progress can be calculated"
                     : "Pupils for whom progress can be calculated",
-            query_.request.ofstedFilter ? "Prior P Levels for which PM quartiles exist" : "Pupils for whom PM quartiles exist",
+            options_.ofstedFilter() ? "Prior P Levels for which PM quartiles exist" : "Pupils for whom PM quartiles exist",
             "Pupils with one or more levels out of range", "Pupils for whom TARLO comparison possible"};
 }
 
 std::string ProgressionGuidance::totalResultText() const {
     if (plotByGroup() || !drawn_) return {};
-    const int possible = CohortCounts(cohort_).possibleResults(subjectGraphType_);
+    const int possible = CohortCounts(cohort_).possibleResults(options_.graphType());
     return "out of\r" + std::to_string(possible) + "\rpossible\rresults";
 }
 
@@ -735,13 +424,13 @@ std::array<std::string, 6> ProgressionGuidance::SetReportMenuCaptions() const {
     std::array<std::string, 6> out;
     for (std::size_t i = 0; i < 5; ++i) {
         if (!plotByGroup())
-            out[i] = "Report by " + subjectGraphType_ + " and " + kinds[i];
+            out[i] = "Report by " + options_.graphType() + " and " + kinds[i];
         else if (groupIndex() > 0)
             out[i] = "Report by '" + groupText() + "' and " + kinds[i];
         else
             out[i] = std::string("Report for all selected pupils, by ") + kinds[i];
     }
-    out[5] = !plotByGroup() ? "Report by " + subjectGraphType_ + " and..."
+    out[5] = !plotByGroup() ? "Report by " + options_.graphType() + " and..."
              : groupIndex() > 0 ? "Report by '" + groupText() + "' and..."
                                : "Report for all selected pupils";
     return out;
@@ -755,23 +444,23 @@ GuidanceChartTexts ProgressionGuidance::chartTexts(int chart) const {
     if (chart >= ChartTarloPercentiles) t.title.push_back("Basis need for comparison: " + basisNeedText());
     if (plotByGroup()) t.title.push_back("Subject: " + subjectText());
     t.title.push_back(FilterCaption);
-    if (query_.request.ofstedFilter && chart == ChartProgress) t.title.push_back("Progress displayed only where prior attainment is an NC Level");
-    if (query_.request.ofstedFilter && chart == ChartQuartiles)
+    if (options_.ofstedFilter() && chart == ChartProgress) t.title.push_back("Progress displayed only where prior attainment is an NC Level");
+    if (options_.ofstedFilter() && chart == ChartQuartiles)
         t.title.push_back("Quartiles displayed only where prior attainment is a P Level");
     if (!plotByGroup()) t.title.push_back("");
     if (chart <= ChartQuartiles) t.title.push_back("");
-    if (!(query_.request.ofstedFilter && chart <= ChartQuartiles)) t.title.push_back("");
+    if (!(options_.ofstedFilter() && chart <= ChartQuartiles)) t.title.push_back("");
     t.title.push_back(guidanceViewName(chart));
     t.title.push_back("");
     t.title.push_back("");
 
     if (!plotByGroup()) {
-        t.bottomTitle = subjectGraphType_;
+        t.bottomTitle = options_.graphType();
     } else if (groupIndex() > 0) {
         t.bottomTitle = groupText();
     } else {
-        t.bottomTitle = textAt(filterItems_, filterIndex());
-        if (condition1Visible()) t.bottomTitle += " " + condition1Text();
+        t.bottomTitle = options_.filterText();
+        if (options_.conditionVisible()) t.bottomTitle += " " + options_.conditionText();
     }
     t.bottomLabels = !plotByGroup() || groupIndex() > 0;
     t.bottomAngle = !plotByGroup() || bars().size() >= 6 ? 45 : 0;
@@ -779,7 +468,7 @@ GuidanceChartTexts ProgressionGuidance::chartTexts(int chart) const {
 }
 
 void ProgressionGuidance::DrawGuidanceCharts() {
-    const bool ks24 = transition_ == kKs2ToKs4;
+    const bool ks24 = options_.transitionIndex() == kKs2ToKs4;
     for (int i = 0; i < kGuidanceChartCount; ++i)
         charts_[static_cast<std::size_t>(i)] = guidanceChart(i, ks24, bars(), chartTexts(i));
 }
@@ -788,16 +477,6 @@ void ProgressionGuidance::DrawGuidanceCharts() {
 
 std::string ProgressionGuidance::DescribeQuartileCoverage(int bar) const {
     return cohort_.coverage.describe(bar, StartKeyStage, EndKeyStage);
-}
-
-analysis::QuartileRequest ProgressionGuidance::quartileRequest() const {
-    const core::LookupLists &l = parts_.lookups;
-    analysis::QuartileRequest r;
-    r.startKs = StartKeyStage;
-    r.endKs = EndKeyStage;
-    r.startIndex = StartKeyStage == "KS1" ? l.PgKs1Index : StartKeyStage == "KS2" ? l.PgKs2Index : l.PgKs3Index;
-    r.ncStarts = StartKeyStage == "KS1" ? 6 : StartKeyStage == "KS2" ? 5 : 8;
-    return r;
 }
 
 // ---------------------------------------------------------------- the report
@@ -819,7 +498,7 @@ ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
     const auto count = [&counts](analysis::CohortCount which) { return counts.text(which); };
     using analysis::CohortCount;
     const std::string selected = count(CohortCount::Selected);
-    const int possible = counts.possibleResults(subjectGraphType_);
+    const int possible = counts.possibleResults(options_.graphType());
     const bool bySubject = !plotByGroup();
     if (tarlo) {
         const std::string basis = basisNeedText();
@@ -886,7 +565,7 @@ std::string ProgressionGuidance::DBChartMouseUp(int bar) {
     const bool groups = !plotByGroup() || groupIndex() > 0;
     if (!drawn_ || !groups || bar < 0 || bar >= static_cast<int>(bars().size())) return {};
     const std::string &value = bars()[static_cast<std::size_t>(bar)].groupValue;
-    GroupDescription = (plotByGroup() ? groupText() : subjectGraphType_) + ": " + nullIfEmpty(value);
+    GroupDescription = (plotByGroup() ? groupText() : options_.graphType()) + ": " + nullIfEmpty(value);
     // GROUP_VAL is 20 wide; a blank group is twenty blanks.
     GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, 20)) + ")";
     return "Report for '" + GroupDescription + "' only";

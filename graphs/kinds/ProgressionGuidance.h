@@ -1,13 +1,13 @@
 #pragma once
 // `TfmProgressionGuidance` without its controls: progress of one current NC year's cohort over a
-// key stage transition. It holds the option chain (transition, NC year, analysis period, pupil
-// filter, grouping, subject, basis need) as explicit states, filters the current-year table to the
-// cohort, runs the progress engine and the group summaries, checks which start results have
-// published quartiles, and describes the four 100 % charts (whole levels, quartiles, TARLO
-// percentiles, TARLO points).
+// key stage transition. Given the window's options (analysis/GuidanceOptions.h) after each
+// choice, it puts the cohort on the current-year table, runs the progress engine and the group
+// summaries with the options' query, and describes what the result holds: the four 100 % charts
+// (whole levels, quartiles, TARLO percentiles, TARLO points), the counts, the hints and
+// drill-downs, the printable pages, the export and the report's inputs.
 //
 // The owner opens what the analysis needs (ComparisonTables) before FormCreate and closes it
-// afterwards. Handlers take `byUser`: a box the window fills itself only updates its dependants.
+// afterwards.
 
 #include <array>
 #include <functional>
@@ -73,82 +73,54 @@ ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<analysis::Co
 
 // ---- the window
 
+// What the options choose from, read from the program's lookups and settings when the window
+// opens.
+analysis::GuidanceSources guidanceSources(const analysis::CompDataParts &parts);
+
 class ProgressionGuidance {
 public:
     ProgressionGuidance(const analysis::CompDataParts &parts, ui::UserInterface &ui);
 
     static std::string caption() { return "Key Stage transitions using Progression Materials"; }
-    static int helpContext() { return 3640; }
+    static int helpContext() { return analysis::kGuidanceHelpContext; }
     static constexpr const char *kNoPupilsMessage = CompGrphNew1::kNoPupilsMessage;
 
+    // Starts with nothing chosen: options() are a new window's.
     void FormCreate();
     void FormClose();
     std::string windowCaption() const { return caption() + ScopeCaption; }
     const analysis::CompDataParts &parts() const { return parts_; }
 
-    // ---- the option chain
-    std::vector<std::string> transitionItems() const;
-    int transitionIndex() const { return transition_; }
-    const std::vector<std::string> &ncYearItems() const { return AvailableNcYears; }
-    int ncYearIndex() const { return ncYear_; }
-    bool ncYearEnabled() const { return ncYearEnabled_; }
-    bool ncYearReadOnly() const { return AvailableNcYears.size() == 1; }
-    const std::vector<GuidancePeriod> &periodItems() const { return periods_; }
-    int periodIndex() const { return period_; }
-    bool periodEnabled() const { return periodEnabled_; }
-    bool periodReadOnly() const { return periods_.size() == 1; }
-    bool selectionEnabled() const { return selectionEnabled_; }
-    bool infoEnabled() const { return infoEnabled_; }
+    // ---- the options described
+    // The window holds its options by value and hands them over after each choice with what the
+    // choice asks: its messages told, the selection put on the current-year table again, the
+    // analysis run and described (or the charts cleared while a choice is missing).
+    void update(const analysis::GuidanceOptions &options, const analysis::GuidanceStep &step);
+    const analysis::GuidanceOptions &options() const { return options_; }
+    // Who is in an NC year, read from the current-year table (left on that NC year's records).
+    analysis::YearPupils yearPupils();
+    // The pupil browser over the NC year's pupils selected for assessment: `select` leaves the
+    // ticked records in parts.selection.CustomSelection; they are returned (none: none ticked).
+    std::optional<dbf::RecordSet> browsePupils(const std::function<void(const std::string &baseCondition)> &select);
+    // The thresholds changed through the dialog, and the charts drawn with them.
+    void sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
 
-    const std::vector<std::string> &filterItems() const { return filterItems_; }
-    // The item of the selection chosen (-1 until an NC year is), the chosen value's item.
-    int filterIndex() const;
-    analysis::CohortFilter FilterKind() const { return query_.selection.filter; }
-    bool selectButtonVisible() const { return query_.selection.filter == analysis::CohortFilter::Custom; }
-    bool condition1Visible() const { return analysis::cohortFilterHasValue(query_.selection.filter); }
-    int condition1Width() const { return query_.selection.filter == analysis::CohortFilter::PupilPremium ? 155 : 91; }
-    const std::vector<std::string> &condition1Items() const { return condition1Items_; }
-    int condition1() const;
-    // What the boxes chose: the pupils compared and the analysis of them, handed whole to each run.
     const analysis::CohortQuery &query() const { return query_; }
     const analysis::CohortSelection &selection() const { return query_.selection; }
-    const std::vector<GroupChoice> &groupItems() const { return groupItems_; }
-    int groupIndex() const;
-    bool groupingEnabled() const { return selectionEnabled_ && query_.selection.filter != analysis::CohortFilter::Custom; }
-    const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
-    int basisNeedIndex() const;
-    bool basisNeedReadOnly() const;
-    const std::vector<std::string> &subjectItems() const { return subjectItems_; }
-    int subjectIndex() const;
-    bool plotByGroup() const { return query_.request.plot == analysis::CohortPlot::Groups; }
-    const std::string &subjectGraphType() const { return subjectGraphType_; }
-    bool ofstedFilter() const { return query_.request.ofstedFilter; }
-    bool tarloShown() const { return showTarlo_; }
-    std::string showTarloCaption() const { return showTarlo_ ? "Hide TARLO" : "Show TARLO"; }
-
-    void cbKeyStageChange(int index);
-    void cbNcYearChange(int index);
-    void cbAnalyzeProgressChange(int index);
-    void cbFilterDescriptionChange(int index, bool byUser);
-    void cbCondition1Change(int index, bool byUser);
-    void cbGroupConditionChange(int index, bool byUser);
-    void cbSubjectSelectionChange(int index, bool byUser);
-    void cbBasisNeedChange(int index, bool byUser);
-    void cbSubjectGraphTypeChange(const std::string &type, bool byUser);
-    void acPlotByGroupExecute();
-    void acPlotBySubjectExecute();
-    void acOfstedFilterExecute(bool on);
-    void acShowTarloExecute();
-    void sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
-    // `select` runs the pupil browser over the cohort's base condition; what it leaves in
-    // parts.selection.CustomSelection is the selection (none: back to "All pupils").
-    void sbSelectClick(const std::function<void(const std::string &baseCondition)> &select);
+    analysis::CohortFilter FilterKind() const { return query_.selection.filter; }
+    int groupIndex() const { return options_.groupIndex(); }
+    bool groupingEnabled() const { return options_.groupingEnabled(); }
+    bool plotByGroup() const { return options_.plotByGroup(); }
+    const std::string &subjectGraphType() const { return options_.graphType(); }
+    bool ofstedFilter() const { return options_.ofstedFilter(); }
+    bool tarloShown() const { return options_.tarloShown(); }
+    std::string showTarloCaption() const { return tarloShown() ? "Hide TARLO" : "Show TARLO"; }
 
     // ---- the charts and the counts
     void RefreshGuidanceGraphs();
     void ClearGuidanceCharts();
     const ChartSpec &chart(int index) const { return charts_[static_cast<std::size_t>(index)]; }
-    bool tabVisible(int index) const { return index < 2 || showTarlo_; }
+    bool tabVisible(int index) const { return index < 2 || tarloShown(); }
     bool outputsEnabled() const { return drawn_; }
     int refreshCount() const { return refreshCount_; }
     const std::string &focus() const { return focus_; }
@@ -158,7 +130,7 @@ public:
 
     // The count labels: the selected pupils, then missing, progress, quartiles, out of range,
     // comparison possible (empty while hidden).
-    std::string selectedPupilCountText() const { return infoEnabled_ ? std::to_string(queryRecCount_) : ""; }
+    std::string selectedPupilCountText() const { return options_.infoEnabled() ? std::to_string(queryRecCount_) : ""; }
     int selectedPupilCount() const { return queryRecCount_; }
     std::array<std::string, 5> countTexts() const;
     std::array<std::string, 5> summaryLabels() const;
@@ -210,15 +182,12 @@ public:
     analysis::TransitionParams transitionParams(int tab, int bar) const;
     SpreadParams spreadParams(int tab, int bar) const;
 
-    // State other windows and the report read.
+    // State other windows and the report read: the transition's key stages, the scope, the
+    // selection's caption and its test without the scope and the NC year, and with them.
     std::string StartKeyStage, EndKeyStage;
-    int TransitionSpan = 0;
-    std::vector<std::string> CandidateNcYears, AvailableNcYears, ClassChoices;
-    std::string LastNcYear = "$$";
     std::string ScopeCaption, ScopeFilter;
-    // The selection's test without the scope and the NC year, and with them.
     std::string SelectionFilter, GuidancePupilFilter;
-    std::string FilterCaption, GroupDescription, GroupReportFilter, TransitionSubject;
+    std::string FilterCaption, GroupDescription, GroupReportFilter;
     const analysis::ComparisonPoints &comparisonPoints() const { return query_.request.points; }
     analysis::PupilList SelectedPupilsList;
     // The last analysis drawn: its bars, counts, pupil lists and quartile coverage (no bars once
@@ -227,54 +196,27 @@ public:
     const std::vector<analysis::CompResultsRow> &bars() const { return cohort_.results.bars; }
 
     // ---- texts the report takes
-    std::string transitionText() const;
-    std::string ncYearText() const;
-    std::string periodText() const;
-    std::string subjectText() const;
-    std::string groupText() const;
-    std::string basisNeedText() const;
-    const GuidancePeriod *currentPeriod() const;
+    std::string transitionText() const { return options_.transitionText(); }
+    std::string ncYearText() const { return options_.ncYearText(); }
+    std::string periodText() const { return options_.periodText(); }
+    std::string subjectText() const { return options_.subjectText(); }
+    std::string groupText() const { return options_.groupText(); }
+    std::string basisNeedText() const { return options_.basisNeedText(); }
+    const GuidancePeriod *currentPeriod() const { return options_.period(); }
 
 private:
-    void PrepareSelectionConditions(int filterIndex);
     void BuildSelectionFilter();
     void ApplyPupilFilter();
-    void FillGroupChoices();
-    void FillBasisNeedChoices();
-    void PopulateSelectedNames();
-    void ArrangeOptionControls();
-    // The by-subject or by-aspect plot as the graph type asks.
-    void keepPlot(bool byGroup);
-    // The key stage transition whose quartile coverage the analysis checks.
-    analysis::QuartileRequest quartileRequest() const;
     void DrawGuidanceCharts();
     GuidanceChartTexts chartTexts(int chart) const;
-    bool allOptionsChosen() const;
-    std::string yearGroupTest(const std::string &ncYear) const;
-    std::string condition1Text() const;
-    void disableSelection();
     bool groupedBars() const;
     void fillPopupFields(MarkDrillDown &d, int mark) const;
 
     analysis::CompDataParts parts_;
     ui::UserInterface &ui_;
-    int transition_ = -1;
-    int ncYear_ = -1;
-    int period_ = -1;
-    bool ncYearEnabled_ = false, periodEnabled_ = false, selectionEnabled_ = false, infoEnabled_ = false;
-    std::vector<GuidancePeriod> periods_;
-    std::vector<std::string> filterItems_;
-    std::vector<analysis::CohortFilter> filterKinds_;
-    // No selection is chosen until an NC year is.
-    bool selectionChosen_ = false;
-    std::vector<std::string> condition1Items_;
+    // The options as the window last handed them over, and their query.
+    analysis::GuidanceOptions options_;
     analysis::CohortQuery query_;
-    std::vector<GroupChoice> groupItems_;
-    std::vector<std::string> basisNeedItems_;
-    std::string keptBasisNeed_;
-    std::vector<std::string> subjectItems_;
-    std::string subjectGraphType_ = "Subject";
-    bool showTarlo_ = false;
     int queryRecCount_ = 0;
     bool drawn_ = false;
     int refreshCount_ = 0;

@@ -82,7 +82,7 @@ const analysis::PupilList *ProgressionGuidance::markList(int chart, int series, 
             band = "progress comparison possible";
             return at(cohort_.results.ProgressBarPupilLists, 5);
         }
-        band = mark == 3 && transition_ == kKs2ToKs4 ? "3 levels of progress" : bands[mark];
+        band = mark == 3 && options_.transitionIndex() == kKs2ToKs4 ? "3 levels of progress" : bands[mark];
         return at(cohort_.results.ProgressBarPupilLists, mark);
     }
     case ChartQuartiles: {
@@ -121,13 +121,13 @@ const analysis::PupilList *ProgressionGuidance::markList(int chart, int series, 
 std::string ProgressionGuidance::markHint(int chart, int series, int index) const {
     std::string band;
     const analysis::PupilList *list = markList(chart, series, index, band);
-    return list ? chartMarkHintText(shownLines(*list, !showTarlo_)) : std::string();
+    return list ? chartMarkHintText(shownLines(*list, !tarloShown())) : std::string();
 }
 
 void ProgressionGuidance::fillPopupFields(MarkDrillDown &d, int mark) const {
     fillCohortPopupFields(d, mark, "ProgressionGuidance", GuidancePupilFilter, !plotByGroup());
     ChartMarksFields &f = d.fields;
-    f.HideTarloPart = !showTarlo_;
+    f.HideTarloPart = !tarloShown();
     DrillDownCallerTexts &t = d.texts;
     t.FilterCaption = FilterCaption;
     t.subjectText = subjectText();
@@ -144,10 +144,10 @@ MarkDrillDown ProgressionGuidance::markDrillDown(int chart, int series, int inde
     const analysis::PupilList *list = markList(chart, series, index, d.bandCaption);
     if (list) d.lines = list->lines();
     std::string suffix;
-    if (query_.request.ofstedFilter && chart == ChartProgress) suffix = ", prior NC Levels only";
-    if (query_.request.ofstedFilter && chart == ChartQuartiles) suffix = ", prior P Levels only";
+    if (options_.ofstedFilter() && chart == ChartProgress) suffix = ", prior NC Levels only";
+    if (options_.ofstedFilter() && chart == ChartQuartiles) suffix = ", prior P Levels only";
     if (groupedBars() && index >= 0 && index < static_cast<int>(bars().size())) {
-        const std::string by = plotByGroup() ? groupText() : subjectGraphType_;
+        const std::string by = plotByGroup() ? groupText() : options_.graphType();
         const std::string &value = bars()[static_cast<std::size_t>(index)].groupValue;
         GroupDescription = by + ": " + nullIfBlank(value);
         d.caption = GroupDescription + ", " + d.bandCaption + suffix;
@@ -176,7 +176,7 @@ const analysis::PupilList *summaryList(const ProgressionGuidance &w, int mark) {
 
 std::string ProgressionGuidance::summaryHint(int mark) const {
     const analysis::PupilList *l = summaryList(*this, mark);
-    return l ? summaryMarkHint(shownLines(*l, !showTarlo_)) : std::string();
+    return l ? summaryMarkHint(shownLines(*l, !tarloShown())) : std::string();
 }
 
 std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {
@@ -189,8 +189,8 @@ std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {
     d.summaryMark = true;
     d.lines = l->lines();
     d.bandCaption = kSummaryBands[mark];
-    if (query_.request.ofstedFilter && mark == 2) d.bandCaption = "prior NC Level and end result exist";
-    if (query_.request.ofstedFilter && mark == 3) d.bandCaption = "prior P Level for which quartiles exist";
+    if (options_.ofstedFilter() && mark == 2) d.bandCaption = "prior NC Level and end result exist";
+    if (options_.ofstedFilter() && mark == 3) d.bandCaption = "prior P Level for which quartiles exist";
     d.caption = d.bandCaption.empty() ? FilterCaption : FilterCaption + ", " + d.bandCaption;
     d.reportAllMenu = SetReportMenuCaptions()[5];
     GroupReportFilter.clear();
@@ -245,13 +245,13 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
     const analysis::CompResultsRow *b = bar >= 0 && bar < static_cast<int>(bars().size()) ? &bars()[static_cast<std::size_t>(bar)]
                                                                            : nullptr;
     p.ColourMode = quartileTab ? "Quartiles" : "Progress";
-    p.OfstedFilter = query_.request.ofstedFilter;
+    p.OfstedFilter = options_.ofstedFilter();
     if (plotByGroup()) {
         p.SubjectName = subjectText();
         p.Subject = core::SubjectNameToCode(parts_.lookups.Subjects, p.SubjectName);
     } else if (b) {
         // The bar's subject or aspect by its GROUP_KEY.
-        const bool aspects = subjectGraphType_ == "Aspect";
+        const bool aspects = options_.graphType() == "Aspect";
         const auto &codes = aspects ? parts_.aspects.AspectResultFields : parts_.lookups.SubjectNames;
         const auto &names = aspects ? parts_.lookups.AspectNames : parts_.lookups.SubjectCodes;
         const std::size_t k = static_cast<std::size_t>(std::max(0, b->groupKey));
@@ -277,25 +277,25 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
     }
     p.caption = "Transition matrix for " + transition + " for " + p.SubjectName;
     // Each colouring is offered unless the Ofsted filter restricts the tab's to its own starts.
-    p.progressEnabled = !(quartileTab && query_.request.ofstedFilter);
+    p.progressEnabled = !(quartileTab && options_.ofstedFilter());
     p.progressHint = p.progressEnabled ? "Colour-code transition matrix by number of levels of progress"
                                        : "Colour-coding by number of levels of progress disabled when displaying "
                                          "quartiles if Ofsted filter is active";
     const std::size_t coverageBar = static_cast<std::size_t>(plotByGroup() ? 0 : std::max(0, bar));
     const bool published = coverageBar < cohort_.coverage.QuartilesPublished.size() && cohort_.coverage.QuartilesPublished[coverageBar];
-    p.quartilesEnabled = !(tab == ChartProgress && query_.request.ofstedFilter) && published;
+    p.quartilesEnabled = !(tab == ChartProgress && options_.ofstedFilter()) && published;
     if (!published)
         p.quartilesHint = "Progression Materials quartiles are not published for this subject and Key Stage transition";
     else if (!p.quartilesEnabled)
         p.quartilesHint = "Colour-coding by quartile bands disabled when displaying number of levels progress if "
                           "Ofsted filter is active";
     const bool prior = group == "Prior attainment" && plotByGroup();
-    if (quartileTab && query_.request.ofstedFilter)
+    if (quartileTab && options_.ofstedFilter())
         p.LearnerCount = prior ? cohort_.results.counters.CountQuartile : b ? b->qtlCount : 0;
     else
         p.LearnerCount = prior ? cohort_.results.counters.CountProgress : b ? b->progCount : 0;
     std::string ofstedLine = "\r";
-    if (query_.request.ofstedFilter)
+    if (options_.ofstedFilter())
         ofstedLine = quartileTab ? "Transitions displayed only where prior attainment is a P Level\r"
                                  : "Transitions displayed only where prior attainment is an NC Level\r";
     p.header = "\r" + transition + " for current NC Year " + ncYearText() + " - " + periodText() + "\r" + "Subject: " +
@@ -327,7 +327,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     if (plotByGroup()) {
         p.SpreadSubjectName = subjectText();
     } else {
-        p.SpreadSubjectName = barSubjectName(parts_.lookups, subjectGraphType_, std::max(0, b.groupKey), b.groupValue);
+        p.SpreadSubjectName = barSubjectName(parts_.lookups, options_.graphType(), std::max(0, b.groupKey), b.groupValue);
     }
     p.SpreadSplitByGcse = EndKeyStage == "KS4" &&
                           (p.SpreadSubjectName == "Language and Literacy" || p.SpreadSubjectName == "Mathematics");

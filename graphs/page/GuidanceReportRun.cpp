@@ -27,7 +27,7 @@ reports::GuidanceReportInputs guidanceReportInputs(const ProgressionGuidance &wi
     in.band = static_cast<reports::GuidanceBand>(std::clamp(order, 0, 4));
     in.showTarlo = window.tarloShown();
     in.ofstedFilter = window.ofstedFilter();
-    in.ks2ToKs4 = window.transitionIndex() == kKs2ToKs4;
+    in.ks2ToKs4 = window.options().transitionIndex() == kKs2ToKs4;
     in.startKeyStage = start;
     in.quartileWarning = byGroup ? window.DescribeQuartileCoverage(0) : std::string();
     // The report reads the coverage of the bar whose group it prints.

@@ -61,7 +61,7 @@ QPoint guidanceWindowPosition(const QRect &available, int screenHeight, const QS
 TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::UserInterface &ui,
                                                GuidanceWindowServices services, QWidget *parent)
     : AnalysisWindow("TfmProgressionGuidance", logic.windowCaption(), parent), logic_(logic), ui_(ui),
-      services_(std::move(services)) {
+      services_(std::move(services)), options_(logic.options()) {
     setProperty("helpContext", ProgressionGuidance::helpContext());
     setMinimumSize(900, 640);
     addToolActions({
@@ -88,10 +88,14 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
     wireOutputs([this](PageOutput how) {
         if (logic_.outputsEnabled()) services_.outputPage(logic_.chartPage(pages_->currentIndex()), how);
     });
-    onAction("acPlotByGroup", [this] { logic_.acPlotByGroupExecute(); });
-    onAction("acPlotBySubject", [this] { logic_.acPlotBySubjectExecute(); });
-    onAction("acOfstedFilter", [this](bool on) { logic_.acOfstedFilterExecute(on); });
-    onAction("acShowTarlo", [this] { logic_.acShowTarloExecute(); });
+    onAction("acPlotByGroup", [this] { choose(options_.plotBy(true)); });
+    onAction("acPlotBySubject", [this] { choose(options_.plotBy(false)); });
+    onAction("acOfstedFilter", [this](bool on) { choose(options_.setOfstedFilter(on)); });
+    // The analysis holds the TARLO views already: showing them shows two more tabs.
+    onAction("acShowTarlo", [this] {
+        options_.showTarlo(!options_.tarloShown());
+        choose({});
+    });
     connect(action("acExport"), &QAction::triggered, this, [this] { logic_.acExportExecute(); });
     connect(action("acReport"), &QAction::triggered, this, [this] {
         QMenu menu(this);
@@ -115,47 +119,36 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
         c->setMaxVisibleItems(25);
         return c;
     };
-    cbKeyStage_ = box("cbKeyStage", 260, {[this] { return logic_.transitionItems(); },
-                                          [this] { return logic_.transitionIndex(); },
-                                          [this](int i) { logic_.cbKeyStageChange(i); }});
-    cbNcYear_ = box("cbNcYear", 80, {[this] { return logic_.ncYearItems(); }, [this] { return logic_.ncYearIndex(); },
-                                     [this](int i) { logic_.cbNcYearChange(i); }});
+    cbKeyStage_ = box("cbKeyStage", 260, {[this] { return options_.transitionItems(); },
+                                          [this] { return options_.transitionIndex(); },
+                                          [this](int i) { choose(options_.chooseTransition(i, logic_.yearPupils())); }});
+    cbNcYear_ = box("cbNcYear", 80, {[this] { return options_.ncYearItems(); }, [this] { return options_.ncYearIndex(); },
+                                     [this](int i) { choose(options_.chooseNcYear(i, logic_.yearPupils())); }});
     cbAnalyzeProgress_ = box("cbAnalyzeProgress", 330,
-                             {[this] {
-                                  std::vector<std::string> periods;
-                                  for (const GuidancePeriod &p : logic_.periodItems()) periods.push_back(p.text);
-                                  return periods;
-                              },
-                              [this] { return logic_.periodIndex(); },
-                              [this](int i) { logic_.cbAnalyzeProgressChange(i); }});
+                             {[this] { return options_.periodItems(); }, [this] { return options_.periodIndex(); },
+                              [this](int i) { choose(options_.choosePeriod(i)); }});
     cbFilterDescription_ = box("cbFilterDescription", 220,
-                               {[this] { return logic_.filterItems(); }, [this] { return logic_.filterIndex(); },
-                                [this](int i) { logic_.cbFilterDescriptionChange(i, true); }});
-    cbCondition1_ = box("cbCondition1", 91, {[this] { return logic_.condition1Items(); },
-                                             [this] { return logic_.condition1(); },
-                                             [this](int i) { logic_.cbCondition1Change(i, true); }});
+                               {[this] { return options_.filterItems(); }, [this] { return options_.filterIndex(); },
+                                [this](int i) { choose(options_.chooseFilter(i)); }});
+    cbCondition1_ = box("cbCondition1", 91, {[this] { return options_.conditionItems(); },
+                                             [this] { return options_.conditionIndex(); },
+                                             [this](int i) { choose(options_.chooseCondition(i)); }});
     sbSelect_ = new QPushButton("Select pupils", options);
     sbSelect_->setObjectName("sbSelect");
     cbGroupCondition_ = box("cbGroupCondition", 220,
-                            {[this] {
-                                 std::vector<std::string> groups;
-                                 for (const GroupChoice &g : logic_.groupItems()) groups.push_back(g.caption);
-                                 return groups;
-                             },
-                             [this] { return logic_.groupIndex(); },
-                             [this](int i) { logic_.cbGroupConditionChange(i, true); }});
-    cbSubjectGraphType_ =
-        box("cbSubjectGraphType", 220,
-            {[] { return std::vector<std::string>{"Subject", "Aspect"}; },
-             [this] { return logic_.subjectGraphType() == "Aspect" ? 1 : 0; },
-             [this](int i) { logic_.cbSubjectGraphTypeChange(i == 1 ? "Aspect" : "Subject", true); }});
-    cbSubject_ = box("cbSubject", 220, {[this] { return logic_.subjectItems(); },
-                                        [this] { return logic_.subjectIndex(); },
-                                        [this](int i) { logic_.cbSubjectSelectionChange(i, true); }});
+                            {[this] { return options_.groupItems(); }, [this] { return options_.groupIndex(); },
+                             [this](int i) { choose(options_.chooseGroup(i)); }});
+    cbSubjectGraphType_ = box("cbSubjectGraphType", 220,
+                              {[] { return analysis::GuidanceOptions::graphTypeItems(); },
+                               [this] { return options_.graphTypeIndex(); },
+                               [this](int i) { choose(options_.chooseGraphType(i)); }});
+    cbSubject_ = box("cbSubject", 220, {[this] { return options_.subjectItems(); },
+                                        [this] { return options_.subjectIndex(); },
+                                        [this](int i) { choose(options_.chooseSubject(i)); }});
     cbSubject_->setMaxVisibleItems(40);
-    cbBasisNeed_ = box("cbBasisNeed", 120, {[this] { return logic_.basisNeedItems(); },
-                                            [this] { return logic_.basisNeedIndex(); },
-                                            [this](int i) { logic_.cbBasisNeedChange(i, true); }});
+    cbBasisNeed_ = box("cbBasisNeed", 120, {[this] { return options_.basisNeedItems(); },
+                                            [this] { return options_.basisNeedIndex(); },
+                                            [this](int i) { choose(options_.chooseBasisNeed(i)); }});
     // Mnemonics let the keyboard (and the end-to-end run) reach every box.
     optionLabels_[0] = label("&Key Stage transition", cbKeyStage_);
     optionLabels_[1] = label("Current NC &Year", cbNcYear_);
@@ -187,7 +180,9 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
     optionLabels_[0]->setProperty("selectPupilsLabel", false);
     lblSelectPupils->setObjectName("lblSelectPupils");
     connect(sbSelect_, &QPushButton::clicked, this, [this] {
-        logic_.sbSelectClick([this](const std::string &base) { services_.selectPupils(base); });
+        if (options_.customBaseCondition().empty()) return;
+        choose(options_.chooseCustom(
+            logic_.browsePupils([this](const std::string &base) { services_.selectPupils(base); })));
         refresh();
     });
 
@@ -292,38 +287,41 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
         move(guidanceWindowPosition(screen->availableGeometry(), screen->geometry().height(), size()));
 }
 
+void TfmProgressionGuidance::choose(const analysis::GuidanceStep &step) { logic_.update(options_, step); }
+
 void TfmProgressionGuidance::updateView() {
     // A box of one item reads blue; it holds its only choice.
-    cbNcYear_->setEnabled(logic_.ncYearEnabled());
-    cbNcYear_->setStyleSheet(logic_.ncYearReadOnly() ? "color: blue" : "");
-    optionLabels_[1]->setEnabled(logic_.ncYearEnabled());
-    cbAnalyzeProgress_->setEnabled(logic_.periodEnabled());
-    cbAnalyzeProgress_->setStyleSheet(logic_.periodReadOnly() ? "color: blue" : "");
-    optionLabels_[2]->setEnabled(logic_.periodEnabled());
+    cbNcYear_->setEnabled(options_.ncYearEnabled());
+    cbNcYear_->setStyleSheet(options_.ncYearReadOnly() ? "color: blue" : "");
+    optionLabels_[1]->setEnabled(options_.ncYearEnabled());
+    cbAnalyzeProgress_->setEnabled(options_.periodEnabled());
+    cbAnalyzeProgress_->setStyleSheet(options_.periodReadOnly() ? "color: blue" : "");
+    optionLabels_[2]->setEnabled(options_.periodEnabled());
 
-    const bool selection = logic_.selectionEnabled();
+    const bool selection = options_.selectionEnabled();
     cbFilterDescription_->setEnabled(selection);
-    cbCondition1_->setVisible(logic_.condition1Visible());
-    cbCondition1_->setMinimumWidth(logic_.condition1Width());
+    cbCondition1_->setVisible(options_.conditionVisible());
+    // A pupil premium type is a longer text than a class or a need code.
+    cbCondition1_->setMinimumWidth(options_.filterKind() == analysis::CohortFilter::PupilPremium ? 155 : 91);
     cbCondition1_->setEnabled(selection);
-    sbSelect_->setVisible(logic_.selectButtonVisible());
+    sbSelect_->setVisible(options_.selectButtonVisible());
     sbSelect_->setEnabled(selection);
-    cbGroupCondition_->setEnabled(logic_.groupingEnabled());
-    lblGroupBy_->setEnabled(logic_.groupingEnabled());
-    const bool byGroup = logic_.plotByGroup();
+    cbGroupCondition_->setEnabled(options_.groupingEnabled());
+    lblGroupBy_->setEnabled(options_.groupingEnabled());
+    const bool byGroup = options_.plotByGroup();
     for (QWidget *w : std::initializer_list<QWidget *>{lblGroupBy_, cbGroupCondition_, lblSubject_, cbSubject_})
         w->setVisible(byGroup);
     lblSubjectGraphType_->setVisible(!byGroup);
     cbSubjectGraphType_->setVisible(!byGroup);
-    cbBasisNeed_->setEnabled(!logic_.basisNeedReadOnly());
-    cbBasisNeed_->setStyleSheet(logic_.basisNeedReadOnly() ? "color: blue" : "");
-    const bool tarlo = logic_.tarloShown();
+    cbBasisNeed_->setEnabled(!options_.basisNeedReadOnly());
+    cbBasisNeed_->setStyleSheet(options_.basisNeedReadOnly() ? "color: blue" : "");
+    const bool tarlo = options_.tarloShown();
     lblBasisNeed_->setVisible(tarlo);
     cbBasisNeed_->setVisible(tarlo);
     action("acShowTarlo")->setText(q(logic_.showTarloCaption()));
 
-    paInfo_->setEnabled(logic_.infoEnabled());
-    lblSelectedPupilCount_->setVisible(logic_.infoEnabled());
+    paInfo_->setEnabled(options_.infoEnabled());
+    lblSelectedPupilCount_->setVisible(options_.infoEnabled());
     lblSelectedPupilCount_->setText(q(logic_.selectedPupilCountText()));
     const auto counts = logic_.countTexts();
     const auto labels = logic_.summaryLabels();

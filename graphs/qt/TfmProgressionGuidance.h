@@ -1,8 +1,9 @@
 #pragma once
 // "Key Stage transitions using Progression Materials": the option chain at the top, the summary
 // counts, and four tabs of 100 % stacked charts (whole levels, quartiles and, with "Show TARLO",
-// percentiles and points). A view of ProgressionGuidance, which holds every choice, runs the
-// engine and describes the charts.
+// percentiles and points). The window holds what its boxes chose (analysis::GuidanceOptions) and
+// hands it after each choice to ProgressionGuidance, which runs the engine and describes the
+// result.
 
 #include <array>
 #include <functional>
@@ -57,11 +58,15 @@ public:
     QComboBox *cbBasisNeed() const { return cbBasisNeed_; }
     QTabWidget *pageControl() const { return pages_; }
     ChartView *chart(int index) const { return charts_[static_cast<std::size_t>(index)]; }
+    // What the boxes chose, held here and handed to the logic after each choice.
+    const analysis::GuidanceOptions &options() const { return options_; }
 
 protected:
     void updateView() override;
 
 private:
+    // The options took a choice: the logic is handed them with what the choice asks.
+    void choose(const analysis::GuidanceStep &step);
     void chartMarkDblClick(int chart, int series, int index);
     void barSeriesDblClick(int chart, int index);
     void summaryMarkDblClick(int mark);
@@ -75,6 +80,7 @@ private:
     ProgressionGuidance &logic_;
     ui::UserInterface &ui_;
     GuidanceWindowServices services_;
+    analysis::GuidanceOptions options_;
 
     QComboBox *cbKeyStage_ = nullptr;
     QComboBox *cbNcYear_ = nullptr;

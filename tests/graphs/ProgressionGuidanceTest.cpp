@@ -29,6 +29,7 @@
 #include "core/analysis/AnalysisServices.h"
 #include "import/common/WorkbookReader.h"
 #include "graphs/qt/TfmProgressionGuidance.h"
+#include "tests/graphs/GuidanceChooser.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/Command.h"
 #include "reports/defs/MovementTable.h"
@@ -42,6 +43,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QAction>
 #include "tests/analysis/SynTree.h"
 
 namespace tarlo::graphs::test {
@@ -62,9 +65,10 @@ std::vector<std::string> captions(const std::vector<GroupChoice> &items) {
     return out;
 }
 
-int subjectIndex(const ProgressionGuidance &w, SynTree &t, const std::string &code) {
-    for (std::size_t i = 0; i < w.subjectItems().size(); ++i)
-        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, w.subjectItems()[i]) == code) return static_cast<int>(i);
+int subjectIndex(const analysis::GuidanceOptions &o, SynTree &t, const std::string &code) {
+    const std::vector<std::string> names = o.subjectItems();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, names[i]) == code) return static_cast<int>(i);
     return -1;
 }
 
@@ -136,9 +140,15 @@ struct Guidance {
         tree->ctx.targets.YearAheadTargetsOn = true;
     }
     ProgressionGuidance &open() {
+        // Again: the window before closes first, as the program's run closes it.
+        choose.reset();
+        if (window) window->FormClose();
+        window.reset();
+        tables.reset();
         tables = std::make_unique<ComparisonTables>(tree->parts());
         window = std::make_unique<ProgressionGuidance>(tree->parts(), tree->ui);
         window->FormCreate();
+        choose = std::make_unique<GuidanceChooser>(*window);
         return *window;
     }
     std::size_t messageCount() const { return tree->ui.messages().size(); }
@@ -147,6 +157,8 @@ struct Guidance {
     std::unique_ptr<SynTree> tree;
     std::unique_ptr<ComparisonTables> tables;
     std::unique_ptr<ProgressionGuidance> window;
+    // What the window's boxes do with a choice.
+    std::unique_ptr<GuidanceChooser> choose;
 };
 
 // F5 (year group 6) plus pupils in year groups 5 and 7.
@@ -168,29 +180,30 @@ TEST(ProgressionGuidance, NcYearsAndPeriodsOfTheTree) {
     t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
     t.ctx.targets.CurrentTargetsOn = true;
     ProgressionGuidance &w = g.open();
+    GuidanceChooser &pick = *g.choose;
     EXPECT_EQ(w.windowCaption(), "Key Stage transitions using Progression Materials");
-    EXPECT_FALSE(w.ncYearEnabled());
-    w.cbKeyStageChange(0);
+    EXPECT_FALSE(pick.options.ncYearEnabled());
+    pick.keyStage(0);
     EXPECT_EQ(w.StartKeyStage, "KS1");
     EXPECT_EQ(w.EndKeyStage, "KS2");
-    EXPECT_EQ(w.ncYearItems(), (std::vector<std::string>{nc(t, 5), nc(t, 6), nc(t, 7)}));
-    EXPECT_EQ(w.ncYearIndex(), -1) << "several NC years: none chosen";
+    EXPECT_EQ(pick.options.ncYearItems(), (std::vector<std::string>{nc(t, 5), nc(t, 6), nc(t, 7)}));
+    EXPECT_EQ(pick.options.ncYearIndex(), -1) << "several NC years: none chosen";
     const int y = t.ctx.years.EffectiveYear;
-    w.cbNcYearChange(1);
-    ASSERT_EQ(w.periodItems().size(), 2u);
-    EXPECT_EQ(w.periodItems()[0].text, "Summer " + std::to_string(y - 4) + " (Result) to current result for " +
+    pick.ncYear(1);
+    ASSERT_EQ(pick.options.periods().size(), 2u);
+    EXPECT_EQ(pick.options.periods()[0].text, "Summer " + std::to_string(y - 4) + " (Result) to current result for " +
                                            t.ctx.years.academicYearText());
-    EXPECT_EQ(w.periodIndex(), -1) << "two periods: the charts wait for the user";
+    EXPECT_EQ(pick.options.periodIndex(), -1) << "two periods: the charts wait for the user";
     EXPECT_EQ(w.selectedPupilCountText(), "6");
-    w.cbAnalyzeProgressChange(1);
+    pick.period(1);
     EXPECT_EQ(w.comparisonPoints().start.offset, -4);
     EXPECT_EQ(w.comparisonPoints().end.offset, 1);
-    EXPECT_EQ(w.LastNcYear, nc(t, 6));
+    EXPECT_EQ(pick.options.ncYearText(), nc(t, 6));
     // Choosing the transition again keeps the NC year chosen before.
-    w.cbKeyStageChange(-1);
-    EXPECT_FALSE(w.ncYearEnabled());
-    w.cbKeyStageChange(0);
-    EXPECT_EQ(w.ncYearIndex(), 1);
+    pick.keyStage(-1);
+    EXPECT_FALSE(pick.options.ncYearEnabled());
+    pick.keyStage(0);
+    EXPECT_EQ(pick.options.ncYearIndex(), 1);
     EXPECT_TRUE(g.tree->ui.messages().empty()) << g.lastMessage();
 }
 
@@ -200,8 +213,8 @@ TEST(ProgressionGuidance, TooLittleHistoryForTheTransition) {
     t.ctx.years.HistoryYearCount = 4;
     t.ctx.targets.YearAheadTargetsOn = false;
     t.ctx.settings.LowHistoryYear = "2007";
-    ProgressionGuidance &w = g.open();
-    w.cbKeyStageChange(3);
+    g.open();
+    g.choose->keyStage(3);
     ASSERT_EQ(g.messageCount(), 1u);
     const std::string text = g.lastMessage();
     EXPECT_EQ(text.rfind("Insufficient data years visible in TARLO to display progress for Key Stage 2 to Key Stage 4", 0),
@@ -211,11 +224,12 @@ TEST(ProgressionGuidance, TooLittleHistoryForTheTransition) {
               std::string::npos);
     const std::string end = ", or to enable targets for Summer " + t.ctx.years.yearText(1) + ".";
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
-    EXPECT_FALSE(w.ncYearEnabled());
-    // Year-ahead targets make four years enough.
+    EXPECT_FALSE(g.choose->options.ncYearEnabled());
+    // Year-ahead targets make four years enough (the settings are read as the window opens).
     t.ctx.targets.YearAheadTargetsOn = true;
     t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
-    w.cbKeyStageChange(3);
+    g.open();
+    g.choose->keyStage(3);
     EXPECT_EQ(g.messageCount(), 2u) << "no NC year of the school is a candidate";
     EXPECT_EQ(g.lastMessage().rfind("No pupils for whom progress from Key Stage 2 to Key Stage 4 can be displayed\r\r"
                                     "There are no pupils in any of the current National Curriculm year groups",
@@ -232,14 +246,15 @@ TEST(ProgressionGuidance, OneCandidateIsChosenAtOnce) {
     t.ctx.years.HistoryYearCount = 1;
     t.ctx.lookups.SchoolNcYears = {nc(t, 10), nc(t, 6)};
     ProgressionGuidance &w = g.open();
-    w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), true);
-    w.cbKeyStageChange(2);
-    EXPECT_EQ(w.ncYearItems(), std::vector<std::string>{nc(t, 10)});
-    EXPECT_TRUE(w.ncYearReadOnly());
-    EXPECT_EQ(w.ncYearIndex(), 0);
-    ASSERT_EQ(w.periodItems().size(), 1u);
-    EXPECT_EQ(w.periodIndex(), 0);
-    EXPECT_EQ(w.periodItems()[0].text, "Summer " + std::to_string(t.ctx.years.EffectiveYear - 1) +
+    GuidanceChooser &pick = *g.choose;
+    pick.subject(subjectIndex(pick.options, t, "NUMBER"));
+    pick.keyStage(2);
+    EXPECT_EQ(pick.options.ncYearItems(), std::vector<std::string>{nc(t, 10)});
+    EXPECT_TRUE(pick.options.ncYearReadOnly());
+    EXPECT_EQ(pick.options.ncYearIndex(), 0);
+    ASSERT_EQ(pick.options.periods().size(), 1u);
+    EXPECT_EQ(pick.options.periodIndex(), 0);
+    EXPECT_EQ(pick.options.periods()[0].text, "Summer " + std::to_string(t.ctx.years.EffectiveYear - 1) +
                                            " (Result) to Summer " + t.ctx.years.yearText(1) + " (Target)");
     EXPECT_EQ(w.refreshCount(), 1) << "the charts are drawn as soon as everything is chosen";
     EXPECT_TRUE(w.outputsEnabled());
@@ -253,6 +268,7 @@ TEST(ProgressionGuidance, NoSelectedPupilAndEmptyCohort) {
     t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
     t.ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD"};
     ProgressionGuidance &w = g.open();
+    GuidanceChooser &pick = *g.choose;
     // The year-5 pupil is not selected for assessment.
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
     ASSERT_TRUE(m.locate("SURNAME", dbf::Value::text("Year5")));
@@ -260,34 +276,34 @@ TEST(ProgressionGuidance, NoSelectedPupilAndEmptyCohort) {
     m.setField("SELECTED", dbf::Value::logical(false));
     m.post();
 
-    w.cbKeyStageChange(0);
-    w.cbNcYearChange(0);
+    pick.keyStage(0);
+    pick.ncYear(0);
     ASSERT_EQ(g.messageCount(), 1u);
     EXPECT_EQ(g.lastMessage(), "There are no pupils currently in NC year " + nc(t, 5) +
                                    " who are selected for Tarlo assessment\r\rPlease either select a different current "
                                    "NC Year group, or close this form and run the menu option 'Data | Setup | Select "
                                    "pupils for TARLO assessment' to select one or more pupils in current NC year " +
                                    nc(t, 5) + " for TARLO assessment.");
-    EXPECT_FALSE(w.selectionEnabled());
-    EXPECT_FALSE(w.periodEnabled());
+    EXPECT_FALSE(pick.options.selectionEnabled());
+    EXPECT_FALSE(pick.options.periodEnabled());
 
     // An empty cohort is told once, whether or not every option is chosen; nothing is built.
-    w.cbNcYearChange(1);
-    const int pmld = indexOf(w.filterItems(), "Degree of learning difficulty is");
+    pick.ncYear(1);
+    const int pmld = indexOf(pick.options.filterItems(), "Degree of learning difficulty is");
     for (bool subjectChosen : {false, true}) {
         SCOPED_TRACE(subjectChosen);
-        w.cbFilterDescriptionChange(0, true);
-        if (subjectChosen) w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), false);
+        pick.filter(0);
+        if (subjectChosen) pick.options.chooseSubject(subjectIndex(pick.options, t, "NUMBER"));
         const int builds = w.refreshCount();
         const std::size_t before = g.messageCount();
-        w.cbFilterDescriptionChange(pmld, true);
-        EXPECT_EQ(w.condition1Items()[static_cast<std::size_t>(w.condition1())], "PMLD");
+        pick.filter(pmld);
+        EXPECT_EQ(pick.options.conditionItems()[static_cast<std::size_t>(pick.options.conditionIndex())], "PMLD");
         ASSERT_EQ(g.messageCount(), before + 1);
         EXPECT_EQ(g.lastMessage(), ProgressionGuidance::kNoPupilsMessage);
         EXPECT_EQ(w.refreshCount(), builds);
         EXPECT_FALSE(w.outputsEnabled());
         EXPECT_EQ(w.selectedPupilCountText(), "0");
-        EXPECT_EQ(w.filterIndex(), pmld) << "the choice stays";
+        EXPECT_EQ(pick.options.filterIndex(), pmld) << "the choice stays";
     }
     EXPECT_EQ(w.focus(), "cbCondition1");
 }
@@ -300,17 +316,18 @@ TEST(ProgressionGuidance, ClassFilterIsQuotedAndCounted) {
     SynTree &t = *g.tree;
     t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
     ProgressionGuidance &w = g.open();
-    w.cbKeyStageChange(0);
-    w.cbNcYearChange(1);
-    EXPECT_EQ(w.ClassChoices, (std::vector<std::string>{"", "7\"B", "7A"}));
-    const int classEquals = indexOf(w.filterItems(), "Class equals");
+    GuidanceChooser &pick = *g.choose;
+    pick.keyStage(0);
+    pick.ncYear(1);
+    EXPECT_EQ(pick.options.classChoices(), (std::vector<std::string>{"", "7\"B", "7A"}));
+    const int classEquals = indexOf(pick.options.filterItems(), "Class equals");
     ASSERT_EQ(classEquals, 2);
-    w.cbFilterDescriptionChange(classEquals, true);
-    w.cbCondition1Change(2, true);
+    pick.filter(classEquals);
+    pick.condition(2);
     EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"CLASS\")=\"7A        \" ).and.SELECTED");
     EXPECT_EQ(w.FilterCaption, "Class equals 7A");
     EXPECT_EQ(w.selectedPupilCountText(), "2");
-    w.cbCondition1Change(1, true);
+    pick.condition(1);
     EXPECT_EQ(w.selectedPupilCountText(), "3");
     // Another reader of the year table agrees.
     const auto rows = analysis::test::readRowsWithPythonDbf(t.ctx.dmPupilData.taMinus0.filePath());
@@ -321,13 +338,13 @@ TEST(ProgressionGuidance, ClassFilterIsQuotedAndCounted) {
     ASSERT_EQ(w.SelectedPupilsList.size(), 3u);
     EXPECT_EQ(w.SelectedPupilsList[0], "2=Bell, Bo (No needs recorded)");
     // A blank class: ten blanks, and " Null" in the caption.
-    w.cbCondition1Change(0, true);
+    pick.condition(0);
     EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"CLASS\")=\"          \" ).and.SELECTED");
     EXPECT_EQ(w.FilterCaption, "Class equals Null");
     EXPECT_EQ(w.selectedPupilCountText(), "1");
     // Another NC year gives up the class.
-    w.cbNcYearChange(2);
-    EXPECT_EQ(w.filterIndex(), 0);
+    pick.ncYear(2);
+    EXPECT_EQ(pick.options.filterIndex(), 0);
     EXPECT_EQ(w.FilterCaption, "All pupils");
     EXPECT_EQ(w.selectedPupilCountText(), "1");
     // A school's installation has no scope of its own: every record is the school's.
@@ -355,18 +372,19 @@ TEST(ProgressionGuidance, ScopesOfManySchools) {
         t.ctx.installation.LaNumber.clear();
         t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
         ProgressionGuidance &w = g.open();
+        GuidanceChooser &pick = *g.choose;
         EXPECT_EQ(w.ScopeCaption, c.caption);
         EXPECT_EQ(w.ScopeFilter, "( QKeyVal(\"SCHOOL_NUM\")=\"\" )");
-        std::vector<std::string> items = w.filterItems();
+        std::vector<std::string> items = pick.options.filterItems();
         items.resize(3);
         EXPECT_EQ(items, (std::vector<std::string>{"All pupils", "Degree of learning difficulty is",
                                                    "Other categories of need include"}));
-        w.cbKeyStageChange(0);
-        ASSERT_EQ(w.ncYearIndex(), 0);
-        w.cbFilterDescriptionChange(1, true);
+        pick.keyStage(0);
+        ASSERT_EQ(pick.options.ncYearIndex(), 0);
+        pick.filter(1);
         EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::LearnDifficulty);
-        w.cbFilterDescriptionChange(0, true);
-        std::vector<std::string> groups = captions(w.groupItems());
+        pick.filter(0);
+        std::vector<std::string> groups = captions(pick.options.groups());
         groups.resize(c.groupsBeforeClass.size() + 1);
         std::vector<std::string> expected = c.groupsBeforeClass;
         expected.push_back("Class");
@@ -383,28 +401,29 @@ TEST(ProgressionGuidance, BasisNeedChoices) {
     t.ctx.aspects.OtherNeedCodes = {"ASD", "HI"};
     t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
     ProgressionGuidance &w = g.open();
-    w.cbKeyStageChange(0);
-    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"Default", "Ignore"}));
+    GuidanceChooser &pick = *g.choose;
+    pick.keyStage(0);
+    EXPECT_EQ(pick.options.basisNeedItems(), (std::vector<std::string>{"Default", "Ignore"}));
     EXPECT_EQ(w.basisNeedText(), "Ignore") << "a new window starts ignoring need";
-    w.cbBasisNeedChange(0, true);
+    pick.basisNeed(0);
     EXPECT_EQ(w.basisNeedText(), "Default");
 
-    w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Degree of learning difficulty is"), true);
-    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"PMLD", "Ignore"}));
+    pick.filter(indexOf(pick.options.filterItems(), "Degree of learning difficulty is"));
+    EXPECT_EQ(pick.options.basisNeedItems(), (std::vector<std::string>{"PMLD", "Ignore"}));
     EXPECT_EQ(w.basisNeedText(), "PMLD");
-    EXPECT_EQ(indexOf(captions(w.groupItems()), "Degree of learning difficulty"), -1);
-    w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Other categories of need include"), true);
-    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"Default", "ASD", "Ignore"}));
+    EXPECT_EQ(indexOf(captions(pick.options.groups()), "Degree of learning difficulty"), -1);
+    pick.filter(indexOf(pick.options.filterItems(), "Other categories of need include"));
+    EXPECT_EQ(pick.options.basisNeedItems(), (std::vector<std::string>{"Default", "ASD", "Ignore"}));
     // A chosen "Default" survives a change of filter while it is offered.
-    w.cbBasisNeedChange(0, true);
-    w.cbFilterDescriptionChange(0, true);
+    pick.basisNeed(0);
+    pick.filter(0);
     EXPECT_EQ(w.basisNeedText(), "Default");
 
     t.ctx.analysis.BasisNeedSetting = 0;
     ProgressionGuidance ignoring(t.parts(), t.ui);
     ignoring.FormCreate();
-    EXPECT_EQ(ignoring.basisNeedItems(), std::vector<std::string>{"Ignore"});
-    EXPECT_TRUE(ignoring.basisNeedReadOnly());
+    EXPECT_EQ(ignoring.options().basisNeedItems(), std::vector<std::string>{"Ignore"});
+    EXPECT_TRUE(ignoring.options().basisNeedReadOnly());
 }
 
 TEST(ProgressionGuidance, CustomSelection) {
@@ -412,38 +431,45 @@ TEST(ProgressionGuidance, CustomSelection) {
     SynTree &t = *g.tree;
     t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
     ProgressionGuidance &w = g.open();
-    w.cbKeyStageChange(0);
-    w.cbNcYearChange(1);
-    w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), true);
+    GuidanceChooser &pick = *g.choose;
+    pick.keyStage(0);
+    pick.ncYear(1);
+    pick.subject(subjectIndex(pick.options, t, "NUMBER"));
     ASSERT_EQ(w.refreshCount(), 1);
-    const int custom = indexOf(w.filterItems(), "Custom filter...");
+    const int custom = indexOf(pick.options.filterItems(), "Custom filter...");
     ASSERT_EQ(custom, 1);
-    w.cbFilterDescriptionChange(custom, true);
-    EXPECT_TRUE(w.selectButtonVisible());
+    pick.filter(custom);
+    EXPECT_TRUE(pick.options.selectButtonVisible());
     EXPECT_FALSE(w.groupingEnabled());
     EXPECT_EQ(w.groupIndex(), 0);
 
-    // Cancelled: back to "All pupils".
+    // Cancelled: back to "All pupils", whose charts are drawn at once (the titles no longer name
+    // the custom filter).
     std::string base;
-    w.sbSelectClick([&base](const std::string &condition) { base = condition; });
+    const int drawnBefore = w.refreshCount();
+    pick.browse([&base](const std::string &condition) { base = condition; });
     EXPECT_EQ(base, "(QKeyVal(\"YEAR_GRP\")=\" 6\").and.(QKeyVal(\"SELECTED\")=\"A\")");
-    EXPECT_EQ(w.filterIndex(), 0);
+    EXPECT_EQ(pick.options.filterIndex(), 0);
     EXPECT_EQ(w.selectedPupilCountText(), "6");
+    EXPECT_EQ(w.refreshCount(), drawnBefore + 1);
+    const std::vector<std::string> &title = w.chart(ChartProgress).title;
+    EXPECT_NE(std::find(title.begin(), title.end(), "All pupils"), title.end());
+    EXPECT_EQ(std::find(title.begin(), title.end(), "Custom filter..."), title.end());
 
-    w.cbFilterDescriptionChange(custom, true);
+    pick.filter(custom);
     const int builds = w.refreshCount();
-    w.sbSelectClick([&t](const std::string &) { t.ctx.pupilSelection.CustomSelection = dbf::RecordSet({2, 5}); });
+    pick.browse([&t](const std::string &) { t.ctx.pupilSelection.CustomSelection = dbf::RecordSet({2, 5}); });
     EXPECT_EQ(w.selectedPupilCountText(), "2");
     EXPECT_EQ(w.refreshCount(), builds + 1);
     EXPECT_EQ(w.result().results.counters.CountProgress, 2);
     // Another NC year gives the selection up.
-    w.cbNcYearChange(2);
-    EXPECT_EQ(w.filterIndex(), 0);
+    pick.ncYear(2);
+    EXPECT_EQ(pick.options.filterIndex(), 0);
     EXPECT_FALSE(t.ctx.pupilSelection.CustomSelection.has_value());
 
-    w.cbNcYearChange(1);
-    w.cbFilterDescriptionChange(custom, true);
-    w.sbSelectClick([&t](const std::string &) { t.ctx.pupilSelection.CustomSelection = dbf::RecordSet({1}); });
+    pick.ncYear(1);
+    pick.filter(custom);
+    pick.browse([&t](const std::string &) { t.ctx.pupilSelection.CustomSelection = dbf::RecordSet({1}); });
     EXPECT_EQ(w.selectedPupilCountText(), "1");
     w.FormClose();
     EXPECT_FALSE(t.ctx.pupilSelection.CustomSelection.has_value());
@@ -464,20 +490,22 @@ std::unique_ptr<Guidance> f5Window(std::vector<SynPupil> pupils = SynTree::f5(),
     t.ctx.targets.CurrentTargetsOn = false;
     t.ctx.targets.YearAheadTargetsOn = true;
     t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
-    ProgressionGuidance &w = g->open();
-    w.cbKeyStageChange(0);
-    w.cbSubjectSelectionChange(subjectIndex(w, t, subject), true);
+    g->open();
+    GuidanceChooser &pick = *g->choose;
+    pick.keyStage(0);
+    pick.subject(subjectIndex(pick.options, t, subject));
     return g;
 }
 
 TEST(ProgressionGuidance, CountsOfF5) {
     auto g = f5Window();
     ProgressionGuidance &w = *g->window;
+    GuidanceChooser &pick = *g->choose;
     ASSERT_EQ(w.refreshCount(), 1);
     EXPECT_EQ(w.countTexts(), (std::array<std::string, 5>{"1", "5", "3", "", ""}));
     EXPECT_FALSE(w.tabVisible(ChartTarloPercentiles));
     // "Show TARLO": the two tabs and counts without a new build.
-    w.acShowTarloExecute();
+    pick.toggleTarlo();
     EXPECT_EQ(w.showTarloCaption(), "Hide TARLO");
     EXPECT_EQ(w.countTexts(), (std::array<std::string, 5>{"1", "5", "3", "2", "3"}));
     EXPECT_TRUE(w.tabVisible(ChartTarloPercentiles));
@@ -487,13 +515,13 @@ TEST(ProgressionGuidance, CountsOfF5) {
     EXPECT_EQ(w.summaryLabels()[0], "Pupils missing either start or end level");
     EXPECT_EQ(w.SetReportMenuCaptions()[0], "Report for all selected pupils, by name");
 
-    w.acPlotBySubjectExecute();
+    pick.plotBy(false);
     EXPECT_EQ(w.refreshCount(), 2);
     EXPECT_EQ(w.totalResultText(), "out of\r108\rpossible\rresults");
     EXPECT_EQ(w.summaryLabels()[1], "Subjects for which progress can be calculated");
     EXPECT_EQ(w.SetReportMenuCaptions()[2], "Report by Subject and quartile comparison band");
     EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).labelAngle, 45);
-    w.acOfstedFilterExecute(true);
+    pick.ofsted(true);
     EXPECT_EQ(w.summaryLabels()[2], "Prior P Levels for which PM quartiles exist");
 }
 
@@ -571,7 +599,8 @@ TEST(ProgressionGuidance, LabelsTurnFromSixGroups) {
         for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = std::string(1, classes[i]);
         auto g = f5Window(pupils);
         ProgressionGuidance &w = *g->window;
-        w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
+        GuidanceChooser &pick = *g->choose;
+        pick.group(indexOf(captions(pick.options.groups()), "Class"));
         ASSERT_EQ(w.bars().size(), static_cast<std::size_t>(groups));
         EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).labelAngle, groups == 6 ? 45 : 0);
         EXPECT_TRUE(w.chart(ChartProgress).axis(AxisSide::Bottom).labelsVisible);
@@ -624,8 +653,9 @@ TEST(ProgressionGuidance, QuartileCoverage) {
         bySubject.quartiles.push_back({"KS1", "KS2", "COR", start, "P05", "P07", "P09"});
     auto g = f5Window(SynTree::f5(), bySubject);
     ProgressionGuidance &w = *g->window;
+    GuidanceChooser &pick = *g->choose;
     const std::size_t before = g->tree->ui.messages().size();
-    w.acPlotBySubjectExecute();
+    pick.plotBy(false);
     ASSERT_EQ(g->tree->ui.messages().size(), before + 1);
     EXPECT_EQ(g->tree->ui.messages().back().text,
               "Start result 98 not found in list for KS1\r\rPlease make a note of this message and contact your "
@@ -643,8 +673,9 @@ TEST(TfmProgressionGuidance, DrawsItsFourTabs) {
     for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
     auto g = f5Window(pupils);
     ProgressionGuidance &w = *g->window;
-    w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
-    w.acShowTarloExecute();
+    GuidanceChooser &pick = *g->choose;
+    pick.group(indexOf(captions(pick.options.groups()), "Class"));
+    pick.toggleTarlo();
     {
         // Ungrouped: one unlabelled bar under the filter's text.
         auto ungrouped = f5Window();
@@ -667,11 +698,128 @@ TEST(TfmProgressionGuidance, DrawsItsFourTabs) {
         window.pageControl()->setCurrentIndex(i);
         ::tarlo::test::saveShot(window, "graphs", names[i]);
     }
-    // Hiding TARLO hides the two tabs again.
-    w.acShowTarloExecute();
-    window.refresh();
+    // Hiding TARLO (Ctrl+T, as the tool bar's button has no mnemonic) hides the two tabs again.
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_FALSE(window.options().tarloShown());
+    EXPECT_FALSE(w.options().tarloShown()) << "the logic is handed the window's options";
+    EXPECT_EQ(window.action("acShowTarlo")->text().toStdString(), "Show TARLO");
     EXPECT_FALSE(window.pageControl()->isTabVisible(2));
     EXPECT_LT(window.pageControl()->currentIndex(), 2);
+}
+
+// The option chain walked with the keyboard at 1366x768 as a person does: each box reached by its
+// label's access key and moved with the arrow keys; the window's options, its boxes and what the
+// logic counted and drew agree at each step; Escape closes the window.
+TEST(TfmProgressionGuidance, KeysWalkTheOptionChain) {
+    Guidance g(f5AndNeighbours());
+    SynTree &t = *g.tree;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
+    t.ctx.targets.CurrentTargetsOn = true;
+    ProgressionGuidance &w = g.open();
+    // The pupils of each year group as the test's own list has them.
+    const std::vector<SynPupil> pupils = f5AndNeighbours();
+    auto inYearGroup = [&pupils](int yg) {
+        return std::to_string(std::count_if(pupils.begin(), pupils.end(), [yg](const SynPupil &p) { return p.yearGroup == yg; }));
+    };
+    qt::TfmProgressionGuidance window(w, t.ui, {});
+    window.resize(1366, 768);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    auto key = [&window](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(m & Qt::AltModifier ? static_cast<QWidget *>(&window) : to, k, m);
+        QApplication::processEvents();
+    };
+    const int y = t.ctx.years.EffectiveYear;
+
+    key(Qt::Key_K, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbKeyStage());
+    key(Qt::Key_Down);
+    EXPECT_EQ(window.cbKeyStage()->currentText().toStdString(), "Key Stage 1 to Key Stage 2");
+    EXPECT_EQ(window.options().transitionIndex(), 0);
+    EXPECT_TRUE(window.cbNcYear()->isEnabled());
+    EXPECT_EQ(window.cbNcYear()->count(), 3);
+    EXPECT_EQ(window.cbNcYear()->currentIndex(), -1) << "several NC years: none chosen";
+    EXPECT_FALSE(window.cbAnalyzeProgress()->isEnabled());
+
+    // The first NC year reaches Key Stage 2 next summer: its one period is taken at once.
+    key(Qt::Key_Y, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbNcYear());
+    key(Qt::Key_Down);
+    EXPECT_EQ(window.cbNcYear()->currentText().toStdString(), nc(t, 5));
+    EXPECT_EQ(window.cbAnalyzeProgress()->count(), 1);
+    EXPECT_EQ(window.cbAnalyzeProgress()->currentText().toStdString(),
+              "Summer " + std::to_string(y - 3) + " (Result) to Summer " + std::to_string(y + 1) + " (Target)");
+    EXPECT_EQ(window.cbAnalyzeProgress()->styleSheet().toStdString(), "color: blue");
+    EXPECT_EQ(w.selectedPupilCountText(), inYearGroup(5));
+    EXPECT_FALSE(w.outputsEnabled()) << "no subject yet";
+
+    // The next NC year is in Key Stage 2's year group now: two periods, the charts wait.
+    key(Qt::Key_Down);
+    EXPECT_EQ(window.cbNcYear()->currentText().toStdString(), nc(t, 6));
+    EXPECT_EQ(window.cbAnalyzeProgress()->count(), 2);
+    EXPECT_EQ(window.cbAnalyzeProgress()->currentIndex(), -1);
+    EXPECT_EQ(w.selectedPupilCountText(), inYearGroup(6));
+    EXPECT_EQ(window.cbFilterDescription()->currentText().toStdString(), "All pupils");
+
+    key(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbAnalyzeProgress());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(window.options().periodIndex(), 1);
+    EXPECT_EQ(w.comparisonPoints().start.offset, -4);
+    EXPECT_EQ(w.comparisonPoints().end.offset, 1) << "the current year's target";
+    key(Qt::Key_Up);
+    EXPECT_EQ(window.cbAnalyzeProgress()->currentText().toStdString(),
+              "Summer " + std::to_string(y - 4) + " (Result) to current result for " + t.ctx.years.academicYearText());
+    EXPECT_EQ(w.comparisonPoints().end.offset, 0) << "the current result";
+
+    // A subject: everything is chosen and the charts are drawn from the window's options.
+    key(Qt::Key_U, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbSubject());
+    key(Qt::Key_Down);
+    EXPECT_EQ(window.cbSubject()->currentIndex(), 0);
+    EXPECT_EQ(w.refreshCount(), 1);
+    // On down the list to Number, each subject passed drawn in turn.
+    const int number = subjectIndex(window.options(), t, "NUMBER");
+    ASSERT_GT(number, 0);
+    for (int i = 0; i < number; ++i) key(Qt::Key_Down);
+    EXPECT_EQ(window.cbSubject()->currentText().toStdString(), "Number");
+    EXPECT_EQ(w.refreshCount(), 1 + number);
+    EXPECT_EQ(w.result().results.counters.CountProgress, 5) << "as the charts of F5 count it";
+    EXPECT_TRUE(w.outputsEnabled());
+    EXPECT_TRUE(window.action("acReport")->isEnabled());
+    EXPECT_EQ(w.query().request.subject, window.options().query().request.subject);
+    EXPECT_EQ(w.result().selected, std::stoi(inYearGroup(6)));
+
+    // Learning difficulty chosen from the selection box: no pupil of Y06 has one, so the window
+    // says so once and draws nothing; the box keeps the choice.
+    key(Qt::Key_P, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbFilterDescription());
+    const std::size_t told = t.ui.messages().size();
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(window.options().filterKind(), analysis::CohortFilter::LearnDifficulty);
+    EXPECT_TRUE(window.cbCondition1()->isVisible());
+    EXPECT_EQ(w.FilterCaption, "Degree of learning difficulty is " + window.cbCondition1()->currentText().toStdString());
+    EXPECT_EQ(w.selectedPupilCountText(), "0");
+    EXPECT_EQ(t.ui.messages().size(), told + 1);
+    EXPECT_FALSE(w.outputsEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), window.cbCondition1()) << "the value to change next has the focus";
+    // Back up to all pupils: drawn again.
+    key(Qt::Key_P, Qt::AltModifier);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_EQ(window.options().filterKind(), analysis::CohortFilter::All);
+    EXPECT_TRUE(w.outputsEnabled());
+    ::tarlo::test::saveShot(window, "graphs", "progression-guidance-keys");
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(TfmProgressionGuidance, Position) {
@@ -706,7 +854,8 @@ bool has(const std::string &text, const std::string &what) { return text.find(wh
 TEST(TfmProgressionGuidanceReport, F5WithTarlo) {
     auto g = f5Window();
     ProgressionGuidance &w = *g->window;
-    w.acShowTarloExecute();
+    GuidanceChooser &pick = *g->choose;
+    pick.toggleTarlo();
     const std::string text = reportText(w, *g->tree, 0, "progression-guidance-report");
     EXPECT_TRUE(has(text, "Key Stage 1 to Key Stage 2 for 'Number' for current NC Year " + nc(*g->tree, 6))) << text;
     EXPECT_TRUE(has(text, "Summary for All pupils"));
@@ -724,7 +873,8 @@ TEST(TfmProgressionGuidanceReport, F5WithTarlo) {
 TEST(TfmProgressionGuidanceReport, TheTableHoldsEachPupilAndTheSummary) {
     auto g = f5Window();
     ProgressionGuidance &w = *g->window;
-    w.acShowTarloExecute();
+    GuidanceChooser &pick = *g->choose;
+    pick.toggleTarlo();
     using namespace reports;
     using table::Cell;
     using table::CellType;
@@ -905,7 +1055,8 @@ TEST(TfmProgressionGuidanceReport, GroupsStartTheirOwnPages) {
     for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
     auto g = f5Window(pupils);
     ProgressionGuidance &w = *g->window;
-    w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
+    GuidanceChooser &pick = *g->choose;
+    pick.group(indexOf(captions(pick.options.groups()), "Class"));
     int pages = 0;
     const std::string text = reportText(w, *g->tree, 0, "progression-guidance-report-groups", &pages);
     EXPECT_TRUE(has(text, "Summary for Class: 6A"));
@@ -957,8 +1108,9 @@ TEST(TfmProgressionGuidanceReport, OneGroupFromItsBar) {
     for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
     auto g = f5Window(pupils);
     ProgressionGuidance &w = *g->window;
+    GuidanceChooser &pick = *g->choose;
     EXPECT_EQ(w.DBChartMouseUp(0), "") << "one bar of all pupils is no group";
-    w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
+    pick.group(indexOf(captions(pick.options.groups()), "Class"));
     ASSERT_EQ(w.bars().size(), 3u);
     EXPECT_EQ(w.DBChartMouseUp(0), "Report for 'Class: Null' only");
     EXPECT_EQ(w.GroupReportFilter, "(GROUP_VAL=\"                    \")");
@@ -1208,6 +1360,7 @@ TEST(CompDataNames, TheRowsOwnNameWhenTheYearTableCannotGiveIt) {
 TEST(ProgressionGuidance, ChartPages) {
     auto g = f5Window();
     ProgressionGuidance &w = *g->window;
+    GuidanceChooser &pick = *g->choose;
     SynTree &t = *g->tree;
     core::SetAnalysisNoteTexts(t.ctx.analysis);
     const std::string nc6 = nc(t, 6);
@@ -1236,7 +1389,7 @@ TEST(ProgressionGuidance, ChartPages) {
     for (const auto &c : counts) EXPECT_EQ(c.page.label(c.label)->text, c.count) << c.label;
 
     // By subject: the quartiles page proposes a name ending in "quartiles" and counts 18 results a pupil.
-    w.acPlotBySubjectExecute();
+    pick.plotBy(false);
     const ChartPageRequest quartiles = w.chartPage(ChartQuartiles);
     EXPECT_EQ(quartiles.fileName.substr(quartiles.fileName.size() - 9), "quartiles");
     EXPECT_TRUE(quartiles.label("lblTotalResultCountPG")->enabled);

@@ -31,6 +31,7 @@
 #include "reports/qt/ReportPrinter.h"
 #include "reports/render/PdfExporter.h"
 #include "tests/analysis/SynTree.h"
+#include "tests/graphs/GuidanceChooser.h"
 #include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/reports/TablePdf.h"
@@ -64,16 +65,17 @@ struct Window {
         tables = std::make_unique<ComparisonTables>(t.parts());
         window = std::make_unique<ProgressionGuidance>(t.parts(), t.ui);
         window->FormCreate();
-        window->cbKeyStageChange(0);
-        const auto &items = window->subjectItems();
+        choose = std::make_unique<GuidanceChooser>(*window);
+        choose->keyStage(0);
+        const std::vector<std::string> items = choose->options.subjectItems();
         for (std::size_t i = 0; i < items.size(); ++i)
             if (core::SubjectNameToCode(t.ctx.lookups.Subjects, items[i]) == subject)
-                window->cbSubjectSelectionChange(static_cast<int>(i), true);
+                choose->subject(static_cast<int>(i));
     }
     void groupBy(const std::string &caption) {
-        const auto &items = window->groupItems();
+        const std::vector<GroupChoice> items = choose->options.groups();
         for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].caption == caption) window->cbGroupConditionChange(static_cast<int>(i), true);
+            if (items[i].caption == caption) choose->group(static_cast<int>(i));
         ASSERT_EQ(window->groupText(), caption);
     }
     int barOf(const std::string &value) const {
@@ -86,6 +88,8 @@ struct Window {
     std::unique_ptr<SynTree> tree;
     std::unique_ptr<ComparisonTables> tables;
     std::unique_ptr<ProgressionGuidance> window;
+    // What the window's boxes do with a choice.
+    std::unique_ptr<GuidanceChooser> choose;
 };
 
 std::vector<SynPupil> withSexes(std::vector<SynPupil> pupils, const std::vector<std::string> &sexes) {
@@ -115,7 +119,7 @@ TEST(GuidanceDrillDowns, MarksAndCountsAndTheirCaptions) {
     EXPECT_EQ(hint.rfind("Double-click chart mark to drill down to pupil results\r===============================\r", 0),
               0u);
     EXPECT_EQ(hint.find("TARLO"), std::string::npos) << hint;
-    w.acShowTarloExecute();
+    g.choose->toggleTarlo();
     EXPECT_NE(w.markHint(ChartProgress, 4, 0).find("TARLO:"), std::string::npos);
     // Quartile and TARLO marks reach their lists.
     EXPECT_EQ(w.markDrillDown(ChartQuartiles, 3, 0).bandCaption, "quartile comparison possible");
@@ -124,7 +128,7 @@ TEST(GuidanceDrillDowns, MarksAndCountsAndTheirCaptions) {
     EXPECT_EQ(w.markList(ChartProgress, 0, 0, band), nullptr) << "a band without marks has no list";
 
     // With the Ofsted filter the captions say which prior results count.
-    w.acOfstedFilterExecute(true);
+    g.choose->ofsted(true);
     EXPECT_EQ(w.markDrillDown(ChartProgress, 4, 0).caption,
               "All pupils, progress comparison possible, prior NC Levels only");
     EXPECT_EQ(w.markDrillDown(ChartQuartiles, 3, 0).caption,
@@ -234,7 +238,7 @@ TEST(GuidanceDrillDowns, MatrixParameters) {
     EXPECT_NE(p.header.find("Number of pupils: 5"), std::string::npos);
 
     // The quartiles tab with the Ofsted filter: the quartile count, progress colouring off.
-    w.acOfstedFilterExecute(true);
+    g.choose->ofsted(true);
     const analysis::TransitionParams q = w.transitionParams(ChartQuartiles, 0);
     EXPECT_EQ(q.LearnerCount, w.bars()[0].qtlCount);
     EXPECT_EQ(q.ColourMode, "Quartiles");
@@ -274,7 +278,7 @@ TEST(GuidanceDrillDowns, TarloTabsOpenTheSpreadOfTheBar) {
     Window g(withSexes(SynTree::f5(), {"F", "F", "F", "", "M", "F"}));
     g.groupBy("Gender");
     ProgressionGuidance &w = *g.window;
-    w.acShowTarloExecute();
+    g.choose->toggleTarlo();
     const int girls = g.barOf("Girls");
     core::TableComponent &data = g.tree->ctx.dmTemporary.taCompData;
     for (int tab : {ChartTarloPercentiles, ChartTarloLevels}) {
@@ -428,7 +432,7 @@ TEST(GuidanceDrillDowns, ListsNameLongNamedPupilsWhole) {
     ::tarlo::test::saveShot(*matrixWindow.hintWindow(), "graphs", "transition-matrix-long-name-hint");
     matrixWindow.hintWindow()->release();
 
-    w.acShowTarloExecute();
+    g.choose->toggleTarlo();
     int inBands = 0;
     w.BarSeriesDblClick(
         ChartTarloLevels, 0, [](const analysis::TransitionParams &) { return false; },
