@@ -62,16 +62,18 @@ GraphTree &graphTree(int pupils) {
 void PercentilePlotCurrentResults(benchmark::State &state) {
     GraphTree &tree = graphTree(static_cast<int>(state.range(0)));
     graphs::PercentileGraph g(graphs::pupilChartParts(*tree.ctx), tree.ui, "Standard");
-    g.FormCreate();
+    analysis::PercentileOptions options = graphs::percentileOptions(graphs::pupilChartParts(*tree.ctx));
+    g.FormCreate(options.choice());
     int reading = -1;
-    for (std::size_t i = 0; i < g.subjectItems().size(); ++i)
-        if (core::SubjectNameToCode(tree.ctx->lookups.Subjects, g.subjectItems()[i]) == "READING")
+    for (std::size_t i = 0; i < options.subjectItems().size(); ++i)
+        if (core::SubjectNameToCode(tree.ctx->lookups.Subjects, options.subjectItems()[i]) == "READING")
             reading = static_cast<int>(i);
     if (reading < 0) {
         state.SkipWithError("no Reading in the subject list");
         return;
     }
-    g.cbSubjectChange(reading);
+    options.chooseSubject(reading);
+    g.apply(options.choice());
     std::size_t pupils = 0;
     bench::WorkMeter meter;
     for (auto _ : state) {

@@ -99,6 +99,13 @@ std::vector<SchoolMark> countSchoolResults(const core::LookupLists &lookups, con
     return marks;
 }
 
+analysis::PercentileOptions percentileOptions(const PupilChartParts &parts) {
+    std::vector<std::string> subjects;
+    flatten(parts.lookups.SubjectTree, subjects);
+    return analysis::PercentileOptions(std::move(subjects), parts.analysis.BasisNeedSetting,
+                                       parts.lookups.BasisNeedChoices);
+}
+
 PercentileGraph::PercentileGraph(PupilChartParts parts, ui::UserInterface &ui, std::string mode,
                                  std::string reportBasisNeed)
     : parts_(parts), ui_(ui), mode_(std::move(mode)),
@@ -109,14 +116,13 @@ PercentileGraph::PercentileGraph(PupilChartParts parts, ui::UserInterface &ui, s
     chart_->chart = makePercentileChart();
 }
 
-void PercentileGraph::FormCreate() {
+void PercentileGraph::FormCreate(const analysis::PercentileChoice &choice) {
     PercentileChart &p = *chart_;
     p.ScaledPercentileAxes = true;
     p.UnlinkPercentileLines();
     p.LinkPercentileLines();
     p.AttachPercentileLineFunctions();
-    subjectItems_.clear();
-    flatten(parts_.lookups.SubjectTree, subjectItems_);
+    choice_ = choice;
     p.PercentileSubjectCode.clear();
     pupilMode_ = mode_ == "SinglePupil" || mode_ == "MultiPupil";
     trend_ = true;
@@ -134,37 +140,15 @@ void PercentileGraph::FormCreate() {
     caption_ += scopeText_;
 
     p.PercentileScaleName = "NC Levels";
-    needItems_.clear();
-    if (parts_.analysis.BasisNeedSetting != 0 && parts_.lookups.BasisNeedChoices.size() > 1) {
-        needItems_ = parts_.lookups.BasisNeedChoices;
-        needIndex_ = 1;
-    } else {
-        needItems_ = {"Ignore"};
-        needIndex_ = 0;
-    }
     // The pupil view has no need choice of its own: it compares with the basis the report was
     // asked for, which under "Default" is each pupil's own need.
-    p.BasisNeedChoice = pupilMode_ ? reportBasisNeed_ : needText();
+    p.BasisNeedChoice = pupilMode_ ? reportBasisNeed_ : choice_.need;
     p.PreparePercentileGraph(pupilMode_, showSchool_, trend_, !trend_, points_, targets_);
     p.ClearPercentileSeries();
     if (pupilMode_) pupilChanged();
 }
 
 void PercentileGraph::FormClose() { chart_->UnlinkPercentileLines(); }
-
-bool PercentileGraph::needReadOnly() const { return parts_.analysis.BasisNeedSetting == 0; }
-
-std::string PercentileGraph::needText() const {
-    return needIndex_ >= 0 && needIndex_ < static_cast<int>(needItems_.size())
-               ? needItems_[static_cast<std::size_t>(needIndex_)]
-               : std::string();
-}
-
-std::string PercentileGraph::subjectText() const {
-    return subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size())
-               ? subjectItems_[static_cast<std::size_t>(subjectIndex_)]
-               : std::string();
-}
 
 bool PercentileGraph::targetsVisible() const {
     return pupilMode_ && (parts_.targets.CurrentTargetsOn || parts_.targets.YearAheadTargetsOn);
@@ -176,21 +160,15 @@ std::string PercentileGraph::showSchoolCaption() const {
                : std::string("Plot current results");
 }
 
-void PercentileGraph::cbSubjectChange(int index) {
-    subjectIndex_ = index;
+void PercentileGraph::apply(const analysis::PercentileChoice &choice) {
+    choice_ = choice;
     PercentileChart &p = *chart_;
-    const std::string text = subjectText();
-    p.PercentileSubjectCode = text.empty() ? std::string() : core::SubjectNameToCode(parts_.lookups.Subjects, text);
+    p.PercentileSubjectCode =
+        choice_.subject.empty() ? std::string() : core::SubjectNameToCode(parts_.lookups.Subjects, choice_.subject);
     p.PercentileScaleName = ScaleForSubject(p.PercentileSubjectCode);
+    if (!pupilMode_) p.BasisNeedChoice = choice_.need;
     ApplyChangesToPercentileGraph();
     p.SetPercentileGraphAxes(p.PercentileScaleName);
-}
-
-void PercentileGraph::cbNeedChange(int index) {
-    needIndex_ = index;
-    chart_->BasisNeedChoice = needText();
-    ApplyChangesToPercentileGraph();
-    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
 }
 
 void PercentileGraph::ApplyChangesToPercentileGraph() {
@@ -199,7 +177,7 @@ void PercentileGraph::ApplyChangesToPercentileGraph() {
     if (pupilMode_ && subject) {
         EnableActions();
         p.PlotPupilPercentileSeries(p.PercentileSubjectCode, trend_, !trend_, points_, true, showSchool_);
-    } else if (!pupilMode_ && subject && !needText().empty()) {
+    } else if (!pupilMode_ && subject && !choice_.need.empty()) {
         EnableActions();
         p.BasisNeedKey = core::padRight(core::SetBasisNeed(parts_.analysis, p.BasisNeedChoice,
                                                            parts_.pupilData.taMinus0),
@@ -313,7 +291,7 @@ PercentileGraph::MarkList PercentileGraph::markDrillDown(int mark) const {
     f.CallerName = "PctlGrph";
     f.PupilFilter = schoolFilter_;
     f.IsChartMark = true;
-    const std::string subject = subjectText(), need = needText();
+    const std::string &subject = choice_.subject, &need = choice_.need;
     if (parts_.years.EffectiveYear != parts_.years.SystemYear)
         f.DataWindowCaption = year + ", Summer " + parts_.years.yearText() + " result for " + subject + " around " +
                               level + ", Basis need: " + need;
@@ -324,7 +302,7 @@ PercentileGraph::MarkList PercentileGraph::markDrillDown(int mark) const {
 }
 
 void PercentileGraph::drillDownClosed(bool pupilDataChanged) {
-    chart_->BasisNeedChoice = needText();
+    if (!pupilMode_) chart_->BasisNeedChoice = choice_.need;
     applySchoolFilter();
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
@@ -386,7 +364,7 @@ void PercentileGraph::prior() {
 ChartPageRequest PercentileGraph::page() const {
     ChartPageRequest page;
     const PercentileChart &p = *chart_;
-    const std::string subject = core::SubjectNameToAbbreviation(parts_.lookups.Subjects, subjectText());
+    const std::string subject = core::SubjectNameToAbbreviation(parts_.lookups.Subjects, choice_.subject);
     const core::TableComponent &m = parts_.pupilData.taMinus0;
     const std::string need = core::trimmed(p.BasisNeedKey);
     const bool specified = p.BasisNeedChoice != "Ignore" && need != "ANY";

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/PercentileOptions.h"
 #include "graphs/kinds/ChartMarksPopup.h"
 #include "graphs/kinds/ChartPageRequest.h"
 #include "graphs/kinds/PctlGrph.h"
@@ -48,6 +49,10 @@ std::string schoolResultsFilter(const core::InstallationFlags &inst, const std::
 std::vector<SchoolMark> countSchoolResults(const core::LookupLists &lookups, const core::InstallationFlags &inst,
                                            dbf::Cursor &current, std::string_view subjectCode);
 
+// The window's choices to begin with: the subjects as the subject tree lists them, the basis
+// needs as the installation offers them.
+analysis::PercentileOptions percentileOptions(const PupilChartParts &parts);
+
 class PercentileGraph {
 public:
     // `mode`: "Standard" (the school view), "MultiPupil" or "SinglePupil". The pupil views compare
@@ -58,7 +63,8 @@ public:
 
     static int helpContext() { return 3600; }
 
-    void FormCreate();
+    // `choice`: what the window's boxes chose to begin with (analysis::PercentileOptions).
+    void FormCreate(const analysis::PercentileChoice &choice);
     void FormClose();
 
     bool schoolView() const { return !pupilMode_; }
@@ -68,14 +74,10 @@ public:
     PercentileChart &percentiles() { return *chart_; }
     const ChartSpec &chart() const { return chart_->chart; }
 
-    // ---- choices
-    const std::vector<std::string> &subjectItems() const { return subjectItems_; }
-    int subjectIndex() const { return subjectIndex_; }
-    const std::vector<std::string> &needItems() const { return needItems_; }
-    int needIndex() const { return needIndex_; }
-    bool needReadOnly() const;
-    void cbSubjectChange(int index);
-    void cbNeedChange(int index);
+    // The curves of the chosen subject (and, in the school view, need), with whatever the tool
+    // bar shows over them.
+    void apply(const analysis::PercentileChoice &choice);
+    const analysis::PercentileChoice &choice() const { return choice_; }
 
     // ---- actions
     bool actionsEnabled() const { return actionsEnabled_; }
@@ -127,8 +129,6 @@ private:
     void PlotSchoolResults(bool show);
     void EnableActions() { actionsEnabled_ = true; }
     std::string subjectCode() const { return chart_->PercentileSubjectCode; }
-    std::string subjectText() const;
-    std::string needText() const;
     void applySchoolFilter();
     void plotPupil();
 
@@ -140,10 +140,7 @@ private:
     std::unique_ptr<PercentileChart> chart_;
     std::string caption_;
     std::string scopeText_;
-    std::vector<std::string> subjectItems_;
-    int subjectIndex_ = -1;
-    std::vector<std::string> needItems_;
-    int needIndex_ = -1;
+    analysis::PercentileChoice choice_;
     bool actionsEnabled_ = false;
     bool trend_ = true;
     bool points_ = false;

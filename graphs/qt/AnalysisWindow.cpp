@@ -239,6 +239,7 @@ QWidget *AnalysisWindow::addOptionsPanel(QWidget *parent, const char *name, int 
         line.secondShown = std::move(r.secondShown);
         line.enabled = std::move(r.enabled);
         line.readOnly = std::move(r.readOnly);
+        line.secondReadOnly = std::move(r.secondReadOnly);
         auto caption = [&](const char *text) {
             auto *l = new QLabel(QString::fromUtf8(text), panel);
             line.all.push_back(l);
@@ -344,12 +345,12 @@ void AnalysisWindow::refreshLines() {
             const bool enabled = line.enabled();
             for (QWidget *w : line.inputs) w->setEnabled(enabled);
         }
-        if (line.readOnly) {
-            const bool readOnly = line.readOnly();
-            for (QWidget *b : line.boxes) {
-                b->setEnabled(!readOnly && (!line.enabled || line.enabled()));
-                b->setStyleSheet(readOnly ? "color: blue" : "");
-            }
+        const std::function<bool()> *readOnly[] = {&line.readOnly, &line.secondReadOnly};
+        for (std::size_t i = 0; i < line.boxes.size() && i < 2; ++i) {
+            if (!*readOnly[i]) continue;
+            const bool fixed = (*readOnly[i])();
+            line.boxes[i]->setEnabled(!fixed && (!line.enabled || line.enabled()));
+            line.boxes[i]->setStyleSheet(fixed ? "color: blue" : "");
         }
         if (line.value && line.valueText) line.value->setText(q(line.valueText()));
     }

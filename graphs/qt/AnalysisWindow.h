@@ -99,14 +99,18 @@ protected:
         // A push button at the end of the line (the thresholds' "C&hange").
         const char *buttonText = nullptr, *buttonName = nullptr;
         // Read at every refresh: the line shown; the Pair's second box (and its text) shown; the
-        // line taking input; its boxes read-only (shown in blue, taking no input). Unset: always,
-        // always, always, never.
-        std::function<bool()> shown, secondShown, enabled, readOnly;
+        // line taking input; its (first) box read-only (shown in blue, taking no input); the Pair's
+        // second box read-only. Unset: always, always, always, never, never.
+        std::function<bool()> shown, secondShown, enabled, readOnly, secondReadOnly;
 
         OptionRow &&shownWhen(std::function<bool()> f) && { shown = std::move(f); return std::move(*this); }
         OptionRow &&secondShownWhen(std::function<bool()> f) && { secondShown = std::move(f); return std::move(*this); }
         OptionRow &&enabledWhen(std::function<bool()> f) && { enabled = std::move(f); return std::move(*this); }
         OptionRow &&readOnlyWhen(std::function<bool()> f) && { readOnly = std::move(f); return std::move(*this); }
+        OptionRow &&secondReadOnlyWhen(std::function<bool()> f) && {
+            secondReadOnly = std::move(f);
+            return std::move(*this);
+        }
         OptionRow &&widths(int first, int second = -1) && {
             width = first;
             width2 = second;
@@ -163,7 +167,7 @@ private:
         std::vector<QWidget *> all, second, inputs, boxes;
         QLabel *value = nullptr;
         std::function<std::string()> valueText;
-        std::function<bool()> shown, secondShown, enabled, readOnly;
+        std::function<bool()> shown, secondShown, enabled, readOnly, secondReadOnly;
     };
     std::vector<PanelLine> lines_;
     void refreshLines();

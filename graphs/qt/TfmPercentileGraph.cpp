@@ -13,6 +13,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/ViewText.h"
 
@@ -40,8 +43,10 @@ QMargins expectedPercentileWindowFrame(const QWidget *parent) {
 
 }  // namespace
 
-TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, PercentileWindowServices services, QWidget *parent)
-    : AnalysisWindow("TfmPercentileGraph", logic.caption(), parent), logic_(logic), services_(std::move(services)) {
+TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, analysis::PercentileOptions options,
+                                       PercentileWindowServices services, QWidget *parent)
+    : AnalysisWindow("TfmPercentileGraph", logic.caption(), parent), logic_(logic), options_(std::move(options)),
+      services_(std::move(services)) {
     setProperty("helpContext", PercentileGraph::helpContext());
     setMinimumSize(800, 638);
     const bool school = logic_.schoolView();
@@ -100,28 +105,27 @@ TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, PercentileWindowS
         logic_.percentiles().AttachPercentileLineFunctions();
     });
 
-    auto *top = new QWidget(this);
-    top->setObjectName("paTop");
-    auto *topLayout = new QHBoxLayout(top);
-    cbSubject_ = addOptionBox(top, "cbSubject", 260,
-                              {[this] { return logic_.subjectItems(); }, [this] { return logic_.subjectIndex(); },
-                               [this](int i) { logic_.cbSubjectChange(i); }});
-    cbNeed_ = addOptionBox(top, "cbNeed", 0,
-                           {[this] { return logic_.needItems(); }, [this] { return logic_.needIndex(); },
-                            [this](int i) { logic_.cbNeedChange(i); }});
-    auto *lblSubject = new QLabel("S&ubject to plot data for:", top);
-    lblSubject->setBuddy(cbSubject_);
-    auto *lblNeed = new QLabel("Basis &need:", top);
-    lblNeed->setBuddy(cbNeed_);
-    lblNeed->setVisible(school);
-    cbNeed_->setVisible(school);
-    cbNeed_->setEnabled(!logic_.needReadOnly());
-    if (logic_.needReadOnly()) cbNeed_->setStyleSheet("color: blue");
-    topLayout->addWidget(lblSubject);
-    topLayout->addWidget(cbSubject_);
-    topLayout->addWidget(lblNeed);
-    topLayout->addWidget(cbNeed_);
-    topLayout->addStretch(1);
+    QWidget *top = addOptionsPanel(this, "paTop", 0, [&] {
+        std::vector<OptionRow> rows;
+        rows.push_back(optionPair("S&ubject to plot data for:", "cbSubject",
+                                  {[this] { return options_.subjectItems(); }, [this] { return options_.subjectIndex(); },
+                                   [this](int i) {
+                                       options_.chooseSubject(i);
+                                       logic_.apply(options_.choice());
+                                   }},
+                                  "Basis &need:", "cbNeed",
+                                  {[this] { return options_.needItems(); }, [this] { return options_.needIndex(); },
+                                   [this](int i) {
+                                       options_.chooseNeed(i);
+                                       logic_.apply(options_.choice());
+                                   }})
+                           .widths(260, 0)
+                           .secondShownWhen([school] { return school; })
+                           .secondReadOnlyWhen([this] { return options_.needReadOnly(); }));
+        return rows;
+    }());
+    cbSubject_ = optionBoxNamed("cbSubject");
+    cbNeed_ = optionBoxNamed("cbNeed");
     auto *note = new QLabel("Note: progress of individual pupils against percentiles can be displayed by either "
                             "selecting Reports | Reports and graphs for individual pupils, or via the 'progress vs. "
                             "percentiles' option on the main data entry screen",
@@ -155,7 +159,10 @@ TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, PercentileWindowS
 
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(toolBar());
-    layout->addWidget(top);
+    auto *topLine = new QHBoxLayout;
+    topLine->addWidget(top);
+    topLine->addStretch(1);
+    layout->addLayout(topLine);
     layout->addWidget(note);
     layout->addWidget(lblPupilSummary_);
     layout->addWidget(lblHintBox1_);
@@ -220,8 +227,9 @@ void showPercentileGraphWindow(const PupilChartParts &parts, ui::UserInterface &
                                const std::string &reportBasisNeed, PercentileWindowServices services,
                                QWidget *parent) {
     PercentileGraph logic(parts, ui, mode, reportBasisNeed);
-    logic.FormCreate();
-    TfmPercentileGraph window(logic, std::move(services), parent);
+    analysis::PercentileOptions options = percentileOptions(parts);
+    logic.FormCreate(options.choice());
+    TfmPercentileGraph window(logic, std::move(options), std::move(services), parent);
     struct Close {
         PercentileGraph &logic;
         ~Close() { logic.FormClose(); }

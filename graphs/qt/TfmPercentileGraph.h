@@ -8,6 +8,7 @@
 #include <QMargins>
 #include <QRect>
 
+#include "analysis/PercentileOptions.h"
 #include "graphs/kinds/PercentileGraph.h"
 #include "graphs/qt/AnalysisWindow.h"
 
@@ -25,7 +26,11 @@ struct PercentileWindowServices {
 class TfmPercentileGraph : public AnalysisWindow {
     Q_OBJECT
 public:
-    TfmPercentileGraph(PercentileGraph &logic, PercentileWindowServices services, QWidget *parent = nullptr);
+    // `options`: the subject and need boxes' choices, held by the window and applied to `logic`.
+    TfmPercentileGraph(PercentileGraph &logic, analysis::PercentileOptions options, PercentileWindowServices services,
+                       QWidget *parent = nullptr);
+
+    const analysis::PercentileOptions &options() const { return options_; }
 
     QComboBox *cbSubject() const { return cbSubject_; }
     QComboBox *cbNeed() const { return cbNeed_; }
@@ -42,6 +47,7 @@ private:
     void fitOnScreen(const QMargins &frame);
 
     PercentileGraph &logic_;
+    analysis::PercentileOptions options_;
     PercentileWindowServices services_;
     QComboBox *cbSubject_ = nullptr;
     QComboBox *cbNeed_ = nullptr;

@@ -152,7 +152,7 @@ struct PanelOptions {
     int from = 0, to = 1;  // to: an index into years
     std::vector<std::string> filters{"All pupils", "Class equals"};
     int filter = 0, cls = 0;
-    bool needFixed = false;
+    bool needFixed = false, toFixed = false;
     int low = -10, high = 10;
     int changes = 0;  // the user's choices applied, all boxes together
 
@@ -196,7 +196,8 @@ public:
                                        [this](int i) { o_.chooseFrom(i); }},
                                       "t&o", "cbTo",
                                       {[this] { return o_.laterYears(); }, [this] { return o_.to - o_.from - 1; },
-                                       [this](int i) { ++o_.changes, o_.to = o_.from + 1 + i; }}));
+                                       [this](int i) { ++o_.changes, o_.to = o_.from + 1 + i; }})
+                               .secondReadOnlyWhen([this] { return o_.toFixed; }));
             rows.push_back(optionBox("Select &pupils", "cbFilter",
                                      {[this] { return o_.filters; }, [this] { return o_.filter; },
                                       [this](int i) { ++o_.changes, o_.filter = i; }}));
@@ -335,13 +336,25 @@ TEST(AnalysisWindow, OptionsPanelLaysOutItsLinesAndFollowsTheOptions) {
     EXPECT_EQ(window.box("cbTo")->currentText(), "2012");
     EXPECT_EQ(o.to, 3);
 
-    // A need fixed by the options: shown in blue and taking no input, until they free it.
-    for (const bool fixed : {true, false}) {
-        SCOPED_TRACE(fixed ? "fixed" : "free");
-        o.needFixed = fixed;
+    // A box fixed by the options: shown in blue and taking no input, until they free it; the other
+    // box of its line takes input still.
+    struct Fixed {
+        const char *what;
+        bool need, to;
+    };
+    const Fixed fixes[] = {{"the need", true, false}, {"the 'to' year", false, true}, {"both", true, true},
+                           {"neither", false, false}};
+    for (const Fixed &f : fixes) {
+        SCOPED_TRACE(f.what);
+        o.needFixed = f.need;
+        o.toFixed = f.to;
         window.refresh();
-        EXPECT_EQ(window.box("cbNeed")->isEnabled(), !fixed);
-        EXPECT_EQ(window.box("cbNeed")->styleSheet().contains("blue"), fixed);
+        EXPECT_EQ(window.box("cbNeed")->isEnabled(), !f.need);
+        EXPECT_EQ(window.box("cbNeed")->styleSheet().contains("blue"), f.need);
+        EXPECT_EQ(window.box("cbTo")->isEnabled(), !f.to);
+        EXPECT_EQ(window.box("cbTo")->styleSheet().contains("blue"), f.to);
+        EXPECT_TRUE(window.box("cbFrom")->isEnabled());
+        EXPECT_FALSE(window.box("cbFrom")->styleSheet().contains("blue"));
     }
     tarlo::test::saveShot(window, "graphs", "options-panel");
 }

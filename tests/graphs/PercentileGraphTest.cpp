@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 
 #include "core/base/CursorReading.h"
 #include "core/conversions/Subjects.h"
@@ -71,11 +72,21 @@ std::vector<SynPupil> yearFiveReading() {
     return pupils;
 }
 
-int readingIndex(const PercentileGraph &g, SynTree &t) {
-    for (std::size_t i = 0; i < g.subjectItems().size(); ++i)
-        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, g.subjectItems()[i]) == "READING")
+// The window's choices to begin with, on this tree.
+analysis::PercentileOptions optionsOf(SynTree &t) { return percentileOptions(pupilChartParts(t.ctx)); }
+
+int readingIndex(const analysis::PercentileOptions &o, SynTree &t) {
+    for (std::size_t i = 0; i < o.subjectItems().size(); ++i)
+        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, o.subjectItems()[i]) == "READING")
             return static_cast<int>(i);
     return -1;
+}
+
+// Reading chosen in the subject box, the need as it begins.
+analysis::PercentileChoice reading(SynTree &t) {
+    analysis::PercentileOptions o = optionsOf(t);
+    o.chooseSubject(readingIndex(o, t));
+    return o.choice();
 }
 
 struct SchoolWorld {
@@ -92,14 +103,14 @@ struct SchoolWorld {
 TEST(PercentileGraph, SchoolPlotCountsPointsAndListsTheirPupils) {
     SchoolWorld w;
     PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
-    g.FormCreate();
+    const analysis::PercentileOptions options = optionsOf(w.tree);
+    g.FormCreate(options.choice());
     EXPECT_EQ(g.caption(), "Display TARLO percentiles");
-    EXPECT_EQ(g.needItems(), std::vector<std::string>{"Ignore"});
-    EXPECT_TRUE(g.needReadOnly());
+    EXPECT_EQ(options.needItems(), std::vector<std::string>{"Ignore"});
+    EXPECT_TRUE(options.needReadOnly());
     EXPECT_FALSE(g.actionsEnabled());
-    const int reading = readingIndex(g, w.tree);
-    ASSERT_GE(reading, 0);
-    g.cbSubjectChange(reading);
+    ASSERT_GE(readingIndex(options, w.tree), 0);
+    g.apply(reading(w.tree));
     EXPECT_TRUE(g.actionsEnabled());
     g.acShowSchool(true);
 
@@ -167,9 +178,9 @@ TEST(PercentileGraph, OneAuthorityOfAVornTreePlotsOnlyItsPupils) {
     inst.LaName = "Hill Authority";
     inst.SchoolNumber.clear();
     PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
-    g.FormCreate();
+    g.FormCreate(optionsOf(w.tree).choice());
     EXPECT_EQ(g.caption(), "Display TARLO percentiles for all schools in LA 998, Hill Authority");
-    g.cbSubjectChange(readingIndex(g, w.tree));
+    g.apply(reading(w.tree));
     g.acShowSchool(true);
     ASSERT_EQ(g.schoolMarks().size(), 2u);
     EXPECT_EQ(g.schoolMarks()[0].lines, std::vector<std::string>{"1=Able (No needs recorded): P04"})
@@ -182,9 +193,9 @@ TEST(PercentileGraph, EarlierYearCaptions) {
     SchoolWorld w;
     w.tree.ctx.years.EffectiveYear = w.tree.ctx.years.SystemYear - 1;
     PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
-    g.FormCreate();
+    g.FormCreate(optionsOf(w.tree).choice());
     EXPECT_EQ(g.showSchoolCaption(), "Plot Summer " + w.tree.ctx.years.yearText() + " results");
-    g.cbSubjectChange(readingIndex(g, w.tree));
+    g.apply(reading(w.tree));
     g.acShowSchool(true);
     ASSERT_FALSE(g.schoolMarks().empty());
     EXPECT_NE(g.markDrillDown(0).fields.DataWindowCaption.find(", Summer " + w.tree.ctx.years.yearText() +
@@ -196,11 +207,11 @@ TEST(PercentileGraph, PupilViewStepsThroughTheCurrentYear) {
     SchoolWorld w;
     w.tree.ctx.dmPupilData.taMinus0.first();
     PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "MultiPupil");
-    g.FormCreate();
+    g.FormCreate(optionsOf(w.tree).choice());
     EXPECT_EQ(g.caption(), "Display progress against TARLO percentiles for selected pupils");
     EXPECT_TRUE(g.navigationEnabled());
     EXPECT_EQ(g.pupilSummary().rfind("Able, Ann, NC Year ", 0), 0u) << g.pupilSummary();
-    g.cbSubjectChange(readingIndex(g, w.tree));
+    g.apply(reading(w.tree));
     EXPECT_EQ(g.chart().at(pctl::SeriesCurrentPupil).points.size(), 1u);
     g.next();
     EXPECT_EQ(g.pupilSummary().rfind("Bell, Ann", 0), 0u);
@@ -213,7 +224,7 @@ TEST(PercentileGraph, PupilViewStepsThroughTheCurrentYear) {
     EXPECT_EQ(g.page().fileName, "TARLO progress vs percentiles graph for Ann Dale");
 
     PercentileGraph single(pupilChartParts(w.tree.ctx), w.tree.ui, "SinglePupil");
-    single.FormCreate();
+    single.FormCreate(optionsOf(w.tree).choice());
     EXPECT_FALSE(single.navigationEnabled());
 }
 
@@ -236,8 +247,8 @@ TEST(PercentileGraph, PupilViewUsesTheChosenBasisNeed) {
         w.tree.ctx.analysis.BasisNeedSetting = 1;
         w.tree.ctx.dmPupilData.taMinus0.goTo(static_cast<std::uint32_t>(c.recno));
         PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "SinglePupil", c.choice);
-        g.FormCreate();
-        g.cbSubjectChange(readingIndex(g, w.tree));
+        g.FormCreate(optionsOf(w.tree).choice());
+        g.apply(reading(w.tree));
         const std::vector<std::string> &title = g.chart().title;
         ASSERT_GE(title.size(), 3u);
         EXPECT_EQ(title[2], c.needLine);
@@ -251,17 +262,75 @@ TEST(PercentileGraph, WindowDrawnOffscreenInBothViews) {
         SCOPED_TRACE(mode);
         w.tree.ctx.dmPupilData.taMinus0.first();
         PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, mode);
-        g.FormCreate();
-        qt::TfmPercentileGraph window(g, {});
-        window.cbSubject()->setCurrentIndex(readingIndex(g, w.tree));
+        g.FormCreate(optionsOf(w.tree).choice());
+        qt::TfmPercentileGraph window(g, optionsOf(w.tree), {});
+        window.cbSubject()->setCurrentIndex(readingIndex(window.options(), w.tree));
         if (g.schoolView()) window.action("acShowSchool")->setChecked(true);
         EXPECT_EQ(window.action("acShowSchool")->isVisible(), g.schoolView());
         EXPECT_EQ(window.cbNeed()->isVisibleTo(&window), g.schoolView());
+        // Basis needs not used: the need is fixed (blue), the subject still free.
+        EXPECT_FALSE(window.cbNeed()->isEnabled());
+        EXPECT_TRUE(window.cbNeed()->styleSheet().contains("blue"));
+        EXPECT_TRUE(window.cbSubject()->isEnabled());
+        EXPECT_FALSE(window.cbSubject()->styleSheet().contains("blue"));
         window.resize(1000, 700);
         window.show();
         tarlo::test::saveShot(window, "graphs", std::string("percentile-graph-") + mode);
         g.FormClose();
     }
+}
+
+// The school view at 1366x768 driven by keys: Alt+U and the arrow keys choose the subject, Alt+N
+// and the arrow keys the basis need; the window's options hold each choice and the curves' titles
+// name it.
+TEST(TfmPercentileGraph, KeysChooseTheSubjectAndTheNeed) {
+    SchoolWorld w;
+    w.tree.ctx.analysis.BasisNeedSetting = 1;
+    w.tree.ctx.lookups.BasisNeedChoices = {"Default", "MLD", "SLD", "Ignore"};
+    PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
+    g.FormCreate(optionsOf(w.tree).choice());
+    qt::TfmPercentileGraph window(g, optionsOf(w.tree), {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    window.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(window.cbNeed()->currentText(), "MLD");
+    EXPECT_TRUE(window.cbNeed()->isEnabled());
+    EXPECT_FALSE(g.actionsEnabled()) << "no subject chosen yet";
+
+    QTest::keyClick(&window, Qt::Key_U, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbSubject());
+    const int reading = readingIndex(window.options(), w.tree);
+    ASSERT_GE(reading, 0);
+    for (int i = 0; i <= reading; ++i) QTest::keyClick(window.cbSubject(), Qt::Key_Down);
+    EXPECT_EQ(window.options().choice().subject, window.options().subjectItems()[std::size_t(reading)]);
+    EXPECT_EQ(g.choice().subject, window.options().choice().subject);
+    EXPECT_EQ(window.cbSubject()->currentIndex(), reading);
+    EXPECT_TRUE(g.actionsEnabled());
+
+    QTest::keyClick(&window, Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbNeed());
+    struct Case {
+        Qt::Key key;
+        const char *need;
+    };
+    for (const Case &c : {Case{Qt::Key_Down, "SLD"}, Case{Qt::Key_End, "Ignore"}, Case{Qt::Key_Up, "SLD"},
+                          Case{Qt::Key_Up, "MLD"}}) {
+        SCOPED_TRACE(c.need);
+        QTest::keyClick(window.cbNeed(), c.key);
+        EXPECT_EQ(window.cbNeed()->currentText(), c.need);
+        EXPECT_EQ(window.options().choice().need, c.need);
+        EXPECT_EQ(g.choice().need, c.need);
+        const std::vector<std::string> &title = g.chart().title;
+        ASSERT_GE(title.size(), 3u);
+        EXPECT_EQ(title[2], c.need == std::string("Ignore") ? std::string("Percentiles ignore category of need")
+                                                            : "Basis need: " + std::string(c.need));
+        EXPECT_EQ(window.options().choice().subject, window.options().subjectItems()[std::size_t(reading)])
+            << "the subject stays";
+    }
+    tarlo::test::saveShot(window, "graphs", "percentile-graph-keys");
+    g.FormClose();
 }
 
 // A pupil whose surname and forename take their fields' full 35 characters is named whole in the
@@ -278,11 +347,14 @@ TEST(PercentileGraph, PupilViewNamesAFullWidthNameWhole) {
         found = core::trimmedText(m, "SURNAME") == pupils[0].surname;
     ASSERT_TRUE(found);
     PercentileGraph single(pupilChartParts(w.tree.ctx), w.tree.ui, "SinglePupil");
-    single.FormCreate();
+    single.FormCreate(optionsOf(w.tree).choice());
     EXPECT_EQ(single.caption(), "Display progress against TARLO percentiles for " + whole);
     EXPECT_EQ(single.pupilSummary().rfind(whole + ", NC Year ", 0), 0u) << single.pupilSummary();
-    single.cbSubjectChange(readingIndex(single, w.tree));
-    qt::TfmPercentileGraph window(single, {});
+    analysis::PercentileOptions options = optionsOf(w.tree);
+    options.chooseSubject(readingIndex(options, w.tree));
+    single.apply(options.choice());
+    qt::TfmPercentileGraph window(single, options, {});
+    EXPECT_EQ(window.cbSubject()->currentText().toStdString(), options.choice().subject);
     window.resize(1000, 700);
     window.show();
     tarlo::test::saveShot(window, "graphs", "percentile-graph-full-width-name");
@@ -319,15 +391,15 @@ TEST(PercentileGraph, WindowAndItsFrameFitTheWorkArea) {
     // panel takes the bottom 40 pixels.
     SchoolWorld w;
     PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
-    g.FormCreate();
-    qt::TfmPercentileGraph window(g, {});
+    g.FormCreate(optionsOf(w.tree).choice());
+    qt::TfmPercentileGraph window(g, optionsOf(w.tree), {});
     const QRect area = QApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(window.geometry())) << area.width() << "x" << area.height();
     const QRect desk(0, 0, 1366, 768), panel(0, 728, 1366, 40);
     const QRect placed = qt::percentileWindowGeometry({0, 0, 1366, 728}, wanted, minimum, framed);
     window.setMinimumSize(placed.size());
     window.resize(placed.size());
-    window.cbSubject()->setCurrentIndex(readingIndex(g, w.tree));
+    window.cbSubject()->setCurrentIndex(readingIndex(window.options(), w.tree));
     window.show();
     QImage screen(desk.size(), QImage::Format_RGB32);
     screen.fill(QColor(58, 110, 165));
