@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/AppContext.h"
+#include "core/base/Year.h"
 #include "pupils/PupilActions.h"
 #include "pupils/PupilContext.h"
 #include "pupils/TfmClassDlg.h"
@@ -33,7 +34,7 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     std::shared_ptr<evidence::EvidenceViews> views;
     if (services.opener) {
         views = std::make_shared<evidence::EvidenceViews>(evidenceTables, ui, *services.opener, services.parent);
-        views->report = [reportParts, &ui](const std::string &year, bool print) {
+        views->report = [reportParts, &ui](core::Year year, bool print) {
             evidence::runEvidenceReport(reportParts, ui, year, print, reports::evidenceReportDialog());
         };
     }

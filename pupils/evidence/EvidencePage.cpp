@@ -263,11 +263,11 @@ void EvidencePage::acLaunchEvidenceExecute() {
 }
 
 void EvidencePage::acPrintEvidenceExecute() {
-    if (services_.report && action(EvidenceAction::Print).enabled) services_.report(std::to_string(year_), true);
+    if (services_.report && action(EvidenceAction::Print).enabled) services_.report(core::Year(year_), true);
 }
 
 void EvidencePage::acSaveEvidenceRprtExecute() {
-    if (services_.report && action(EvidenceAction::Save).enabled) services_.report(std::to_string(year_), false);
+    if (services_.report && action(EvidenceAction::Save).enabled) services_.report(core::Year(year_), false);
 }
 
 void EvidencePage::panelDoubleClick(int index, int y, int panelHeight) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
+#include "core/base/Year.h"
 #include "pupils/PupilFrame.h"
 #include "pupils/evidence/EvidenceConditions.h"
 #include "pupils/evidence/EvidenceItem.h"
@@ -63,7 +64,7 @@ struct EvidencePageServices {
     std::function<void(const BrowserRequest &)> showBrowser;
     std::function<void(const EvidenceItem &)> launch;
     // The evidence report for the page's year: true print, false save. Empty: not offered.
-    std::function<void(const std::string &year, bool print)> report;
+    std::function<void(core::Year year, bool print)> report;
 };
 
 enum class EvidenceAction { Add, Edit, Delete, Display, Launch, Print, Save };

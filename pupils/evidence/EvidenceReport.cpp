@@ -11,11 +11,10 @@
 
 namespace tarlo::pupils::evidence {
 
-void runEvidenceReport(const reports::PupilReportParts &parts, ui::UserInterface &ui, const std::string &year,
-                       bool print, const EvidenceReportChoice &choose) {
+void runEvidenceReport(const reports::PupilReportParts &parts, ui::UserInterface &ui, core::Year year, bool print,
+                       const EvidenceReportChoice &choose) {
     QWidget *window = QApplication::activeModalWidget();
-    reports::EvidenceReportDialogState state{core::Year::fromText(year).value_or(core::Year()),
-                                             print ? "Print" : "Save"};
+    reports::EvidenceReportDialogState state{year, print ? "Print" : "Save"};
     if (!choose || !choose(state, window)) return;
     reports::DialogReportPrinting printing(window, ui);
     reports::PupilOutputServices services{ui, printing, parts.folders.SavedReportsFolder, {}, {}};

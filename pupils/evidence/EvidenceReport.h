@@ -3,7 +3,8 @@
 // report of the pupil on screen printed, or saved in one of the report formats.
 
 #include <functional>
-#include <string>
+
+#include "core/base/Year.h"
 
 class QWidget;
 
@@ -21,9 +22,10 @@ namespace tarlo::pupils::evidence {
 // report (the reports feature gives its dialog: reports/qt/ReportActions.h).
 using EvidenceReportChoice = std::function<bool(reports::EvidenceReportDialogState &state, QWidget *parent)>;
 
-// `print`: print the report, else save it. The choice opens over the active modal window (the
-// per-pupil window); without one there is no report.
-void runEvidenceReport(const reports::PupilReportParts &parts, ui::UserInterface &ui, const std::string &year,
-                       bool print, const EvidenceReportChoice &choose);
+// The report of `year` (the empty year: all years) offered first; `print`: print the report, else
+// save it. The choice opens over the active modal window (the per-pupil window); without one
+// there is no report.
+void runEvidenceReport(const reports::PupilReportParts &parts, ui::UserInterface &ui, core::Year year, bool print,
+                       const EvidenceReportChoice &choose);
 
 }  // namespace tarlo::pupils::evidence

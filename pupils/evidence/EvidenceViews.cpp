@@ -115,7 +115,7 @@ EvidencePageServices EvidenceViews::pageServices() {
         };
     s.showBrowser = [this](const BrowserRequest &r) { showBrowser(r); };
     s.launch = [this](const EvidenceItem &item) { launch(item); };
-    if (report) s.report = [this](const std::string &year, bool print) { report(year, print); };
+    if (report) s.report = [this](core::Year year, bool print) { report(year, print); };
     return s;
 }
 

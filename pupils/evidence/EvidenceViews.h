@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/Year.h"
 #include "pupils/evidence/EvidencePage.h"
 #include "pupils/evidence/EvidenceParts.h"
 
@@ -35,7 +36,7 @@ public:
     // editing and displaying are not offered.
     EvidenceFormOpener form;
     // The evidence report of a year (true print, false save); empty: not offered.
-    std::function<void(const std::string &year, bool print)> report;
+    std::function<void(core::Year year, bool print)> report;
 
     EvidenceItemPainter &painter() { return *painter_; }
     void launch(const EvidenceItem &item);

@@ -8,6 +8,7 @@
 
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Year.h"
 #include "pupils/ShowPupilDataWindow.h"
 #include "pupils/evidence/EvidencePage.h"
 #include "tests/core/dbf/support/TempDir.h"
@@ -30,8 +31,8 @@ struct PageWorld : pupils::test::World {
         };
         services.showBrowser = [this](const BrowserRequest &r) { browsers.push_back(r); };
         services.launch = [this](const EvidenceItem &i) { launched.push_back(i.fileName); };
-        services.report = [this](const std::string &y, bool print) {
-            reports.push_back(y + (print ? " print" : " save"));
+        services.report = [this](core::Year y, bool print) {
+            reports.push_back(y.text() + (print ? " print" : " save"));
         };
         page = std::make_unique<EvidencePage>(evidenceParts(t.ctx), t.ui, services);
         page->setHost(&host);
