@@ -105,88 +105,106 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
         menu.exec(button ? button->mapToGlobal(QPoint(0, button->height() - 4)) : QCursor::pos());
     });
 
-    // ---- options
+    auto *outer = new QVBoxLayout(this);
+    outer->setMenuBar(toolBar());
+    outer->addWidget(buildOptions());
+    outer->addWidget(buildSummary());
+    outer->addWidget(buildCharts(), 1);
+
+    refresh();
+    resize(1010, 720);
+    if (QScreen *screen = QApplication::primaryScreen())
+        move(guidanceWindowPosition(screen->availableGeometry(), screen->geometry().height(), size()));
+}
+
+// The options: the chain on the left, the pupils and what is plotted on the right.
+QWidget *TfmProgressionGuidance::buildOptions() {
     auto *options = new QWidget(this);
     options->setObjectName("paTop");
-    auto *grid = new QGridLayout(options);
-    auto label = [options](const char *text, QWidget *buddy) {
-        auto *l = new QLabel(QString::fromUtf8(text), options);
-        l->setBuddy(buddy);
-        return l;
-    };
-    auto box = [this, options](const char *name, int width, Binding binding) {
-        QComboBox *c = addOptionBox(options, name, width, std::move(binding));
-        c->setMaxVisibleItems(25);
-        return c;
-    };
-    cbKeyStage_ = box("cbKeyStage", 260, {[this] { return options_.transitionItems(); },
-                                          [this] { return options_.transitionIndex(); },
-                                          [this](int i) { choose(options_.chooseTransition(i, logic_.yearPupils())); }});
-    cbNcYear_ = box("cbNcYear", 80, {[this] { return options_.ncYearItems(); }, [this] { return options_.ncYearIndex(); },
-                                     [this](int i) { choose(options_.chooseNcYear(i, logic_.yearPupils())); }});
-    cbAnalyzeProgress_ = box("cbAnalyzeProgress", 330,
-                             {[this] { return options_.periodItems(); }, [this] { return options_.periodIndex(); },
-                              [this](int i) { choose(options_.choosePeriod(i)); }});
-    cbFilterDescription_ = box("cbFilterDescription", 220,
-                               {[this] { return options_.filterItems(); }, [this] { return options_.filterIndex(); },
-                                [this](int i) { choose(options_.chooseFilter(i)); }});
-    cbCondition1_ = box("cbCondition1", 91, {[this] { return options_.conditionItems(); },
-                                             [this] { return options_.conditionIndex(); },
-                                             [this](int i) { choose(options_.chooseCondition(i)); }});
-    sbSelect_ = new QPushButton("Select pupils", options);
-    sbSelect_->setObjectName("sbSelect");
-    cbGroupCondition_ = box("cbGroupCondition", 220,
-                            {[this] { return options_.groupItems(); }, [this] { return options_.groupIndex(); },
-                             [this](int i) { choose(options_.chooseGroup(i)); }});
-    cbSubjectGraphType_ = box("cbSubjectGraphType", 220,
-                              {[] { return analysis::GuidanceOptions::graphTypeItems(); },
-                               [this] { return options_.graphTypeIndex(); },
-                               [this](int i) { choose(options_.chooseGraphType(i)); }});
-    cbSubject_ = box("cbSubject", 220, {[this] { return options_.subjectItems(); },
-                                        [this] { return options_.subjectIndex(); },
-                                        [this](int i) { choose(options_.chooseSubject(i)); }});
-    cbSubject_->setMaxVisibleItems(40);
-    cbBasisNeed_ = box("cbBasisNeed", 120, {[this] { return options_.basisNeedItems(); },
-                                            [this] { return options_.basisNeedIndex(); },
-                                            [this](int i) { choose(options_.chooseBasisNeed(i)); }});
+    auto *sides = new QHBoxLayout(options);
+    sides->setContentsMargins(0, 0, 0, 0);
     // Mnemonics let the keyboard (and the end-to-end run) reach every box.
-    optionLabels_[0] = label("&Key Stage transition", cbKeyStage_);
-    optionLabels_[1] = label("Current NC &Year", cbNcYear_);
-    optionLabels_[2] = label("&Analyze progress from", cbAnalyzeProgress_);
-    auto *lblSelectPupils = label("Select &pupils", cbFilterDescription_);
-    lblGroupBy_ = label("&Group pupils by", cbGroupCondition_);
-    lblSubjectGraphType_ = label("Plot graph &by", cbSubjectGraphType_);
-    lblSubject_ = label("S&ubject", cbSubject_);
-    lblBasisNeed_ = label("Basis &need", cbBasisNeed_);
-    grid->addWidget(optionLabels_[0], 0, 0);
-    grid->addWidget(cbKeyStage_, 0, 1, 1, 2);
-    grid->addWidget(optionLabels_[1], 1, 0);
-    grid->addWidget(cbNcYear_, 1, 1);
-    grid->addWidget(optionLabels_[2], 2, 0);
-    grid->addWidget(cbAnalyzeProgress_, 2, 1, 1, 2);
-    grid->addWidget(lblSelectPupils, 0, 3);
-    grid->addWidget(cbFilterDescription_, 0, 4);
-    grid->addWidget(cbCondition1_, 0, 5);
-    grid->addWidget(sbSelect_, 0, 5);
-    grid->addWidget(lblGroupBy_, 1, 3);
-    grid->addWidget(cbGroupCondition_, 1, 4);
-    grid->addWidget(lblSubjectGraphType_, 1, 3);
-    grid->addWidget(cbSubjectGraphType_, 1, 4);
-    grid->addWidget(lblSubject_, 2, 3);
-    grid->addWidget(cbSubject_, 2, 4);
-    grid->addWidget(lblBasisNeed_, 3, 3);
-    grid->addWidget(cbBasisNeed_, 3, 4);
-    grid->setColumnStretch(6, 1);
-    optionLabels_[0]->setProperty("selectPupilsLabel", false);
-    lblSelectPupils->setObjectName("lblSelectPupils");
-    connect(sbSelect_, &QPushButton::clicked, this, [this] {
-        if (options_.customBaseCondition().empty()) return;
-        choose(options_.chooseCustom(
-            logic_.browsePupils([this](const std::string &base) { services_.selectPupils(base); })));
-        refresh();
-    });
+    QWidget *chain = addOptionsPanel(
+        options, "paTransition", 260,
+        {optionBox("&Key Stage transition", "cbKeyStage",
+                   {[this] { return options_.transitionItems(); }, [this] { return options_.transitionIndex(); },
+                    [this](int i) { choose(options_.chooseTransition(i, logic_.yearPupils())); }}),
+         optionBox("Current NC &Year", "cbNcYear",
+                   {[this] { return options_.ncYearItems(); }, [this] { return options_.ncYearIndex(); },
+                    [this](int i) { choose(options_.chooseNcYear(i, logic_.yearPupils())); }})
+             .widths(80)
+             .enabledWhen([this] { return options_.ncYearEnabled(); }),
+         optionBox("&Analyze progress from", "cbAnalyzeProgress",
+                   {[this] { return options_.periodItems(); }, [this] { return options_.periodIndex(); },
+                    [this](int i) { choose(options_.choosePeriod(i)); }})
+             .widths(330)
+             .enabledWhen([this] { return options_.periodEnabled(); })});
+    QWidget *selection = addOptionsPanel(
+        options, "paSelection", 220,
+        {optionPair("Select &pupils", "cbFilterDescription",
+                    {[this] { return options_.filterItems(); }, [this] { return options_.filterIndex(); },
+                     [this](int i) { choose(options_.chooseFilter(i)); }},
+                    "", "cbCondition1",
+                    {[this] { return options_.conditionItems(); }, [this] { return options_.conditionIndex(); },
+                     [this](int i) { choose(options_.chooseCondition(i)); }})
+             .widths(220, 91)
+             .secondShownWhen([this] { return options_.conditionVisible(); })
+             .enabledWhen([this] { return options_.selectionEnabled(); })
+             .withButton("Select pupils", "sbSelect",
+                         [this] {
+                             if (options_.customBaseCondition().empty()) return;
+                             choose(options_.chooseCustom(logic_.browsePupils(
+                                 [this](const std::string &base) { services_.selectPupils(base); })));
+                         }),
+         optionBox("&Group pupils by", "cbGroupCondition",
+                   {[this] { return options_.groupItems(); }, [this] { return options_.groupIndex(); },
+                    [this](int i) { choose(options_.chooseGroup(i)); }})
+             .shownWhen([this] { return options_.plotByGroup(); })
+             .enabledWhen([this] { return options_.groupingEnabled(); }),
+         optionBox("Plot graph &by", "cbSubjectGraphType",
+                   {[] { return analysis::GuidanceOptions::graphTypeItems(); },
+                    [this] { return options_.graphTypeIndex(); },
+                    [this](int i) { choose(options_.chooseGraphType(i)); }})
+             .shownWhen([this] { return !options_.plotByGroup(); }),
+         optionBox("S&ubject", "cbSubject",
+                   {[this] { return options_.subjectItems(); }, [this] { return options_.subjectIndex(); },
+                    [this](int i) { choose(options_.chooseSubject(i)); }})
+             .shownWhen([this] { return options_.plotByGroup(); }),
+         // Basis needs not in use: "Ignore" alone, in blue.
+         optionBox("Basis &need", "cbBasisNeed",
+                   {[this] { return options_.basisNeedItems(); }, [this] { return options_.basisNeedIndex(); },
+                    [this](int i) { choose(options_.chooseBasisNeed(i)); }})
+             .widths(120)
+             .shownWhen([this] { return options_.tarloShown(); })
+             .readOnlyWhen([this] { return options_.basisNeedReadOnly(); })});
+    // The two sides read as one grid: no margin between them beyond a column's spacing.
+    const QMargins m = chain->layout()->contentsMargins();
+    chain->layout()->setContentsMargins(m.left(), m.top(), 0, m.bottom());
+    selection->layout()->setContentsMargins(0, m.top(), m.right(), m.bottom());
+    sides->setSpacing(static_cast<QGridLayout *>(chain->layout())->horizontalSpacing());
+    sides->addWidget(chain);
+    sides->addWidget(selection);
+    sides->addStretch(1);
+    cbKeyStage_ = optionBoxNamed("cbKeyStage");
+    cbNcYear_ = optionBoxNamed("cbNcYear");
+    cbAnalyzeProgress_ = optionBoxNamed("cbAnalyzeProgress");
+    cbFilterDescription_ = optionBoxNamed("cbFilterDescription");
+    cbCondition1_ = optionBoxNamed("cbCondition1");
+    sbSelect_ = optionButtonNamed("sbSelect");
+    cbSubject_ = optionBoxNamed("cbSubject");
+    cbGroupCondition_ = optionBoxNamed("cbGroupCondition");
+    cbBasisNeed_ = optionBoxNamed("cbBasisNeed");
+    for (QComboBox *box : {cbKeyStage_, cbNcYear_, cbAnalyzeProgress_, cbFilterDescription_, cbCondition1_,
+                           cbGroupCondition_, optionBoxNamed("cbSubjectGraphType"), cbBasisNeed_})
+        box->setMaxVisibleItems(25);
+    cbSubject_->setMaxVisibleItems(40);
+    // An NC year is a short text: its box stays narrow beside the long transition and period.
+    cbNcYear_->setMaximumWidth(175);
+    return options;
+}
 
-    // ---- summary counts
+// The summary counts on the left, the TARLO thresholds on the right.
+QWidget *TfmProgressionGuidance::buildSummary() {
     paInfo_ = new QWidget(this);
     paInfo_->setObjectName("paInfo");
     auto *info = new QGridLayout(paInfo_);
@@ -239,8 +257,11 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
             [this](analysis::ThresholdDlg &dialog) { return analysis::showThresholdDlg(dialog, this); });
         refresh();
     });
+    return paInfo_;
+}
 
-    // ---- the four charts
+// The four charts, a tab each, with their hint boxes and drill-downs.
+QTabWidget *TfmProgressionGuidance::buildCharts() {
     pages_ = new QTabWidget(this);
     pages_->setObjectName("PageControl1");
     for (int i = 0; i < 4; ++i) {
@@ -274,50 +295,20 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, ui::U
             rightClicked(i, series, index, at);
         });
     }
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setMenuBar(toolBar());
-    outer->addWidget(options);
-    outer->addWidget(paInfo_);
-    outer->addWidget(pages_, 1);
-
-    refresh();
-    resize(1010, 720);
-    if (QScreen *screen = QApplication::primaryScreen())
-        move(guidanceWindowPosition(screen->availableGeometry(), screen->geometry().height(), size()));
+    return pages_;
 }
 
 void TfmProgressionGuidance::choose(const analysis::GuidanceStep &step) { logic_.update(options_, step); }
 
 void TfmProgressionGuidance::updateView() {
-    // A box of one item reads blue; it holds its only choice.
-    cbNcYear_->setEnabled(options_.ncYearEnabled());
+    // A box of one item reads blue; it holds its only choice (and still takes the keyboard).
     cbNcYear_->setStyleSheet(options_.ncYearReadOnly() ? "color: blue" : "");
-    optionLabels_[1]->setEnabled(options_.ncYearEnabled());
-    cbAnalyzeProgress_->setEnabled(options_.periodEnabled());
     cbAnalyzeProgress_->setStyleSheet(options_.periodReadOnly() ? "color: blue" : "");
-    optionLabels_[2]->setEnabled(options_.periodEnabled());
-
-    const bool selection = options_.selectionEnabled();
-    cbFilterDescription_->setEnabled(selection);
-    cbCondition1_->setVisible(options_.conditionVisible());
     // A pupil premium type is a longer text than a class or a need code.
     cbCondition1_->setMinimumWidth(options_.filterKind() == analysis::CohortFilter::PupilPremium ? 155 : 91);
-    cbCondition1_->setEnabled(selection);
+    // The browser's button stands where a value box would.
     sbSelect_->setVisible(options_.selectButtonVisible());
-    sbSelect_->setEnabled(selection);
-    cbGroupCondition_->setEnabled(options_.groupingEnabled());
-    lblGroupBy_->setEnabled(options_.groupingEnabled());
-    const bool byGroup = options_.plotByGroup();
-    for (QWidget *w : std::initializer_list<QWidget *>{lblGroupBy_, cbGroupCondition_, lblSubject_, cbSubject_})
-        w->setVisible(byGroup);
-    lblSubjectGraphType_->setVisible(!byGroup);
-    cbSubjectGraphType_->setVisible(!byGroup);
-    cbBasisNeed_->setEnabled(!options_.basisNeedReadOnly());
-    cbBasisNeed_->setStyleSheet(options_.basisNeedReadOnly() ? "color: blue" : "");
     const bool tarlo = options_.tarloShown();
-    lblBasisNeed_->setVisible(tarlo);
-    cbBasisNeed_->setVisible(tarlo);
     action("acShowTarlo")->setText(q(logic_.showTarloCaption()));
 
     paInfo_->setEnabled(options_.infoEnabled());

@@ -67,6 +67,9 @@ protected:
 private:
     // The options took a choice: the logic is handed them with what the choice asks.
     void choose(const analysis::GuidanceStep &step);
+    QWidget *buildOptions();
+    QWidget *buildSummary();
+    QTabWidget *buildCharts();
     void chartMarkDblClick(int chart, int series, int index);
     void barSeriesDblClick(int chart, int index);
     void summaryMarkDblClick(int mark);
@@ -88,15 +91,9 @@ private:
     QComboBox *cbFilterDescription_ = nullptr;
     QComboBox *cbCondition1_ = nullptr;
     QPushButton *sbSelect_ = nullptr;
-    QLabel *lblGroupBy_ = nullptr;
     QComboBox *cbGroupCondition_ = nullptr;
-    QLabel *lblSubjectGraphType_ = nullptr;
-    QComboBox *cbSubjectGraphType_ = nullptr;
-    QLabel *lblSubject_ = nullptr;
     QComboBox *cbSubject_ = nullptr;
-    QLabel *lblBasisNeed_ = nullptr;
     QComboBox *cbBasisNeed_ = nullptr;
-    std::array<QLabel *, 3> optionLabels_{};
     QWidget *paInfo_ = nullptr;
     components::TvtkTeeChartMark *lblSelectedPupilCount_ = nullptr;
     std::array<components::TvtkTeeChartMark *, 5> counts_{};
