@@ -11,6 +11,7 @@
 #include "core/dbf/cursor/RecordLending.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/os/File.h"
+#include "core/dbf/os/LargePages.h"
 
 namespace tarlo::dbf {
 
@@ -492,14 +493,15 @@ namespace {
 
 // The keys a rebuild gives one tag, by record number, which a walk of the tag's stored entries
 // meets one by one: the tag is right when every entry is met once, at its record's key, and no
-// key is left over. No sort is needed, and the index is only read.
+// key is left over. No sort is needed, and the index is only read. The keys live in `keys`
+// (keyLength bytes for each record); a record's are read only once add() has written them.
 class ExpectedKeys final : public index::EntryVisitor {
 public:
-    ExpectedKeys(std::size_t keyLength, std::uint32_t records)
-        : keyLength_(keyLength), keys_(keyLength * records), state_(records, kNone) {}
+    ExpectedKeys(std::size_t keyLength, std::uint32_t records, char *keys)
+        : keyLength_(keyLength), keys_(keys), state_(records, kNone) {}
 
     void add(std::uint32_t recno, std::string_view key) {
-        std::memcpy(keys_.data() + std::size_t(recno - 1) * keyLength_, key.data(), keyLength_);
+        std::memcpy(keys_ + std::size_t(recno - 1) * keyLength_, key.data(), keyLength_);
         state_[recno - 1] = kAwaited;
         ++expected_;
     }
@@ -512,7 +514,7 @@ public:
                      ", which a rebuild does not give";
             return;
         }
-        const std::string_view want(keys_.data() + std::size_t(recno - 1) * keyLength_, keyLength_);
+        const std::string_view want(keys_ + std::size_t(recno - 1) * keyLength_, keyLength_);
         if (state_[recno - 1] == kMet || key != want) {
             fault_ = "holds record " + std::to_string(recno) + " with key " + showKey(key) +
                      "; a rebuild gives it once, with key " + showKey(want);
@@ -532,7 +534,7 @@ public:
 private:
     static constexpr std::uint8_t kNone = 0, kAwaited = 1, kMet = 2;
     std::size_t keyLength_;
-    std::vector<char> keys_;
+    char *keys_;
     std::vector<std::uint8_t> state_;
     std::uint64_t expected_ = 0, walked_ = 0;
     std::string fault_;
@@ -544,6 +546,10 @@ std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags,
     std::vector<Tag *> wrong;
     const std::uint32_t total = table_->recordCount();
     std::string key;
+    os::AlignedBlock largeKeys;
+    std::unique_ptr<char[]> smallKeys;
+    char *keys = nullptr;
+    std::size_t keySpace = 0;
     // As a rebuild does, the keys of as many tags as fit the budget are gathered in one pass.
     for (std::size_t first = 0; first < tags.size();) {
         std::size_t end = first, held = 0;
@@ -551,9 +557,25 @@ std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags,
             held += std::size_t(tags[end]->info.keyLength) * total;
             ++end;
         } while (end < tags.size() && held + std::size_t(tags[end]->info.keyLength) * total <= kKeyBudget);
+        // One block for the pass's keys, never cleared (the walk reads only the keys the pass
+        // wrote) and, when large, faulted in a large page at a time rather than 4 KB at a time.
+        if (held > keySpace) {
+            if (held >= os::kLargePage / 2) {
+                largeKeys = os::largePageBlock(held);
+                keys = reinterpret_cast<char *>(largeKeys.get());
+            } else {
+                smallKeys.reset(new char[held]);
+                keys = smallKeys.get();
+            }
+            keySpace = held;
+        }
         std::vector<std::unique_ptr<ExpectedKeys>> expected;
-        for (std::size_t i = first; i < end; ++i)
-            expected.push_back(std::make_unique<ExpectedKeys>(std::size_t(tags[i]->info.keyLength), total));
+        std::size_t at = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            const std::size_t keyLength = std::size_t(tags[i]->info.keyLength);
+            expected.push_back(std::make_unique<ExpectedKeys>(keyLength, total, keys + at));
+            at += keyLength * total;
+        }
         // The first pass lends its records to work that would otherwise read the table again.
         RecordSink *lent = first == 0 ? lentRecordSink(table_->path()) : nullptr;
         store::Scanner scan(*table_, true);
