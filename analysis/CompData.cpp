@@ -385,10 +385,32 @@ public:
         pupil_.learnDiff = core::trimmedText(current, "LEARN_DIFF");
         pupil_.otherNeed1 = core::trimmedText(current, "OTHERNEED1");
         pupil_.otherNeed2 = core::trimmedText(current, "OTHERNEED2");
-        for (const SubjectSpec &s : subjects_) row(current, pupils, s, yearGroup);
+        // Pupils of one basis need and the same two year groups compare against the same rows.
+        std::vector<SubjectRows> &rows =
+            rowsByCohort_[parts_.analysis.BasisNeedKey + '\0' + start_.yearGroupText + end_.yearGroupText];
+        if (rows.empty()) rows.resize(subjects_.size());
+        for (std::size_t i = 0; i < subjects_.size(); ++i) row(current, pupils, subjects_[i], rows[i], yearGroup);
     }
 
 private:
+    // A subject's fitted percentile rows at the two points, each sought once when a row first
+    // needs it (FittedRows reports an unusable row the first time it is sought, as before).
+    struct SubjectRows {
+        const FittedPercentiles *start = nullptr, *end = nullptr;
+        bool startSought = false, endSought = false;
+    };
+
+    const FittedPercentiles *fittedAt(const PointState &p, const SubjectSpec &s, SubjectRows &rows) {
+        const bool atStart = &p == &start_;
+        bool &sought = atStart ? rows.startSought : rows.endSought;
+        const FittedPercentiles *&row = atStart ? rows.start : rows.end;
+        if (!sought) {
+            row = fitted_.find(parts_.analysis.BasisNeedKey + s.key + p.yearGroupText);
+            sought = true;
+        }
+        return row;
+    }
+
     Level levelAt(const SubjectSpec &s, PointState &p) {
         Level lv;
         if (!p.hasRecord) return lv;
@@ -425,7 +447,7 @@ private:
         return textOf(lists_.ProgressionKs3Results, lv.code);
     }
 
-    void row(TableComponent &current, TableComponent *pupils, const SubjectSpec &s, int yearGroup) {
+    void row(TableComponent &current, TableComponent *pupils, const SubjectSpec &s, SubjectRows &rows, int yearGroup) {
         Level startLevel = levelAt(s, start_);
         Level endLevel = levelAt(s, end_);
         const bool pLevelStart = flagOf(lists_.ProgressionFlags, startLevel.code);
@@ -459,17 +481,16 @@ private:
         // Percentiles and the expected score.
         double expected = 0;
         int startPctl = -1, endPctl = -1;
-        const std::string &need = parts_.analysis.BasisNeedKey;
         if (startLevel.score > 0.1) {
-            if (const FittedPercentiles *startRow = fitted_.find(need + s.key + start_.yearGroupText)) {
+            if (const FittedPercentiles *startRow = fittedAt(start_, s, rows)) {
                 const core::PercentileBand band = core::LocatePercentileBand(*startRow, startLevel.score);
                 startPctl = static_cast<int>(core::RoundHalfAway(core::PercentileOfScore(*startRow, startLevel.score)));
-                if (const FittedPercentiles *endRow = fitted_.find(need + s.key + end_.yearGroupText))
+                if (const FittedPercentiles *endRow = fittedAt(end_, s, rows))
                     expected = core::ScoreAtPercentileBand(*endRow, band);
             }
         }
         if (endLevel.score > 0.1)
-            if (const FittedPercentiles *endRow = fitted_.find(need + s.key + end_.yearGroupText))
+            if (const FittedPercentiles *endRow = fittedAt(end_, s, rows))
                 endPctl = static_cast<int>(core::RoundHalfAway(core::PercentileOfScore(*endRow, endLevel.score)));
 
         // Progression Materials quartiles, between the last year groups of two key stages.
@@ -625,6 +646,7 @@ private:
     const CompDataRequest &request_;
     CrossReferences xref_;
     FittedRows fitted_;
+    std::unordered_map<std::string, std::vector<SubjectRows>> rowsByCohort_;
     QuartileRows quartiles_;
     std::vector<SubjectSpec> subjects_;
     PointState start_, end_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "analysis/CompData.h"
@@ -99,6 +100,32 @@ TEST(CompData, F5FromKeyStage1ToKeyStage2) {
     std::string order;
     for (const Row &r : t.readCompData("GRPPCTLNAM")) order += r.at("PCTLSTATUS");
     EXPECT_EQ(order, "AACXXZ");
+}
+
+// Pupils of other year groups compare against other percentile rows, however the pupils of
+// each year group come in turn: year 7's start (year 3) and end (year 7) have no NUMBER rows.
+TEST(CompData, EachYearGroupComparesAgainstItsOwnRows) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    SynPupil baker = pupils[0], cole = pupils[0];
+    baker.surname = "Baker";
+    cole.surname = "Cole";
+    baker.yearGroup = cole.yearGroup = 7;
+    // Built in name order: year 6, 7, 6, 7, 6.
+    SynTree t({pupils[0], baker, pupils[1], cole, pupils[3]});
+    const std::vector<Row> rows = build(t, SynTree::points(-4, 0), byGroup("NUMBER"));
+    ASSERT_EQ(rows.size(), 5u);
+    const std::map<std::string, std::string> want = {
+        {"Able, Ann", kF5[0].expected + " " + kF5[0].startPctl + " " + kF5[0].endPctl + " Y06"},
+        {"Baker, Ann", "0.00 -1 -1 Y07"},
+        {"Bell, Bo", kF5[1].expected + " " + kF5[1].startPctl + " " + kF5[1].endPctl + " Y06"},
+        {"Cole, Ann", "0.00 -1 -1 Y07"},
+        {"Dale, Di", kF5[3].expected + " " + kF5[3].startPctl + " " + kF5[3].endPctl + " Y06"},
+    };
+    std::map<std::string, std::string> got;
+    for (const Row &r : rows)
+        got[r.at("FULLNAME")] = r.at("EXPECTED") + " " + r.at("START_PCTL") + " " + r.at("END_PCTL") + " " +
+                                r.at("NC_YEAR");
+    EXPECT_EQ(got, want);
 }
 
 TEST(CompData, TheBuildLeavesTheTablesAsTheCallerHadThem) {
