@@ -37,23 +37,13 @@ SpreadParts spreadParts(const analysis::CompDataParts &parts) {
 
 CompGrphNew2::CompGrphNew2(SpreadParts parts, SpreadParams params) : parts_(parts), params_(std::move(params)) {}
 
-void CompGrphNew2::FormCreate() {
-    if (params_.SpreadMode == "Results")
-        acResultsExecute();
-    else
-        acPercentilesExecute();
-}
+void CompGrphNew2::FormCreate() { draw(params_.SpreadMode != "Results"); }
 
-void CompGrphNew2::acPercentilesExecute() {
-    params_.SpreadMode = "Percentiles";
+void CompGrphNew2::draw(bool percentiles) {
+    params_.SpreadMode = percentiles ? "Percentiles" : "Results";
     ApplyChanges();
-    chart_.axis(AxisSide::Bottom).title = "Change in TARLO percentile ranking";
-}
-
-void CompGrphNew2::acResultsExecute() {
-    params_.SpreadMode = "Results";
-    ApplyChanges();
-    chart_.axis(AxisSide::Bottom).title = "Difference between actual and expected TARLO point scores";
+    chart_.axis(AxisSide::Bottom).title = percentiles ? "Change in TARLO percentile ranking"
+                                                      : "Difference between actual and expected TARLO point scores";
 }
 
 void CompGrphNew2::ApplyChanges() {

@@ -80,9 +80,12 @@ public:
     static std::string caption() { return "Analysis of spread of differences from expected progress "; }
     static int helpContext() { return 3620; }
 
+    // The spread of the measure the opener asked for (SpreadParams::SpreadMode).
     void FormCreate();
-    void acPercentilesExecute();
-    void acResultsExecute();
+    // The spread of changes in percentile ranking (`percentiles`) or of differences between actual
+    // and expected points: the bands worked out again and the chart described anew.
+    void draw(bool percentiles);
+    // The measure of the spread drawn.
     bool percentiles() const { return params_.SpreadMode == "Percentiles"; }
 
     void ApplyChanges();

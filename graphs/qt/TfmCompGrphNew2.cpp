@@ -24,9 +24,10 @@ TfmCompGrphNew2::TfmCompGrphNew2(CompGrphNew2 &logic, SpreadWindowServices servi
         {"acSave", "&Save", "Save this graph to an external file"},
         {"acClose", "&Close"},
     });
-    exclusive({"acPercentiles", "acResults"}, logic_.percentiles() ? "acPercentiles" : "acResults");
-    onAction("acPercentiles", [this] { logic_.acPercentilesExecute(); });
-    onAction("acResults", [this] { logic_.acResultsExecute(); });
+    percentiles_ = logic_.percentiles();
+    exclusive({"acPercentiles", "acResults"}, percentiles_ ? "acPercentiles" : "acResults");
+    onAction("acPercentiles", [this] { logic_.draw(percentiles_ = true); });
+    onAction("acResults", [this] { logic_.draw(percentiles_ = false); });
     wireOutputs([this](PageOutput how) { services_.outputPage(logic_.comp2Page(), how); });
 
     chart_ = addChart(this, "DBChart1", [this](const Hit &hit) {

@@ -23,6 +23,7 @@ public:
     TfmCompGrphNew2(CompGrphNew2 &logic, SpreadWindowServices services, QWidget *parent = nullptr);
 
     ChartView *chart() const { return chart_; }
+    bool percentiles() const { return percentiles_; }
     QLabel *lblNotShown() const { return lblNotShown_; }
     // A double-click on band `band`'s mark; true when the window closed for its opener to rebuild.
     bool DBChart1DblClick(int band);
@@ -33,6 +34,8 @@ protected:
 private:
 
     CompGrphNew2 &logic_;
+    // The window's one choice: the spread of percentile changes, else of point differences.
+    bool percentiles_ = true;
     SpreadWindowServices services_;
     ChartView *chart_ = nullptr;
     QLabel *lblNotShown_ = nullptr;

@@ -81,6 +81,7 @@ import urllib.parse
 import sys
 import tempfile
 import time
+import unicodedata
 import zipfile
 import zlib
 
@@ -5028,6 +5029,11 @@ def comparison_graphs(screen, args, work):
         text = save_page(window, "TARLO comparison of progress vs expectations", "comparison-graphs-after-report")
         if "Comparison of progress vs expectations for 'Reading'" not in text:
             raise Failure(f"after the report the saved page lacks its title:\n{text[:2000]}")
+        # The one bar's pupils for whom comparison was possible, as the comparison's page counts them.
+        possible = re.search(r"(\d+) Pupils for whom comparison possible|Pupils for whom comparison possible (\d+)", text)
+        if not possible:
+            raise Failure(f"the saved comparison page does not count the pupils compared:\n{text[:2000]}")
+        spread_of_the_bar(screen, tarlo, window, tree, int(possible[1] or possible[2]))
         screen.focus(window)
         screen.key("Escape")
         gone(screen, tarlo, window, "the comparison window")
@@ -5329,6 +5335,71 @@ def find_solid_colour(screen, area, colour):
             if at(x, y) == colour and all(at(x + dx, y + dy) == colour for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
                 return x, y
     return None
+
+
+def spread_of_the_bar(screen, tarlo, window, tree, bar_count):
+    """A double-click on the comparison's bar (found by its green band in the chart's half of the window) opens the
+    spread of its pupils' differences from expectation; Points from the chart's menu shows the spread of point
+    differences instead, the
+    page saved as PDF and read back by pdftotext names that measure and the bar's `bar_count` pupils; Escape closes
+    the window
+    and leaves the comparison open."""
+    x, y, width, height = geometry(screen, window)
+    area = (x + int(width * 0.45), y + int(height * 0.2), int(width * 0.35), int(height * 0.7))
+    spot = find_solid_colour(screen, area, (72, 186, 69))
+    if spot is None:
+        screen.shot("comparison-graphs-no-bar")
+        raise Failure("no green band of the comparison's bar")
+    before = [w for w, _ in screen.windows(tarlo.pid)]
+    screen.xdotool("mousemove", "--sync", str(spot[0] + 2), str(spot[1] + 2), "click", "--repeat", "2", "--delay",
+                   "80", "1")
+    spread, _ = screen.wait_for(tarlo.pid, 'the window "Analysis of spread of differences from expected progress"',
+                                lambda w, n: w not in before and n.startswith("Analysis of spread of differences"),
+                                tarlo.process)
+    screen.settle()
+    screen.shot("comparison-graphs-spread-percentiles")
+    # Points from the chart's menu (Percentiles, Points, Print, Save).
+    sx, sy, swidth, sheight = geometry(screen, spread)
+    before = [w for w, _ in screen.windows(tarlo.pid)]
+    screen.xdotool("mousemove", "--sync", str(sx + int(swidth * 0.5)), str(sy + int(sheight * 0.5)), "click", "3")
+    screen.wait_for(tarlo.pid, "the spread chart's menu", lambda w, n: w not in before, tarlo.process)
+    screen.settle()
+    screen.key("Down", "Down", "Return")
+    screen.settle()
+    screen.shot("comparison-graphs-spread-points")
+    path = os.path.join(tree, "Saved reports", "TARLO analysis of spread of differences from expected progress.pdf")
+    if os.path.exists(path):
+        os.remove(path)
+    screen.focus(spread)
+    screen.key("ctrl+s")
+    dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
+                                tarlo.process)
+    screen.settle()
+    screen.focus(dialog)
+    screen.key("ctrl+a")
+    screen.type(path)
+    screen.key("Return")
+    gone(screen, tarlo, dialog, "the save dialog")
+    deadline = time.monotonic() + TIMEOUT
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            screen.shot("timed-out")
+            raise Failure(f"the spread's Save wrote no {path}")
+        time.sleep(POLL_INTERVAL)
+    done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
+    # The PDF's "ff" may come back as one ligature character.
+    text = " ".join(unicodedata.normalize("NFKC", done.stdout).split())
+    if "Spread of differences between actual and expected TARLO point scores" not in text:
+        raise Failure(f"after Points the saved spread page does not name the point differences:\n{text[:2000]}")
+    count = re.search(r"Number of pupils in group for whom comparison possible (\d+)", text)
+    if not count or int(count[1]) != bar_count:
+        raise Failure(f"the saved spread page does not count the bar's {bar_count} pupils:\n{text[:2000]}")
+    screen.focus(spread)
+    screen.key("Escape")
+    gone(screen, tarlo, spread, "the spread window")
+    return text
 
 
 def graph_reports(screen, args, work):

@@ -12,6 +12,7 @@
 #include "core/analysis/AnalysisServices.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/CompGrphNew2.h"
+#include "graphs/qt/ChartView.h"
 #include "graphs/qt/TfmCompGrphNew2.h"
 #include "tests/analysis/SynTree.h"
 #include "tests/support/QtTestKit.h"
@@ -188,7 +189,7 @@ TEST(CompGrphNew2, PercentileSpreadAndItsPage) {
     EXPECT_EQ(w.comp2Page().label("lblComp1BasisNeed")->text, "Comparison against expectations ignores category of need");
 
     // Back to points: the bands are worked out again.
-    w.acResultsExecute();
+    w.draw(false);
     EXPECT_EQ(w.SpreadBandCount(), 8);
     EXPECT_FALSE(w.comp2Page().label("lblHighThresholdVal")->enabled);
 }
@@ -222,6 +223,40 @@ TEST(TfmCompGrphNew2, DrillDownAndDrawing) {
     changes = true;
     EXPECT_TRUE(window.DBChart1DblClick(3));
     EXPECT_FALSE(window.isVisible());
+}
+
+// The tool bar's two measures: the window holds which one is shown and the chart follows it, the
+// bands worked out again each time (8 of points, 9 of percentile changes, as worked out above).
+TEST(TfmCompGrphNew2, ToolBarChoosesTheMeasure) {
+    Spread s(kBar);
+    CompGrphNew2 logic(spreadParts(s.tree.parts()), pointsOfFive());
+    logic.FormCreate();
+    qt::TfmCompGrphNew2 window(logic, {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.percentiles()) << "the opener asked for points";
+    EXPECT_TRUE(window.action("acResults")->isChecked());
+    struct Case {
+        const char *action;
+        bool percentiles;
+        int bands;
+        const char *axis;
+    };
+    const Case cases[] = {
+        {"acPercentiles", true, 9, "Change in TARLO percentile ranking"},
+        {"acResults", false, 8, "Difference between actual and expected TARLO point scores"},
+        {"acPercentiles", true, 9, "Change in TARLO percentile ranking"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        window.action(c.action)->trigger();
+        EXPECT_EQ(window.percentiles(), c.percentiles);
+        EXPECT_EQ(logic.percentiles(), c.percentiles);
+        EXPECT_TRUE(window.action(c.action)->isChecked());
+        EXPECT_EQ(logic.SpreadBandCount(), c.bands);
+        EXPECT_EQ(window.chart()->chart().axis(AxisSide::Bottom).title, c.axis);
+    }
 }
 
 }  // namespace
