@@ -31,6 +31,7 @@
 #include "graphs/qt/TfmProgressionGuidance.h"
 #include "tests/graphs/GuidanceChooser.h"
 #include "tests/support/QtTestKit.h"
+#include "tests/support/WheelEvents.h"
 #include "tests/support/Command.h"
 #include "reports/defs/MovementTable.h"
 #include "reports/document/ReportLayout.h"
@@ -306,6 +307,45 @@ TEST(ProgressionGuidance, NoSelectedPupilAndEmptyCohort) {
         EXPECT_EQ(pick.options.filterIndex(), pmld) << "the choice stays";
     }
     EXPECT_EQ(w.focus(), "cbCondition1");
+}
+
+// A learning difficulty nobody of the next NC year has: that NC year's one period is taken at once
+// and the charts wait for pupils; the user is told once, not once for the selection and again for
+// the charts.
+TEST(ProgressionGuidance, AnEmptyCohortOfAnotherNcYearIsToldOnce) {
+    std::vector<SynPupil> pupils = f5AndNeighbours();
+    pupils[0].learnDiff = pupils[3].learnDiff = "SLD";
+    Guidance g(pupils);
+    SynTree &t = *g.tree;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
+    t.ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD"};
+    g.open();
+    GuidanceChooser &pick = *g.choose;
+    ProgressionGuidance &w = *g.window;
+    pick.keyStage(0);
+    pick.ncYear(1);
+    pick.period(0);
+    pick.subject(subjectIndex(pick.options, t, "NUMBER"));
+    ASSERT_TRUE(w.outputsEnabled());
+    // SLD: the year-6 pupils with it are drawn.
+    pick.filter(indexOf(pick.options.filterItems(), "Degree of learning difficulty is"));
+    pick.condition(indexOf(pick.options.conditionItems(), "SLD"));
+    const auto sldIn = [&pupils](int yg) {
+        return std::count_if(pupils.begin(), pupils.end(),
+                             [yg](const SynPupil &p) { return p.yearGroup == yg && p.learnDiff == "SLD"; });
+    };
+    ASSERT_GT(sldIn(6), 0);
+    ASSERT_EQ(sldIn(5), 0);
+    EXPECT_EQ(w.selectedPupilCountText(), std::to_string(sldIn(6)));
+    const std::size_t told = g.messageCount();
+    // Year 5 reaches Key Stage 2 next summer: one period, taken at once; nobody with SLD.
+    pick.ncYear(0);
+    EXPECT_EQ(pick.options.periodIndex(), 0);
+    EXPECT_EQ(pick.options.filterKind(), analysis::CohortFilter::LearnDifficulty) << "the need is kept";
+    EXPECT_EQ(w.selectedPupilCountText(), "0");
+    EXPECT_EQ(g.messageCount(), told + 1);
+    EXPECT_EQ(g.lastMessage(), ProgressionGuidance::kNoPupilsMessage);
+    EXPECT_FALSE(w.outputsEnabled());
 }
 
 TEST(ProgressionGuidance, ClassFilterIsQuotedAndCounted) {
@@ -817,6 +857,20 @@ TEST(TfmProgressionGuidance, KeysWalkTheOptionChain) {
     EXPECT_EQ(window.options().filterKind(), analysis::CohortFilter::All);
     EXPECT_TRUE(w.outputsEnabled());
     ::tarlo::test::saveShot(window, "graphs", "progression-guidance-keys");
+
+    // The wheel over the grouping box (reached by its access key) moves it down one grouping and back.
+    key(Qt::Key_G, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbGroupCondition());
+    auto wheel = [](QWidget *box, int notches) { ::tarlo::test::turnWheel(*box, notches); };
+    const int drawn = w.refreshCount();
+    wheel(window.cbGroupCondition(), -1);
+    EXPECT_EQ(window.options().groupIndex(), 1);
+    EXPECT_EQ(window.cbGroupCondition()->currentText().toStdString(), window.options().groupText());
+    EXPECT_TRUE(w.query().request.grouped);
+    EXPECT_EQ(w.refreshCount(), drawn + 1);
+    wheel(window.cbGroupCondition(), 1);
+    EXPECT_EQ(window.options().groupIndex(), 0);
+    EXPECT_FALSE(w.query().request.grouped);
 
     key(Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
