@@ -193,8 +193,6 @@ void ComparisonOptions::fillBasisNeeds() {
                                    : std::string();
 }
 
-void ComparisonOptions::refreshBasisNeeds() { fillBasisNeeds(); }
-
 void ComparisonOptions::chooseBasisNeed(int index) {
     if (index >= 0 && index < static_cast<int>(basisNeedItems_.size()))
         query_.request.basisNeed = basisNeedItems_[static_cast<std::size_t>(index)];

@@ -110,8 +110,6 @@ public:
     // Basis needs not in use: only "Ignore", which cannot be changed.
     bool basisNeedReadOnly() const;
     void chooseBasisNeed(int index);
-    // The basis needs again for the selection as it stands, keeping the chosen one where offered.
-    void refreshBasisNeeds();
 
     const std::vector<std::string> &subjectItems() const { return subjectItems_; }
     int subjectIndex() const;

@@ -23,6 +23,7 @@
 #include "SilentUserInterface.h"
 #include "WorkMeter.h"
 #include "core/AppContext.h"
+#include "analysis/ComparisonOptions.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/kinds/CompGrphNew3.h"
@@ -49,13 +50,17 @@ ComparisonTree &comparisonTree(int pupils = 5000) {
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// The window by aspect from last summer to the current result, not yet refreshed.
-void byAspect(graphs::CompGrphNew1 &w, core::AppContext &ctx) {
+// The window's choices by aspect from last summer to the current result, not yet drawn.
+analysis::ComparisonOptions byAspect(graphs::CompGrphNew1 &w, core::AppContext &ctx) {
     w.FormCreate();
-    w.cbSubjectGraphTypeChange("Aspect", false);
+    analysis::ComparisonOptions o(w.optionParts());
+    w.selectionChanged(o);
+    o.chooseGraphType(1);
+    o.plotBy(false);
     const int current = ctx.years.HistoryYearCount;
-    w.YearComboChange(true, current - 1, false);
-    w.YearComboChange(false, current, false);
+    o.choosePoint(true, current - 1);
+    o.choosePoint(false, current);
+    return o;
 }
 
 void ComparisonRefreshByAspect(benchmark::State &state) {
@@ -63,13 +68,13 @@ void ComparisonRefreshByAspect(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::CompGrphNew1 w(analysis::compDataParts(*tree.ctx), tree.ui);
-    byAspect(w, *tree.ctx);
+    const analysis::ComparisonOptions o = byAspect(w, *tree.ctx);
     QImage image(1366, 768, QImage::Format_ARGB32);
     double drawSeconds = 0;
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.acPlotBySubjectExecute();
+        w.RefreshComparisonGraph(o);
         const auto start = Clock::now();
         QPainter painter(&image);
         graphs::qt::paintChart(w.chart(), painter, QRectF(0, 0, 1000, 700));
@@ -89,8 +94,8 @@ void SpreadOfTheLargestBar(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::CompGrphNew1 w(analysis::compDataParts(*tree.ctx), tree.ui);
-    byAspect(w, *tree.ctx);
-    w.acPlotBySubjectExecute();
+    const analysis::ComparisonOptions o = byAspect(w, *tree.ctx);
+    w.RefreshComparisonGraph(o);
     int largest = 0;
     for (std::size_t i = 0; i < w.bars().size(); ++i)
         if (w.bars()[i].groupCount > w.bars()[std::size_t(largest)].groupCount) largest = int(i);
@@ -98,7 +103,7 @@ void SpreadOfTheLargestBar(benchmark::State &state) {
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.BarSeriesDblClick(largest, [&](const graphs::SpreadParams &params) {
+        w.BarSeriesDblClick(o, largest, [&](const graphs::SpreadParams &params) {
             graphs::CompGrphNew2 spread(graphs::spreadParts(analysis::compDataParts(*tree.ctx)), params);
             spread.FormCreate();
             bands = spread.SpreadBandCount();
@@ -116,8 +121,8 @@ void CompDataToWorkbook(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::CompGrphNew1 w(analysis::compDataParts(*tree.ctx), tree.ui);
-    byAspect(w, *tree.ctx);
-    w.acPlotBySubjectExecute();
+    const analysis::ComparisonOptions o = byAspect(w, *tree.ctx);
+    w.RefreshComparisonGraph(o);
     const std::string path = tree.dir.file("comparison.xlsx");
     bench::WorkMeter meter;
     for (auto _ : state) {

@@ -148,18 +148,11 @@ ChartSpec comparisonChart(const std::vector<analysis::CompResultsRow> &bars, con
 
 // ---------------------------------------------------------------- the window
 
-CompGrphNew1::CompGrphNew1(const analysis::CompDataParts &parts, ui::UserInterface &ui)
-    : parts_(parts), ui_(ui), options_(analysis::comparisonOptionParts(parts)) {
+CompGrphNew1::CompGrphNew1(const analysis::CompDataParts &parts, ui::UserInterface &ui) : parts_(parts), ui_(ui) {
     chart_ = emptyComparisonChart(true);
 }
 
-void CompGrphNew1::FormCreate() {
-    parts_.selection.CustomSelection.reset();
-    options_.restart();
-    BuildSelectionFilter();
-    ApplyPupilFilter();
-    ClearGraph();
-}
+void CompGrphNew1::FormCreate() { parts_.selection.CustomSelection.reset(); }
 
 void CompGrphNew1::FormClose() {
     core::TableComponent &m = parts_.pupilData.taMinus0;
@@ -172,23 +165,23 @@ void CompGrphNew1::FormClose() {
 
 // ---------------------------------------------------------------- the selection
 
-void CompGrphNew1::BuildSelectionFilter() {
-    SelectionFilter = options_.selectionTest();
-    ComparisonPupilFilter = options_.selectionCondition();
-    FilterCaption = options_.filterCaption();
+void CompGrphNew1::BuildSelectionFilter(const analysis::ComparisonOptions &o) {
+    SelectionFilter = o.selectionTest();
+    ComparisonPupilFilter = o.selectionCondition();
+    FilterCaption = o.filterCaption();
 }
 
-void CompGrphNew1::ApplyPupilFilter() {
+void CompGrphNew1::ApplyPupilFilter(const analysis::ComparisonOptions &o) {
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (!m.isOpen()) return;
-    queryRecCount_ = analysis::applyCohortSelection(m, options_.selection(), parts_.lookups,
-                                                    parts_.installation.SchoolNumber);
+    queryRecCount_ =
+        analysis::applyCohortSelection(m, o.selection(), parts_.lookups, parts_.installation.SchoolNumber);
     PopulateSelectedNames();
     m.first();
     // With every box filled the refresh says so itself.
-    if (queryRecCount_ == 0 && !options_.ready()) {
+    if (queryRecCount_ == 0 && !o.ready()) {
         warn(kNoPupilsMessage);
-        ClearGraph();
+        ClearGraph(o);
     }
 }
 
@@ -196,166 +189,100 @@ void CompGrphNew1::PopulateSelectedNames() {
     SelectedPupilsList = selectedPupilLines(parts_.pupilData.taMinus0, parts_.installation);
 }
 
-void CompGrphNew1::cbFilterDescriptionChange(int index, bool byUser) {
-    options_.chooseFilter(index);
-    BuildSelectionFilter();
-    ApplyPupilFilter();
-    if (byUser) RefreshComparisonGraph();
+void CompGrphNew1::selectionChanged(const analysis::ComparisonOptions &o) {
+    BuildSelectionFilter(o);
+    ApplyPupilFilter(o);
 }
 
-void CompGrphNew1::cbCondition1Change(int index, bool byUser) {
-    if (!byUser) {
-        options_.refreshBasisNeeds();
-        return;
-    }
-    const std::string refusal = options_.chooseCondition1(index);
-    if (!refusal.empty()) ui_.inform(ui::MessageKind::Error, refusal, helpContext());
-    BuildSelectionFilter();
-    ApplyPupilFilter();
-    RefreshComparisonGraph();
+const std::optional<dbf::RecordSet> &CompGrphNew1::browserSelection() const {
+    return parts_.selection.CustomSelection;
 }
 
-void CompGrphNew1::cbCondition2Change(int index, bool byUser) {
-    if (!byUser) return;
-    const std::string refusal = options_.chooseCondition2(index);
-    if (!refusal.empty()) ui_.inform(ui::MessageKind::Error, refusal, helpContext());
-    BuildSelectionFilter();
-    ApplyPupilFilter();
-    RefreshComparisonGraph();
-}
-
-void CompGrphNew1::cbGroupConditionChange(int index, bool byUser) {
-    options_.chooseGroup(index);
-    if (byUser) RefreshComparisonGraph();
-}
-
-void CompGrphNew1::cbBasisNeedChange(int index, bool byUser) {
-    options_.chooseBasisNeed(index);
-    if (byUser) RefreshComparisonGraph();
-}
-
-void CompGrphNew1::cbSubjectSelectionChange(int index, bool byUser) {
-    options_.chooseSubject(index);
-    if (byUser) RefreshComparisonGraph();
-}
-
-void CompGrphNew1::cbSubjectGraphTypeChange(const std::string &type, bool byUser) {
-    options_.chooseGraphType(type == "Aspect" ? 1 : 0);
-    if (byUser) RefreshComparisonGraph();
-}
-
-void CompGrphNew1::acPlotByGroupExecute() {
-    options_.plotBy(true);
-    RefreshComparisonGraph();
-}
-
-void CompGrphNew1::acPlotBySubjectExecute() {
-    options_.plotBy(false);
-    RefreshComparisonGraph();
-}
-
-void CompGrphNew1::acPercentilesExecute() {
-    options_.showPercentiles(true);
-    setComparisonView(chart_, true);
-}
-
-void CompGrphNew1::acResultsExecute() {
-    options_.showPercentiles(false);
-    setComparisonView(chart_, false);
-}
-
-void CompGrphNew1::sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
+void CompGrphNew1::changeThresholds(const analysis::ComparisonOptions &o,
+                                    const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
     analysis::ChangePercentileThresholds(analysis::thresholdParts(parts_), ui_, showModal);
-    RefreshComparisonGraph();
+    RefreshComparisonGraph(o);
 }
 
-void CompGrphNew1::customSelectionMade() {
-    if (!options_.chooseCustomPupils(parts_.selection.CustomSelection)) {
-        BuildSelectionFilter();
-        ApplyPupilFilter();
-        return;
-    }
-    ApplyPupilFilter();
-    RefreshComparisonGraph();
-}
+void CompGrphNew1::showView(const analysis::ComparisonOptions &o) { setComparisonView(chart_, o.percentiles()); }
 
 // ---------------------------------------------------------------- the points and the refresh
 
-void CompGrphNew1::YearComboChange(bool startBox, int index, bool byUser) {
-    options_.choosePoint(startBox, index);
+void CompGrphNew1::pointChosen(const analysis::ComparisonOptions &o, bool startBox, int index, bool byUser) {
     focus_.clear();
-    if (!checkYears()) {
+    if (!checkYears(o)) {
         focus_ = startBox ? "cbStartYear" : "cbEndYear";
         return;
     }
-    if (byUser) {
-        const std::string caution = options_.currentPointCaution(startBox, index);
-        if (!caution.empty()) warn(caution);
-        RefreshComparisonGraph();
-    }
+    if (!byUser) return;
+    const std::string caution = o.currentPointCaution(startBox, index);
+    if (!caution.empty()) warn(caution);
+    RefreshComparisonGraph(o);
 }
 
 // The three checks of the chosen points; a failed one is told, and the graph cleared.
-bool CompGrphNew1::checkYears() {
-    const std::string refusal = options_.pointsRefusal();
+bool CompGrphNew1::checkYears(const analysis::ComparisonOptions &o) {
+    const std::string refusal = o.pointsRefusal();
     if (refusal.empty()) return true;
     warn(refusal);
-    ClearGraph();
+    ClearGraph(o);
     return false;
 }
 
 void CompGrphNew1::warn(const std::string &text) { ui_.inform(ui::MessageKind::Warning, text, helpContext()); }
 
-void CompGrphNew1::RefreshComparisonGraph() {
+void CompGrphNew1::RefreshComparisonGraph(const analysis::ComparisonOptions &o) {
     focus_.clear();
-    if (!options_.ready()) {
-        ClearGraph();
+    if (!o.ready()) {
+        ClearGraph(o);
         return;
     }
-    if (!checkYears()) {
+    if (!checkYears(o)) {
         focus_ = "cbStartYear";
         return;
     }
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen() && m.count() == 0) {
         warn(kNoPupilsMessage);
-        focus_ = condition2Visible() ? "cbCondition2" : condition1Visible() ? "cbCondition1" : "cbFilterDescription";
-        ClearGraph();
+        focus_ = o.condition2Visible()   ? "cbCondition2"
+                 : o.condition1Visible() ? "cbCondition1"
+                                         : "cbFilterDescription";
+        ClearGraph(o);
         return;
     }
     ++refreshCount_;
     // The engine itself tells the user of reference data it could not use.
-    cohort_ = analysis::runCohortAnalysis(parts_, ui_, options_.query());
+    cohort_ = analysis::runCohortAnalysis(parts_, ui_, o.query());
     drawn_ = true;
-    DrawGraph();
+    DrawGraph(o);
 }
 
-void CompGrphNew1::ClearGraph() {
-    chart_ = emptyComparisonChart(options_.percentiles());
+void CompGrphNew1::ClearGraph(const analysis::ComparisonOptions &o) {
+    chart_ = emptyComparisonChart(o.percentiles());
     drawn_ = false;
     outputsEnabled_ = false;
     cohort_.results.bars.clear();
 }
 
-void CompGrphNew1::DrawGraph() {
+void CompGrphNew1::DrawGraph(const analysis::ComparisonOptions &o) {
     ComparisonChartTexts t;
-    const std::string start = options_.query().request.points.start.label, end = options_.query().request.points.end.label;
-    const std::string basis = basisNeedText();
-    const std::string subject = subjectText();
+    const std::string start = o.query().request.points.start.label, end = o.query().request.points.end.label;
+    const std::string basis = o.query().request.basisNeed;
+    const std::string subject = o.subjectText();
     t.title = {"Comparison of progress vs expectations, " + start + " to " + end,
-               plotByGroup() ? "Subject: " + subject : "Basis need for comparison against expectations: " + basis,
-               plotByGroup() ? "Basis need for comparison against expectations: " + basis : FilterCaption,
-               plotByGroup() ? FilterCaption : ""};
-    if (!plotByGroup()) {
-        t.bottomTitle = options_.subjectGraphType();
-    } else if (groupIndex() > 0) {
-        t.bottomTitle = options_.groupCaption();
+               o.plotByGroup() ? "Subject: " + subject : "Basis need for comparison against expectations: " + basis,
+               o.plotByGroup() ? "Basis need for comparison against expectations: " + basis : FilterCaption,
+               o.plotByGroup() ? FilterCaption : ""};
+    if (!o.plotByGroup()) {
+        t.bottomTitle = o.subjectGraphType();
+    } else if (o.groupIndex() > 0) {
+        t.bottomTitle = o.groupCaption();
     } else {
-        t.bottomTitle = options_.selectionAxisTitle();
+        t.bottomTitle = o.selectionAxisTitle();
     }
-    t.bottomLabels = !plotByGroup() || groupIndex() > 0;
-    t.bottomAngle = !plotByGroup() || bars().size() >= 6 ? 45 : 0;
-    chart_ = comparisonChart(bars(), t, options_.percentiles());
+    t.bottomLabels = !o.plotByGroup() || o.groupIndex() > 0;
+    t.bottomAngle = !o.plotByGroup() || bars().size() >= 6 ? 45 : 0;
+    chart_ = comparisonChart(bars(), t, o.percentiles());
     outputsEnabled_ = true;
 }
 
@@ -369,27 +296,27 @@ std::string CompGrphNew1::missingDataText() const { return countText(analysis::C
 std::string CompGrphNew1::outOfRangeText() const { return countText(analysis::CohortCount::OutOfRange); }
 std::string CompGrphNew1::comparisonPossibleText() const { return countText(analysis::CohortCount::Comparable); }
 
-std::array<std::string, 3> CompGrphNew1::summaryLabels() const {
-    if (!plotByGroup())
-        return {options_.subjectGraphType() + "s missing either start or end level",
-                options_.subjectGraphType() + "s with one or more levels out of range",
-                options_.subjectGraphType() + " results where comparison possible"};
+std::array<std::string, 3> CompGrphNew1::summaryLabels(const analysis::ComparisonOptions &o) const {
+    if (!o.plotByGroup())
+        return {o.subjectGraphType() + "s missing either start or end level",
+                o.subjectGraphType() + "s with one or more levels out of range",
+                o.subjectGraphType() + " results where comparison possible"};
     return {"Pupils missing either start or end level", "Pupils with one or more levels out of range",
             "Pupils for whom comparison possible"};
 }
 
-std::string CompGrphNew1::totalResultText() const {
-    if (plotByGroup() || !drawn_) return {};
-    const int possible = CohortCounts(cohort_).possibleResults(options_.subjectGraphType());
+std::string CompGrphNew1::totalResultText(const analysis::ComparisonOptions &o) const {
+    if (o.plotByGroup() || !drawn_) return {};
+    const int possible = CohortCounts(cohort_).possibleResults(o.subjectGraphType());
     return "out of\r" + std::to_string(possible) + "\rpossible\rresults";
 }
 
-std::array<std::string, 2> CompGrphNew1::reportMenuCaptions() const {
-    if (!plotByGroup())
-        return {"Report by '" + options_.subjectGraphType() + "' and comparison band",
-                "Report by '" + options_.subjectGraphType() + "' and name"};
-    if (groupIndex() > 0) {
-        const std::string &g = options_.groupCaption();
+std::array<std::string, 2> CompGrphNew1::reportMenuCaptions(const analysis::ComparisonOptions &o) const {
+    if (!o.plotByGroup())
+        return {"Report by '" + o.subjectGraphType() + "' and comparison band",
+                "Report by '" + o.subjectGraphType() + "' and name"};
+    if (o.groupIndex() > 0) {
+        const std::string &g = o.groupCaption();
         return {"Report by '" + g + "' and  comparison band", "Report by '" + g + "' and name"};
     }
     return {"Report for all selected pupils, by comparison band", "Report for all selected pupils, by name"};
@@ -437,22 +364,20 @@ std::string CompGrphNew1::markHint(int series, int index) const {
     return chartMarkHintText(shown);
 }
 
-bool CompGrphNew1::groupedBars() const { return !plotByGroup() || (groupingEnabled() && groupIndex() > 0); }
-
-std::string CompGrphNew1::barCaption(int index) const {
-    const std::string by = plotByGroup() ? options_.groupCaption() : options_.subjectGraphType();
+std::string CompGrphNew1::barCaption(const analysis::ComparisonOptions &o, int index) const {
+    const std::string by = o.plotByGroup() ? o.groupCaption() : o.subjectGraphType();
     const std::string value = index >= 0 && index < static_cast<int>(bars().size())
                                   ? bars()[static_cast<std::size_t>(index)].groupValue
                                   : std::string();
     return by + ": " + nullIfEmpty(value);
 }
 
-MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
+MarkDrillDown CompGrphNew1::markDrillDown(const analysis::ComparisonOptions &o, int series, int index) {
     MarkDrillDown d;
     const analysis::PupilList *list = markList(series, index, d.bandCaption);
     if (list) d.lines = list->lines();
-    if (groupedBars() && index >= 0 && index < static_cast<int>(bars().size())) {
-        GroupDescription = barCaption(index);
+    if (groupedBars(o) && index >= 0 && index < static_cast<int>(bars().size())) {
+        GroupDescription = barCaption(o, index);
         d.caption = GroupDescription + ", " + d.bandCaption;
         GroupReportFilter = groupBarFilter(bars()[static_cast<std::size_t>(index)].groupValue);
     } else {
@@ -460,24 +385,24 @@ MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
         GroupReportFilter.clear();
     }
     d.groupReportFilter = GroupReportFilter;
-    fillPopupFields(d, -1);
+    fillPopupFields(o, d, -1);
     return d;
 }
 
 // The list's fields: sections when plotting by subject, the progression-materials part hidden;
 // `mark` is the summary mark (0 all selected pupils) or -1 for a chart mark.
-void CompGrphNew1::fillPopupFields(MarkDrillDown &d, int mark) const {
-    fillCohortPopupFields(d, mark, "CompGrphNew1", ComparisonPupilFilter, !plotByGroup());
+void CompGrphNew1::fillPopupFields(const analysis::ComparisonOptions &o, MarkDrillDown &d, int mark) const {
+    fillCohortPopupFields(d, mark, "CompGrphNew1", ComparisonPupilFilter, !o.plotByGroup());
     ChartMarksFields &f = d.fields;
     f.HidePmPart = true;
     DrillDownCallerTexts &t = d.texts;
     t.FilterCaption = FilterCaption;
-    t.subjectText = subjectText();
-    t.groupedBars = plotByGroup() && groupingEnabled() && groupIndex() > 0;
-    t.basisNeedText = basisNeedText();
-    t.startItem = yearText(startIndex());
-    t.endItem = yearText(endIndex());
-    d.groupReports = f.IsChartMark && groupedBars();
+    t.subjectText = o.subjectText();
+    t.groupedBars = o.plotByGroup() && o.groupingEnabled() && o.groupIndex() > 0;
+    t.basisNeedText = o.query().request.basisNeed;
+    t.startItem = o.yearText(o.startIndex());
+    t.endItem = o.yearText(o.endIndex());
+    d.groupReports = f.IsChartMark && groupedBars(o);
 }
 
 namespace {
@@ -492,7 +417,7 @@ std::string CompGrphNew1::summaryHint(int mark) const {
     return summaryMarkHint(lists[mark]->lines());
 }
 
-std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
+std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(const analysis::ComparisonOptions &o, int mark) {
     const analysis::PupilList *lists[] = {&SelectedPupilsList, &cohort_.results.MissingDataPupilList,
                                           &cohort_.results.OutOfRangePupilList, &cohort_.results.ComparablePupilList};
     if (mark < 0 || mark > 3 || lists[mark]->empty()) {
@@ -506,19 +431,18 @@ std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
     d.bandCaption = kSummaryBands[mark];
     d.caption = d.bandCaption.empty() ? FilterCaption : FilterCaption + ", " + d.bandCaption;
     GroupReportFilter.clear();
-    fillPopupFields(d, mark);
+    fillPopupFields(o, d, mark);
     return d;
 }
 
-void CompGrphNew1::drillDownClosed(bool pupilDataChanged) {
-    options_.refreshBasisNeeds();
-    ApplyPupilFilter();
+void CompGrphNew1::drillDownClosed(const analysis::ComparisonOptions &o, bool pupilDataChanged) {
+    ApplyPupilFilter(o);
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
         m.setOrder("SCHNAMEPUP");
         m.first();
     }
-    if (pupilDataChanged) RefreshComparisonGraph();
+    if (pupilDataChanged) RefreshComparisonGraph(o);
 }
 
 }  // namespace tarlo::graphs

@@ -1,14 +1,14 @@
 #pragma once
 // `TfmCompGrphNew1` without its controls: the comparison of a selection's progress between two
-// assessment points with the progress expected of them. It holds the options (selection, grouping,
-// basis of need, subject, the two points), builds the pupil filter and its caption, checks the
-// chosen points, runs the progress engine and the group summaries, and describes the chart: for
-// each group, subject or aspect a 100 % stacked bar of the pupils below, at and above expected
-// progress, in percentile or point terms, with the pupil lists behind every mark.
+// assessment points with the progress expected of them. The window holds the choices
+// (analysis::ComparisonOptions) and hands them to each call: this puts the selection on the
+// current-year table, checks the chosen points, runs the cohort analysis of the options' query and
+// describes the result: for each group, subject or aspect a 100 % stacked bar of the pupils below,
+// at and above expected progress, in percentile or point terms, the pupil lists behind every mark,
+// the reports, the workbook and the printable page.
 //
 // The owner opens the year tables, Pupils.dbf, Gcse.dbf, the fitted percentiles, the quartiles and
 // CompData.dbf and CompResults.dbf (exclusively) before FormCreate and closes them afterwards.
-// Handlers take `byUser`: a box filled by the window itself never runs the engine.
 
 #include <array>
 #include <optional>
@@ -122,66 +122,35 @@ public:
     static constexpr const char *kNoPupilsMessage =
         "There are no pupils selected for TARLO assessment who match your criteria - please make another choice";
 
+    // The caption followed by the installation's scope (" for all schools").
+    std::string windowCaption() const { return caption() + analysis::cohortScope(parts_.installation).caption; }
+    // What the window's options read: the program's lists and settings.
+    analysis::ComparisonOptionParts optionParts() const { return analysis::comparisonOptionParts(parts_); }
+    // The browser's selection of an earlier window is forgotten.
     void FormCreate();
     void FormClose();
 
-    // ---- options: what the boxes chose and the rules over them (analysis::ComparisonOptions)
-    const analysis::ComparisonOptions &options() const { return options_; }
-    std::string windowCaption() const { return caption() + options_.scopeCaption(); }
-    const std::vector<std::string> &filterItems() const { return options_.filterItems(); }
-    // The item of the selection chosen, the chosen values' items (-1: none).
-    int filterIndex() const { return options_.filterIndex(); }
-    analysis::CohortFilter FilterKind() const { return options_.filterKind(); }
-    bool selectButtonVisible() const { return options_.selectButtonVisible(); }
-    bool condition1Visible() const { return options_.condition1Visible(); }
-    bool condition2Visible() const { return options_.condition2Visible(); }
-    const std::vector<std::string> &condition1Items() const { return options_.condition1Items(); }
-    const std::vector<std::string> &condition2Items() const { return options_.condition2Items(); }
-    int condition1() const { return options_.condition1(); }
-    int condition2() const { return options_.condition2(); }
-    // What the boxes chose: the pupils compared and the analysis of them, handed whole to each run.
-    const analysis::CohortQuery &query() const { return options_.query(); }
-    const analysis::CohortSelection &selection() const { return options_.selection(); }
-    const std::vector<GroupChoice> &groupItems() const { return options_.groupItems(); }
-    int groupIndex() const { return options_.groupIndex(); }
-    bool groupingEnabled() const { return options_.groupingEnabled(); }
-    const std::vector<std::string> &basisNeedItems() const { return options_.basisNeedItems(); }
-    int basisNeedIndex() const { return options_.basisNeedIndex(); }
-    bool basisNeedReadOnly() const { return options_.basisNeedReadOnly(); }
-    const std::vector<std::string> &subjectItems() const { return options_.subjectItems(); }
-    int subjectIndex() const { return options_.subjectIndex(); }
-    const std::vector<analysis::YearChoice> &yearItems() const { return options_.yearItems(); }
-    int startIndex() const { return options_.startIndex(); }
-    int endIndex() const { return options_.endIndex(); }
-    int firstEndItem() const { return options_.firstEndItem(); }
-    bool plotByGroup() const { return options_.plotByGroup(); }
-    bool percentiles() const { return options_.percentiles(); }
-    const std::string &subjectGraphType() const { return options_.subjectGraphType(); }
-
-    void cbFilterDescriptionChange(int index, bool byUser);
-    void cbCondition1Change(int index, bool byUser);
-    void cbCondition2Change(int index, bool byUser);
-    void cbGroupConditionChange(int index, bool byUser);
-    void cbBasisNeedChange(int index, bool byUser);
-    void cbSubjectSelectionChange(int index, bool byUser);
-    void cbSubjectGraphTypeChange(const std::string &type, bool byUser);
-    void YearComboChange(bool startBox, int index, bool byUser);
-    void acPlotByGroupExecute();
-    void acPlotBySubjectExecute();
-    void acPercentilesExecute();
-    void acResultsExecute();
-    // "Change": the thresholds dialog shown by `showModal`, then the labels and the graph.
-    void sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
-    // The custom selection the pupil browser left (none: back to "All pupils").
-    void customSelectionMade();
-
-    std::string lowThresholdText() const { return options_.lowThresholdText(); }
-    std::string highThresholdText() const { return options_.highThresholdText(); }
-    bool thresholdControlsEnabled() const { return options_.thresholdControlsEnabled(); }
+    // ---- after a choice (the window's options hold the choices; each run is handed them)
+    // The selection as the options now hold it: its filter texts, and its pupils on the
+    // current-year table, counted and listed. No pupils with the boxes not all chosen is said at
+    // once and the graph cleared (with every box chosen the refresh says so itself).
+    void selectionChanged(const analysis::ComparisonOptions &o);
+    // A point chosen: the points checked (a refusal told, the graph cleared, the box named for the
+    // focus); chosen by the user, the caution on the current result told, then the graph.
+    void pointChosen(const analysis::ComparisonOptions &o, bool startBox, int index, bool byUser);
+    // The pupils ticked in the browser when it closed.
+    const std::optional<dbf::RecordSet> &browserSelection() const;
+    // "Change": the thresholds dialog shown by `showModal`, then the graph.
+    void changeThresholds(const analysis::ComparisonOptions &o,
+                          const std::function<bool(analysis::ThresholdDlg &)> &showModal);
+    // The chart switched to the view the options show (percentiles or points) without a run.
+    void showView(const analysis::ComparisonOptions &o);
 
     // ---- the graph and its outputs
-    void RefreshComparisonGraph();
-    void ClearGraph();
+    // Runs the analysis of the options' query when every box is chosen and the points can be
+    // compared, and describes its chart; otherwise clears the graph.
+    void RefreshComparisonGraph(const analysis::ComparisonOptions &o);
+    void ClearGraph(const analysis::ComparisonOptions &o);
     const ChartSpec &chart() const { return chart_; }
     bool outputsEnabled() const { return outputsEnabled_; }
     int changeCount() const { return refreshCount_; }
@@ -193,39 +162,41 @@ public:
     std::string missingDataText() const;
     std::string outOfRangeText() const;
     std::string comparisonPossibleText() const;
-    std::array<std::string, 3> summaryLabels() const;
+    std::array<std::string, 3> summaryLabels(const analysis::ComparisonOptions &o) const;
     // "out of\r78\rpossible\rresults" by subject or aspect; empty when hidden.
-    std::string totalResultText() const;
-    std::array<std::string, 2> reportMenuCaptions() const;
+    std::string totalResultText(const analysis::ComparisonOptions &o) const;
+    std::array<std::string, 2> reportMenuCaptions(const analysis::ComparisonOptions &o) const;
 
     // The hint over a chart mark, the drill-down of a mark and of a summary mark (0 the selected
     // pupils, 1 missing data, 2 out of range, 3 comparison possible).
     std::string markHint(int series, int index) const;
-    MarkDrillDown markDrillDown(int series, int index);
+    MarkDrillDown markDrillDown(const analysis::ComparisonOptions &o, int series, int index);
     std::string summaryHint(int mark) const;
-    std::optional<MarkDrillDown> summaryDrillDown(int mark);
+    std::optional<MarkDrillDown> summaryDrillDown(const analysis::ComparisonOptions &o, int mark);
     // After a drill-down closed: the filter again, and the graph once when pupil data changed.
-    void drillDownClosed(bool pupilDataChanged);
+    void drillDownClosed(const analysis::ComparisonOptions &o, bool pupilDataChanged);
 
     // ---- outputs (shown while a graph is drawn)
     // A right-click on the chart, over bar `bar` (-1 off the bars): the group items of the menu,
     // and GroupReportFilter for them (emptied when there are none).
-    GroupMenuItems DBChart1MouseUp(int bar);
+    GroupMenuItems DBChart1MouseUp(const analysis::ComparisonOptions &o, int bar);
     // The movement report of all pupils or of the last right-clicked bar's group. CompData.dbf is
     // opened shared for it in the report's order and returns exclusive in its former order, also
     // when the report fails.
-    void DisplayMovementReport(MovementReportChoice choice, const MovementReportPreview &preview);
-    MovementReportInputs movementReportInputs(MovementReportChoice choice) const;
+    void DisplayMovementReport(const analysis::ComparisonOptions &o, MovementReportChoice choice,
+                               const MovementReportPreview &preview);
+    MovementReportInputs movementReportInputs(const analysis::ComparisonOptions &o, MovementReportChoice choice) const;
     // CompData.dbf to an Excel workbook the user names.
-    void acExportExecute();
+    void exportWorkbook(const analysis::ComparisonOptions &o);
     // The "Comp1" page of the graph.
-    ChartPageRequest comp1Page() const;
+    ChartPageRequest comp1Page(const analysis::ComparisonOptions &o) const;
 
     // A bar's spread of differences: CompData.dbf filtered to the bar's group and the spread's
     // tables open while `show` runs (it returns whether pupil data changed); afterwards the
     // filter again, and the graph once when pupil data changed.
-    void BarSeriesDblClick(int bar, const std::function<bool(const SpreadParams &)> &show);
-    SpreadParams spreadParams(int bar) const;
+    void BarSeriesDblClick(const analysis::ComparisonOptions &o, int bar,
+                           const std::function<bool(const SpreadParams &)> &show);
+    SpreadParams spreadParams(const analysis::ComparisonOptions &o, int bar) const;
 
     // State other windows read.
     // The selection's test without the scope, and with it.
@@ -234,32 +205,28 @@ public:
     std::string FilterCaption;
     std::string GroupDescription;
     std::string GroupReportFilter;
-    const analysis::ComparisonPoints &comparisonPoints() const { return options_.query().request.points; }
     analysis::PupilList SelectedPupilsList;
     // The last analysis drawn: its bars, counts and pupil lists (no bars once the graph is cleared).
     const analysis::CohortResult &result() const { return cohort_; }
     const std::vector<analysis::CompResultsRow> &bars() const { return cohort_.results.bars; }
 
 private:
-    void BuildSelectionFilter();
-    void ApplyPupilFilter();
+    void BuildSelectionFilter(const analysis::ComparisonOptions &o);
+    void ApplyPupilFilter(const analysis::ComparisonOptions &o);
     void PopulateSelectedNames();
-    void DrawGraph();
-    bool checkYears();
+    void DrawGraph(const analysis::ComparisonOptions &o);
+    bool checkYears(const analysis::ComparisonOptions &o);
     void warn(const std::string &text);
     const analysis::PupilList *markList(int series, int index, std::string &band) const;
-    std::string barCaption(int index) const;
-    bool groupedBars() const;
-    std::string subjectText() const { return options_.subjectText(); }
-    std::string basisNeedText() const { return options_.query().request.basisNeed; }
-    std::string yearText(int index) const { return options_.yearText(index); }
+    std::string barCaption(const analysis::ComparisonOptions &o, int index) const;
+    // Bars of groups, subjects or aspects (not one bar of the whole selection).
+    static bool groupedBars(const analysis::ComparisonOptions &o) { return !o.plotByGroup() || o.grouped(); }
     // A count of the drawn analysis; empty until a graph is drawn.
     std::string countText(analysis::CohortCount which) const;
-    void fillPopupFields(MarkDrillDown &d, int mark) const;
+    void fillPopupFields(const analysis::ComparisonOptions &o, MarkDrillDown &d, int mark) const;
 
     analysis::CompDataParts parts_;
     ui::UserInterface &ui_;
-    analysis::ComparisonOptions options_;
     int queryRecCount_ = 0;
     bool drawn_ = false;
     bool outputsEnabled_ = false;

@@ -58,13 +58,13 @@ std::string groupLookupName(core::TableComponent &table, const char *tag, const 
 }
 
 
-GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
+GroupMenuItems CompGrphNew1::DBChart1MouseUp(const analysis::ComparisonOptions &o, int bar) {
     GroupMenuItems items;
     GroupReportFilter.clear();
-    if (!outputsEnabled_ || !groupedBars() || bar < 0 || bar >= static_cast<int>(bars().size())) return items;
+    if (!outputsEnabled_ || !groupedBars(o) || bar < 0 || bar >= static_cast<int>(bars().size())) return items;
     const std::string &value = bars()[static_cast<std::size_t>(bar)].groupValue;
     parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
-    const std::string base = barCaption(bar);
+    const std::string base = barCaption(o, bar);
     items.shown = true;
     items.byBand = "Report for '" + base + "' only, by comparison band";
     items.byName = "Report for '" + base + "' only, by name";
@@ -73,32 +73,34 @@ GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
     return items;
 }
 
-MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice choice) const {
+MovementReportInputs CompGrphNew1::movementReportInputs(const analysis::ComparisonOptions &o,
+                                                        MovementReportChoice choice) const {
     MovementReportInputs in;
     const bool byBand = choice == MovementReportChoice::AllByBand || choice == MovementReportChoice::GroupByBand;
-    in.GroupByPercentileBand = byBand && options_.percentiles();
-    in.GroupByResultBand = byBand && !options_.percentiles();
+    in.GroupByPercentileBand = byBand && o.percentiles();
+    in.GroupByResultBand = byBand && !o.percentiles();
     const bool group = choice == MovementReportChoice::GroupByBand || choice == MovementReportChoice::GroupByName;
     in.MovementReportFilter = group ? GroupReportFilter : std::string();
-    const std::string start = yearText(startIndex()), end = yearText(endIndex());
+    const std::string start = o.yearText(o.startIndex()), end = o.yearText(o.endIndex());
     in.MovementReportTitle = "Progress analysis report from " + start + " to " + end;
-    if (plotByGroup()) in.MovementReportTitle += " for '" + subjectText() + "'";
+    if (o.plotByGroup()) in.MovementReportTitle += " for '" + o.subjectText() + "'";
     in.MovementReportScope = FilterCaption;
     in.MovementReportStartText = start;
     in.MovementReportEndText = end;
-    in.BasisNeed = basisNeedText();
-    if (!plotByGroup()) {
+    in.BasisNeed = o.query().request.basisNeed;
+    if (!o.plotByGroup()) {
         in.ReportGroupField = fields::CompData::GROUP_VAL.name;
-        in.MovementReportGroupCaption = options_.subjectGraphType();
-    } else if (!options_.groupCaption().empty()) {
+        in.MovementReportGroupCaption = o.subjectGraphType();
+    } else if (!o.groupCaption().empty()) {
         in.ReportGroupField = fields::CompData::GROUP_VAL.name;
-        in.MovementReportGroupCaption = options_.groupCaption();
+        in.MovementReportGroupCaption = o.groupCaption();
     }
     return in;
 }
 
-void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const MovementReportPreview &preview) {
-    const MovementReportInputs in = movementReportInputs(choice);
+void CompGrphNew1::DisplayMovementReport(const analysis::ComparisonOptions &o, MovementReportChoice choice,
+                                         const MovementReportPreview &preview) {
+    const MovementReportInputs in = movementReportInputs(o, choice);
     const CompDataSharedForReport shared(
         parts_.temporary.taCompData,
         in.GroupByPercentileBand ? "GRPPCTLNAM" : in.GroupByResultBand ? "GRPRESNAM" : "GROUP_NAME",
@@ -159,32 +161,32 @@ void exportCompDataWorkbook(const analysis::CompDataParts &parts, ui::UserInterf
 // The pupils' rows, then the bars the graph draws and the counts beside it. Without grouping the
 // one bar is the whole selection, named as the graph names it under the bar ("All pupils", the
 // class chosen).
-void CompGrphNew1::acExportExecute() {
+void CompGrphNew1::exportWorkbook(const analysis::ComparisonOptions &o) {
     analysis::CohortResult named = cohort_;
-    if (plotByGroup() && groupIndex() <= 0)
+    if (o.plotByGroup() && o.groupIndex() <= 0)
         for (analysis::CompResultsRow &bar : named.results.bars) bar.groupValue = chart_.axis(AxisSide::Bottom).title;
     exportCompDataWorkbook(parts_, ui_, kExportFileName, {named.barTable(), named.countTable()});
 }
 
-ChartPageRequest CompGrphNew1::comp1Page() const {
+ChartPageRequest CompGrphNew1::comp1Page(const analysis::ComparisonOptions &o) const {
     ChartPageRequest page;
     page.kind = "Comp1";
     page.fileName = kExportFileName;
-    const std::string subject = subjectText(), basis = basisNeedText();
+    const std::string subject = o.subjectText(), basis = o.query().request.basisNeed;
     const bool ignoring = basis == "Ignore";
     auto add = [&page](std::string name, std::string text, bool enabled = true) {
         page.labels.push_back({std::move(name), std::move(text), enabled});
     };
     add("lblComp1Title",
-        std::string("Comparison of progress vs expectations") + (plotByGroup() ? " for '" + subject + "'" : ""));
-    add("lblComp1Years", yearText(startIndex()) + " to " + yearText(endIndex()));
+        std::string("Comparison of progress vs expectations") + (o.plotByGroup() ? " for '" + subject + "'" : ""));
+    add("lblComp1Years", o.yearText(o.startIndex()) + " to " + o.yearText(o.endIndex()));
     add("lblComp1BasisNeed", ignoring ? "Comparison against expectations ignores category of need"
                                       : "Basis need for comparison against expectations: " + basis);
     add("lblComp1Scope", FilterCaption);
-    for (const char *name : {"shpThreshold", "lblHighThreshold", "lblLowThreshold"}) add(name, "", options_.percentiles());
-    add("lblHighThresholdVal", highThresholdText(), options_.percentiles());
-    add("lblLowThresholdVal", lowThresholdText(), options_.percentiles());
-    const auto captions = summaryLabels();
+    for (const char *name : {"shpThreshold", "lblHighThreshold", "lblLowThreshold"}) add(name, "", o.percentiles());
+    add("lblHighThresholdVal", o.highThresholdText(), o.percentiles());
+    add("lblLowThresholdVal", o.lowThresholdText(), o.percentiles());
+    const auto captions = summaryLabels(o);
     add("lblTotal", "Total number of pupils selected");
     add("lblMissingData", captions[0]);
     add("lblOutOfRange", captions[1]);
@@ -194,35 +196,35 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
     add("lblMissingCount", countText(analysis::CohortCount::MissingData));
     add("lblResultOutOfRangeCount", countText(analysis::CohortCount::OutOfRange));
     add("lblComparisonCount", countText(analysis::CohortCount::Comparable));
-    const std::string total = totalResultText();
-    add("imgBracketComp1", "", !plotByGroup());
-    add("lblTotalResultCountComp1", total, !plotByGroup());
+    const std::string total = totalResultText(o);
+    add("imgBracketComp1", "", !o.plotByGroup());
+    add("lblTotalResultCountComp1", total, !o.plotByGroup());
     add("lblComp1Note", core::AnalysisNoteText(parts_.analysis,
-                                               options_.percentiles() ? core::AnalysisNote::PercentileDifferences
+                                               o.percentiles() ? core::AnalysisNote::PercentileDifferences
                                                             : core::AnalysisNote::LevelDifferences,
                                                !ignoring));
     page.chart = chart_;
-    page.chart.title = {options_.percentiles() ? "Change in TARLO percentile ranking"
+    page.chart.title = {o.percentiles() ? "Change in TARLO percentile ranking"
                                      : "Difference between actual and expected TARLO point scores",
-                        plotByGroup() ? subject : "\u00a0", "\u00a0", "\u00a0"};
+                        o.plotByGroup() ? subject : "\u00a0", "\u00a0", "\u00a0"};
     page.chart.subtitle.clear();
     return page;
 }
 
-SpreadParams CompGrphNew1::spreadParams(int bar) const {
+SpreadParams CompGrphNew1::spreadParams(const analysis::ComparisonOptions &o, int bar) const {
     SpreadParams p;
     const analysis::CompResultsRow &b = bars().at(static_cast<std::size_t>(bar));
-    p.SpreadMode = options_.percentiles() ? "Percentiles" : "Results";
+    p.SpreadMode = o.percentiles() ? "Percentiles" : "Results";
     p.SpreadSubjectName =
-        plotByGroup() ? subjectText() : barSubjectName(parts_.lookups, options_.subjectGraphType(), b.groupKey, b.groupValue);
+        o.plotByGroup() ? o.subjectText() : barSubjectName(parts_.lookups, o.subjectGraphType(), b.groupKey, b.groupValue);
     p.SpreadReportTitle = "Comparison of progress vs expectations for '" + p.SpreadSubjectName + "'";
-    const std::string start = yearText(startIndex()), end = yearText(endIndex());
+    const std::string start = o.yearText(o.startIndex()), end = o.yearText(o.endIndex());
     p.SpreadReportYears = start + " to " + end;
     p.SpreadGroupCount = b.groupCount;
-    const bool grouped = plotByGroup() && groupingEnabled() && groupIndex() > 0;
+    const bool grouped = o.plotByGroup() && o.groupingEnabled() && o.groupIndex() > 0;
     std::string description = "No grouping specified";
     if (grouped) {
-        const std::string group = options_.groupCaption();
+        const std::string group = o.groupCaption();
         description = group + ": " + (b.groupValue.empty() ? std::string("Null") : b.groupValue);
         if (group == "Local Authority")
             description += ", " + groupLookupName(parts_.lookupTables.taAuths, "LEA_NUM", b.groupValue, fields::Auths::LEA.name,
@@ -231,7 +233,7 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
             description += ", " + groupLookupName(parts_.lookupTables.taSchools, "SCHOOL_NUM", b.groupValue, fields::Schools::NAME.name,
                                                   "Unknown school");
     }
-    const std::string basis = basisNeedText();
+    const std::string basis = o.query().request.basisNeed;
     const std::string years = p.SpreadSubjectName + ", " + start + " to " + end + ", " + "Basis need: " + basis;
     if (grouped) {
         p.SpreadPopupHeading = description;
@@ -244,7 +246,7 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     }
     p.CallerBasisNeed = basis;
     p.PupilFilter = ComparisonPupilFilter;
-    p.endsAtTarget = options_.query().request.points.end.offset > 0;
+    p.endsAtTarget = o.query().request.points.end.offset > 0;
     p.title = {"Comparison of progress vs expectations, " + start + " to " + end,
                "Subject: " + p.SpreadSubjectName,
                "Basis need for comparison against expectations: " + basis,
@@ -255,7 +257,8 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     return p;
 }
 
-void CompGrphNew1::BarSeriesDblClick(int bar, const std::function<bool(const SpreadParams &)> &show) {
+void CompGrphNew1::BarSeriesDblClick(const analysis::ComparisonOptions &o, int bar,
+                                     const std::function<bool(const SpreadParams &)> &show) {
     if (!outputsEnabled_ || bar < 0 || bar >= static_cast<int>(bars().size()) || !show) return;
     parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
     core::TableComponent &data = parts_.temporary.taCompData;
@@ -275,9 +278,9 @@ void CompGrphNew1::BarSeriesDblClick(int bar, const std::function<bool(const Spr
                        dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)));
         data.first();
         SpreadTables tables(spreadParts(parts_));
-        changed = show(spreadParams(bar));
+        changed = show(spreadParams(o, bar));
     }
-    drillDownClosed(changed);
+    drillDownClosed(o, changed);
 }
 
 }  // namespace tarlo::graphs

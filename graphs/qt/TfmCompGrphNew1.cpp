@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QToolBar>
 
 #include <string>
@@ -42,8 +43,17 @@ std::vector<std::string> texts(const std::vector<Item> &items, std::string Item:
 
 TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, ComparisonWindowServices services,
                                  QWidget *parent)
+    : TfmCompGrphNew1(logic, analysis::ComparisonOptions(logic.optionParts()), ui, std::move(services), parent) {
+    // Every opening starts from all pupils with nothing drawn.
+    logic_.selectionChanged(options_);
+    logic_.ClearGraph(options_);
+    refresh();
+}
+
+TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, analysis::ComparisonOptions options, ui::UserInterface &ui,
+                                 ComparisonWindowServices services, QWidget *parent)
     : AnalysisWindow("TfmCompGrphNew1", logic.windowCaption(), parent), logic_(logic), ui_(ui),
-      services_(std::move(services)) {
+      services_(std::move(services)), options_(std::move(options)) {
     setProperty("helpContext", 3610);
     setMinimumSize(840, 638);
     addToolActions({
@@ -65,11 +75,19 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, Com
     exclusive({"acPlotByGroup", "acPlotBySubject"}, "acPlotByGroup");
     exclusive({"acPercentiles", "acResults"}, "acPercentiles");
     wireOutputs([this](PageOutput how) { outputPage(how); });
-    onAction("acPlotByGroup", [this] { logic_.acPlotByGroupExecute(); });
-    onAction("acPlotBySubject", [this] { logic_.acPlotBySubjectExecute(); });
-    onAction("acPercentiles", [this] { logic_.acPercentilesExecute(); });
-    onAction("acResults", [this] { logic_.acResultsExecute(); });
-    connect(action("acExport"), &QAction::triggered, this, [this] { logic_.acExportExecute(); });
+    auto plot = [this](bool byGroup) {
+        options_.plotBy(byGroup);
+        logic_.RefreshComparisonGraph(options_);
+    };
+    onAction("acPlotByGroup", [plot] { plot(true); });
+    onAction("acPlotBySubject", [plot] { plot(false); });
+    auto view = [this](bool percentiles) {
+        options_.showPercentiles(percentiles);
+        logic_.showView(options_);
+    };
+    onAction("acPercentiles", [view] { view(true); });
+    onAction("acResults", [view] { view(false); });
+    connect(action("acExport"), &QAction::triggered, this, [this] { logic_.exportWorkbook(options_); });
     connect(action("acMovementReport"), &QAction::triggered, this, [this] {
         QMenu menu(this);
         addReportItems(menu);
@@ -77,105 +95,11 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, Com
         menu.exec(button ? button->mapToGlobal(QPoint(0, toolBar()->height() - 4)) : QCursor::pos());
     });
 
-    // ---- options
-    auto *options = new QWidget(this);
-    options->setObjectName("paOptions");
-    auto *grid = new QGridLayout(options);
-    int row = 0;
-    auto label = [options](const char *text, QWidget *buddy = nullptr) {
-        auto *l = new QLabel(QString::fromUtf8(text), options);
-        if (buddy) l->setBuddy(buddy);
-        return l;
-    };
-    auto box = [this, options](const char *name, Binding binding) {
-        return addOptionBox(options, name, 155, std::move(binding));
-    };
-    cbFilterDescription_ = box("cbFilterDescription", {[this] { return logic_.filterItems(); },
-                                                       [this] { return logic_.filterIndex(); },
-                                                       [this](int i) { logic_.cbFilterDescriptionChange(i, true); }});
-    cbCondition1_ = box("cbCondition1", {[this] { return logic_.condition1Items(); },
-                                         [this] { return logic_.condition1(); },
-                                         [this](int i) { logic_.cbCondition1Change(i, true); }});
-    cbCondition2_ = box("cbCondition2", {[this] { return logic_.condition2Items(); },
-                                         [this] { return logic_.condition2(); },
-                                         [this](int i) { logic_.cbCondition2Change(i, true); }});
-    cbGroupCondition_ =
-        box("cbGroupCondition", {[this] { return texts(logic_.groupItems(), &GroupChoice::caption); },
-                                 [this] { return logic_.groupIndex(); },
-                                 [this](int i) { logic_.cbGroupConditionChange(i, true); }});
-    cbSubjectGraphType_ =
-        box("cbSubjectGraphType", {[] { return std::vector<std::string>{"Subject", "Aspect"}; },
-                                   [this] { return logic_.subjectGraphType() == "Aspect" ? 1 : 0; },
-                                   [this](int i) { logic_.cbSubjectGraphTypeChange(i == 1 ? "Aspect" : "Subject", true); }});
-    cbBasisNeed_ = box("cbBasisNeed", {[this] { return logic_.basisNeedItems(); },
-                                       [this] { return logic_.basisNeedIndex(); },
-                                       [this](int i) { logic_.cbBasisNeedChange(i, true); }});
-    cbSubject_ = box("cbSubject", {[this] { return logic_.subjectItems(); }, [this] { return logic_.subjectIndex(); },
-                                   [this](int i) { logic_.cbSubjectSelectionChange(i, true); }});
-    auto years = [this] { return texts(logic_.yearItems(), &analysis::YearChoice::text); };
-    cbStartYear_ = box("cbStartYear", {years, [this] { return logic_.startIndex(); },
-                                       [this](int i) { logic_.YearComboChange(true, i, true); }});
-    // The "to" box lists only the years after the "from" year: its rows are the items from
-    // firstEndItem on.
-    auto laterYears = [this, years] {
-        std::vector<std::string> all = years();
-        const auto first = static_cast<std::ptrdiff_t>(std::min<std::size_t>(logic_.firstEndItem(), all.size()));
-        return std::vector<std::string>(all.begin() + first, all.end());
-    };
-    cbEndYear_ = box("cbEndYear", {laterYears,
-                                   [this] {
-                                       const int first = logic_.firstEndItem();
-                                       return logic_.endIndex() < first ? -1 : logic_.endIndex() - first;
-                                   },
-                                   [this](int i) { logic_.YearComboChange(false, i < 0 ? i : i + logic_.firstEndItem(), true); }});
-    lblTo_ = label("to");
-    sbSelect_ = new QPushButton("Select pupils", options);
-    sbSelect_->setObjectName("sbSelect");
-    grid->addWidget(label("Select pupils"), row, 0);
-    grid->addWidget(cbFilterDescription_, row++, 1, 1, 3);
-    grid->addWidget(cbCondition1_, row, 1);
-    grid->addWidget(lblTo_, row, 2);
-    grid->addWidget(cbCondition2_, row, 3);
-    grid->addWidget(sbSelect_, row++, 1);
-    lblGroupBy_ = label("Group pupils by");
-    grid->addWidget(lblGroupBy_, row, 0);
-    grid->addWidget(cbGroupCondition_, row++, 1, 1, 3);
-    lblSubjectGraphType_ = label("Plot by");
-    grid->addWidget(lblSubjectGraphType_, row, 0);
-    grid->addWidget(cbSubjectGraphType_, row++, 1, 1, 3);
-    grid->addWidget(label("Basis need"), row, 0);
-    grid->addWidget(cbBasisNeed_, row++, 1, 1, 3);
-    // Mnemonics reach the boxes from the keyboard.
-    lblSubject_ = label("S&ubject", cbSubject_);
-    grid->addWidget(lblSubject_, row, 0);
-    grid->addWidget(cbSubject_, row++, 1, 1, 3);
-    grid->addWidget(label("Analyse progress &from", cbStartYear_), row, 0);
-    grid->addWidget(cbStartYear_, row++, 1, 1, 3);
-    grid->addWidget(label("t&o", cbEndYear_), row, 0);
-    grid->addWidget(cbEndYear_, row++, 1, 1, 3);
-    grid->addWidget(label("Percentile movement thresholds"), row++, 0, 1, 4);
-    lblLowThreshold_ = new QLabel(options);
-    lblLowThreshold_->setObjectName("lblLowThreshold");
-    lblHighThreshold_ = new QLabel(options);
-    lblHighThreshold_->setObjectName("lblHighThreshold");
-    sbChangeThresholds_ = new QPushButton("C&hange", options);
-    sbChangeThresholds_->setObjectName("sbChangeThresholds");
-    grid->addWidget(label("Low"), row, 0);
-    grid->addWidget(lblLowThreshold_, row++, 1);
-    grid->addWidget(label("High"), row, 0);
-    grid->addWidget(lblHighThreshold_, row, 1);
-    grid->addWidget(sbChangeThresholds_, row++, 3);
-    connect(sbChangeThresholds_, &QPushButton::clicked, this, [this] {
-        logic_.sbChangeThresholdsClick(
-            [this](analysis::ThresholdDlg &dialog) { return analysis::showThresholdDlg(dialog, this); });
-        refresh();
-    });
-    connect(sbSelect_, &QPushButton::clicked, this, [this] {
-        if (services_.selectPupils) services_.selectPupils();
-        logic_.customSelectionMade();
-        refresh();
-    });
+    QWidget *panel = addOptionsPanel(this, "paOptions", 155, optionRows());
+    // The panel keeps its own height: the summary marks follow its last line.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
+    // ---- summary marks
     // ---- summary marks
     auto *summary = new QWidget(this);
     summary->setObjectName("paRepSpec2");
@@ -197,7 +121,7 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, Com
     }
     watchSummaryMarks(marks, nullptr, [this](int mark) { return logic_.summaryHint(mark); },
                       [this](int mark) {
-                          if (auto d = logic_.summaryDrillDown(mark)) {
+                          if (auto d = logic_.summaryDrillDown(options_, mark)) {
                               addPopupReports(*d);
                               afterDrillDown(services_.showPupilList(*d));
                           }
@@ -215,7 +139,7 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, Com
         4, 0, 1, 3);
 
     auto *left = new QVBoxLayout;
-    left->addWidget(options);
+    left->addWidget(panel);
     left->addWidget(summary);
     left->addStretch();
 
@@ -237,26 +161,115 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, Com
     resize(1000, 680);
 }
 
-void TfmCompGrphNew1::updateView() {
-    cbCondition1_->setVisible(logic_.condition1Visible());
-    cbCondition2_->setVisible(logic_.condition2Visible());
-    lblTo_->setVisible(logic_.condition2Visible());
-    sbSelect_->setVisible(logic_.selectButtonVisible());
-    cbGroupCondition_->setEnabled(logic_.groupingEnabled());
-    lblGroupBy_->setEnabled(logic_.groupingEnabled());
-    cbBasisNeed_->setEnabled(!logic_.basisNeedReadOnly());
-    cbBasisNeed_->setStyleSheet(logic_.basisNeedReadOnly() ? "color: blue" : "");
-    const bool byGroup = logic_.plotByGroup();
-    for (QWidget *w : std::initializer_list<QWidget *>{lblGroupBy_, cbGroupCondition_, lblSubject_, cbSubject_})
-        w->setVisible(byGroup);
-    lblSubjectGraphType_->setVisible(!byGroup);
-    cbSubjectGraphType_->setVisible(!byGroup);
-    lblLowThreshold_->setText(q(logic_.lowThresholdText()));
-    lblHighThreshold_->setText(q(logic_.highThresholdText()));
-    for (QWidget *w : std::initializer_list<QWidget *>{lblLowThreshold_, lblHighThreshold_, sbChangeThresholds_})
-        w->setEnabled(logic_.thresholdControlsEnabled());
+// The options panel: the selection and its values (or the browser's button), the grouping or the
+// graph type, the basis need, the subject, the two points and the thresholds. Each choice goes
+// into the options, then to the logic: a new selection is put on the pupils, a point is checked,
+// and the graph is drawn again.
+std::vector<AnalysisWindow::OptionRow> TfmCompGrphNew1::optionRows() {
+    analysis::ComparisonOptions &o = options_;
+    auto redraw = [this] { logic_.RefreshComparisonGraph(options_); };
+    auto years = [&o] { return texts(o.yearItems(), &analysis::YearChoice::text); };
+    std::vector<OptionRow> rows;
+    rows.push_back(optionBox("Select &pupils", "cbFilterDescription",
+                             {[&o] { return o.filterItems(); }, [&o] { return o.filterIndex(); },
+                              [this, &o](int i) {
+                                  o.chooseFilter(i);
+                                  selectionChosen();
+                              }}));
+    rows.push_back(optionPair("", "cbCondition1",
+                              {[&o] { return o.condition1Items(); }, [&o] { return o.condition1(); },
+                               [this, &o](int i) { selectionChosen(o.chooseCondition1(i)); }},
+                              "to", "cbCondition2",
+                              {[&o] { return o.condition2Items(); }, [&o] { return o.condition2(); },
+                               [this, &o](int i) { selectionChosen(o.chooseCondition2(i)); }})
+                       .shownWhen([&o] { return o.condition1Visible(); })
+                       .secondShownWhen([&o] { return o.condition2Visible(); }));
+    rows.push_back(optionButton("", "Select pupils", "sbSelect",
+                                [this, &o] {
+                                    if (services_.selectPupils) services_.selectPupils();
+                                    const bool kept = o.chooseCustomPupils(logic_.browserSelection());
+                                    logic_.selectionChanged(o);
+                                    if (kept) logic_.RefreshComparisonGraph(o);
+                                })
+                       .shownWhen([&o] { return o.selectButtonVisible(); }));
+    rows.push_back(optionBox("&Group pupils by", "cbGroupCondition",
+                             {[&o] { return texts(o.groupItems(), &GroupChoice::caption); },
+                              [&o] { return o.groupIndex(); },
+                              [&o, redraw](int i) {
+                                  o.chooseGroup(i);
+                                  redraw();
+                              }})
+                       .shownWhen([&o] { return o.plotByGroup(); })
+                       .enabledWhen([&o] { return o.groupingEnabled(); }));
+    rows.push_back(optionBox("Plot by", "cbSubjectGraphType",
+                             {[] { return analysis::ComparisonOptions::graphTypeItems(); },
+                              [&o] { return o.graphTypeIndex(); },
+                              [&o, redraw](int i) {
+                                  o.chooseGraphType(i);
+                                  redraw();
+                              }})
+                       .shownWhen([&o] { return !o.plotByGroup(); }));
+    rows.push_back(optionBox("Basis &need", "cbBasisNeed",
+                             {[&o] { return o.basisNeedItems(); }, [&o] { return o.basisNeedIndex(); },
+                              [&o, redraw](int i) {
+                                  o.chooseBasisNeed(i);
+                                  redraw();
+                              }})
+                       .readOnlyWhen([&o] { return o.basisNeedReadOnly(); }));
+    rows.push_back(optionBox("S&ubject", "cbSubject",
+                             {[&o] { return o.subjectItems(); }, [&o] { return o.subjectIndex(); },
+                              [&o, redraw](int i) {
+                                  o.chooseSubject(i);
+                                  redraw();
+                              }})
+                       .shownWhen([&o] { return o.plotByGroup(); }));
+    rows.push_back(optionBox("Analyse progress &from", "cbStartYear",
+                             {years, [&o] { return o.startIndex(); },
+                              [this, &o](int i) {
+                                  o.choosePoint(true, i);
+                                  logic_.pointChosen(o, true, i, true);
+                              }}));
+    // The "to" box lists only the years after the "from" year: its rows are the items from
+    // firstEndItem on.
+    rows.push_back(optionBox("t&o", "cbEndYear",
+                             {[&o, years] {
+                                  std::vector<std::string> all = years();
+                                  const auto first = static_cast<std::ptrdiff_t>(
+                                      std::min<std::size_t>(static_cast<std::size_t>(o.firstEndItem()), all.size()));
+                                  return std::vector<std::string>(all.begin() + first, all.end());
+                              },
+                              [&o] {
+                                  const int first = o.firstEndItem();
+                                  return o.endIndex() < first ? -1 : o.endIndex() - first;
+                              },
+                              [this, &o](int i) {
+                                  const int item = i < 0 ? i : i + o.firstEndItem();
+                                  o.choosePoint(false, item);
+                                  logic_.pointChosen(o, false, item, true);
+                              }}));
+    rows.push_back(optionHeading("Percentile movement thresholds"));
+    rows.push_back(optionValue("Low", "lblLowThreshold", [&o] { return o.lowThresholdText(); })
+                       .enabledWhen([&o] { return o.thresholdControlsEnabled(); }));
+    rows.push_back(optionValue("High", "lblHighThreshold", [&o] { return o.highThresholdText(); })
+                       .withButton("C&hange", "sbChangeThresholds",
+                                   [this] {
+                                       logic_.changeThresholds(options_, [this](analysis::ThresholdDlg &dialog) {
+                                           return analysis::showThresholdDlg(dialog, this);
+                                       });
+                                   })
+                       .enabledWhen([&o] { return o.thresholdControlsEnabled(); }));
+    return rows;
+}
 
-    const auto labels = logic_.summaryLabels();
+// A new selection: a refused range told, the selection put on the pupils, the graph again.
+void TfmCompGrphNew1::selectionChosen(const std::string &refusal) {
+    if (!refusal.empty()) ui_.inform(ui::MessageKind::Error, refusal, CompGrphNew1::helpContext());
+    logic_.selectionChanged(options_);
+    logic_.RefreshComparisonGraph(options_);
+}
+
+void TfmCompGrphNew1::updateView() {
+    const auto labels = logic_.summaryLabels(options_);
     summaryMarks_[0]->setText(q(logic_.queryRecCountText()));
     const std::string counts[] = {logic_.missingDataText(), logic_.outOfRangeText(), logic_.comparisonPossibleText()};
     for (int i = 0; i < 3; ++i) {
@@ -264,38 +277,38 @@ void TfmCompGrphNew1::updateView() {
         summaryMarks_[static_cast<std::size_t>(i + 1)]->setVisible(!counts[i].empty());
         summaryCaptions_[static_cast<std::size_t>(i + 1)]->setText(q(labels[static_cast<std::size_t>(i)]));
     }
-    const std::string total = logic_.totalResultText();
+    const std::string total = logic_.totalResultText(options_);
     lblTotalResultCount_->setText(q(total).replace('\r', '\n'));
     lblTotalResultCount_->setVisible(!total.empty());
     enableActions({"acMovementReport", "acExport", "acPrint", "acSave"}, logic_.outputsEnabled());
-    const auto menu = logic_.reportMenuCaptions();
+    const auto menu = logic_.reportMenuCaptions(options_);
     if (QAction *a = action("acMovementReport")) a->setToolTip(q(menu[0]) + "\n" + q(menu[1]));
     chart_->setChart(logic_.chart());
-    for (QComboBox *box : {cbStartYear_, cbEndYear_, cbCondition1_, cbCondition2_, cbFilterDescription_})
-        if (logic_.focus() == box->objectName().toStdString()) box->setFocus();
+    if (!logic_.focus().empty())
+        if (QComboBox *box = optionBoxNamed(logic_.focus().c_str())) box->setFocus();
 }
 
 void TfmCompGrphNew1::afterDrillDown(bool changed) {
-    logic_.drillDownClosed(changed);
+    logic_.drillDownClosed(options_, changed);
     refresh();
 }
 
 void TfmCompGrphNew1::chartMarkDblClick(int series, int index) {
     releaseHint();
-    MarkDrillDown d = logic_.markDrillDown(series, index);
+    MarkDrillDown d = logic_.markDrillDown(options_, series, index);
     addPopupReports(d);
     afterDrillDown(services_.showPupilList(d));
 }
 
 void TfmCompGrphNew1::barSeriesDblClick(int index) {
     releaseHint();
-    logic_.BarSeriesDblClick(index, services_.showSpread);
+    logic_.BarSeriesDblClick(options_, index, services_.showSpread);
     refresh();
 }
 
 // The comparison reports on the pupil list's menu, run on this window.
 void TfmCompGrphNew1::addPopupReports(MarkDrillDown &d) {
-    const auto captions = logic_.reportMenuCaptions();
+    const auto captions = logic_.reportMenuCaptions(options_);
     auto add = [this, &d](std::string caption, MovementReportChoice choice) {
         d.reports.push_back({{}, std::move(caption), [this, choice] { runReport(choice); }});
     };
@@ -309,7 +322,7 @@ void TfmCompGrphNew1::addPopupReports(MarkDrillDown &d) {
 }
 
 void TfmCompGrphNew1::addReportItems(QMenu &menu) {
-    const auto captions = logic_.reportMenuCaptions();
+    const auto captions = logic_.reportMenuCaptions(options_);
     const MovementReportChoice choices[] = {MovementReportChoice::AllByBand, MovementReportChoice::AllByName};
     for (int i = 0; i < 2; ++i) {
         QAction *item = menu.addAction(q(captions[static_cast<std::size_t>(i)]));
@@ -322,7 +335,7 @@ void TfmCompGrphNew1::addReportItems(QMenu &menu) {
 void TfmCompGrphNew1::runReport(MovementReportChoice choice) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        logic_.DisplayMovementReport(choice, services_.movementReport);
+        logic_.DisplayMovementReport(options_, choice, services_.movementReport);
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         ui_.inform(ui::MessageKind::Error, e.what());
@@ -333,12 +346,12 @@ void TfmCompGrphNew1::runReport(MovementReportChoice choice) {
 
 void TfmCompGrphNew1::outputPage(PageOutput how) {
     if (!logic_.outputsEnabled()) return;
-    services_.outputPage(logic_.comp1Page(), how);
+    services_.outputPage(logic_.comp1Page(options_), how);
 }
 
 // The chart's menu: the views, the reports (with the clicked bar's group's own), the outputs.
 void TfmCompGrphNew1::rightClicked(int series, int index, const QPoint &globalPos) {
-    const GroupMenuItems group = logic_.DBChart1MouseUp(series >= 0 ? index : -1);
+    const GroupMenuItems group = logic_.DBChart1MouseUp(options_, series >= 0 ? index : -1);
     QMenu menu(this);
     menu.setObjectName("PopupActionBarEx1");
     addToMenu(menu, {"acPlotByGroup", "acPlotBySubject", nullptr, "acPercentiles", "acResults", nullptr});

@@ -1,11 +1,15 @@
 #pragma once
 // "Comparison of progress vs expectations": the options on the left, the summary marks and the
-// 100 % stacked chart on the right, the tool bar of views and outputs. A view of CompGrphNew1,
-// which holds every choice, runs the engine and describes the chart.
+// 100 % stacked chart on the right, the tool bar of views and outputs. The window holds the
+// choices (analysis::ComparisonOptions) and hands them to CompGrphNew1, which runs the analysis
+// of their query and describes the chart.
 
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "analysis/ComparisonOptions.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/qt/AnalysisWindow.h"
 
@@ -37,21 +41,27 @@ struct ComparisonWindowServices {
 class TfmCompGrphNew1 : public AnalysisWindow {
     Q_OBJECT
 public:
+    // A new opening: all pupils, nothing drawn.
     TfmCompGrphNew1(CompGrphNew1 &logic, ui::UserInterface &ui, ComparisonWindowServices services,
                     QWidget *parent = nullptr);
+    // The window over choices already made and the graph `logic` drew from them.
+    TfmCompGrphNew1(CompGrphNew1 &logic, analysis::ComparisonOptions options, ui::UserInterface &ui,
+                    ComparisonWindowServices services, QWidget *parent = nullptr);
 
-    QComboBox *cbFilterDescription() const { return cbFilterDescription_; }
-    QComboBox *cbCondition1() const { return cbCondition1_; }
-    QComboBox *cbCondition2() const { return cbCondition2_; }
-    QComboBox *cbGroupCondition() const { return cbGroupCondition_; }
-    QComboBox *cbSubject() const { return cbSubject_; }
-    QComboBox *cbBasisNeed() const { return cbBasisNeed_; }
-    QComboBox *cbStartYear() const { return cbStartYear_; }
-    QComboBox *cbEndYear() const { return cbEndYear_; }
-    QLabel *lblLowThreshold() const { return lblLowThreshold_; }
-    QLabel *lblHighThreshold() const { return lblHighThreshold_; }
-    QPushButton *sbChangeThresholds() const { return sbChangeThresholds_; }
+    QComboBox *cbFilterDescription() const { return optionBoxNamed("cbFilterDescription"); }
+    QComboBox *cbCondition1() const { return optionBoxNamed("cbCondition1"); }
+    QComboBox *cbCondition2() const { return optionBoxNamed("cbCondition2"); }
+    QComboBox *cbGroupCondition() const { return optionBoxNamed("cbGroupCondition"); }
+    QComboBox *cbSubject() const { return optionBoxNamed("cbSubject"); }
+    QComboBox *cbBasisNeed() const { return optionBoxNamed("cbBasisNeed"); }
+    QComboBox *cbStartYear() const { return optionBoxNamed("cbStartYear"); }
+    QComboBox *cbEndYear() const { return optionBoxNamed("cbEndYear"); }
+    QLabel *lblLowThreshold() const { return optionValueNamed("lblLowThreshold"); }
+    QLabel *lblHighThreshold() const { return optionValueNamed("lblHighThreshold"); }
+    QPushButton *sbChangeThresholds() const { return optionButtonNamed("sbChangeThresholds"); }
     ChartView *chart() const { return chart_; }
+    // What the boxes chose.
+    const analysis::ComparisonOptions &options() const { return options_; }
 
     // The views' response to a mark or a bar double-clicked, reachable by tests.
     void chartMarkDblClick(int series, int index);
@@ -61,6 +71,8 @@ protected:
     void updateView() override;
 
 private:
+    std::vector<OptionRow> optionRows();
+    void selectionChosen(const std::string &refusal = {});
     void rightClicked(int series, int index, const QPoint &globalPos);
     void addReportItems(QMenu &menu);
     void runReport(MovementReportChoice choice);
@@ -71,24 +83,8 @@ private:
     CompGrphNew1 &logic_;
     ui::UserInterface &ui_;
     ComparisonWindowServices services_;
+    analysis::ComparisonOptions options_;
 
-    QComboBox *cbFilterDescription_ = nullptr;
-    QComboBox *cbCondition1_ = nullptr;
-    QLabel *lblTo_ = nullptr;
-    QComboBox *cbCondition2_ = nullptr;
-    QPushButton *sbSelect_ = nullptr;
-    QLabel *lblGroupBy_ = nullptr;
-    QComboBox *cbGroupCondition_ = nullptr;
-    QLabel *lblSubject_ = nullptr;
-    QComboBox *cbSubject_ = nullptr;
-    QLabel *lblSubjectGraphType_ = nullptr;
-    QComboBox *cbSubjectGraphType_ = nullptr;
-    QComboBox *cbBasisNeed_ = nullptr;
-    QComboBox *cbStartYear_ = nullptr;
-    QComboBox *cbEndYear_ = nullptr;
-    QLabel *lblLowThreshold_ = nullptr;
-    QLabel *lblHighThreshold_ = nullptr;
-    QPushButton *sbChangeThresholds_ = nullptr;
     std::array<components::TvtkTeeChartMark *, 4> summaryMarks_{};
     std::array<QLabel *, 4> summaryCaptions_{};
     QLabel *lblTotalResultCount_ = nullptr;

@@ -60,6 +60,12 @@ std::vector<std::string> texts(const std::vector<analysis::YearChoice> &items) {
     return out;
 }
 
+std::vector<std::string> texts(const std::vector<GroupChoice> &items) {
+    std::vector<std::string> out;
+    for (const auto &i : items) out.push_back(i.caption);
+    return out;
+}
+
 int indexOf(const std::vector<std::string> &items, const std::string &wanted) {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i] == wanted) return static_cast<int>(i);
@@ -67,10 +73,46 @@ int indexOf(const std::vector<std::string> &items, const std::string &wanted) {
 }
 
 // The subject item whose code is `code`.
-int subjectIndex(const CompGrphNew1 &w, SynTree &t, const std::string &code) {
-    for (std::size_t i = 0; i < w.subjectItems().size(); ++i)
-        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, w.subjectItems()[i]) == code) return static_cast<int>(i);
+int subjectIndex(const analysis::ComparisonOptions &o, SynTree &t, const std::string &code) {
+    for (std::size_t i = 0; i < o.subjectItems().size(); ++i)
+        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, o.subjectItems()[i]) == code) return static_cast<int>(i);
     return -1;
+}
+
+// The window's part, without its controls: it holds the choices (the options) and hands them to
+// the logic after each one, as these do.
+analysis::ComparisonOptions opened(CompGrphNew1 &w) {
+    w.FormCreate();
+    analysis::ComparisonOptions o(w.optionParts());
+    w.selectionChanged(o);
+    w.ClearGraph(o);
+    return o;
+}
+void redraw(CompGrphNew1 &w, const analysis::ComparisonOptions &o, bool byUser) {
+    if (byUser) w.RefreshComparisonGraph(o);
+}
+void chooseSelection(CompGrphNew1 &w, analysis::ComparisonOptions &o, int kind, bool byUser) {
+    o.chooseFilter(kind);
+    w.selectionChanged(o);
+    redraw(w, o, byUser);
+}
+void choosePoint(CompGrphNew1 &w, analysis::ComparisonOptions &o, bool start, int index, bool byUser) {
+    o.choosePoint(start, index);
+    w.pointChosen(o, start, index, byUser);
+}
+
+// A window's logic and choices, for the tests that open two at once.
+struct Opened {
+    std::unique_ptr<CompGrphNew1> w;
+    std::unique_ptr<analysis::ComparisonOptions> o;
+    // The graph drawn again on the window's own choices.
+    void redraw() { w->RefreshComparisonGraph(*o); }
+};
+Opened openWindow(SynTree &t) {
+    Opened opened;
+    opened.w = std::make_unique<CompGrphNew1>(t.parts(), t.ui);
+    opened.o = std::make_unique<analysis::ComparisonOptions>(tarlo::graphs::test::opened(*opened.w));
+    return opened;
 }
 
 TEST(CompGrphNew1, YearPointsAndTheirChecks) {
@@ -81,17 +123,17 @@ TEST(CompGrphNew1, YearPointsAndTheirChecks) {
     t.ctx.targets.YearAheadTargetsOn = true;
     ComparisonTables tables(t.parts());
     CompGrphNew1 w(t.parts(), t.ui);
-    w.FormCreate();
+    analysis::ComparisonOptions o = opened(w);
     const int e = t.ctx.years.EffectiveYear;
-    ASSERT_EQ(texts(w.yearItems()),
+    ASSERT_EQ(texts(o.yearItems()),
               (std::vector<std::string>{"Summer " + std::to_string(e - 2) + " (Result)",
                                         "Summer " + std::to_string(e - 1) + " (Result)",
                                         "Current " + std::to_string(e) + " (Result)",
                                         "Summer " + std::to_string(e) + " (Target)",
                                         "Summer " + std::to_string(e + 1) + " (Target)"}));
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(w.yearItems()[static_cast<std::size_t>(i)].offset, i - 2);
-        EXPECT_EQ(w.yearItems()[static_cast<std::size_t>(i)].slot, std::max(0, 2 - i));
+        EXPECT_EQ(o.yearItems()[static_cast<std::size_t>(i)].offset, i - 2);
+        EXPECT_EQ(o.yearItems()[static_cast<std::size_t>(i)].slot, std::max(0, 2 - i));
     }
 
     struct Case {
@@ -104,9 +146,9 @@ TEST(CompGrphNew1, YearPointsAndTheirChecks) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        w.YearComboChange(true, c.start, false);
+        choosePoint(w, o, true, c.start, false);
         const std::size_t before = t.ui.messages().size();
-        w.YearComboChange(false, c.end, true);
+        choosePoint(w, o, false, c.end, true);
         const auto messages = t.ui.messages();
         ASSERT_EQ(messages.size(), before + 1);
         EXPECT_EQ(messages.back().text, c.message);
@@ -114,16 +156,16 @@ TEST(CompGrphNew1, YearPointsAndTheirChecks) {
         EXPECT_FALSE(w.outputsEnabled());
         EXPECT_EQ(w.changeCount(), 0);
         EXPECT_EQ(w.chart().at(SeriesAbovePctl).points.size(), 0u);
-        w.YearComboChange(true, -1, false);
-        w.YearComboChange(false, -1, false);
+        choosePoint(w, o, true, -1, false);
+        choosePoint(w, o, false, -1, false);
     }
 
     // With year-ahead targets only, the one target item is the year ahead.
     t.ctx.targets.CurrentTargetsOn = false;
     CompGrphNew1 ahead(t.parts(), t.ui);
-    ahead.FormCreate();
-    ASSERT_EQ(ahead.yearItems().size(), 4u);
-    EXPECT_EQ(ahead.yearItems().back().offset, 2);
+    const analysis::ComparisonOptions aheadOptions = opened(ahead);
+    ASSERT_EQ(aheadOptions.yearItems().size(), 4u);
+    EXPECT_EQ(aheadOptions.yearItems().back().offset, 2);
 }
 
 TEST(CompGrphNew1, SelectionKindsOfAllSchools) {
@@ -136,30 +178,30 @@ TEST(CompGrphNew1, SelectionKindsOfAllSchools) {
     t.ctx.lookups.SchoolNcYears = {"Y05", "Y06"};
     ComparisonTables tables(t.parts());
     CompGrphNew1 w(t.parts(), t.ui);
-    w.FormCreate();
-    EXPECT_EQ(indexOf(w.filterItems(), "Custom filter..."), -1);
-    EXPECT_EQ(indexOf(w.filterItems(), "Class equals"), -1);
-    EXPECT_EQ(w.options().scopeCondition(), "( QKeyVal(\"SCHOOL_NUM\")=\"\" )");
+    analysis::ComparisonOptions o = opened(w);
+    EXPECT_EQ(indexOf(o.filterItems(), "Custom filter..."), -1);
+    EXPECT_EQ(indexOf(o.filterItems(), "Class equals"), -1);
+    EXPECT_EQ(o.scopeCondition(), "( QKeyVal(\"SCHOOL_NUM\")=\"\" )");
 
-    w.cbFilterDescriptionChange(5, true);
-    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::LearnDifficulty);
-    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"PMLD", "Ignore"}));
+    chooseSelection(w, o, 5, true);
+    EXPECT_EQ(o.filterKind(), analysis::CohortFilter::LearnDifficulty);
+    EXPECT_EQ(o.basisNeedItems(), (std::vector<std::string>{"PMLD", "Ignore"}));
     EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"LEARN_DIFF\")=\"PMLD\" ).and.SELECTED");
-    w.cbFilterDescriptionChange(6, true);
-    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::OtherNeed);
-    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"Default", "ASD", "Ignore"}));
+    chooseSelection(w, o, 6, true);
+    EXPECT_EQ(o.filterKind(), analysis::CohortFilter::OtherNeed);
+    EXPECT_EQ(o.basisNeedItems(), (std::vector<std::string>{"Default", "ASD", "Ignore"}));
 
-    w.cbFilterDescriptionChange(indexOf(w.filterItems(), "NC Year equals"), true);
-    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::NcYear);
+    chooseSelection(w, o, indexOf(o.filterItems(), "NC Year equals"), true);
+    EXPECT_EQ(o.filterKind(), analysis::CohortFilter::NcYear);
     EXPECT_EQ(w.FilterCaption, "NC Year equals Y05 for all schools");
     // Nothing to draw yet: no subject or years chosen, so no refresh ran.
     EXPECT_EQ(w.changeCount(), 0);
 
     t.ctx.analysis.BasisNeedSetting = 0;
     CompGrphNew1 ignoring(t.parts(), t.ui);
-    ignoring.FormCreate();
-    EXPECT_EQ(ignoring.basisNeedItems(), (std::vector<std::string>{"Ignore"}));
-    EXPECT_TRUE(ignoring.basisNeedReadOnly());
+    const analysis::ComparisonOptions ignoringOptions = opened(ignoring);
+    EXPECT_EQ(ignoringOptions.basisNeedItems(), (std::vector<std::string>{"Ignore"}));
+    EXPECT_TRUE(ignoringOptions.basisNeedReadOnly());
 }
 
 // A class value with a quote selects exactly its pupils and enters the filter as one literal.
@@ -168,9 +210,9 @@ TEST(CompGrphNew1, ClassValuesAreQuoted) {
     t.ctx.lookups.SchoolClasses = {"4\"B"};
     ComparisonTables tables(t.parts());
     CompGrphNew1 w(t.parts(), t.ui);
-    w.FormCreate();
-    w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Class equals"), true);
-    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::Class);
+    analysis::ComparisonOptions o = opened(w);
+    chooseSelection(w, o, indexOf(o.filterItems(), "Class equals"), true);
+    EXPECT_EQ(o.filterKind(), analysis::CohortFilter::Class);
     EXPECT_NE(w.SelectionFilter.find("QKeyVal(\"CLASS\")="), std::string::npos);
     EXPECT_EQ(w.SelectionFilter.find("\"4\"B"), std::string::npos) << w.SelectionFilter;
     EXPECT_EQ(w.queryRecCountText(), "0");
@@ -183,6 +225,7 @@ struct Built {
     std::unique_ptr<SynTree> tree;
     std::unique_ptr<ComparisonTables> tables;
     std::unique_ptr<CompGrphNew1> window;
+    std::unique_ptr<analysis::ComparisonOptions> options;
 };
 
 // F5 in class 4B, NUMBER from four years back to now, grouped by Class.
@@ -194,14 +237,16 @@ Built byClass(std::vector<SynPupil> pupils, const analysis::test::SynExtras &ext
     b.tables = std::make_unique<ComparisonTables>(t.parts());
     b.window = std::make_unique<CompGrphNew1>(t.parts(), t.ui);
     CompGrphNew1 &w = *b.window;
-    w.FormCreate();
+    b.options = std::make_unique<analysis::ComparisonOptions>(opened(w));
+    analysis::ComparisonOptions &o = *b.options;
     const int history = t.ctx.years.HistoryYearCount;
-    w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), false);
-    w.YearComboChange(true, history - 4, false);
-    w.YearComboChange(false, history, false);
+    o.chooseSubject(subjectIndex(o, t, "NUMBER"));
+    choosePoint(w, o, true, history - 4, false);
+    choosePoint(w, o, false, history, false);
     std::vector<std::string> groups;
-    for (const GroupChoice &g : w.groupItems()) groups.push_back(g.caption);
-    w.cbGroupConditionChange(indexOf(groups, "Class"), true);
+    for (const GroupChoice &g : o.groupItems()) groups.push_back(g.caption);
+    o.chooseGroup(indexOf(groups, "Class"));
+    redraw(w, o, true);
     return b;
 }
 
@@ -210,6 +255,7 @@ TEST(CompGrphNew1, ChartOfAGroupedBuild) {
     for (SynPupil &p : pupils) p.cls = "4B";
     Built b = byClass(pupils);
     CompGrphNew1 &w = *b.window;
+    analysis::ComparisonOptions &o = *b.options;
     ASSERT_EQ(w.changeCount(), 1);
     ASSERT_TRUE(w.outputsEnabled());
     const ChartSpec &c = w.chart();
@@ -232,15 +278,17 @@ TEST(CompGrphNew1, ChartOfAGroupedBuild) {
     EXPECT_FALSE(c.at(SeriesBelowResult).active);
 
     // The points view is drawn from the same build.
-    w.acResultsExecute();
+    o.showPercentiles(false);
+    w.showView(o);
     EXPECT_EQ(w.changeCount(), 1);
     EXPECT_FALSE(w.chart().at(SeriesBelowPctl).active);
     EXPECT_TRUE(w.chart().at(SeriesAboveResultMarks).active);
     EXPECT_EQ(w.chart().subtitle[1], "Difference between actual and expected TARLO point scores");
-    EXPECT_FALSE(w.thresholdControlsEnabled());
-    w.acPercentilesExecute();
+    EXPECT_FALSE(o.thresholdControlsEnabled());
+    o.showPercentiles(true);
+    w.showView(o);
 
-    const MarkDrillDown below = w.markDrillDown(SeriesBelowPctlMarks, 0);
+    const MarkDrillDown below = w.markDrillDown(o, SeriesBelowPctlMarks, 0);
     EXPECT_EQ(below.caption, "Class: 4B, below expected progress");
     ASSERT_EQ(below.lines.size(), 1u);
     EXPECT_EQ(below.groupReportFilter, "(GROUP_VAL=\"4B                  \")");
@@ -251,19 +299,19 @@ TEST(CompGrphNew1, ChartOfAGroupedBuild) {
     EXPECT_TRUE(below.fields.IsChartMark && !below.fields.IsSummaryMark && !below.fields.IsAllPupilsMark);
     EXPECT_TRUE(below.fields.HidePmPart);
     EXPECT_FALSE(below.fields.HideTarloPart);
-    EXPECT_EQ(below.fields.BySections, !w.plotByGroup());
+    EXPECT_EQ(below.fields.BySections, !o.plotByGroup());
     EXPECT_EQ(below.fields.PupilFilter, w.ComparisonPupilFilter);
     EXPECT_EQ(below.fields.BandCaption, "below expected progress");
     EXPECT_EQ(below.texts.FilterCaption, w.FilterCaption);
     EXPECT_TRUE(below.groupReports);
     {
-        const std::optional<MarkDrillDown> all = w.summaryDrillDown(0);
+        const std::optional<MarkDrillDown> all = w.summaryDrillDown(o, 0);
         ASSERT_TRUE(all);
         EXPECT_TRUE(all->fields.IsSummaryMark && all->fields.IsAllPupilsMark && !all->fields.IsChartMark);
         EXPECT_FALSE(all->groupReports);
     }
-    EXPECT_EQ(w.markDrillDown(SeriesAbovePctl, 0).bandCaption, "comparison possible");
-    EXPECT_EQ(w.markDrillDown(SeriesAbovePctl, 0).lines.size(), 3u);
+    EXPECT_EQ(w.markDrillDown(o, SeriesAbovePctl, 0).bandCaption, "comparison possible");
+    EXPECT_EQ(w.markDrillDown(o, SeriesAbovePctl, 0).lines.size(), 3u);
     EXPECT_NE(w.markHint(SeriesAbovePctlMarks, 0).find("Double-click chart mark"), std::string::npos);
     // The hint leaves out the progression-materials part that the pupil list shows.
     ASSERT_NE(below.lines[0].find("     PM: "), std::string::npos) << below.lines[0];
@@ -276,9 +324,9 @@ TEST(CompGrphNew1, ChartOfAGroupedBuild) {
     EXPECT_NE(hint.find(pupil + " " + measures), std::string::npos) << hint;
 
     // Viewing through a drill-down leaves the graph; an edit refreshes it once.
-    w.drillDownClosed(false);
+    w.drillDownClosed(o, false);
     EXPECT_EQ(w.changeCount(), 1);
-    w.drillDownClosed(true);
+    w.drillDownClosed(o, true);
     EXPECT_EQ(w.changeCount(), 2);
 
     // Summary marks: the six selected pupils and the counts of the build.
@@ -286,7 +334,7 @@ TEST(CompGrphNew1, ChartOfAGroupedBuild) {
     EXPECT_EQ(w.missingDataText(), "1");
     EXPECT_EQ(w.outOfRangeText(), "2");
     EXPECT_EQ(w.comparisonPossibleText(), "3");
-    EXPECT_EQ(w.summaryDrillDown(1)->caption, "All pupils, missing either start or end result");
+    EXPECT_EQ(w.summaryDrillDown(o, 1)->caption, "All pupils, missing either start or end result");
 }
 
 TEST(CompGrphNew1, EmptyGroupIsNullAndLabelsTurnAtSixBars) {
@@ -320,12 +368,14 @@ TEST(CompGrphNew1, PossibleResultsByAspect) {
     pupils.resize(3);
     Built b = byClass(pupils);
     CompGrphNew1 &w = *b.window;
-    w.cbSubjectGraphTypeChange("Aspect", false);
-    w.acPlotBySubjectExecute();
-    EXPECT_EQ(w.totalResultText(), "out of\r78\rpossible\rresults");
-    EXPECT_EQ(w.summaryLabels()[0], "Aspects missing either start or end level");
+    analysis::ComparisonOptions &o = *b.options;
+    o.chooseGraphType(1);
+    o.plotBy(false);
+    w.RefreshComparisonGraph(o);
+    EXPECT_EQ(w.totalResultText(o), "out of\r78\rpossible\rresults");
+    EXPECT_EQ(w.summaryLabels(o)[0], "Aspects missing either start or end level");
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).labelAngle, 45);
-    EXPECT_EQ(w.reportMenuCaptions()[0], "Report by 'Aspect' and comparison band");
+    EXPECT_EQ(w.reportMenuCaptions(o)[0], "Report by 'Aspect' and comparison band");
 }
 
 // A bar plotted by subject or aspect names its subject in full in the spread window, its title,
@@ -339,16 +389,18 @@ TEST(CompGrphNew1, SpreadOfASubjectBarNamesItInFull) {
         SCOPED_TRACE(c.type);
         Built b = byClass(SynTree::f5());
         CompGrphNew1 &w = *b.window;
-        w.cbSubjectGraphTypeChange(c.type, false);
-        w.acPlotBySubjectExecute();
+    analysis::ComparisonOptions &o = *b.options;
+        o.chooseGraphType(std::string(c.type) == "Aspect" ? 1 : 0);
+        o.plotBy(false);
+    w.RefreshComparisonGraph(o);
         ASSERT_FALSE(w.bars().empty());
         // Each bar names its own subject (GROUP_KEY is read from its text, never taken as 0).
-        if (w.bars().size() > 1) EXPECT_NE(w.spreadParams(0).SpreadSubjectName, w.spreadParams(1).SpreadSubjectName);
+        if (w.bars().size() > 1) EXPECT_NE(w.spreadParams(o, 0).SpreadSubjectName, w.spreadParams(o, 1).SpreadSubjectName);
         if (std::string(c.type) == "Subject") EXPECT_GT(w.bars().size(), 1u);
         for (std::size_t bar = 0; bar < w.bars().size(); ++bar) {
             const int key = w.bars()[bar].groupKey;
             const std::string full = ((b.tree->ctx.lookups).*(c.names))[static_cast<std::size_t>(key)];
-            const SpreadParams p = w.spreadParams(static_cast<int>(bar));
+            const SpreadParams p = w.spreadParams(o, static_cast<int>(bar));
             EXPECT_EQ(p.SpreadSubjectName, full);
             EXPECT_EQ(p.SpreadReportTitle, "Comparison of progress vs expectations for '" + full + "'");
             ASSERT_GE(p.title.size(), 2u);
@@ -375,14 +427,15 @@ TEST(CompGrphNew1, UnusableReferenceDataIsReportedOnce) {
 TEST(CompGrphNew1, ThresholdsChangedThroughTheWindow) {
     Built b = byClass(SynTree::f5());
     CompGrphNew1 &w = *b.window;
+    analysis::ComparisonOptions &o = *b.options;
     b.tree->ctx.user.CurrentUserRole = "Teacher";
-    w.sbChangeThresholdsClick([](analysis::ThresholdDlg &d) {
+    w.changeThresholds(o, [](analysis::ThresholdDlg &d) {
         d.low = -10;
         d.high = -2;
         return d.bbOKClick();
     });
-    EXPECT_EQ(w.lowThresholdText(), "-10");
-    EXPECT_EQ(w.highThresholdText(), "-2");
+    EXPECT_EQ(o.lowThresholdText(), "-10");
+    EXPECT_EQ(o.highThresholdText(), "-2");
     EXPECT_EQ(w.changeCount(), 2);
 }
 
@@ -417,12 +470,13 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
     Built b = byClass(pupils);
     SynTree &t = *b.tree;
     CompGrphNew1 &w = *b.window;
+    analysis::ComparisonOptions &o = *b.options;
     const std::string dir = tarlo::test::testOutputFolder("graphs");
     const std::string path = dir + "/comparison.xlsx";
     std::filesystem::remove(path);
 
     t.ui.answerFile(dir + "/comparison");
-    w.acExportExecute();
+    w.exportWorkbook(o);
     ASSERT_EQ(t.ui.asked().back().kind, tarlo::test::Asked::Kind::Message);
     EXPECT_EQ(t.ui.messages().back().text, "The export has completed successfully.  \r\rThe Excel file: "
                                            "\"comparison.xlsx\" should be found in the \"" + dir + "\" directory.");
@@ -474,7 +528,7 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
     // No to replacing it: the workbook stays as it was.
     const std::string before = fileBytes(path);
     t.ui.answerFile(path).answer(ui::Button::No);
-    w.acExportExecute();
+    w.exportWorkbook(o);
     EXPECT_EQ(t.ui.messages().back().text, path + " already exists.\rDo you want to replace it?");
     EXPECT_EQ(fileBytes(path), before);
 
@@ -483,7 +537,7 @@ TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
     std::filesystem::remove_all(locked);
     std::filesystem::create_directories(locked + "/inside");
     t.ui.answerFile(locked).answer(ui::Button::Yes);
-    w.acExportExecute();
+    w.exportWorkbook(o);
     EXPECT_EQ(t.ui.messages().back().kind, ui::MessageKind::Error);
     EXPECT_NE(t.ui.messages().back().text.find("A problem has occurred during export."), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(locked + "/inside"));
@@ -502,13 +556,15 @@ TEST(CompGrphNew1, ExcelBarOfTheWholeSelection) {
     Built b = byClass(pupils);
     SynTree &t = *b.tree;
     CompGrphNew1 &w = *b.window;
-    w.cbGroupConditionChange(0, true);
+    analysis::ComparisonOptions &o = *b.options;
+    o.chooseGroup(0);
+    redraw(w, o, true);
     ASSERT_EQ(w.bars().size(), 1u);
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).title, "All pupils");
     const std::string path = tarlo::test::testOutputFolder("graphs") + "/comparison-all-pupils.xlsx";
     std::filesystem::remove(path);
     t.ui.answerFile(path);
-    w.acExportExecute();
+    w.exportWorkbook(o);
     const imports::Workbook book = imports::readWorkbook(path, 50);
     ASSERT_EQ(book.sheets.size(), 3u);
     const imports::WorkbookSheet &bars = book.sheets[1];
@@ -528,10 +584,11 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
     Built b = byClass(pupils);
     SynTree &t = *b.tree;
     CompGrphNew1 &w = *b.window;
+    analysis::ComparisonOptions &o = *b.options;
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
     data.setOrder("GROUP_KEY");
 
-    EXPECT_FALSE(w.DBChart1MouseUp(-1).shown);
+    EXPECT_FALSE(w.DBChart1MouseUp(o, -1).shown);
     EXPECT_EQ(w.GroupReportFilter, "");
     ASSERT_GE(w.bars().size(), 2u);
     int bar4B = -1, barNull = -1;
@@ -540,7 +597,7 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
         if (w.bars()[i].groupValue.empty()) barNull = int(i);
     }
     ASSERT_GE(bar4B, 0);
-    const GroupMenuItems items = w.DBChart1MouseUp(bar4B);
+    const GroupMenuItems items = w.DBChart1MouseUp(o, bar4B);
     ASSERT_TRUE(items.shown);
     EXPECT_EQ(items.byBand, "Report for 'Class: 4B' only, by comparison band");
     EXPECT_EQ(items.byName, "Report for 'Class: 4B' only, by name");
@@ -564,7 +621,7 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
         };
     };
     Seen group;
-    EXPECT_THROW(w.DisplayMovementReport(MovementReportChoice::GroupByBand, preview(group, true)), std::runtime_error);
+    EXPECT_THROW(w.DisplayMovementReport(o, MovementReportChoice::GroupByBand, preview(group, true)), std::runtime_error);
     EXPECT_FALSE(group.exclusive);
     EXPECT_EQ(group.order, "GRPPCTLNAM");
     EXPECT_EQ(group.filter, "(GROUP_VAL=\"4B                  \")");
@@ -580,17 +637,18 @@ TEST(CompGrphNew1, MovementReportOfABarsGroup) {
 
     // All pupils by name in the points view; the empty group's bar reads "Null" and filters on
     // an empty GROUP_VAL.
-    w.acResultsExecute();
+    o.showPercentiles(false);
+    w.showView(o);
     Seen all;
-    w.DisplayMovementReport(MovementReportChoice::AllByName, preview(all, false));
+    w.DisplayMovementReport(o, MovementReportChoice::AllByName, preview(all, false));
     EXPECT_EQ(all.order, "GROUP_NAME");
     EXPECT_EQ(all.filter, "");
     EXPECT_EQ(all.groups.size(), 6u);
     EXPECT_FALSE(all.inputs.GroupByResultBand);
     ASSERT_GE(barNull, 0);
-    EXPECT_EQ(w.DBChart1MouseUp(barNull).byName, "Report for 'Class: Null' only, by name");
+    EXPECT_EQ(w.DBChart1MouseUp(o, barNull).byName, "Report for 'Class: Null' only, by name");
     Seen empty;
-    w.DisplayMovementReport(MovementReportChoice::GroupByBand, preview(empty, false));
+    w.DisplayMovementReport(o, MovementReportChoice::GroupByBand, preview(empty, false));
     EXPECT_EQ(empty.order, "GRPRESNAM");
     EXPECT_EQ(empty.groups, std::vector<std::string>{""});
     EXPECT_TRUE(data.isExclusive());
@@ -630,45 +688,47 @@ TEST(CompGrphNew1, EachWindowRunsOnItsOwnBasisNeed) {
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
     const int history = t.ctx.years.HistoryYearCount;
     auto open = [&](const std::string &basis) {
-        auto w = std::make_unique<CompGrphNew1>(t.parts(), t.ui);
-        w->FormCreate();
-        w->cbSubjectSelectionChange(subjectIndex(*w, t, "NUMBER"), false);
-        w->YearComboChange(true, history - 4, false);
-        w->YearComboChange(false, history, false);
-        w->cbBasisNeedChange(indexOf(w->basisNeedItems(), basis), true);
-        EXPECT_EQ(w->changeCount(), 1) << basis;
-        return w;
+        Opened window = openWindow(t);
+        CompGrphNew1 &w = *window.w;
+        analysis::ComparisonOptions &o = *window.o;
+        o.chooseSubject(subjectIndex(o, t, "NUMBER"));
+        choosePoint(w, o, true, history - 4, false);
+        choosePoint(w, o, false, history, false);
+        o.chooseBasisNeed(indexOf(o.basisNeedItems(), basis));
+        redraw(w, o, true);
+        EXPECT_EQ(w.changeCount(), 1) << basis;
+        return window;
     };
 
     // The engine's own rows on each basis, for the windows' to be checked against.
-    auto engine = [&](const CompGrphNew1 &w, const std::string &basis) {
+    auto engine = [&](const Opened &w, const std::string &basis) {
         analysis::CompDataRequest request;
         request.subject = "NUMBER";
         request.basisNeed = basis;
-        analysis::BuildCompData(t.parts(), t.ui, w.comparisonPoints(), request);
+        analysis::BuildCompData(t.parts(), t.ui, w.o->query().request.points, request);
         return percentilesByName(data);
     };
 
-    std::unique_ptr<CompGrphNew1> first = open("Default");
+    Opened first = open("Default");
     const auto firstRows = percentilesByName(data);
-    std::unique_ptr<CompGrphNew1> second = open("Ignore");
+    Opened second = open("Ignore");
     const auto secondRows = percentilesByName(data);
     ASSERT_EQ(firstRows.size(), 6u);
-    EXPECT_EQ(firstRows, engine(*first, "SLD")) << "\"Default\" compares each pupil on its own need";
-    EXPECT_EQ(secondRows, engine(*second, "Ignore"));
+    EXPECT_EQ(firstRows, engine(first, "SLD")) << "\"Default\" compares each pupil on its own need";
+    EXPECT_EQ(secondRows, engine(second, "Ignore"));
     ASSERT_NE(firstRows, secondRows) << "the fixture ranks the pupils differently on the two bases";
 
     // The first window draws again after the second chose: on its own basis need.
-    first->cbSubjectSelectionChange(first->subjectIndex(), true);
-    EXPECT_EQ(first->changeCount(), 2);
+    first.redraw();
+    EXPECT_EQ(first.w->changeCount(), 2);
     EXPECT_EQ(percentilesByName(data), firstRows);
-    EXPECT_EQ(first->movementReportInputs(MovementReportChoice::AllByBand).BasisNeed, "Default");
-    EXPECT_EQ(second->movementReportInputs(MovementReportChoice::AllByBand).BasisNeed, "Ignore");
-    EXPECT_EQ(first->comp1Page().label("lblComp1BasisNeed")->text,
+    EXPECT_EQ(first.w->movementReportInputs(*first.o, MovementReportChoice::AllByBand).BasisNeed, "Default");
+    EXPECT_EQ(second.w->movementReportInputs(*second.o, MovementReportChoice::AllByBand).BasisNeed, "Ignore");
+    EXPECT_EQ(first.w->comp1Page(*first.o).label("lblComp1BasisNeed")->text,
               "Basis need for comparison against expectations: Default");
-    EXPECT_EQ(first->spreadParams(0).CallerBasisNeed, "Default");
+    EXPECT_EQ(first.w->spreadParams(*first.o, 0).CallerBasisNeed, "Default");
     // And the second's again on its own.
-    second->cbSubjectSelectionChange(second->subjectIndex(), true);
+    second.redraw();
     EXPECT_EQ(percentilesByName(data), secondRows);
 }
 
@@ -686,14 +746,17 @@ TEST(CompGrphNew1, EachRunComparesItsOwnSelection) {
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
     const int history = t.ctx.years.HistoryYearCount;
     auto open = [&](const std::string &cls) {
-        auto w = std::make_unique<CompGrphNew1>(t.parts(), t.ui);
-        w->FormCreate();
-        w->cbSubjectSelectionChange(subjectIndex(*w, t, "NUMBER"), false);
-        w->YearComboChange(true, history - 4, false);
-        w->YearComboChange(false, history, false);
-        w->cbFilterDescriptionChange(indexOf(w->filterItems(), "Class equals"), false);
-        w->cbCondition1Change(indexOf(w->condition1Items(), cls), true);
-        return w;
+        Opened window = openWindow(t);
+        CompGrphNew1 &w = *window.w;
+        analysis::ComparisonOptions &o = *window.o;
+        o.chooseSubject(subjectIndex(o, t, "NUMBER"));
+        choosePoint(w, o, true, history - 4, false);
+        choosePoint(w, o, false, history, false);
+        chooseSelection(w, o, indexOf(o.filterItems(), "Class equals"), false);
+        EXPECT_EQ(o.chooseCondition1(indexOf(o.condition1Items(), cls)), "");
+        w.selectionChanged(o);
+        redraw(w, o, true);
+        return window;
     };
     // The pupils of a class, as the test counts them from the tree.
     auto inClass = [&](const std::string &cls) {
@@ -708,25 +771,25 @@ TEST(CompGrphNew1, EachRunComparesItsOwnSelection) {
         return names;
     };
 
-    std::unique_ptr<CompGrphNew1> first = open("4B");
-    EXPECT_EQ(first->selection().from, "4B");
-    EXPECT_EQ(first->query().request.subject, "NUMBER");
-    EXPECT_EQ(first->result().selected, 3);
+    Opened first = open("4B");
+    EXPECT_EQ(first.o->selection().from, "4B");
+    EXPECT_EQ(first.o->query().request.subject, "NUMBER");
+    EXPECT_EQ(first.w->result().selected, 3);
     EXPECT_EQ(compared(), inClass("4B"));
-    std::unique_ptr<CompGrphNew1> second = open("4A");
+    Opened second = open("4A");
     EXPECT_EQ(compared(), inClass("4A"));
 
     // Whatever the table was left on - the second window's class, then no filter at all - the
     // first window's next run compares its own class.
-    first->cbSubjectSelectionChange(first->subjectIndex(), true);
-    EXPECT_EQ(first->result().selected, 3);
+    first.redraw();
+    EXPECT_EQ(first.w->result().selected, 3);
     EXPECT_EQ(compared(), inClass("4B"));
     year.clearFilter();
     ASSERT_EQ(year.count(), 6u);
-    first->cbSubjectSelectionChange(first->subjectIndex(), true);
-    EXPECT_EQ(first->result().selected, 3);
+    first.redraw();
+    EXPECT_EQ(first.w->result().selected, 3);
     EXPECT_EQ(compared(), inClass("4B"));
-    second->cbSubjectSelectionChange(second->subjectIndex(), true);
+    second.redraw();
     EXPECT_EQ(compared(), inClass("4A"));
 }
 
@@ -737,12 +800,13 @@ TEST(CompGrphNew1, Comp1PageSavedAsPdf) {
     Built b = byClass(pupils);
     SynTree &t = *b.tree;
     CompGrphNew1 &w = *b.window;
+    analysis::ComparisonOptions &o = *b.options;
     core::SetAnalysisNoteTexts(t.ctx.analysis);
-    w.cbBasisNeedChange(indexOf(w.basisNeedItems(), "Ignore"), false);
-    const ChartPageRequest request = w.comp1Page();
+    o.chooseBasisNeed(indexOf(o.basisNeedItems(), "Ignore"));
+    const ChartPageRequest request = w.comp1Page(o);
     EXPECT_EQ(request.kind, "Comp1");
     EXPECT_EQ(request.fileName, "TARLO comparison of progress vs expectations");
-    const std::string subject = w.subjectItems()[std::size_t(w.subjectIndex())];
+    const std::string subject = o.subjectItems()[std::size_t(o.subjectIndex())];
     EXPECT_EQ(request.label("lblComp1Title")->text, "Comparison of progress vs expectations for '" + subject + "'");
     EXPECT_TRUE(request.label("lblHighThresholdVal")->enabled);
     EXPECT_EQ(request.label("lblHighThresholdVal")->text, "5");
@@ -772,8 +836,9 @@ TEST(CompGrphNew1, Comp1PageSavedAsPdf) {
     tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + dir + "/comparison-page'");
 
     // The points view has no threshold items.
-    w.acResultsExecute();
-    EXPECT_FALSE(w.comp1Page().label("lblHighThresholdVal")->enabled);
+    o.showPercentiles(false);
+    w.showView(o);
+    EXPECT_FALSE(w.comp1Page(o).label("lblHighThresholdVal")->enabled);
 }
 
 // A bar's spread on an LA tree grouped by school: the texts the spread window is given, the bar's
@@ -785,31 +850,32 @@ TEST(CompGrphNew1, SpreadOfABarGroupedBySchool) {
     t.ctx.installation.SchoolNumber.clear();
     ComparisonTables tables(t.parts());
     CompGrphNew1 w(t.parts(), t.ui);
-    w.FormCreate();
+    analysis::ComparisonOptions o = opened(w);
     const int history = t.ctx.years.HistoryYearCount;
-    w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), false);
-    w.YearComboChange(true, history - 4, false);
-    w.YearComboChange(false, history, false);
+    o.chooseSubject(subjectIndex(o, t, "NUMBER"));
+    choosePoint(w, o, true, history - 4, false);
+    choosePoint(w, o, false, history, false);
     std::vector<std::string> groups;
-    for (const GroupChoice &g : w.groupItems()) groups.push_back(g.caption);
+    for (const GroupChoice &g : o.groupItems()) groups.push_back(g.caption);
     ASSERT_GE(indexOf(groups, "School"), 0);
-    w.cbGroupConditionChange(indexOf(groups, "School"), true);
+    o.chooseGroup(indexOf(groups, "School"));
+    redraw(w, o, true);
     ASSERT_EQ(w.bars().size(), 1u);
     const int before = w.changeCount();
 
-    const SpreadParams p = w.spreadParams(0);
+    const SpreadParams p = w.spreadParams(o, 0);
     EXPECT_EQ(p.SpreadMode, "Percentiles");
     EXPECT_EQ(p.SpreadGroupCount, w.bars()[0].groupCount);
     ASSERT_EQ(p.title.size(), 7u);
     EXPECT_EQ(p.title[5].rfind("School: 9991234, ", 0), 0u) << p.title[5];
     EXPECT_EQ(p.title[5].find("Unknown school"), std::string::npos) << p.title[5];
     EXPECT_EQ(p.SpreadPopupHeading, p.title[5]);
-    EXPECT_EQ(p.SpreadReportTitle, "Comparison of progress vs expectations for '" + w.subjectItems()[std::size_t(w.subjectIndex())] + "'");
+    EXPECT_EQ(p.SpreadReportTitle, "Comparison of progress vs expectations for '" + o.subjectItems()[std::size_t(o.subjectIndex())] + "'");
 
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
     std::uint32_t rows = 0;
     bool exclusive = false;
-    w.BarSeriesDblClick(0, [&](const SpreadParams &) {
+    w.BarSeriesDblClick(o, 0, [&](const SpreadParams &) {
         rows = data.count();
         exclusive = t.ctx.dmTemporary.taSpreadData.isExclusive();
         return true;
@@ -850,7 +916,7 @@ TEST(TfmCompGrphNew1, DrawsOffscreen) {
     const char *classes[] = {"4B", "4B", "5A", "5A", "", "6C"};
     for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
     Built b = byClass(pupils);
-    qt::TfmCompGrphNew1 window(*b.window, b.tree->ui, {});
+    qt::TfmCompGrphNew1 window(*b.window, *b.options, b.tree->ui, {});
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();
@@ -875,7 +941,9 @@ TEST(TfmCompGrphNew1, KeysChooseWhatTheRunCompares) {
     Built b = byClass(pupils);
     b.tree->ctx.lookups.SchoolClasses = {"4A", "4B"};
     CompGrphNew1 &w = *b.window;
-    qt::TfmCompGrphNew1 window(w, b.tree->ui, {});
+    qt::TfmCompGrphNew1 window(w, *b.options, b.tree->ui, {});
+    // What the window's boxes chose.
+    const analysis::ComparisonOptions &o = window.options();
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();
@@ -885,33 +953,107 @@ TEST(TfmCompGrphNew1, KeysChooseWhatTheRunCompares) {
     ASSERT_TRUE(filter && condition && group);
 
     filter->setFocus();
-    const int classEquals = indexOf(w.filterItems(), "Class equals");
+    const int classEquals = indexOf(o.filterItems(), "Class equals");
     ASSERT_GT(classEquals, 0);
     for (int i = 0; i < classEquals; ++i) QTest::keyClick(filter, Qt::Key_Down);
-    EXPECT_EQ(w.FilterKind(), analysis::CohortFilter::Class);
-    EXPECT_EQ(w.selection().from, "4A");
+    EXPECT_EQ(o.filterKind(), analysis::CohortFilter::Class);
+    EXPECT_EQ(o.selection().from, "4A");
     EXPECT_EQ(condition->currentText(), "4A");
     EXPECT_EQ(w.result().selected, inClass("4A"));
 
     condition->setFocus();
     QTest::keyClick(condition, Qt::Key_Down);
-    EXPECT_EQ(w.selection().from, "4B");
+    EXPECT_EQ(o.selection().from, "4B");
     EXPECT_EQ(condition->currentText(), "4B");
     EXPECT_EQ(w.result().selected, inClass("4B"));
     EXPECT_EQ(w.FilterCaption, "Class equals 4B");
 
     // A class is not offered as a grouping within a class; the next grouping down is chosen.
     group->setFocus();
-    ASSERT_EQ(w.groupIndex(), 0);
+    ASSERT_EQ(o.groupIndex(), 0);
     QTest::keyClick(group, Qt::Key_Down);
-    ASSERT_GT(w.groupItems().size(), 1u);
-    EXPECT_EQ(group->currentText().toStdString(), w.groupItems()[1].caption);
-    EXPECT_EQ(w.query().request.groupField, w.groupItems()[1].field);
-    EXPECT_TRUE(w.query().request.grouped);
+    ASSERT_GT(o.groupItems().size(), 1u);
+    EXPECT_EQ(group->currentText().toStdString(), o.groupItems()[1].caption);
+    EXPECT_EQ(o.query().request.groupField, o.groupItems()[1].field);
+    EXPECT_TRUE(o.query().request.grouped);
     EXPECT_EQ(w.result().selected, inClass("4B"));
     QTest::keyClick(group, Qt::Key_Up);
-    EXPECT_EQ(w.query().request.groupField, "");
-    EXPECT_FALSE(w.query().request.grouped);
+    EXPECT_EQ(o.query().request.groupField, "");
+    EXPECT_FALSE(o.query().request.grouped);
+}
+
+// At the laptop size, with the keyboard alone: each caption's access key reaches its box, no two
+// of the window's keys are the same letter, Tab goes down the options line by line, and a grouping
+// chosen after Alt+G with the arrow key is the one the run draws.
+TEST(TfmCompGrphNew1, AccessKeysReachEveryBox) {
+    Built b = byClass(SynTree::f5());
+    CompGrphNew1 &w = *b.window;
+    qt::TfmCompGrphNew1 window(w, *b.options, b.tree->ui, {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    window.activateWindow();
+    QApplication::processEvents();
+
+    struct Key {
+        Qt::Key key;
+        const char *box;
+        const char *caption;
+    };
+    const Key keys[] = {{Qt::Key_P, "cbFilterDescription", "Select &pupils"},
+                        {Qt::Key_G, "cbGroupCondition", "&Group pupils by"},
+                        {Qt::Key_N, "cbBasisNeed", "Basis &need"},
+                        {Qt::Key_U, "cbSubject", "S&ubject"},
+                        {Qt::Key_F, "cbStartYear", "Analyse progress &from"},
+                        {Qt::Key_O, "cbEndYear", "t&o"}};
+    for (const Key &k : keys) {
+        SCOPED_TRACE(k.box);
+        QWidget *target = window.findChild<QWidget *>(k.box);
+        ASSERT_NE(target, nullptr);
+        const QList<QLabel *> labels = window.findChildren<QLabel *>();
+        const auto caption = std::find_if(labels.begin(), labels.end(), [target](QLabel *l) { return l->buddy() == target; });
+        ASSERT_NE(caption, labels.end());
+        EXPECT_EQ((*caption)->text().toStdString(), k.caption);
+        EXPECT_TRUE((*caption)->isVisible());
+        // From another box, so that the key has somewhere to go.
+        window.findChild<QWidget *>(k.box == std::string("cbEndYear") ? "cbStartYear" : "cbEndYear")->setFocus();
+        QTest::keyClick(&window, k.key, Qt::AltModifier);
+        QApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), target) << QApplication::focusWidget()->objectName().toStdString();
+    }
+
+    // Every access key of the window is its own: the captions' and the buttons' letters.
+    std::map<QChar, std::vector<std::string>> letters;
+    auto keyOf = [&letters](const QString &text, const std::string &where) {
+        const int amp = text.indexOf('&');
+        if (amp >= 0 && amp + 1 < text.size()) letters[text.at(amp + 1).toLower()].push_back(where);
+    };
+    for (QLabel *l : window.findChildren<QLabel *>()) keyOf(l->text(), l->text().toStdString());
+    for (QPushButton *b : window.findChildren<QPushButton *>()) keyOf(b->text(), b->text().toStdString());
+    for (const auto &[letter, users] : letters) EXPECT_EQ(users.size(), 1u) << "Alt+" << QString(letter).toStdString();
+    EXPECT_EQ(letters.size(), 7u) << "p, g, n, u, f, o and the thresholds' h";
+
+    // Tab from the selection down the shown lines: the hidden value boxes are passed over.
+    const std::vector<std::string> order{"cbFilterDescription", "cbGroupCondition", "cbBasisNeed", "cbSubject",
+                                         "cbStartYear", "cbEndYear", "sbChangeThresholds"};
+    window.findChild<QWidget *>(order[0].c_str())->setFocus();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), order[i]) << "after " << order[i - 1];
+    }
+
+    // Alt+G, then the arrow key: the grouping below "Class" is drawn.
+    const analysis::ComparisonOptions &o = window.options();
+    const int before = w.changeCount();
+    QTest::keyClick(&window, Qt::Key_G, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    const int chosen = indexOf(texts(o.groupItems()), "Class") + 1;
+    EXPECT_EQ(o.groupIndex(), chosen);
+    EXPECT_EQ(o.query().request.groupField, o.groupItems().at(static_cast<std::size_t>(chosen)).field);
+    EXPECT_EQ(w.changeCount(), before + 1);
+    EXPECT_EQ(w.chart().axis(AxisSide::Bottom).title, o.groupItems().at(static_cast<std::size_t>(chosen)).caption);
 }
 
 // The "to" box lists only the years after the "from" year: going down it with the arrow keys, as
@@ -919,13 +1061,7 @@ TEST(TfmCompGrphNew1, KeysChooseWhatTheRunCompares) {
 TEST(TfmCompGrphNew1, ToBoxListsOnlyYearsAfterTheFromYear) {
     Built b = byClass(SynTree::f5());
     CompGrphNew1 &w = *b.window;
-    qt::TfmCompGrphNew1 window(w, b.tree->ui, {});
-    window.show();
-    QApplication::processEvents();
-    auto *from = window.findChild<QComboBox *>("cbStartYear");
-    auto *to = window.findChild<QComboBox *>("cbEndYear");
-    ASSERT_TRUE(from && to);
-    const std::vector<std::string> all = texts(w.yearItems());
+    const std::vector<std::string> all = texts(b.options->yearItems());
     ASSERT_GE(all.size(), 4u);
     const auto refusals = [&] {
         int n = 0;
@@ -936,7 +1072,16 @@ TEST(TfmCompGrphNew1, ToBoxListsOnlyYearsAfterTheFromYear) {
     };
     for (int start = 0; start + 1 < static_cast<int>(all.size()); ++start) {
         SCOPED_TRACE(all[static_cast<std::size_t>(start)]);
-        w.YearComboChange(false, -1, false);
+        // A window whose "to" point is not chosen yet.
+        analysis::ComparisonOptions noEnd = *b.options;
+        noEnd.choosePoint(false, -1);
+        qt::TfmCompGrphNew1 window(w, noEnd, b.tree->ui, {});
+        window.show();
+        QApplication::processEvents();
+        const analysis::ComparisonOptions &o = window.options();
+        auto *from = window.findChild<QComboBox *>("cbStartYear");
+        auto *to = window.findChild<QComboBox *>("cbEndYear");
+        ASSERT_TRUE(from && to);
         from->setFocus();
         from->setCurrentIndex(start);  // as chosen from its list
         std::vector<std::string> listed;
@@ -946,8 +1091,8 @@ TEST(TfmCompGrphNew1, ToBoxListsOnlyYearsAfterTheFromYear) {
         to->setFocus();
         for (int i = 0; i < to->count(); ++i) {
             QTest::keyClick(to, Qt::Key_Down);
-            EXPECT_GT(w.endIndex(), start) << "the row chosen is the item after the start it names";
-            EXPECT_EQ(all.at(static_cast<std::size_t>(w.endIndex())), to->currentText().toStdString());
+            EXPECT_GT(o.endIndex(), start) << "the row chosen is the item after the start it names";
+            EXPECT_EQ(all.at(static_cast<std::size_t>(o.endIndex())), to->currentText().toStdString());
         }
         EXPECT_EQ(refusals(), before);
     }
@@ -1028,7 +1173,9 @@ TEST(ChartScene, LongTitleWrapsAndMarksKeepClearOfIt) {
 TEST(TfmCompGrphNew1, TitleLabelAndMarksReadWhole) {
     Built b = byClass(SynTree::f5());
     CompGrphNew1 &w = *b.window;
-    w.cbGroupConditionChange(0, true);
+    analysis::ComparisonOptions &o = *b.options;
+    o.chooseGroup(0);
+    redraw(w, o, true);
     ASSERT_EQ(w.bars().size(), 1u);
     EXPECT_TRUE(w.chart().axis(AxisSide::Bottom).labelsVisible);
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).fixedLabels.at(0).text, "");
@@ -1036,7 +1183,7 @@ TEST(TfmCompGrphNew1, TitleLabelAndMarksReadWhole) {
     // The pupil list behind a mark, which the double-click below opens, changes nothing here.
     qt::ComparisonWindowServices services;
     services.showPupilList = [](const MarkDrillDown &) { return false; };
-    qt::TfmCompGrphNew1 window(w, b.tree->ui, std::move(services));
+    qt::TfmCompGrphNew1 window(w, o, b.tree->ui, std::move(services));
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();
