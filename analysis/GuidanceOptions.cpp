@@ -4,7 +4,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/expr/Expression.h"
+#include "core/modules/TableComponent.h"
 
 namespace tarlo::analysis {
 
@@ -131,6 +134,25 @@ const char *const kNoScopeRecordText =
 const char *const kNoPeriodItemsText =
     "No items created for cbAnalyzeProgress\r\rPlease make a note of this message and contact your support provider "
     "for assistance.";
+
+GuidanceYearPupils readGuidanceYearPupils(core::TableComponent &year, const std::string &condition) {
+    GuidanceYearPupils out;
+    year.clearSelection();
+    year.setFilter(condition);
+    out.records = year.count();
+    if (out.records == 0) return out;
+    const std::string order = year.order();
+    year.setOrder("CLASS");
+    const int cls = year.fieldIndex(fields::Year::CLASS.name), selected = year.fieldIndex(fields::Year::SELECTED.name);
+    for (bool on = year.first(); on && !year.eof(); on = year.next()) {
+        const std::string c = core::trimmed(year.field(cls).asText());
+        if (out.classes.empty() || out.classes.back() != c) out.classes.push_back(c);
+        if (year.field(selected).asLogical()) out.anySelected = true;
+    }
+    year.setOrder(order);
+    year.first();
+    return out;
+}
 
 // ---------------------------------------------------------------- the options
 

@@ -16,7 +16,8 @@
 //   if (options.allChosen()) result = runCohortAnalysis(parts, ui, options.query());
 //
 // Choosing an NC year reads who is in it (its classes, whether anyone is selected for
-// assessment) through the window's `YearPupils`; nothing here touches a table.
+// assessment) through the window's `YearPupils` (readGuidanceYearPupils on the current-year
+// table); the options themselves never touch a table.
 
 #include <array>
 #include <functional>
@@ -29,6 +30,10 @@
 #include "core/GlobalVariables.h"
 #include "core/conversions/NcYears.h"
 #include "core/ui/UserInterface.h"
+
+namespace tarlo::core {
+class TableComponent;
+}
 
 namespace tarlo::analysis {
 
@@ -117,6 +122,9 @@ struct GuidanceYearPupils {
     bool anySelected = false;
 };
 using YearPupils = std::function<GuidanceYearPupils(const std::string &condition)>;
+// Read from the current-year table, left filtered to the condition (no browser selection) in its
+// own order at its first record.
+GuidanceYearPupils readGuidanceYearPupils(core::TableComponent &year, const std::string &condition);
 
 struct GuidanceNotice {
     ui::MessageKind kind;

@@ -278,24 +278,8 @@ void ProgressionGuidance::update(const analysis::GuidanceOptions &options, const
 }
 
 analysis::YearPupils ProgressionGuidance::yearPupils() {
-    return [this](const std::string &condition) {
-        analysis::GuidanceYearPupils out;
-        core::TableComponent &m = parts_.pupilData.taMinus0;
-        m.clearSelection();
-        m.setFilter(condition);
-        out.records = m.count();
-        if (out.records == 0) return out;
-        const std::string order = m.order();
-        m.setOrder("CLASS");
-        const int cls = m.fieldIndex(fields::Year::CLASS.name), selected = m.fieldIndex(fields::Year::SELECTED.name);
-        for (bool on = m.first(); on && !m.eof(); on = m.next()) {
-            const std::string c = core::trimmed(m.field(cls).asText());
-            if (out.classes.empty() || out.classes.back() != c) out.classes.push_back(c);
-            if (m.field(selected).asLogical()) out.anySelected = true;
-        }
-        m.setOrder(order);
-        m.first();
-        return out;
+    return [&year = parts_.pupilData.taMinus0](const std::string &condition) {
+        return analysis::readGuidanceYearPupils(year, condition);
     };
 }
 

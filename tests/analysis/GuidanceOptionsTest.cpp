@@ -8,13 +8,19 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "analysis/GuidanceOptions.h"
+#include "core/modules/TdmPupilData.h"
+#include "tests/analysis/SynTree.h"
 
 namespace tarlo::analysis::test {
 namespace {
+
+using analysis::test::SynPupil;
+using analysis::test::SynTree;
 
 constexpr int kE = 2013;
 
@@ -333,6 +339,43 @@ TEST(GuidanceOptions, TheQueryCarriesWhatFollowsFromTheChoices) {
         EXPECT_EQ(q.request.barSubjects, c.aspects ? sources.aspectFields : sources.subjectNames);
         EXPECT_EQ(q.request.ks2ToKs4, c.transition == kKs2ToKs4);
         EXPECT_TRUE(q.request.useGcse);
+    }
+}
+
+// Who is in an NC year, read from a year table: the classes in order without repeats (a blank
+// class and one with a quote among them), whether anyone is selected, nothing for an NC year
+// without a record; each against what the test works out from its own pupils.
+TEST(GuidanceOptions, AnNcYearsPupilsReadFromTheYearTable) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    const char *classes[] = {"6B", "6\"A", "", "6B", "6\"A", "6B"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    for (int yg : {5, 5, 7}) {
+        SynPupil p;
+        p.surname = "Year" + std::to_string(yg);
+        p.yearGroup = yg;
+        p.cls = yg == 5 ? "5Z" : "7A";
+        p.selected = false;
+        pupils.push_back(p);
+    }
+    SynTree t(pupils);
+    core::TableComponent &year = t.ctx.dmPupilData.taMinus0;
+    if (!year.isOpen()) year.open();
+    for (int yg : {5, 6, 7, 8}) {
+        SCOPED_TRACE(yg);
+        std::set<std::string> expectClasses;
+        int records = 0;
+        bool anySelected = false;
+        for (const SynPupil &p : pupils)
+            if (p.yearGroup == yg) {
+                ++records;
+                expectClasses.insert(p.cls);
+                anySelected = anySelected || p.selected;
+            }
+        const GuidanceYearPupils read = readGuidanceYearPupils(year, yearTest(yg));
+        EXPECT_EQ(read.records, records);
+        EXPECT_EQ(read.classes, std::vector<std::string>(expectClasses.begin(), expectClasses.end()));
+        EXPECT_EQ(read.anySelected, anySelected);
+        EXPECT_EQ(year.count(), records) << "the table is left on the NC year's records";
     }
 }
 
