@@ -872,6 +872,15 @@ TEST(TfmProgressionGuidance, KeysWalkTheOptionChain) {
     EXPECT_EQ(window.options().groupIndex(), 0);
     EXPECT_FALSE(w.query().request.grouped);
 
+    // Tab goes through the boxes top to bottom, the left side first.
+    window.cbKeyStage()->setFocus();
+    QApplication::processEvents();
+    for (QComboBox *next : {window.cbNcYear(), window.cbAnalyzeProgress(), window.cbFilterDescription(),
+                            window.cbGroupCondition(), window.cbSubject()}) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+
     key(Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
 }
