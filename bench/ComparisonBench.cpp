@@ -140,15 +140,17 @@ void ValueAddedLargestCohort(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ValueAddedTables valueAdded(analysis::compDataParts(*tree.ctx));
-    graphs::CompGrphNew3 w(analysis::compDataParts(*tree.ctx), tree.ui);
-    w.FormCreate();
+    graphs::CompGrphNew3 w(analysis::compDataParts(*tree.ctx));
+    analysis::ValueAddedOptions o = graphs::valueAddedOptions(analysis::compDataParts(*tree.ctx));
+    w.FormCreate(o.choice());
     // Every pupil of the cohort, whatever the need.
-    const auto &needs = w.basisNeedItems();
-    w.cbBasisNeedChange(static_cast<int>(std::find(needs.begin(), needs.end(), "Ignore") - needs.begin()), true);
+    const auto &needs = o.basisNeedItems();
+    o.chooseBasisNeed(static_cast<int>(std::find(needs.begin(), needs.end(), "Ignore") - needs.begin()));
     int largest = -1, most = -1;
-    for (int i = 0; i < static_cast<int>(w.ncYearItems().size()); ++i) {
-        w.cbNcYearChange(i);
-        if (std::stoi(w.pupilCountText()) > most && w.yearItems().size() >= 2) {
+    for (int i = 0; i < static_cast<int>(o.ncYearItems().size()); ++i) {
+        o.chooseNcYear(i);
+        w.apply(o.choice(), false);
+        if (std::stoi(w.pupilCountText()) > most && o.yearItems().size() >= 2) {
             most = std::stoi(w.pupilCountText());
             largest = i;
         }
@@ -157,17 +159,17 @@ void ValueAddedLargestCohort(benchmark::State &state) {
         state.SkipWithError("no cohort has two points");
         return;
     }
-    w.cbNcYearChange(largest);
-    const int current = static_cast<int>(w.yearItems().size()) - 1;
+    o.chooseNcYear(largest);
+    const int current = static_cast<int>(o.yearItems().size()) - 1;
     int end = current;
     for (int i = 0; i <= current; ++i)
-        if (w.yearItems()[std::size_t(i)].text.rfind("Current", 0) == 0) end = i;
-    w.TestYearComboChange(true, end - 1, false);
-    w.TestYearComboChange(false, end, false);
+        if (o.yearItems()[std::size_t(i)].text.rfind("Current", 0) == 0) end = i;
+    o.chooseStart(end - 1);
+    o.chooseEnd(end);
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.ApplyChanges();
+        w.apply(o.choice(), o.yearRefusal().empty());
         meter.stop();
     }
     meter.report(state);

@@ -6,70 +6,49 @@
 // values.
 //
 // The owner opens what ComparisonTables opens, and ValueAddedData.dbf exclusively
-// (ValueAddedTables), before FormCreate. Handlers take `byUser`: a box the window fills itself
-// never draws.
+// (ValueAddedTables), before FormCreate. What the boxes chose is analysis::ValueAddedOptions',
+// held by the window and handed here whole.
 
 #include <string>
 #include <vector>
 
 #include "analysis/CompData.h"
+#include "analysis/ValueAddedOptions.h"
 #include "graphs/kinds/ChartPageRequest.h"
 #include "graphs/model/ChartSpec.h"
 
 namespace tarlo::core {
 class TableComponent;
 }
-namespace tarlo::ui {
-class UserInterface;
-}
 
 namespace tarlo::graphs {
 
 enum ValueAddedSeries { SeriesValueAddedPoints = 0, SeriesMedian, SeriesMarks };
 
-// A start or end item: its text and the year it stands for.
-struct CohortYearItem {
-    std::string text;  // "Summer 2010 (Y04) - Result"
-    int year = 0;      // 2010; 0 while the effective year is unknown
-};
+// A start or end item: its text, the year it stands for and its offset.
+using CohortYearItem = analysis::ValueAddedYearItem;
+
+// The window's choices to begin with: the subjects as the subject tree lists them, the basis
+// needs, NC years, start and end points and classes as the installation and its tables offer them.
+analysis::ValueAddedOptions valueAddedOptions(const analysis::CompDataParts &parts);
 
 class CompGrphNew3 {
 public:
-    CompGrphNew3(const analysis::CompDataParts &parts, ui::UserInterface &ui);
+    explicit CompGrphNew3(const analysis::CompDataParts &parts);
 
     static std::string caption() { return "Comparison of progress vs value added median"; }
     static int helpContext() { return 3630; }
 
-    void FormCreate();
+    // The scope, and the pupils of the window's first choice counted.
+    void FormCreate(const analysis::ValueAddedChoice &choice);
     std::string windowCaption() const { return caption() + scopeText_; }
 
-    // ---- options
-    const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
-    int basisNeedIndex() const { return basisNeedIndex_; }
-    bool basisNeedReadOnly() const;
-    const std::vector<std::string> &ncYearItems() const { return ncYearItems_; }
-    int ncYearIndex() const { return ncYearIndex_; }
-    const std::vector<std::string> &subjectItems() const { return subjectItems_; }
-    int subjectIndex() const { return subjectIndex_; }
-    const std::vector<CohortYearItem> &yearItems() const { return yearItems_; }
-    int startIndex() const { return startIndex_; }
-    int endIndex() const { return endIndex_; }
-    const std::vector<std::string> &filterItems() const { return filterItems_; }
-    int filterIndex() const { return filterIndex_; }
-    bool filterReadOnly() const { return filterItems_.size() < 2; }
-    const std::vector<std::string> &classItems() const { return classItems_; }
-    int classIndex() const { return classIndex_; }
-    bool condition1Visible() const { return filterIndex_ > 0; }
-
-    void cbNcYearChange(int index);
-    void cbSubjectSelectionChange(int index);
-    void cbBasisNeedChange(int index, bool byUser);
-    void cbFilterDescriptionChange(int index, bool byUser);
-    void cbCondition1Change(int index, bool byUser);
-    void TestYearComboChange(bool startBox, int index, bool byUser);
+    // The cohort of `choice` put on the current-year table and counted; the graph drawn for it
+    // (`draw`: its years checked) or cleared.
+    void apply(const analysis::ValueAddedChoice &choice, bool draw);
+    const analysis::ValueAddedChoice &choice() const { return choice_; }
 
     // ---- the graph
-    void ApplyChanges();
     void ClearGraph();
     const ChartSpec &chart() const { return chart_; }
     bool outputsEnabled() const { return outputsEnabled_; }
@@ -77,8 +56,6 @@ public:
     const std::string &PupilFilter() const { return pupilFilter_; }
     std::string pupilCountText() const { return std::to_string(pupilCount_); }
     std::string dataCountText() const { return drawn_ ? std::to_string(dataCount_) : std::string(); }
-    // The focus a failed check asks for ("cbStartTestYear"), empty when none.
-    const std::string &focus() const { return focus_; }
     // Whether the ten percentile values were found for the two NC years.
     bool percentilesFound() const { return percentilesFound_; }
     // "Cohort: NC Year Y05 [2010/2011]" and the rest.
@@ -91,30 +68,16 @@ public:
     ChartPageRequest comp3Page() const;
 
 private:
-    void UpdateConditionCombo();
-    void BuildClassFilter();
     void ApplyPupilFilter();
-    void rebuildClassList();
-    bool checkYears(bool fromCombo, bool startBox);
     void DrawGraph();
     // The median's percentile pairs and the pupils' points of analysis::BuildValueAdded.
     void LoadValueAdded();
-    std::string subjectText() const;
-    std::string basisNeedText() const;
-    std::string ncYearText() const;
-    int offsetOf(int item) const;
     std::string ncYearKey(int offset) const;
     void setAxes();
 
     analysis::CompDataParts parts_;
-    ui::UserInterface &ui_;
-    std::string scopeText_, scopeFilter_, classFilter_, pupilFilter_;
-    std::vector<std::string> basisNeedItems_, ncYearItems_, subjectItems_, filterItems_, classItems_;
-    int basisNeedIndex_ = -1, ncYearIndex_ = -1, subjectIndex_ = -1, filterIndex_ = 0, classIndex_ = -1;
-    std::vector<CohortYearItem> yearItems_;
-    int startIndex_ = -1, endIndex_ = -1;
-    int keptStart_ = 0, keptEnd_ = 0;  // the years chosen, found again in another NC year's items
-    int startOffset_ = 0, endOffset_ = 0;
+    std::string scopeText_, scopeFilter_, pupilFilter_;
+    analysis::ValueAddedChoice choice_;
     std::string subjectCode_;
     std::string cohortText_;
     bool percentilesFound_ = false;
@@ -122,7 +85,6 @@ private:
     int pupilCount_ = 0, dataCount_ = 0;
     bool drawn_ = false, outputsEnabled_ = false;
     int drawCount_ = 0;
-    std::string focus_;
     ChartSpec chart_;
 };
 

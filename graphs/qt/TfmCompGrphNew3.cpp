@@ -20,8 +20,10 @@
 
 namespace tarlo::graphs::qt {
 
-TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices services, QWidget *parent)
-    : AnalysisWindow("TfmCompGrphNew3", logic.windowCaption(), parent), logic_(logic), services_(std::move(services)) {
+TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, analysis::ValueAddedOptions options, ui::UserInterface &ui,
+                                 ValueAddedWindowServices services, QWidget *parent)
+    : AnalysisWindow("TfmCompGrphNew3", logic.windowCaption(), parent), logic_(logic), options_(std::move(options)),
+      ui_(ui), services_(std::move(services)) {
     setProperty("helpContext", CompGrphNew3::helpContext());
     addToolActions({
         {"acPrint", "&Print", "Create a printed copy of this graph"},
@@ -34,39 +36,42 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices s
 
     auto years = [this] {
         std::vector<std::string> texts;
-        for (const CohortYearItem &y : logic_.yearItems()) texts.push_back(y.text);
+        for (const CohortYearItem &y : options_.yearItems()) texts.push_back(y.text);
         return texts;
     };
     lblMedianNote_ = new QLabel(this);
     lblMedianNote_->setObjectName("lblMedianNote");
     lblMedianNote_->setStyleSheet("color: red");
     lblMedianNote_->setWordWrap(true);
-    QWidget *options = addOptionsPanel(this, "paOptions", 200, [&] {
+    using Options = analysis::ValueAddedOptions;
+    // A box's choice applied to the options, its notices told, the graph drawn or cleared.
+    auto choose = [this](analysis::ValueAddedStep (Options::*rule)(int)) {
+        return [this, rule](int i) { take((options_.*rule)(i)); };
+    };
+    QWidget *panel = addOptionsPanel(this, "paOptions", 200, [&] {
         std::vector<OptionRow> rows;
         rows.push_back(optionBox("Category of need", "cbBasisNeed",
-                                 {[this] { return logic_.basisNeedItems(); }, [this] { return logic_.basisNeedIndex(); },
-                                  [this](int i) { logic_.cbBasisNeedChange(i, true); }})
-                           .readOnlyWhen([this] { return logic_.basisNeedReadOnly(); }));
+                                 {[this] { return options_.basisNeedItems(); },
+                                  [this] { return options_.basisNeedIndex(); }, choose(&Options::chooseBasisNeed)})
+                           .readOnlyWhen([this] { return options_.basisNeedReadOnly(); }));
         rows.push_back(optionBox("Current NC &Year group", "cbNcYear",
-                                 {[this] { return logic_.ncYearItems(); }, [this] { return logic_.ncYearIndex(); },
-                                  [this](int i) { logic_.cbNcYearChange(i); }}));
+                                 {[this] { return options_.ncYearItems(); }, [this] { return options_.ncYearIndex(); },
+                                  choose(&Options::chooseNcYear)}));
         rows.push_back(optionBox("S&ubject", "cbSubject",
-                                 {[this] { return logic_.subjectItems(); }, [this] { return logic_.subjectIndex(); },
-                                  [this](int i) { logic_.cbSubjectSelectionChange(i); }}));
+                                 {[this] { return options_.subjectItems(); },
+                                  [this] { return options_.subjectIndex(); }, choose(&Options::chooseSubject)}));
         rows.push_back(optionBox("Analyse progress &from", "cbStartTestYear",
-                                 {years, [this] { return logic_.startIndex(); },
-                                  [this](int i) { logic_.TestYearComboChange(true, i, true); }}));
+                                 {years, [this] { return options_.startIndex(); }, choose(&Options::chooseStart)}));
         rows.push_back(optionBox("t&o", "cbEndTestYear",
-                                 {years, [this] { return logic_.endIndex(); },
-                                  [this](int i) { logic_.TestYearComboChange(false, i, true); }}));
+                                 {years, [this] { return options_.endIndex(); }, choose(&Options::chooseEnd)}));
         rows.push_back(optionBox("Filter condition", "cbFilterDescription",
-                                 {[this] { return logic_.filterItems(); }, [this] { return logic_.filterIndex(); },
-                                  [this](int i) { logic_.cbFilterDescriptionChange(i, true); }})
-                           .readOnlyWhen([this] { return logic_.filterReadOnly(); }));
+                                 {[this] { return options_.filterItems(); }, [this] { return options_.filterIndex(); },
+                                  choose(&Options::chooseFilter)})
+                           .readOnlyWhen([this] { return options_.filterReadOnly(); }));
         rows.push_back(optionBox("", "cbCondition1",
-                                 {[this] { return logic_.classItems(); }, [this] { return logic_.classIndex(); },
-                                  [this](int i) { logic_.cbCondition1Change(i, true); }})
-                           .shownWhen([this] { return logic_.condition1Visible(); }));
+                                 {[this] { return options_.classItems(); }, [this] { return options_.classIndex(); },
+                                  choose(&Options::chooseClass)})
+                           .shownWhen([this] { return options_.classShown(); }));
         rows.push_back(optionValue("Total number of pupils selected", "lblPupilCount",
                                    [this] { return logic_.pupilCountText(); }));
         rows.push_back(optionValue("Pupils with results in both start and end year", "lblDataCount",
@@ -92,7 +97,7 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices s
     });
 
     auto *body = new QHBoxLayout;
-    body->addWidget(options, 0);
+    body->addWidget(panel, 0);
     body->addWidget(chart_, 1);
     auto *outer = new QVBoxLayout(this);
     outer->setMenuBar(toolBar());
@@ -108,7 +113,13 @@ void TfmCompGrphNew3::updateView() {
     enableActions({"acPrint", "acSave"}, logic_.outputsEnabled());
     chart_->setChart(logic_.chart());
     for (QComboBox *box : {cbStartTestYear_, cbEndTestYear_})
-        if (logic_.focus() == box->objectName().toStdString()) box->setFocus();
+        if (focus_ == box->objectName().toStdString()) box->setFocus();
+}
+
+void TfmCompGrphNew3::take(const analysis::ValueAddedStep &step) {
+    focus_ = step.focus;
+    for (const analysis::ValueAddedNotice &n : step.notices) ui_.inform(n.kind, n.text, n.helpContext);
+    logic_.apply(options_.choice(), step.draw);
 }
 
 void showValueAddedWindow(const analysis::CompDataParts &parts, ui::UserInterface &ui,
@@ -125,9 +136,10 @@ void showValueAddedWindow(const analysis::CompDataParts &parts, ui::UserInterfac
         ui.inform(ui::MessageKind::Error, kValueAddedInUseMessage);
         return;
     }
-    CompGrphNew3 logic(parts, ui);
-    logic.FormCreate();
-    TfmCompGrphNew3 window(logic, std::move(services), parent);
+    CompGrphNew3 logic(parts);
+    analysis::ValueAddedOptions options = valueAddedOptions(parts);
+    logic.FormCreate(options.choice());
+    TfmCompGrphNew3 window(logic, std::move(options), ui, std::move(services), parent);
     window.exec();
 }
 

@@ -4,7 +4,9 @@
 // A view of CompGrphNew3.
 
 #include <functional>
+#include <string>
 
+#include "analysis/ValueAddedOptions.h"
 #include "graphs/kinds/CompGrphNew3.h"
 #include "graphs/qt/AnalysisWindow.h"
 
@@ -21,7 +23,11 @@ struct ValueAddedWindowServices {
 class TfmCompGrphNew3 : public AnalysisWindow {
     Q_OBJECT
 public:
-    TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices services, QWidget *parent = nullptr);
+    // `options`: what the boxes chose, held by the window; each choice's notices go to `ui`.
+    TfmCompGrphNew3(CompGrphNew3 &logic, analysis::ValueAddedOptions options, ui::UserInterface &ui,
+                    ValueAddedWindowServices services, QWidget *parent = nullptr);
+
+    const analysis::ValueAddedOptions &options() const { return options_; }
 
     QComboBox *cbNcYear() const { return cbNcYear_; }
     QComboBox *cbSubject() const { return cbSubject_; }
@@ -36,7 +42,13 @@ protected:
 
 private:
 
+    // A choice's step: its notices told, the focus it asks for kept, the graph drawn or cleared.
+    void take(const analysis::ValueAddedStep &step);
+
     CompGrphNew3 &logic_;
+    analysis::ValueAddedOptions options_;
+    ui::UserInterface &ui_;
+    std::string focus_;
     ValueAddedWindowServices services_;
     QComboBox *cbNcYear_ = nullptr;
     QComboBox *cbSubject_ = nullptr;

@@ -9,12 +9,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QTest>
 
 #include "core/analysis/AnalysisServices.h"
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/GraphsContext.h"
+#include "analysis/ValueAddedOptions.h"
 #include "graphs/kinds/CompGrphNew3.h"
 #include "graphs/page/ChartPageOutput.h"
 #include "graphs/qt/ChartScene.h"
@@ -76,30 +79,41 @@ struct ValueAdded {
     std::unique_ptr<ComparisonTables> tables;
     std::unique_ptr<ValueAddedTables> valueAdded;
     std::unique_ptr<CompGrphNew3> window;
+    std::unique_ptr<analysis::ValueAddedOptions> options;
+    analysis::ValueAddedStep lastStep;
     ValueAdded() {
         tree.ui.setAutoOk(true);
         tree.ctx.lookups.SchoolNcYears = {"R", "Y05", "Y06"};
         tree.ctx.analysis.BasisNeedSetting = 0;
         tables = std::make_unique<ComparisonTables>(tree.parts());
         valueAdded = std::make_unique<ValueAddedTables>(tree.parts());
-        window = std::make_unique<CompGrphNew3>(tree.parts(), tree.ui);
-        window->FormCreate();
+        window = std::make_unique<CompGrphNew3>(tree.parts());
+        restart();
+    }
+    // The window opened again: its choices to begin with, as the tree's settings now offer them.
+    void restart() {
+        options = std::make_unique<analysis::ValueAddedOptions>(valueAddedOptions(tree.parts()));
+        window->FormCreate(options->choice());
+    }
+    // A choice's step as the window takes it: the notices told, the graph drawn or cleared.
+    void take(const analysis::ValueAddedStep &step) {
+        lastStep = step;
+        for (const analysis::ValueAddedNotice &n : step.notices) tree.ui.inform(n.kind, n.text, n.helpContext);
+        window->apply(options->choice(), step.draw);
     }
     // Y05, WRITING, "Summer 2010 (Y04) - Result" to "Current 2011 (Y05) - Result".
     void chooseWriting(const std::string &ncYear = "Y05") {
-        CompGrphNew3 &w = *window;
-        w.cbNcYearChange(indexOf(w.ncYearItems(), ncYear));
+        analysis::ValueAddedOptions &o = *options;
+        take(o.chooseNcYear(indexOf(o.ncYearItems(), ncYear)));
         int subject = -1;
-        for (std::size_t i = 0; i < w.subjectItems().size(); ++i)
-            if (core::SubjectNameToCode(tree.ctx.lookups.Subjects, w.subjectItems()[i]) == "WRITING") subject = int(i);
+        for (std::size_t i = 0; i < o.subjectItems().size(); ++i)
+            if (core::SubjectNameToCode(tree.ctx.lookups.Subjects, o.subjectItems()[i]) == "WRITING") subject = int(i);
         ASSERT_GE(subject, 0);
-        w.cbSubjectSelectionChange(subject);
+        take(o.chooseSubject(subject));
         const int e = tree.ctx.years.EffectiveYear;
         const std::string prior = ncYear == "Y05" ? "Y04" : "Y05";
-        w.TestYearComboChange(true, itemOf(w.yearItems(), "Summer " + std::to_string(e - 1) + " (" + prior + ") - Result"),
-                              false);
-        w.TestYearComboChange(false, itemOf(w.yearItems(), "Current " + std::to_string(e) + " (" + ncYear + ") - Result"),
-                              true);
+        o.chooseStart(itemOf(o.yearItems(), "Summer " + std::to_string(e - 1) + " (" + prior + ") - Result"));
+        take(o.chooseEnd(itemOf(o.yearItems(), "Current " + std::to_string(e) + " (" + ncYear + ") - Result")));
     }
 };
 
@@ -144,13 +158,14 @@ TEST(CompGrphNew3, MedianPointsAndAxes) {
     // An empty cohort: every axis 0..33, no marks.
     v.tree.ctx.lookups.SchoolNcYears = {"R", "Y05", "Y06"};
     CompGrphNew3 &same = w;
-    same.cbNcYearChange(indexOf(same.ncYearItems(), "R"));
-    ASSERT_GE(same.yearItems().size(), 2u);
-    EXPECT_EQ(same.yearItems()[0].text, "Summer " + std::to_string(e - 2) + " (N1) - Result");
-    EXPECT_EQ(same.yearItems()[1].text, "Summer " + std::to_string(e - 1) + " (N2) - Result");
-    EXPECT_EQ(same.yearItems()[2].text, "Current " + std::to_string(e) + " (R) - Result");
-    same.TestYearComboChange(true, 1, false);
-    same.TestYearComboChange(false, 2, true);
+    analysis::ValueAddedOptions &o = *v.options;
+    v.take(o.chooseNcYear(indexOf(o.ncYearItems(), "R")));
+    ASSERT_GE(o.yearItems().size(), 2u);
+    EXPECT_EQ(o.yearItems()[0].text, "Summer " + std::to_string(e - 2) + " (N1) - Result");
+    EXPECT_EQ(o.yearItems()[1].text, "Summer " + std::to_string(e - 1) + " (N2) - Result");
+    EXPECT_EQ(o.yearItems()[2].text, "Current " + std::to_string(e) + " (R) - Result");
+    o.chooseStart(1);
+    v.take(o.chooseEnd(2));
     ASSERT_TRUE(same.outputsEnabled());
     EXPECT_EQ(same.chart().at(SeriesMarks).points.size(), 0u);
     for (AxisSide side : {AxisSide::Left, AxisSide::Bottom}) {
@@ -164,7 +179,8 @@ TEST(CompGrphNew3, YearChecks) {
     ValueAdded v;
     v.chooseWriting();
     CompGrphNew3 &w = *v.window;
-    const int current = itemOf(w.yearItems(), "Current " + v.tree.ctx.years.yearText() + " (Y05) - Result");
+    analysis::ValueAddedOptions &o = *v.options;
+    const int current = itemOf(o.yearItems(), "Current " + v.tree.ctx.years.yearText() + " (Y05) - Result");
     struct Case {
         int start, end;
         const char *message;
@@ -172,19 +188,23 @@ TEST(CompGrphNew3, YearChecks) {
                  {current, current - 1, "Start year for progress comparison cannot be after end year"}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.message);
-        w.TestYearComboChange(true, k.start, false);
-        w.TestYearComboChange(false, k.end, true);
+        o.chooseStart(k.start);
+        v.take(o.chooseEnd(k.end));
         EXPECT_EQ(v.tree.ui.messages().back().text, k.message);
         EXPECT_FALSE(w.outputsEnabled());
         EXPECT_EQ(w.chart().at(SeriesMarks).points.size(), 0u);
-        EXPECT_EQ(w.focus(), "cbEndTestYear");
+        EXPECT_EQ(v.lastStep.focus, "cbEndTestYear");
     }
+    // The window opened again with current targets on: the current-year target offered.
     v.tree.ctx.targets.CurrentTargetsOn = true;
-    w.cbNcYearChange(w.ncYearIndex());
-    const int target = itemOf(w.yearItems(), "Summer " + v.tree.ctx.years.yearText() + " (Y05) - Target");
+    v.restart();
+    v.chooseWriting();
+    analysis::ValueAddedOptions &again = *v.options;
+    const int currentAgain = itemOf(again.yearItems(), "Current " + v.tree.ctx.years.yearText() + " (Y05) - Result");
+    const int target = itemOf(again.yearItems(), "Summer " + v.tree.ctx.years.yearText() + " (Y05) - Target");
     ASSERT_GE(target, 0);
-    w.TestYearComboChange(true, current, false);
-    w.TestYearComboChange(false, target, true);
+    again.chooseStart(currentAgain);
+    v.take(again.chooseEnd(target));
     EXPECT_EQ(v.tree.ui.messages().back().text,
               "Start and end points for comparison cannot be in the same academic year");
 }
@@ -194,10 +214,11 @@ TEST(CompGrphNew3, YearChecks) {
 TEST(CompGrphNew3, ChosenYearsAreKeptAcrossNcYears) {
     ValueAdded v;
     v.tree.ctx.targets.CurrentTargetsOn = true;
+    v.restart();
     v.chooseWriting();
-    CompGrphNew3 &w = *v.window;
+    analysis::ValueAddedOptions &o = *v.options;
     const int e = v.tree.ctx.years.EffectiveYear;
-    for (const CohortYearItem &item : w.yearItems()) {
+    for (const CohortYearItem &item : o.yearItems()) {
         SCOPED_TRACE(item.text);
         EXPECT_NE(item.text.find(" " + std::to_string(item.year) + " ("), std::string::npos);
     }
@@ -208,19 +229,20 @@ TEST(CompGrphNew3, ChosenYearsAreKeptAcrossNcYears) {
                  {"Y05", "Summer " + std::to_string(e - 1) + " (Y04) - Result", "Current " + std::to_string(e) + " (Y05) - Result"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ncYear);
-        w.cbNcYearChange(indexOf(w.ncYearItems(), c.ncYear));
-        ASSERT_GE(w.startIndex(), 0);
-        ASSERT_GE(w.endIndex(), 0);
-        EXPECT_EQ(w.yearItems()[std::size_t(w.startIndex())].text, c.start);
-        EXPECT_EQ(w.yearItems()[std::size_t(w.endIndex())].text, c.end);
+        v.take(o.chooseNcYear(indexOf(o.ncYearItems(), c.ncYear)));
+        ASSERT_GE(o.startIndex(), 0);
+        ASSERT_GE(o.endIndex(), 0);
+        EXPECT_EQ(o.yearItems()[std::size_t(o.startIndex())].text, c.start);
+        EXPECT_EQ(o.yearItems()[std::size_t(o.endIndex())].text, c.end);
+        EXPECT_EQ(v.window->choice().end.text, c.end) << "the graph draws the years found again";
     }
     // The current-year target stands for this year too: the current result is found first.
-    const int target = itemOf(w.yearItems(), "Summer " + std::to_string(e) + " (Y05) - Target");
+    const int target = itemOf(o.yearItems(), "Summer " + std::to_string(e) + " (Y05) - Target");
     ASSERT_GE(target, 0);
-    EXPECT_EQ(w.yearItems()[std::size_t(target)].year, e);
-    w.TestYearComboChange(false, target, false);
-    w.cbNcYearChange(indexOf(w.ncYearItems(), "Y05"));
-    EXPECT_EQ(w.yearItems()[std::size_t(w.endIndex())].text, "Current " + std::to_string(e) + " (Y05) - Result");
+    EXPECT_EQ(o.yearItems()[std::size_t(target)].year, e);
+    o.chooseEnd(target);
+    v.take(o.chooseNcYear(indexOf(o.ncYearItems(), "Y05")));
+    EXPECT_EQ(o.yearItems()[std::size_t(o.endIndex())].text, "Current " + std::to_string(e) + " (Y05) - Result");
 }
 
 TEST(CompGrphNew3, Comp3PageSavedAsPdf) {
@@ -230,7 +252,7 @@ TEST(CompGrphNew3, Comp3PageSavedAsPdf) {
     const ChartPageRequest page = v.window->comp3Page();
     const int e = v.tree.ctx.years.EffectiveYear;
     const std::string abbreviation =
-        core::SubjectNameToAbbreviation(v.tree.ctx.lookups.Subjects, v.window->subjectItems()[std::size_t(v.window->subjectIndex())]);
+        core::SubjectNameToAbbreviation(v.tree.ctx.lookups.Subjects, v.options->subjectItems()[std::size_t(v.options->subjectIndex())]);
     const std::string title = "Comparison of progress vs value added median from Summer " + std::to_string(e - 1) +
                               " (Y04) - Result to Current " + std::to_string(e) + " (Y05) - Result for '" +
                               abbreviation + "'";
@@ -256,15 +278,21 @@ TEST(CompGrphNew3, EachWindowsPageStatesItsOwnBasisNeed) {
     ValueAdded v;
     v.tree.ctx.analysis.BasisNeedSetting = 1;
     v.tree.ctx.lookups.BasisNeedChoices = {"Default", "MLD", "SLD", "Ignore"};
-    CompGrphNew3 first(v.tree.parts(), v.tree.ui), second(v.tree.parts(), v.tree.ui);
-    first.FormCreate();
-    second.FormCreate();
-    first.cbBasisNeedChange(indexOf(first.basisNeedItems(), "SLD"), true);
-    second.cbBasisNeedChange(indexOf(second.basisNeedItems(), "Ignore"), true);
+    CompGrphNew3 first(v.tree.parts()), second(v.tree.parts());
+    analysis::ValueAddedOptions firstOptions = valueAddedOptions(v.tree.parts());
+    analysis::ValueAddedOptions secondOptions = valueAddedOptions(v.tree.parts());
+    first.FormCreate(firstOptions.choice());
+    second.FormCreate(secondOptions.choice());
+    auto choose = [](CompGrphNew3 &graph, analysis::ValueAddedOptions &options, const std::string &need) {
+        const analysis::ValueAddedStep step = options.chooseBasisNeed(indexOf(options.basisNeedItems(), need));
+        graph.apply(options.choice(), step.draw);
+    };
+    choose(first, firstOptions, "SLD");
+    choose(second, secondOptions, "Ignore");
     EXPECT_EQ(first.comp3Page().label("lblComp3BasisNeed")->text, "Basis need for comparison against expectations: SLD");
     EXPECT_EQ(second.comp3Page().label("lblComp3BasisNeed")->text,
               "Comparison against expectations ignores category of need");
-    first.cbBasisNeedChange(indexOf(first.basisNeedItems(), "Default"), true);
+    choose(first, firstOptions, "Default");
     EXPECT_EQ(second.comp3Page().label("lblComp3BasisNeed")->text,
               "Comparison against expectations ignores category of need");
     EXPECT_EQ(first.comp3Page().label("lblComp3BasisNeed")->text,
@@ -274,7 +302,7 @@ TEST(CompGrphNew3, EachWindowsPageStatesItsOwnBasisNeed) {
 TEST(TfmCompGrphNew3, DrawsOffscreen) {
     ValueAdded v;
     v.chooseWriting();
-    qt::TfmCompGrphNew3 window(*v.window, {});
+    qt::TfmCompGrphNew3 window(*v.window, *v.options, v.tree.ui, {});
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();
@@ -284,6 +312,53 @@ TEST(TfmCompGrphNew3, DrawsOffscreen) {
     tarlo::test::saveShot(window, "graphs", "value-added");
 }
 
+// The window at 1366x768 driven by keys as a person does: Alt+Y, Alt+U, Alt+F and Alt+O reach the
+// boxes and the arrow keys choose; the counts follow the cohort (three Y05 pupils, two with both
+// results), and an end point equal to the start is refused with the focus left on it.
+TEST(TfmCompGrphNew3, KeysChooseTheCohortAndItsYears) {
+    ValueAdded v;
+    qt::TfmCompGrphNew3 window(*v.window, *v.options, v.tree.ui, {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    window.activateWindow();
+    QApplication::processEvents();
+    const int e = v.tree.ctx.years.EffectiveYear;
+    // Down in the box reached by `key` until its text begins with `wanted`.
+    auto downTo = [&](Qt::Key key, QComboBox *box, const std::string &wanted) {
+        QTest::keyClick(&window, key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        for (int i = 0; i < 20 && box->currentText().toStdString().rfind(wanted, 0) != 0; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentText().toStdString().rfind(wanted, 0), 0u) << box->currentText().toStdString();
+    };
+    downTo(Qt::Key_Y, window.cbNcYear(), "Y05");
+    std::string writing;
+    for (const std::string &name : window.options().subjectItems())
+        if (core::SubjectNameToCode(v.tree.ctx.lookups.Subjects, name) == "WRITING") writing = name;
+    ASSERT_FALSE(writing.empty());
+    downTo(Qt::Key_U, window.cbSubject(), writing);
+    EXPECT_FALSE(window.action("acPrint")->isEnabled()) << "no years chosen yet";
+    downTo(Qt::Key_F, window.cbStartTestYear(), "Summer " + std::to_string(e - 1) + " (Y04)");
+    downTo(Qt::Key_O, window.cbEndTestYear(), "Current " + std::to_string(e) + " (Y05)");
+    EXPECT_EQ(window.options().choice().ncYear, "Y05");
+    EXPECT_EQ(window.options().choice().subject, writing);
+    EXPECT_EQ(v.window->choice().end.text, window.cbEndTestYear()->currentText().toStdString());
+    EXPECT_EQ(window.lblPupilCount()->text(), "3");
+    EXPECT_EQ(window.lblDataCount()->text(), "2");
+    EXPECT_TRUE(window.action("acPrint")->isEnabled());
+    EXPECT_EQ(v.window->chart().at(SeriesMarks).points.size(), 1u);
+
+    // Up in the end box to the start's own point: refused, nothing drawn, the focus kept there.
+    QTest::keyClick(window.cbEndTestYear(), Qt::Key_Up);
+    EXPECT_EQ(window.cbEndTestYear()->currentText(), window.cbStartTestYear()->currentText());
+    EXPECT_EQ(v.tree.ui.messages().back().text, "Start and end year for progress comparison cannot be the same");
+    EXPECT_FALSE(window.action("acPrint")->isEnabled());
+    EXPECT_EQ(window.lblDataCount()->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), window.cbEndTestYear());
+    tarlo::test::saveShot(window, "graphs", "value-added-keys");
+}
+
 // A cohort without results spans every level on both axes: the thirty-odd level names under the plot
 // read whole, upright, at the window's size and at a printed page's.
 TEST(CompGrphNew3, EveryLevelNameUnderThePlotReadsWhole) {
@@ -291,9 +366,10 @@ TEST(CompGrphNew3, EveryLevelNameUnderThePlotReadsWhole) {
     v.chooseWriting();
     CompGrphNew3 &w = *v.window;
     v.tree.ctx.lookups.SchoolNcYears = {"R", "Y05", "Y06"};
-    w.cbNcYearChange(indexOf(w.ncYearItems(), "R"));
-    w.TestYearComboChange(true, 1, false);
-    w.TestYearComboChange(false, 2, true);
+    analysis::ValueAddedOptions &o = *v.options;
+    v.take(o.chooseNcYear(indexOf(o.ncYearItems(), "R")));
+    o.chooseStart(1);
+    v.take(o.chooseEnd(2));
     ASSERT_EQ(w.chart().axis(AxisSide::Bottom).maximum, 33);
     for (const QSize size : {QSize(424, 630), QSize(1047, 651)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
