@@ -99,8 +99,35 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, analysis::ComparisonOption
     // The panel keeps its own height: the summary marks follow its last line.
     panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
-    // ---- summary marks
-    // ---- summary marks
+    QWidget *summary = summaryPanel();
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(panel);
+    left->addWidget(summary);
+    left->addStretch();
+
+    chart_ = addChart(this, "DBChart1", [this](const Hit &hit) {
+        return hit.kind == Hit::Kind::Mark ? logic_.markHint(hit.series, hit.index) : std::string();
+    });
+    connect(chart_, &ChartView::markDoubleClicked, this, &TfmCompGrphNew1::chartMarkDblClick);
+    connect(chart_, &ChartView::barDoubleClicked, this, [this](int, int index) { barSeriesDblClick(index); });
+    connect(chart_, &ChartView::rightClicked, this, &TfmCompGrphNew1::rightClicked);
+
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 0);
+    body->addWidget(chart_, 1);
+    auto *outer = new QVBoxLayout(this);
+    outer->setMenuBar(toolBar());
+    outer->addLayout(body);
+
+    refresh();
+    resize(1000, 680);
+}
+
+// The summary marks under the options: the pupils selected and, once a graph is drawn, those
+// missing a result, those out of range and those compared, each with its hint and drill-down;
+// the possible results by subject or aspect; the box of hints on using the graph.
+QWidget *TfmCompGrphNew1::summaryPanel() {
     auto *summary = new QWidget(this);
     summary->setObjectName("paRepSpec2");
     auto *summaryGrid = new QGridLayout(summary);
@@ -138,27 +165,7 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, analysis::ComparisonOption
                    "Right-click a chart bar to report for clicked group only\nPress F1 for further help"),
         4, 0, 1, 3);
 
-    auto *left = new QVBoxLayout;
-    left->addWidget(panel);
-    left->addWidget(summary);
-    left->addStretch();
-
-    chart_ = addChart(this, "DBChart1", [this](const Hit &hit) {
-        return hit.kind == Hit::Kind::Mark ? logic_.markHint(hit.series, hit.index) : std::string();
-    });
-    connect(chart_, &ChartView::markDoubleClicked, this, &TfmCompGrphNew1::chartMarkDblClick);
-    connect(chart_, &ChartView::barDoubleClicked, this, [this](int, int index) { barSeriesDblClick(index); });
-    connect(chart_, &ChartView::rightClicked, this, &TfmCompGrphNew1::rightClicked);
-
-    auto *body = new QHBoxLayout;
-    body->addLayout(left, 0);
-    body->addWidget(chart_, 1);
-    auto *outer = new QVBoxLayout(this);
-    outer->setMenuBar(toolBar());
-    outer->addLayout(body);
-
-    refresh();
-    resize(1000, 680);
+    return summary;
 }
 
 // The options panel: the selection and its values (or the browser's button), the grouping or the
@@ -187,9 +194,10 @@ std::vector<AnalysisWindow::OptionRow> TfmCompGrphNew1::optionRows() {
     rows.push_back(optionButton("", "Select pupils", "sbSelect",
                                 [this, &o] {
                                     if (services_.selectPupils) services_.selectPupils();
-                                    const bool kept = o.chooseCustomPupils(logic_.browserSelection());
-                                    logic_.selectionChanged(o);
-                                    if (kept) logic_.RefreshComparisonGraph(o);
+                                    // None ticked goes back to all pupils, drawn at once: the
+                                    // graph never shows pupils the boxes no longer name.
+                                    o.chooseCustomPupils(logic_.browserSelection());
+                                    selectionChosen();
                                 })
                        .shownWhen([&o] { return o.selectButtonVisible(); }));
     rows.push_back(optionBox("&Group pupils by", "cbGroupCondition",

@@ -72,6 +72,7 @@ protected:
 
 private:
     std::vector<OptionRow> optionRows();
+    QWidget *summaryPanel();
     void selectionChosen(const std::string &refusal = {});
     void rightClicked(int series, int index, const QPoint &globalPos);
     void addReportItems(QMenu &menu);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <regex>
 #include <set>
@@ -1054,6 +1055,63 @@ TEST(TfmCompGrphNew1, AccessKeysReachEveryBox) {
     EXPECT_EQ(o.query().request.groupField, o.groupItems().at(static_cast<std::size_t>(chosen)).field);
     EXPECT_EQ(w.changeCount(), before + 1);
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).title, o.groupItems().at(static_cast<std::size_t>(chosen)).caption);
+}
+
+// The browser's pupils chosen with the keys: "Custom filter..." with the arrow key, the Select
+// pupils button with the space bar. The ticked pupils are drawn; none ticked goes back to all
+// pupils and draws them at once (the graph of the pupils ticked before stayed up under "All
+// pupils").
+TEST(TfmCompGrphNew1, BrowserPupilsAndNoneTicked) {
+    Built b = byClass(SynTree::f5());
+    CompGrphNew1 &w = *b.window;
+    SynTree &t = *b.tree;
+    std::optional<dbf::RecordSet> ticks;
+    qt::ComparisonWindowServices services;
+    services.selectPupils = [&t, &ticks] { t.ctx.pupilSelection.CustomSelection = ticks; };
+    qt::TfmCompGrphNew1 window(w, *b.options, t.ui, std::move(services));
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    window.activateWindow();
+    QApplication::processEvents();
+    const analysis::ComparisonOptions &o = window.options();
+    const int everyone = static_cast<int>(SynTree::f5().size());
+
+    QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(o.filterKind(), analysis::CohortFilter::Custom);
+    QPushButton *select = window.findChild<QPushButton *>("sbSelect");
+    ASSERT_NE(select, nullptr);
+    ASSERT_TRUE(select->isVisible());
+    EXPECT_FALSE(window.cbGroupCondition()->isEnabled()) << "the browser's pupils are one bar";
+
+    struct Case {
+        const char *name;
+        std::optional<dbf::RecordSet> ticked;
+        analysis::CohortFilter kind;
+        int drawn;
+        const char *caption;
+    } cases[] = {
+        {"two ticked", dbf::RecordSet({2, 5}), analysis::CohortFilter::Custom, 2, "Custom filter..."},
+        {"none ticked", dbf::RecordSet(), analysis::CohortFilter::All, everyone, "All pupils"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (o.filterKind() != analysis::CohortFilter::Custom) {
+            window.cbFilterDescription()->setFocus();
+            QTest::keyClick(window.cbFilterDescription(), Qt::Key_Down);
+        }
+        ticks = c.ticked;
+        select->setFocus();
+        QTest::keyClick(select, Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_EQ(o.filterKind(), c.kind);
+        EXPECT_EQ(window.cbFilterDescription()->currentText().toStdString(), c.caption);
+        EXPECT_EQ(w.result().selected, c.drawn);
+        EXPECT_EQ(w.queryRecCountText(), std::to_string(c.drawn));
+        EXPECT_TRUE(w.outputsEnabled());
+        EXPECT_EQ(w.chart().title.at(3), c.caption) << "the title names the pupils drawn";
+    }
 }
 
 // The "to" box lists only the years after the "from" year: going down it with the arrow keys, as
