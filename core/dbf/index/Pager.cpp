@@ -471,8 +471,36 @@ void Pager::dropCache() {
 void Pager::readPage(std::uint32_t pno, std::uint8_t *buf) const {
     if (file_.readAt(buf, kPageSize, std::uint64_t(pno) * kPageSize) < kPageSize)
         damaged("page " + std::to_string(pno) + " lies beyond the end of the file");
+    decodePage(pno, buf);
+}
+
+void Pager::decodePage(std::uint32_t pno, std::uint8_t *buf) const {
     if (cipher_) cipher_->decrypt(pno, buf, kPageSize);
     if (pageCrc(buf) != get32(buf + kPageCrc)) damaged("page " + std::to_string(pno) + " has a bad checksum");
+}
+
+void Pager::setReadAhead(bool on) {
+    readAhead_ = on;
+    aheadFirst_ = aheadCount_ = aheadRun_ = 0;
+    if (!on) std::vector<std::uint8_t>().swap(ahead_);
+}
+
+void Pager::readAhead(std::uint32_t pno, std::uint8_t *buf) {
+    // A bulk-built tree's leaves follow each other in the file: runs of up to 128 KB, which
+    // is what a walk reads past its tree's last page at most.
+    constexpr std::uint32_t kLongestRun = 16;
+    if (pno < aheadFirst_ || pno - aheadFirst_ >= aheadCount_) {
+        const bool follows = aheadCount_ != 0 && pno == aheadFirst_ + aheadCount_;
+        aheadRun_ = follows ? std::min(aheadRun_ * 2, kLongestRun) : 1;
+        const std::uint32_t run = std::min(aheadRun_, dir_.pageCount - pno);
+        ahead_.resize(std::size_t(run) * kPageSize);
+        const std::size_t got = file_.readAt(ahead_.data(), ahead_.size(), std::uint64_t(pno) * kPageSize);
+        aheadFirst_ = pno;
+        aheadCount_ = static_cast<std::uint32_t>(got / kPageSize);
+        if (aheadCount_ == 0) damaged("page " + std::to_string(pno) + " lies beyond the end of the file");
+    }
+    std::memcpy(buf, ahead_.data() + std::size_t(pno - aheadFirst_) * kPageSize, kPageSize);
+    decodePage(pno, buf);
 }
 
 const std::uint8_t *Pager::page(std::uint32_t pno) {
@@ -506,7 +534,10 @@ const std::uint8_t *Pager::peek(std::uint32_t pno, std::uint8_t *buf) {
                 " pages");
     if (Frame *f = lookup(pno)) return f->data;
     if (!locked_ && readDepth_ > 0 && !options_.exclusive) throw CacheMiss{};
-    readPage(pno, buf);
+    if (readAhead_)
+        readAhead(pno, buf);
+    else
+        readPage(pno, buf);
     return buf;
 }
 

@@ -108,6 +108,11 @@ public:
     const std::uint8_t *peek(std::uint32_t pno, std::uint8_t *buf);
     // Writes whole pages straight to the file (bulk build); their cached copies are dropped.
     void writeDirect(const std::vector<std::uint32_t> &pnos, std::uint8_t *pages);
+    // While a walk reads whole trees, which lie mostly in page order (the check), peek() reads
+    // the pages after one it misses in the same read, more of them while its misses follow
+    // on from each other. Nothing may write the file meanwhile: what was read ahead is kept
+    // until the walk ends.
+    void setReadAhead(bool on);
 
     [[noreturn]] void damaged(const std::string &fault) const;
     [[noreturn]] void stateError(const std::string &what) const;
@@ -151,6 +156,9 @@ private:
     void dropFrame(Frame *f);
     void dropCache();
     void readPage(std::uint32_t pno, std::uint8_t *buf) const;
+    // Decrypts a page read from the file and checks its checksum.
+    void decodePage(std::uint32_t pno, std::uint8_t *buf) const;
+    void readAhead(std::uint32_t pno, std::uint8_t *buf);
     void journal(Frame *f, bool existed);
     void writeFrames(std::vector<Frame *> &frames);
     void markDirty(Frame *f);
@@ -186,6 +194,11 @@ private:
     bool locked_ = false;
     bool failed_ = false;  // an inner step of the open update failed after changing something
     bool deferred_ = false;
+
+    // Pages read ahead for a walk, as they lie in the file: aheadCount_ pages from aheadFirst_.
+    bool readAhead_ = false;
+    std::vector<std::uint8_t> ahead_;
+    std::uint32_t aheadFirst_ = 0, aheadCount_ = 0, aheadRun_ = 0;
 
     std::unordered_map<std::uint32_t, Frame *> frames_;
     Frame lru_;  // sentinel: lru_.next is the most recently used

@@ -610,6 +610,11 @@ void Tree::build(const Entries &entries, std::size_t n) {
 
 void Tree::verify(std::vector<std::uint8_t> &seen, EntryVisitor *visit) {
     std::vector<std::uint8_t> bufs(std::size_t(tag_.height) * kPageSize);
+    struct ReadAhead {
+        Pager &pager;
+        explicit ReadAhead(Pager &p) : pager(p) { pager.setReadAhead(true); }
+        ~ReadAhead() { pager.setReadAhead(false); }
+    } ahead(pager_);
     const std::uint32_t total = walk(tag_.root, tag_.height - 1, nullptr, nullptr, true, seen, bufs, visit);
     if (total != tag_.count)
         damaged("tag " + tag_.name + " counts " + std::to_string(tag_.count) + " entries but holds " +

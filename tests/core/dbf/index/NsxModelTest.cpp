@@ -150,6 +150,21 @@ TEST(NsxModel, RandomChangesMatchTheModelAndAFreshBuild) {
         if (HasFatalFailure()) return;
         if (op % 1000 == 999) {
             ASSERT_NO_THROW(file->verify()) << "after operation " << op;
+            // The check's walk reads the pages ahead of the one it needs; what it shows is the
+            // tree as it stands, changes not yet written (exclusive phases) and the other
+            // object's writes (shared phases) included.
+            for (std::size_t t = 0; t < kTagCount; ++t) {
+                struct Walked final : EntryVisitor {
+                    std::vector<Entry> entries;
+                    void entry(std::string_view key, std::uint32_t recno) override {
+                        entries.emplace_back(std::string(key), recno);
+                    }
+                } walked;
+                file->verify(kTags[t].name, walked);
+                // Every entry as stored, in key order (a unique or descending view comes later).
+                ASSERT_EQ(walked.entries, std::vector<Entry>(model[t].begin(), model[t].end()))
+                    << kTags[t].name << " after " << op;
+            }
         }
     }
 
