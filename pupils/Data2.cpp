@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "pupils/EngineMessage.h"
+#include "core/catalogue/TableFields.h"
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
 #include "core/modules/TdmLookup.h"
@@ -346,7 +347,7 @@ void Data2::ShowDataTab(int tab) {
     bool show = true;
     if (shownSlot_ == FrameSlot::KeyStage4) {
         const bool hasPupil = current.isOpen() && !current.isEmpty() && current.recno() != 0;
-        show = hasPupil && current.field("YEAR_GRP").asNumber() > 9;
+        show = hasPupil && current.field(fields::Year::YEAR_GRP.name).asNumber() > 9;
         if (!show) content_ = DataContent::NotInKeyStage4;
     } else if (shownSlot_ == FrameSlot::YearData) {
         const int slot = tab - kFixedTabs;
@@ -406,12 +407,12 @@ void Data2::buildCaption() {
     if (inst.LaModule && modes_.VornIdLookup) {
         std::string id, school, name = "Unknown school";
         if (hasPupil) {
-            id = std::to_string(static_cast<long long>(current.field("PUPIL_ID").asNumber()));
-            school = core::fieldText(current.field("SCHOOL_NUM"));
+            id = std::to_string(static_cast<long long>(current.field(fields::Year::PUPIL_ID.name).asNumber()));
+            school = core::fieldText(current.field(fields::Year::SCHOOL_NUM.name));
             core::TableComponent &schools = data_.lookupTables.taSchools;
             if (schools.isOpen() && !school.empty()) {
                 if (schools.order() != "SCHOOL_NUM") schools.setOrder("SCHOOL_NUM");
-                if (schools.seek(school)) name = core::fieldText(schools.field("NAME"));
+                if (schools.seek(school)) name = core::fieldText(schools.field(fields::Schools::NAME.name));
             }
         }
         c += " data for " + inst.LaNumber + "-" + id + ", DfE " + school + ", " + name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pupils/EngineMessage.h"
+#include "core/catalogue/TableFields.h"
 #include "core/LookupLists.h"
 #include "core/modules/TdmPupilData.h"
 #include "core/base/Text.h"
@@ -89,7 +90,7 @@ bool KeyStage4Data::choose(GcseBox box, const std::string &typed) {
             } else {
                 // The pupil's first grade: the pupil's row, written by the window's Save.
                 t.append();
-                core::CursorRecord(t).setValue(fields::Gcse::PUPIL_ID, pupil.field("PUPIL_ID"));
+                core::CursorRecord(t).setValue(fields::Gcse::PUPIL_ID, pupil.field(fields::Year::PUPIL_ID.name));
             }
         }
         t.setField(gcseBoxInfo(box).field, dbf::Value::text(grade));

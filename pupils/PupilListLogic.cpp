@@ -1,6 +1,7 @@
 #include "pupils/PupilListLogic.h"
 
 #include "pupils/EngineMessage.h"
+#include "core/catalogue/TableFields.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -179,9 +180,9 @@ NavigatorState PupilListLogic::navigatorState() const {
 std::string PupilListLogic::nodeText() const {
     switch (look_.nodeStyle) {
     case PupilNodeStyle::LaAndPupilId:
-        return sources_.installation.LaNumber + "-" + core::fieldText(taMinus0_, "PUPIL_ID");
+        return sources_.installation.LaNumber + "-" + core::fieldText(taMinus0_, fields::Year::PUPIL_ID.name);
     case PupilNodeStyle::SchoolAndFullName:
-        return core::trimmedText(taMinus0_, "SCHOOL_NUM") + " " + taMinus0_.calcField("FULLNAME");
+        return core::trimmedText(taMinus0_, fields::Year::SCHOOL_NUM.name) + " " + taMinus0_.calcField("FULLNAME");
     case PupilNodeStyle::FullName: break;
     }
     return taMinus0_.calcField("FULLNAME");

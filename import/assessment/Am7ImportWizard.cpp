@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/catalogue/TableFields.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -349,10 +350,11 @@ PupilByUpn Am7ImportWizard::stagedPupilLookup(core::TableComponent &pupils) {
     return [&pupils, year](const std::string &upn) -> std::optional<StagedPupil> {
         if (!pupils.seek(upn)) return std::nullopt;
         // Staged as the pupil only with a record in the chosen year.
-        if (!year || !year->isOpen() || !year->seek(core::pupilKey(pupils.field("PUPIL_ID").asNumber())))
+        if (!year || !year->isOpen() ||
+            !year->seek(core::pupilKey(pupils.field(fields::Pupils::PUPIL_ID.name).asNumber())))
             return std::nullopt;
         StagedPupil p = stagedIdentity(pupils);
-        p.className = core::trimmedText(*year, "CLASS");
+        p.className = core::trimmedText(*year, fields::Year::CLASS.name);
         return p;
     };
 }

@@ -7,6 +7,7 @@
 #include "core/modules/TdmPupilData.h"
 #include "core/audit/EditCapture.h"
 #include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/LevelTable.h"
@@ -18,6 +19,9 @@
 namespace tarlo::imports::assessment {
 
 namespace {
+
+// The staging table of the CTF results import.
+namespace Staged = fields::InterimCTF;
 
 constexpr int kHelp = 4270;
 
@@ -46,8 +50,9 @@ void CtfScores::load(core::TableComponent &xref) {
     t->clearFilter();
     t->setOrder("");
     for (bool on = t->first(); on; on = t->next())
-        add(core::integerField(*t, "XREFID"), core::trimmed(core::fieldText(*t, "CTFVALUE")),
-            t->field("PSCORE").isBlank() ? 0 : t->field("PSCORE").asNumber());
+        add(core::integerField(*t, fields::CTFXRef::XREFID.name),
+            core::trimmed(core::fieldText(*t, fields::CTFXRef::CTFVALUE.name)),
+            t->field(fields::CTFXRef::PSCORE.name).isBlank() ? 0 : t->field(fields::CTFXRef::PSCORE.name).asNumber());
 }
 
 double CtfScores::CtfResultToScore(std::string_view result, int set) const {
@@ -267,9 +272,9 @@ void ApplyCtfTeacherAssessments(const AssessmentTables &tables, core::TableCompo
     staging.clearFilter();
     staging.setOrder("");
     for (bool on = staging.first(); on; on = staging.next())
-        if (core::integerField(staging, "STATUS") != 99)
-            byYear[core::integerOf(core::trimmed(core::fieldText(staging, "YEAR")))].emplace_back(
-                core::trimmed(core::fieldText(staging, "RES_QUAL")), staging.recno());
+        if (core::integerField(staging, Staged::STATUS.name) != 99)
+            byYear[core::integerOf(core::trimmed(core::fieldText(staging, Staged::YEAR.name)))].emplace_back(
+                core::trimmed(core::fieldText(staging, Staged::RES_QUAL.name)), staging.recno());
     for (auto &[year, rows] : byYear)
         std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
@@ -310,12 +315,12 @@ void ApplyCtfTeacherAssessments(const AssessmentTables &tables, core::TableCompo
             progress.SetProgressPosition(static_cast<int>(n++ * 100 / rows.size()));
             if (beforeRecord) beforeRecord(++done);
             staging.goTo(recno);
-            const std::string upn = core::trimmed(core::fieldText(staging, "UPN"));
+            const std::string upn = core::trimmed(core::fieldText(staging, Staged::UPN.name));
             if (upn.empty() || !pd.taPupils.seek(upn)) {
                 ++run.counts.skipped;
                 continue;
             }
-            const double pupilId = pd.taPupils.field("PUPIL_ID").asNumber();
+            const double pupilId = pd.taPupils.field(fields::Pupils::PUPIL_ID.name).asNumber();
             if (!pd.taMinus0.seek(core::pupilKey(pupilId)) ||
                 (table != &pd.taMinus0 && !table->seek(core::pupilKey(pupilId)))) {
                 ++run.counts.skipped;

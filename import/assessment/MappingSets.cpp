@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/CounterValue.h"
 #include "core/modules/CursorRecord.h"
@@ -15,6 +16,22 @@
 
 namespace tarlo::imports::assessment {
 
+namespace {
+
+// The header tables of the field and the value mapping sets have one layout, and their row
+// tables share the set number and the two values: what reads both kinds names them once.
+namespace SetHeader = fields::FieldImportTransform;
+namespace SetRow = fields::ImportTransformFields;
+static_assert(SetHeader::TXFRMID.name == fields::ValueImportTransform::TXFRMID.name &&
+              SetHeader::NAME.name == fields::ValueImportTransform::NAME.name &&
+              SetHeader::DESCRIPT.name == fields::ValueImportTransform::DESCRIPT.name &&
+              SetHeader::TYPE.name == fields::ValueImportTransform::TYPE.name);
+static_assert(SetRow::TXFRMID.name == fields::ImportTransformValues::TXFRMID.name &&
+              SetRow::TARLO_VAL.name == fields::ImportTransformValues::TARLO_VAL.name &&
+              SetRow::IMPORT_VAL.name == fields::ImportTransformValues::IMPORT_VAL.name);
+
+}  // namespace
+
 const char *setTypeOf(SetSource source) { return source == SetSource::Am7 ? "AM7" : "XLS"; }
 
 std::vector<MappingSet> listMappingSets(core::TableComponent &headers, SetSource source) {
@@ -25,11 +42,11 @@ std::vector<MappingSet> listMappingSets(core::TableComponent &headers, SetSource
     const std::string type = setTypeOf(source);
     core::forEachRow(*t, [&] {
         MappingSet s;
-        s.type = core::trimmedText(*t, "TYPE");
+        s.type = core::trimmedText(*t, SetHeader::TYPE.name);
         if (!s.type.empty() && s.type != type) return;
-        s.id = core::integerField(*t, "TXFRMID");
-        s.name = core::rightTrimmedText(*t, "NAME");
-        s.description = core::rightTrimmedText(*t, "DESCRIPT");
+        s.id = core::integerField(*t, SetHeader::TXFRMID.name);
+        s.name = core::rightTrimmedText(*t, SetHeader::NAME.name);
+        s.description = core::rightTrimmedText(*t, SetHeader::DESCRIPT.name);
         out.push_back(std::move(s));
     });
     std::stable_sort(out.begin(), out.end(), [](const MappingSet &a, const MappingSet &b) { return a.name < b.name; });
@@ -52,7 +69,7 @@ void forEachRowOfSet(core::TableComponent &rows, int id, Visit visit) {
     t->clearFilter();
     t->setOrder("");
     core::forEachRow(*t, [&] {
-        if (core::integerField(*t, "TXFRMID") == id) visit(*t);
+        if (core::integerField(*t, SetRow::TXFRMID.name) == id) visit(*t);
     });
 }
 
@@ -61,7 +78,8 @@ void forEachRowOfSet(core::TableComponent &rows, int id, Visit visit) {
 SetRows readFieldSetRows(core::TableComponent &rows, int id) {
     SetRows out;
     forEachRowOfSet(rows, id, [&](core::TableComponent &t) {
-        out.emplace_back(core::trimmedText(t, "TARLO_VAL"), core::rightTrimmedText(t, "IMPORT_VAL"));
+        out.emplace_back(core::trimmedText(t, SetRow::TARLO_VAL.name),
+                         core::rightTrimmedText(t, SetRow::IMPORT_VAL.name));
     });
     return out;
 }
@@ -69,7 +87,7 @@ SetRows readFieldSetRows(core::TableComponent &rows, int id) {
 std::vector<std::string> readScoredFields(core::TableComponent &rows, int id) {
     std::vector<std::string> out;
     forEachRowOfSet(rows, id, [&](core::TableComponent &t) {
-        if (core::logicalField(t, "IS_SCORED")) out.push_back(core::trimmedText(t, "TARLO_VAL"));
+        if (core::logicalField(t, SetRow::IS_SCORED.name)) out.push_back(core::trimmedText(t, SetRow::TARLO_VAL.name));
     });
     return out;
 }
@@ -77,7 +95,8 @@ std::vector<std::string> readScoredFields(core::TableComponent &rows, int id) {
 SetRows readValueSetRows(core::TableComponent &rows, int id) {
     SetRows out;
     forEachRowOfSet(rows, id, [&](core::TableComponent &t) {
-        out.emplace_back(core::trimmedText(t, "TARLO_VAL"), core::rightTrimmedText(t, "IMPORT_VAL"));
+        out.emplace_back(core::trimmedText(t, SetRow::TARLO_VAL.name),
+                         core::rightTrimmedText(t, SetRow::IMPORT_VAL.name));
     });
     return out;
 }
@@ -90,7 +109,7 @@ bool mappingSetNameTaken(core::TableComponent &headers, const std::string &name)
     t->clearFilter();
     t->setOrder("");
     core::forEachRow(*t, [&] {
-        if (core::rightTrimmedText(*t, "NAME") == wanted) taken = true;
+        if (core::rightTrimmedText(*t, SetHeader::NAME.name) == wanted) taken = true;
     });
     return taken;
 }
@@ -128,7 +147,7 @@ std::vector<std::uint32_t> rowsOfSet(core::TableComponent &t, int id) {
     t.clearFilter();
     t.setOrder("");
     core::forEachRow(t, [&] {
-        if (core::integerField(t, "TXFRMID") == id) out.push_back(t.recno());
+        if (core::integerField(t, SetRow::TXFRMID.name) == id) out.push_back(t.recno());
     });
     return out;
 }
@@ -138,7 +157,7 @@ template <class DescriptionField>
 void describeSet(core::TableComponent &headerTable, int id, DescriptionField field, const std::string &description) {
     core::OpenedTable headers(headerTable);
     for (bool on = headers->first(); on; on = headers->next())
-        if (core::integerField(*headers, "TXFRMID") == id) {
+        if (core::integerField(*headers, SetHeader::TXFRMID.name) == id) {
             headers->edit();
             core::EditGuard unfinished(*headers);
             core::CursorRecord(*headers).set(field, description);
@@ -153,7 +172,8 @@ void MappingSetWriter::error(const std::string &text) { ui_.inform(ui::MessageKi
 
 std::optional<int> MappingSetWriter::NextCounterValue() {
     core::OpenedTable counter(counter_);
-    const std::optional<int> id = core::takeNextCounterValue(*counter, "NEXT_IMP", counterLockWaitMs);
+    const std::optional<int> id =
+        core::takeNextCounterValue(*counter, fields::Counter::NEXT_IMP.name, counterLockWaitMs);
     if (!id) error(kCounterLocked);
     return id;
 }
@@ -165,9 +185,9 @@ std::optional<std::vector<MappingSetWriter::TemplateEntry>> MappingSetWriter::te
         headers->clearFilter();
         headers->setOrder("");
         core::forEachRow(*headers, [&] {
-            if (!found && core::rightTrimmedText(*headers, "NAME") == kDefaultSet &&
-                core::trimmedText(*headers, "TYPE").empty())
-                found = MappingSet{core::integerField(*headers, "TXFRMID"), kDefaultSet, {}, {}};
+            if (!found && core::rightTrimmedText(*headers, SetHeader::NAME.name) == kDefaultSet &&
+                core::trimmedText(*headers, SetHeader::TYPE.name).empty())
+                found = MappingSet{core::integerField(*headers, SetHeader::TXFRMID.name), kDefaultSet, {}, {}};
         });
     }
     if (!found) {
@@ -180,7 +200,8 @@ std::optional<std::vector<MappingSetWriter::TemplateEntry>> MappingSetWriter::te
     for (std::uint32_t r : rowsOfSet(rows, found->id)) {
         if (entries.size() == 150) break;
         rows.goTo(r);
-        entries.push_back({core::trimmedText(rows, "TARLO_VAL"), core::logicalField(rows, "IS_SCORED")});
+        entries.push_back(
+            {core::trimmedText(rows, SetRow::TARLO_VAL.name), core::logicalField(rows, SetRow::IS_SCORED.name)});
     }
     return entries;
 }
@@ -246,7 +267,7 @@ std::string MappingSetWriter::SaveFieldTransformChanges(const ColumnMapping &edi
             std::uint32_t at = 0;
             for (std::uint32_t r : existing) {
                 rowTable.goTo(r);
-                if (core::trimmedText(rowTable, "TARLO_VAL") == e.field) at = r;
+                if (core::trimmedText(rowTable, SetRow::TARLO_VAL.name) == e.field) at = r;
             }
             if (at) {
                 rowTable.goTo(at);
@@ -327,7 +348,7 @@ std::string MappingSetWriter::SaveValueTransformChanges(const ValueMapping &edit
             std::uint32_t at = 0;
             for (std::uint32_t r : existing) {
                 rowTable.goTo(r);
-                if (core::rightTrimmedText(rowTable, "IMPORT_VAL") == row.name) at = r;
+                if (core::rightTrimmedText(rowTable, SetRow::IMPORT_VAL.name) == row.name) at = r;
             }
             if (at) {
                 rowTable.goTo(at);

@@ -1,5 +1,6 @@
 #include "import/pupils/PupilImport.h"
 
+#include "core/catalogue/TableFields.h"
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
 #include "core/StartupGlobals.h"
@@ -31,7 +32,7 @@ using ui::MessageKind;
 
 dbf::Date lastUpdateCheck(core::TdmSettings &dmSettings) {
     core::OpenedTable local(dmSettings.taLocalSettings);
-    return local->first() ? local->field("LASTUPDATE").asDate() : dbf::Date{};
+    return local->first() ? local->field(fields::LocalSettings::LASTUPDATE.name).asDate() : dbf::Date{};
 }
 
 std::unique_ptr<Importer> makePupilReader(const PupilImportParts &parts, ui::UserInterface &ui,

@@ -159,9 +159,9 @@ private:
         core::EditGuard unfinished(year);
         namespace Y = fields::Year;
         core::CursorRecord row(year);
-        if (!text(last, "LEARN_DIFF").empty()) row.setValue(Y::LEARN_DIFF, last.field("LEARN_DIFF"));
-        row.setValue(Y::OTHERNEED1, last.field("OTHERNEED1"));
-        row.setValue(Y::OTHERNEED2, last.field("OTHERNEED2"));
+        if (!text(last, Y::LEARN_DIFF.name).empty()) row.setValue(Y::LEARN_DIFF, last.field(Y::LEARN_DIFF.name));
+        row.setValue(Y::OTHERNEED1, last.field(Y::OTHERNEED1.name));
+        row.setValue(Y::OTHERNEED2, last.field(Y::OTHERNEED2.name));
         const auto &results = parts_.aspects.AspectResultFields;
         const auto &stems = parts_.aspects.AspectTargetPrefixes;
         for (std::size_t a = 0; a < results.size() && a < stems.size(); ++a) {

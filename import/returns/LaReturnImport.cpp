@@ -68,14 +68,14 @@ public:
         try {
             tables_ = std::make_unique<ReturnTables>(parts_, *unpacked_, la, year);
             // Every row of the return is of the LA its name gives.
-            if (!tables_->rowsAllOf("LEA_NUM", la, run.counts.read)) throw ImportError(anotherLa);
+            if (!tables_->rowsAllOf(kLaNumberField, la, run.counts.read)) throw ImportError(anotherLa);
             for (int n = 1; n < kReturnSlots; ++n) {
                 const std::string file = unpacked_->file(returnYearFile(la, year - n));
                 if (file.empty()) continue;
                 dbf::Cursor c;
                 openStagedReturnFile(c, parts_.returns, file);
                 for (bool on = c.first(); on && !c.eof(); on = c.next())
-                    if (core::rightTrimmedText(c, "LEA_NUM") != la) throw ImportError(anotherLa);
+                    if (core::rightTrimmedText(c, kLaNumberField) != la) throw ImportError(anotherLa);
             }
         } catch (const dbf::DbfError &e) {
             throw ImportError(notAReturnText(fileName_, std::string("its tables cannot be read (") + e.what() + ")"));
@@ -104,7 +104,7 @@ public:
             dbf::Cursor c;
             openStagedReturnFile(c, staging, file);
             for (bool on = c.first(); on && !c.eof(); on = c.next()) {
-                const double id = c.field("PUPIL_ID").asNumber();
+                const double id = c.field(kPupilIdField).asNumber();
                 ids[id] = id;
             }
         };
@@ -144,7 +144,7 @@ private:
         std::vector<std::uint32_t> gone;
         target.setOrder({});
         for (bool on = target.first(); on && !target.eof(); on = target.next())
-            if (core::rightTrimmedText(target, "LEA_NUM") == prefix_ && !written.count(target.recno()))
+            if (core::rightTrimmedText(target, kLaNumberField) == prefix_ && !written.count(target.recno()))
                 gone.push_back(target.recno());
         for (std::uint32_t recno : gone) {
             target.goTo(recno);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/catalogue/TableFields.h"
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
 #include "core/audit/ExportLog.h"
@@ -212,7 +213,7 @@ validation::RecordListDataSet ReturnTables::currentYearDataSet() const {
         core::FieldRecord p;
         for (const char *f : kRegister)
             if (r.taPupils.fieldIndex(f) >= 0) p[f] = r.taPupils.field(f);
-        registered[r.taPupils.field("PUPIL_ID").asNumber()] = std::move(p);
+        registered[r.taPupils.field(fields::Pupils::PUPIL_ID.name).asNumber()] = std::move(p);
     }
     std::vector<core::FieldRecord> records;
     core::TableComponent &year = r.taMinus0;
@@ -220,12 +221,12 @@ validation::RecordListDataSet ReturnTables::currentYearDataSet() const {
     for (bool on = year.first(); on && !year.eof(); on = year.next()) {
         core::FieldRecord rec;
         for (const auto &f : year.fields()) rec[f.name] = year.field(f.name);
-        const auto p = registered.find(year.field("PUPIL_ID").asNumber());
+        const auto p = registered.find(year.field(fields::Year::PUPIL_ID.name).asNumber());
         for (const char *f : kRegister)
             rec[f] = p != registered.end() && p->second.count(f) ? p->second.at(f)
                      : std::string(f).find("DO") == 0  ? dbf::Value::date({})
                                                        : dbf::Value::text({});
-        const dbf::Value group = year.field("YEAR_GRP");
+        const dbf::Value group = year.field(fields::Year::YEAR_GRP.name);
         const std::string yearGroup = group.isBlank() ? std::string() : std::to_string(static_cast<int>(group.asNumber()));
         rec["NC_YEAR"] = dbf::Value::text(core::YearGroupToNcYear(parts_.lookups.NcYears, yearGroup));
         rec["KEY_STAGE"] = dbf::Value::text(core::YearGroupToKeyStage(parts_.lookups.NcYears, yearGroup));
@@ -238,7 +239,7 @@ validation::RecordListDataSet ReturnTables::currentYearDataSet() const {
 core::TableComponent &ReturnTables::pupils() { return parts_.returns.taPupils; }
 core::TableComponent &ReturnTables::currentYear() { return parts_.returns.taMinus0; }
 
-bool ReturnTables::rowsAllOf(const char *field, const std::string &value, std::uint64_t &read) {
+bool ReturnTables::rowsAllOf(std::string_view field, const std::string &value, std::uint64_t &read) {
     for (core::TableComponent *t : {&pupils(), &currentYear()}) {
         t->setOrder({});
         for (bool on = t->first(); on && !t->eof(); on = t->next()) {

@@ -15,6 +15,7 @@
 
 #include "core/audit/ImportLog.h"
 #include "core/base/DayNumber.h"
+#include "core/catalogue/TableFields.h"
 #include "core/maintenance/BulkWriteSteps.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
@@ -41,6 +42,12 @@ namespace tarlo::ui {
 class UserInterface;
 }
 namespace tarlo::imports::returns {
+
+// A return's register and year tables key their records by the pupil's id, and mark them with the
+// LA's number, under the same names.
+inline constexpr std::string_view kPupilIdField = fields::Pupils::PUPIL_ID.name;
+inline constexpr std::string_view kLaNumberField = fields::Pupils::LEA_NUM.name;
+static_assert(kPupilIdField == fields::Year::PUPIL_ID.name && kLaNumberField == fields::Year::LEA_NUM.name);
 
 class ImportDirDlg;
 class ImpFiles;
@@ -193,7 +200,7 @@ public:
     core::TableComponent &currentYear();
     // Counts the rows of the pupil table and the current year into `read`; false at the first row
     // whose `field` is not `value` (a row of another school or LA).
-    bool rowsAllOf(const char *field, const std::string &value, std::uint64_t &read);
+    bool rowsAllOf(std::string_view field, const std::string &value, std::uint64_t &read);
     // The current year as the validation reads it: each record with its pupil's register fields
     // (UPN, sex, dates ...) and its NC year, as the live current year shows them.
     validation::RecordListDataSet currentYearDataSet() const;

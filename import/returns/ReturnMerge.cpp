@@ -141,7 +141,7 @@ bool ReturnMerge::findLive(core::TableComponent &target, double id) {
     if (scopeField_.empty()) return true;
     for (;;) {
         if (core::rightTrimmedText(target, scopeField_) == scopeValue_) return true;
-        if (!target.next() || target.eof() || target.field("PUPIL_ID").asNumber() != id) return false;
+        if (!target.next() || target.eof() || target.field(kPupilIdField).asNumber() != id) return false;
     }
 }
 
@@ -152,11 +152,11 @@ void ReturnMerge::copy(const std::string &file, core::TableComponent &target, co
     // The fields both tables have, by the target's field and the source's index.
     std::vector<std::pair<std::string, int>> shared;
     for (const auto &f : target.fields())
-        if (f.name != "PUPIL_ID")
+        if (f.name != kPupilIdField)
             if (const int i = source.fieldIndex(f.name); i >= 0) shared.emplace_back(f.name, i);
     const bool marks = !mark_.empty() && target.fieldIndex(mark_) >= 0;
     for (bool on = source.first(); on && !source.eof(); on = source.next()) {
-        const auto id = liveIds_.find(source.field("PUPIL_ID").asNumber());
+        const auto id = liveIds_.find(source.field(kPupilIdField).asNumber());
         if (id == liveIds_.end() || id->second <= 0) continue;  // a pupil the import does not take
         if (beforeRecord_) beforeRecord_(records_ + 1);
         if (findLive(target, id->second))
@@ -172,7 +172,7 @@ void ReturnMerge::copy(const std::string &file, core::TableComponent &target, co
                 v = dbf::Value::text(core::composedText(v.asText()));
             target.setField(name, v);
         }
-        target.setField("PUPIL_ID", dbf::Value::number(id->second));
+        target.setField(kPupilIdField, dbf::Value::number(id->second));
         if (marks) target.setField(mark_, dbf::Value::logical(true));
         target.post();
         if (written) written->insert(target.recno());

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/catalogue/TableFields.h"
 #include "core/GlobalVariables.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Format.h"
@@ -47,15 +48,16 @@ std::string identityLine(const PupilIdentity &p) {
 }
 
 PupilIdentity identityOf(const dbf::Cursor &c) {
+    namespace P = fields::Pupils;
     PupilIdentity p;
-    p.pupilId = c.field("PUPIL_ID").asNumber();
-    p.upn = core::rightTrimmedText(c, "UPN");
-    p.formerUpn = core::rightTrimmedText(c, "FORMER_UPN");
+    p.pupilId = c.field(P::PUPIL_ID.name).asNumber();
+    p.upn = core::rightTrimmedText(c, P::UPN.name);
+    p.formerUpn = core::rightTrimmedText(c, P::FORMER_UPN.name);
     // Composed, as the live names are, whatever form the return holds them in.
-    p.surname = core::composedText(core::rightTrimmedText(c, "SURNAME"));
-    p.forename = core::composedText(core::rightTrimmedText(c, "FORENAME"));
-    p.sex = core::rightTrimmedText(c, "SEX");
-    p.dob = c.field("DOB").asDate();
+    p.surname = core::composedText(core::rightTrimmedText(c, P::SURNAME.name));
+    p.forename = core::composedText(core::rightTrimmedText(c, P::FORENAME.name));
+    p.sex = core::rightTrimmedText(c, P::SEX.name);
+    p.dob = c.field(P::DOB.name).asDate();
     return p;
 }
 
@@ -104,7 +106,7 @@ public:
             throw ImportError(notAReturnText(fileName_, std::string("its tables cannot be read (") + e.what() + ")"));
         }
         // Every pupil of the return and every current-year row is of the school the name gives.
-        if (!tables_->rowsAllOf("SCHOOL_NUM", prefix_, run.counts.read))
+        if (!tables_->rowsAllOf(fields::Year::SCHOOL_NUM.name, prefix_, run.counts.read))
             throw ImportError(notAReturnText(
                 fileName_, "it holds pupils of another school than DfE " + prefix_ + ", the school its name gives"));
         blankUnknownLearningDifficulties();
@@ -203,8 +205,9 @@ private:
         year.setOrder({});
         for (bool on = year.first(); on && !year.eof(); on = year.next()) {
             if (validation::IsValidLearningDifficulty(data, parts_.lookups)) continue;
-            names += "\r" + core::rightTrimmedText(year, "SURNAME") + ", " + core::rightTrimmedText(year, "FORENAME") + " (" +
-                     core::rightTrimmedText(year, "LEARN_DIFF") + ")";
+            names += "\r" + core::rightTrimmedText(year, fields::Year::SURNAME.name) + ", " +
+                     core::rightTrimmedText(year, fields::Year::FORENAME.name) + " (" +
+                     core::rightTrimmedText(year, fields::Year::LEARN_DIFF.name) + ")";
             year.edit();
             core::EditGuard unfinished(year);
             core::CursorRecord(year).set(fields::Year::LEARN_DIFF, "");
@@ -237,8 +240,8 @@ private:
         std::set<std::string> names;
         current->setOrder({});
         for (bool on = current->first(); on && !current->eof(); on = current->next())
-            if (core::rightTrimmedText(*current, "SCHOOL_NUM") == prefix_) {
-                const std::string name = core::rightTrimmedText(*current, "CLASS");
+            if (core::rightTrimmedText(*current, fields::Year::SCHOOL_NUM.name) == prefix_) {
+                const std::string name = core::rightTrimmedText(*current, fields::Year::CLASS.name);
                 if (!name.empty()) names.insert(name);
             }
         for (const std::string &name : names) {

@@ -33,9 +33,9 @@ AddQualsEditor::AddQualsEditor(PupilRecordParts parts, ui::UserInterface &ui, Ed
                                QualTypeDialogRunner typeDialog)
     : parts_(parts), ui_(ui), mode_(mode), bounds_(bounds), typeDialog_(std::move(typeDialog)) {
     core::TableComponent &pupil = parts_.lists.dmPupilData.taMinus0;
-    yearGroup_ = core::integerField(pupil, "YEAR_GRP");
-    caption_ = modeText(mode) + " additional qualification for " + core::fieldText(pupil, "FORENAME") + " " +
-               core::fieldText(pupil, "SURNAME");
+    yearGroup_ = core::integerField(pupil, fields::Year::YEAR_GRP.name);
+    caption_ = modeText(mode) + " additional qualification for " + core::fieldText(pupil, fields::Year::FORENAME.name) +
+               " " + core::fieldText(pupil, fields::Year::SURNAME.name);
     types_ = parts_.lists.lookups.QualificationTypes;
     levels_ = parts_.lists.lookups.NqfLevels;
     years_ = parts_.years.AcademicYearList;
@@ -93,7 +93,7 @@ bool AddQualsEditor::bbOKClick() {
     if (nqfLevel_.empty()) return refuse(Control::NqfLevel, kNoNqfLevel);
     if (core::trimmed(note_).empty()) return refuse(Control::Note, kNoQualDetails);
     core::TableComponent &quals = parts_.lists.dmPupilData.taAddQuals;
-    const double pupil = parts_.lists.dmPupilData.taMinus0.field("PUPIL_ID").asNumber();
+    const double pupil = parts_.lists.dmPupilData.taMinus0.field(fields::Year::PUPIL_ID.name).asNumber();
     return writeRecord(
         ui_, quals,
         [&] {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "core/catalogue/TableFields.h"
 #include "core/base/CursorReading.h"
 #include "core/modules/TdmPupilData.h"
 #include "reports/defs/PupilReports.h"
@@ -16,9 +17,10 @@ void outputPupilList(const reports::PupilReportParts &parts, ui::UserInterface &
     reports::keepTablePosition(services, list == AdditionalList::Notes ? pd.taNotes : pd.taAddQuals);
     const reports::PupilOutput output =
         list == AdditionalList::Notes ? reports::pupilNotesOutput(parts) : reports::pupilQualificationsOutput(parts);
-    reports::runPupilOutput(
-        kind == ReportOutput::Print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save, output,
-        core::fieldText(pd.taMinus0, "FORENAME"), core::fieldText(pd.taMinus0, "SURNAME"), services);
+    reports::runPupilOutput(kind == ReportOutput::Print ? reports::PupilOutputAction::Print
+                                                        : reports::PupilOutputAction::Save,
+                            output, core::fieldText(pd.taMinus0, fields::Year::FORENAME.name),
+                            core::fieldText(pd.taMinus0, fields::Year::SURNAME.name), services);
 }
 
 std::function<void(AdditionalList, ReportOutput)> pupilListReports(const reports::PupilReportParts &parts,

@@ -15,8 +15,8 @@ namespace Notes = fields::Notes;
 NoteEditor::NoteEditor(core::TableComponent &taMinus0, core::TableComponent &taNotes, ui::UserInterface &ui,
                        EditorMode mode, ScreenBounds bounds, core::DayClock clock)
     : taMinus0_(taMinus0), taNotes_(taNotes), ui_(ui), mode_(mode), bounds_(bounds), clock_(std::move(clock)) {
-    caption_ = modeText(mode) + " note for " + core::fieldText(taMinus0, "FORENAME") + " " +
-               core::fieldText(taMinus0, "SURNAME");
+    caption_ = modeText(mode) + " note for " + core::fieldText(taMinus0, fields::Year::FORENAME.name) + " " +
+               core::fieldText(taMinus0, fields::Year::SURNAME.name);
     if (mode == EditorMode::Edit) initial_ = core::fieldText(taNotes, Notes::NOTE.name);
 }
 
@@ -30,7 +30,7 @@ bool NoteEditor::bbOKClick(const std::string &text) {
     }
     const dbf::Date today = core::dateOfDayNumber(clock_());
     if (mode_ == EditorMode::Add) {
-        const double pupil = taMinus0_.field("PUPIL_ID").asNumber();
+        const double pupil = taMinus0_.field(fields::Year::PUPIL_ID.name).asNumber();
         return writeRecord(
             ui_, taNotes_,
             [&] {

@@ -17,6 +17,7 @@
 
 #include "pupils/EngineMessage.h"
 #include "pupils/browser/QtRecordNavigator.h"
+#include "core/catalogue/TableFields.h"
 #include "core/base/CursorReading.h"
 #include "core/components/TvtkIncrementalSearch.h"
 #include "core/components/binding/CursorTableModel.h"
@@ -351,8 +352,8 @@ void TfmBrowse::fillSchools() {
     core::OpenedTable schools(logic_.parts().lookupTables.taSchools);
     schools->setOrder("NAME");
     for (schools->first(); !schools->eof(); schools->next())
-        cbSchool_->addItem(qt::toQString(core::trimmedText(*schools, "NAME")),
-                           qt::toQString(core::trimmedText(*schools, "SCHOOL_NUM")));
+        cbSchool_->addItem(qt::toQString(core::trimmedText(*schools, fields::Schools::NAME.name)),
+                           qt::toQString(core::trimmedText(*schools, fields::Schools::SCHOOL_NUM.name)));
     cbSchool_->setCurrentIndex(-1);
 }
 

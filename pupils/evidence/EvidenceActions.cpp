@@ -1,5 +1,6 @@
 #include "pupils/evidence/EvidenceActions.h"
 
+#include "core/catalogue/TableFields.h"
 #include "core/GlobalVariables.h"
 #include "core/modules/TdmPupilData.h"
 #include "pupils/evidence/Evidence.h"
@@ -15,7 +16,8 @@ std::optional<bool> addEvidenceForSelection(const EvidenceParts &parts, ui::User
     core::TableComponent &pupils = parts.pupilData.taMinus0;
     core::TableComponent &evidence = parts.pupilData.taEvidence;
     if (!pupils.isOpen() || !pupils.first()) return false;
-    if (!appendNewEvidenceRow(parts, ui, evidence, year, pupils.field("PUPIL_ID").asNumber(), *file)) return false;
+    if (!appendNewEvidenceRow(parts, ui, evidence, year, pupils.field(fields::Year::PUPIL_ID.name).asNumber(), *file))
+        return false;
     if (form) return form("AddMultiple", year, *file);
     return ShowEvidenceForm(parts, ui, EvidenceMode::AddMultiple, year, evidence, *file, {}, parent);
 }

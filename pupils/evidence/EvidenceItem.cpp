@@ -1,5 +1,6 @@
 #include "pupils/evidence/EvidenceItem.h"
 
+#include "core/catalogue/TableFields.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -9,17 +10,17 @@ namespace tarlo::pupils::evidence {
 EvidenceItem readEvidenceItem(const dbf::Cursor &t, const std::vector<std::string> &resultFields) {
     EvidenceItem item;
     item.recno = t.recno();
-    item.pupilId = t.field("PUPIL_ID").asNumber();
-    item.year = core::rightTrimmedText(t, "YEAR");
-    item.fileName = core::rightTrimmedText(t, "FILENAME");
-    item.thumbnail = core::rightTrimmedText(t, "THUMBNAIL");
-    item.sourceName = core::rightTrimmedText(t, "SRC_FNAME");
-    item.sourceFolder = core::rightTrimmedText(t, "SRC_FPATH");
-    item.sourceStamp = core::rightTrimmedText(t, "SRC_FSTAMP");
-    item.imported = t.field("IMPORTED").asDate();
-    item.evidenceDate = t.field("EVID_DATE").asDate();
-    item.summary = core::rightTrimmedText(t, "SUMMARY");
-    item.details = core::rightTrimmedText(t, "DETAILS");
+    item.pupilId = t.field(fields::Evidence::PUPIL_ID.name).asNumber();
+    item.year = core::rightTrimmedText(t, fields::Evidence::YEAR.name);
+    item.fileName = core::rightTrimmedText(t, fields::Evidence::FILENAME.name);
+    item.thumbnail = core::rightTrimmedText(t, fields::Evidence::THUMBNAIL.name);
+    item.sourceName = core::rightTrimmedText(t, fields::Evidence::SRC_FNAME.name);
+    item.sourceFolder = core::rightTrimmedText(t, fields::Evidence::SRC_FPATH.name);
+    item.sourceStamp = core::rightTrimmedText(t, fields::Evidence::SRC_FSTAMP.name);
+    item.imported = t.field(fields::Evidence::IMPORTED.name).asDate();
+    item.evidenceDate = t.field(fields::Evidence::EVID_DATE.name).asDate();
+    item.summary = core::rightTrimmedText(t, fields::Evidence::SUMMARY.name);
+    item.details = core::rightTrimmedText(t, fields::Evidence::DETAILS.name);
     for (std::size_t a = 0; a < item.aspects.size() && a < resultFields.size(); ++a)
         item.aspects[a] = t.field(resultFields[a]).asLogical();
     return item;

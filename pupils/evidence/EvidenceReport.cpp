@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "core/catalogue/TableFields.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Year.h"
 #include "core/modules/TdmPupilData.h"
@@ -24,8 +25,8 @@ void runEvidenceReport(const reports::PupilReportParts &parts, ui::UserInterface
     reports::runPupilOutput(print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
                             reports::pupilEvidenceOutput(
                                 parts, state, [&parts] { return evidenceReportMedia(parts.folders, parts.lookups); }),
-                            onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
-                            onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
+                            onPupil ? core::trimmedText(pupil, fields::Year::FORENAME.name) : std::string(),
+                            onPupil ? core::trimmedText(pupil, fields::Year::SURNAME.name) : std::string(), services);
 }
 
 }  // namespace tarlo::pupils::evidence

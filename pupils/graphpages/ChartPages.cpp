@@ -1,5 +1,6 @@
 #include "pupils/graphpages/ChartPages.h"
 
+#include "core/catalogue/TableFields.h"
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
 #include "core/modules/TdmComparative.h"
@@ -110,8 +111,12 @@ void ChartPage::release() {
     if (percentile_) percentile_->UnlinkPercentileLines();
 }
 
-std::string ChartPage::forename() const { return core::fieldText(shared_.parts.pupilData.taMinus0, "FORENAME"); }
-std::string ChartPage::surname() const { return core::fieldText(shared_.parts.pupilData.taMinus0, "SURNAME"); }
+std::string ChartPage::forename() const {
+    return core::fieldText(shared_.parts.pupilData.taMinus0, fields::Year::FORENAME.name);
+}
+std::string ChartPage::surname() const {
+    return core::fieldText(shared_.parts.pupilData.taMinus0, fields::Year::SURNAME.name);
+}
 std::string ChartPage::pupilName() const { return forename() + " " + surname(); }
 
 const graphs::ChartSpec &ChartPage::chart() const { return percentile_ ? percentile_->chart : levelChart_; }
