@@ -5034,6 +5034,15 @@ def comparison_graphs(screen, args, work):
         if not possible:
             raise Failure(f"the saved comparison page does not count the pupils compared:\n{text[:2000]}")
         spread_of_the_bar(screen, tarlo, window, tree, int(possible[1] or possible[2]))
+        # The grouping and the basis need reached by their own access keys: the saved page groups the
+        # pupils by class and compares them ignoring their need.
+        choose(window, "alt+g", "Class")
+        choose(window, "alt+n", "Ignore")
+        screen.shot("comparison-graphs-by-class")
+        text = save_page(window, "TARLO comparison of progress vs expectations", "comparison-graphs-by-class")
+        for words in ("Comparison against expectations ignores category of need", "Class"):
+            if words not in text:
+                raise Failure(f"the page grouped by class and ignoring need lacks {words!r}:\n{text[:2000]}")
         screen.focus(window)
         screen.key("Escape")
         gone(screen, tarlo, window, "the comparison window")
