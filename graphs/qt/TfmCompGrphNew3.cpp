@@ -34,6 +34,21 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, analysis::ValueAddedOption
         if (logic_.outputsEnabled()) services_.outputPage(logic_.comp3Page(), how);
     });
 
+    QWidget *panel = addOptions();
+    addChartView();
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(panel, 0);
+    body->addWidget(chart_, 1);
+    auto *outer = new QVBoxLayout(this);
+    outer->setMenuBar(toolBar());
+    outer->addLayout(body);
+    refresh();
+    resize(1000, 680);
+}
+
+// The choices top to bottom, the counts and the red note under them.
+QWidget *TfmCompGrphNew3::addOptions() {
     auto years = [this] {
         std::vector<std::string> texts;
         for (const CohortYearItem &y : options_.yearItems()) texts.push_back(y.text);
@@ -48,44 +63,45 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, analysis::ValueAddedOption
     auto choose = [this](analysis::ValueAddedStep (Options::*rule)(int)) {
         return [this, rule](int i) { take((options_.*rule)(i)); };
     };
-    QWidget *panel = addOptionsPanel(this, "paOptions", 200, [&] {
-        std::vector<OptionRow> rows;
-        rows.push_back(optionBox("Category of need", "cbBasisNeed",
-                                 {[this] { return options_.basisNeedItems(); },
-                                  [this] { return options_.basisNeedIndex(); }, choose(&Options::chooseBasisNeed)})
-                           .readOnlyWhen([this] { return options_.basisNeedReadOnly(); }));
-        rows.push_back(optionBox("Current NC &Year group", "cbNcYear",
-                                 {[this] { return options_.ncYearItems(); }, [this] { return options_.ncYearIndex(); },
-                                  choose(&Options::chooseNcYear)}));
-        rows.push_back(optionBox("S&ubject", "cbSubject",
-                                 {[this] { return options_.subjectItems(); },
-                                  [this] { return options_.subjectIndex(); }, choose(&Options::chooseSubject)}));
-        rows.push_back(optionBox("Analyse progress &from", "cbStartTestYear",
-                                 {years, [this] { return options_.startIndex(); }, choose(&Options::chooseStart)}));
-        rows.push_back(optionBox("t&o", "cbEndTestYear",
-                                 {years, [this] { return options_.endIndex(); }, choose(&Options::chooseEnd)}));
-        rows.push_back(optionBox("Filter condition", "cbFilterDescription",
-                                 {[this] { return options_.filterItems(); }, [this] { return options_.filterIndex(); },
-                                  choose(&Options::chooseFilter)})
-                           .readOnlyWhen([this] { return options_.filterReadOnly(); }));
-        rows.push_back(optionBox("", "cbCondition1",
-                                 {[this] { return options_.classItems(); }, [this] { return options_.classIndex(); },
-                                  choose(&Options::chooseClass)})
-                           .shownWhen([this] { return options_.classShown(); }));
-        rows.push_back(optionValue("Total number of pupils selected", "lblPupilCount",
-                                   [this] { return logic_.pupilCountText(); }));
-        rows.push_back(optionValue("Pupils with results in both start and end year", "lblDataCount",
-                                   [this] { return logic_.dataCountText(); }));
-        rows.push_back(optionWidget(lblMedianNote_));
-        return rows;
-    }());
+    std::vector<OptionRow> rows;
+    rows.push_back(optionBox("Category of need", "cbBasisNeed",
+                             {[this] { return options_.basisNeedItems(); },
+                              [this] { return options_.basisNeedIndex(); }, choose(&Options::chooseBasisNeed)})
+                       .readOnlyWhen([this] { return options_.basisNeedReadOnly(); }));
+    rows.push_back(optionBox("Current NC &Year group", "cbNcYear",
+                             {[this] { return options_.ncYearItems(); }, [this] { return options_.ncYearIndex(); },
+                              choose(&Options::chooseNcYear)}));
+    rows.push_back(optionBox("S&ubject", "cbSubject",
+                             {[this] { return options_.subjectItems(); },
+                              [this] { return options_.subjectIndex(); }, choose(&Options::chooseSubject)}));
+    rows.push_back(optionBox("Analyse progress &from", "cbStartTestYear",
+                             {years, [this] { return options_.startIndex(); }, choose(&Options::chooseStart)}));
+    rows.push_back(optionBox("t&o", "cbEndTestYear",
+                             {years, [this] { return options_.endIndex(); }, choose(&Options::chooseEnd)}));
+    rows.push_back(optionBox("Filter condition", "cbFilterDescription",
+                             {[this] { return options_.filterItems(); }, [this] { return options_.filterIndex(); },
+                              choose(&Options::chooseFilter)})
+                       .readOnlyWhen([this] { return options_.filterReadOnly(); }));
+    rows.push_back(optionBox("", "cbCondition1",
+                             {[this] { return options_.classItems(); }, [this] { return options_.classIndex(); },
+                              choose(&Options::chooseClass)})
+                       .shownWhen([this] { return options_.classShown(); }));
+    rows.push_back(optionValue("Total number of pupils selected", "lblPupilCount",
+                               [this] { return logic_.pupilCountText(); }));
+    rows.push_back(optionValue("Pupils with results in both start and end year", "lblDataCount",
+                               [this] { return logic_.dataCountText(); }));
+    rows.push_back(optionWidget(lblMedianNote_));
+    QWidget *panel = addOptionsPanel(this, "paOptions", 200, std::move(rows));
     cbNcYear_ = optionBoxNamed("cbNcYear");
     cbSubject_ = optionBoxNamed("cbSubject");
     cbStartTestYear_ = optionBoxNamed("cbStartTestYear");
     cbEndTestYear_ = optionBoxNamed("cbEndTestYear");
     lblPupilCount_ = optionValueNamed("lblPupilCount");
     lblDataCount_ = optionValueNamed("lblDataCount");
+    return panel;
+}
 
+void TfmCompGrphNew3::addChartView() {
     chart_ = addChart(this, "DBChart1", [this](const Hit &hit) {
         return hit.kind == Hit::Kind::Mark && hit.series == SeriesMarks ? logic_.ChartTool1GetText(hit.index)
                                                                         : std::string();
@@ -95,15 +111,6 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, analysis::ValueAddedOption
         addToMenu(menu, {"acPrint", "acSave"});
         menu.exec(at);
     });
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(panel, 0);
-    body->addWidget(chart_, 1);
-    auto *outer = new QVBoxLayout(this);
-    outer->setMenuBar(toolBar());
-    outer->addLayout(body);
-    refresh();
-    resize(1000, 680);
 }
 
 void TfmCompGrphNew3::updateView() {

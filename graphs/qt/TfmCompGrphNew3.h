@@ -42,6 +42,9 @@ protected:
 
 private:
 
+    QWidget *addOptions();
+    // The chart with its hints and menu.
+    void addChartView();
     // A choice's step: its notices told, the focus it asks for kept, the graph drawn or cleared.
     void take(const analysis::ValueAddedStep &step);
 

@@ -50,6 +50,63 @@ TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, analysis::Percent
     setProperty("helpContext", PercentileGraph::helpContext());
     setMinimumSize(800, 638);
     const bool school = logic_.schoolView();
+    addTools(school);
+    QWidget *top = addSubjectAndNeed(school);
+    auto *note = new QLabel("Note: progress of individual pupils against percentiles can be displayed by either "
+                            "selecting Reports | Reports and graphs for individual pupils, or via the 'progress vs. "
+                            "percentiles' option on the main data entry screen",
+                            this);
+    note->setObjectName("lblPupilNote");
+    note->setWordWrap(true);
+    note->setVisible(school);
+    lblPupilSummary_ = new QLabel(this);
+    lblPupilSummary_->setObjectName("lblPupilSummary");
+    lblPupilSummary_->setVisible(!school);
+
+    addChartView();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(toolBar());
+    auto *topLine = new QHBoxLayout;
+    topLine->addWidget(top);
+    topLine->addStretch(1);
+    layout->addLayout(topLine);
+    layout->addWidget(note);
+    layout->addWidget(lblPupilSummary_);
+    layout->addWidget(lblHintBox1_);
+    layout->addWidget(chart_, 1);
+    refresh();
+
+    fitOnScreen(expectedPercentileWindowFrame(parent));
+}
+
+// The subject and, in the school view, the basis need on one line; each choice applied to the
+// options and handed to the graph.
+QWidget *TfmPercentileGraph::addSubjectAndNeed(bool school) {
+    using Options = analysis::PercentileOptions;
+    auto choose = [this](void (Options::*rule)(int)) {
+        return [this, rule](int i) {
+            (options_.*rule)(i);
+            logic_.apply(options_.choice());
+        };
+    };
+    QWidget *top = addOptionsPanel(
+        this, "paTop", 0,
+        {optionPair("S&ubject to plot data for:", "cbSubject",
+                    {[this] { return options_.subjectItems(); }, [this] { return options_.subjectIndex(); },
+                     choose(&Options::chooseSubject)},
+                    "Basis &need:", "cbNeed",
+                    {[this] { return options_.needItems(); }, [this] { return options_.needIndex(); },
+                     choose(&Options::chooseNeed)})
+             .widths(260, 0)
+             .secondShownWhen([school] { return school; })
+             .secondReadOnlyWhen([this] { return options_.needReadOnly(); })});
+    cbSubject_ = optionBoxNamed("cbSubject");
+    cbNeed_ = optionBoxNamed("cbNeed");
+    return top;
+}
+
+void TfmPercentileGraph::addTools(bool school) {
     addToolActions({
         {"acFixedPercentileGraph", "&Fixed",
          "Display using fixed axes covering the whole outcome range, P1(i) to A*-C", true},
@@ -104,39 +161,9 @@ TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, analysis::Percent
         services_.outputPage(logic_.page(), how);
         logic_.percentiles().AttachPercentileLineFunctions();
     });
+}
 
-    QWidget *top = addOptionsPanel(this, "paTop", 0, [&] {
-        std::vector<OptionRow> rows;
-        rows.push_back(optionPair("S&ubject to plot data for:", "cbSubject",
-                                  {[this] { return options_.subjectItems(); }, [this] { return options_.subjectIndex(); },
-                                   [this](int i) {
-                                       options_.chooseSubject(i);
-                                       logic_.apply(options_.choice());
-                                   }},
-                                  "Basis &need:", "cbNeed",
-                                  {[this] { return options_.needItems(); }, [this] { return options_.needIndex(); },
-                                   [this](int i) {
-                                       options_.chooseNeed(i);
-                                       logic_.apply(options_.choice());
-                                   }})
-                           .widths(260, 0)
-                           .secondShownWhen([school] { return school; })
-                           .secondReadOnlyWhen([this] { return options_.needReadOnly(); }));
-        return rows;
-    }());
-    cbSubject_ = optionBoxNamed("cbSubject");
-    cbNeed_ = optionBoxNamed("cbNeed");
-    auto *note = new QLabel("Note: progress of individual pupils against percentiles can be displayed by either "
-                            "selecting Reports | Reports and graphs for individual pupils, or via the 'progress vs. "
-                            "percentiles' option on the main data entry screen",
-                            this);
-    note->setObjectName("lblPupilNote");
-    note->setWordWrap(true);
-    note->setVisible(school);
-    lblPupilSummary_ = new QLabel(this);
-    lblPupilSummary_->setObjectName("lblPupilSummary");
-    lblPupilSummary_->setVisible(!school);
-
+void TfmPercentileGraph::addChartView() {
     chart_ = addChart(this, "DBChart1", [this](const Hit &hit) {
         return hit.kind == Hit::Kind::Mark && hit.series == pctl::SeriesSchoolMarks ? logic_.markHint(hit.index)
                                                                                     : std::string();
@@ -156,20 +183,6 @@ TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, analysis::Percent
                               "Hover over a chart mark to pop up pupil details\n"
                               "Double-click a chart mark to drill down to pupil data\nPress F1 for further help");
     lblHintBox1_->setVisible(false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setMenuBar(toolBar());
-    auto *topLine = new QHBoxLayout;
-    topLine->addWidget(top);
-    topLine->addStretch(1);
-    layout->addLayout(topLine);
-    layout->addWidget(note);
-    layout->addWidget(lblPupilSummary_);
-    layout->addWidget(lblHintBox1_);
-    layout->addWidget(chart_, 1);
-    refresh();
-
-    fitOnScreen(expectedPercentileWindowFrame(parent));
 }
 
 void TfmPercentileGraph::fitOnScreen(const QMargins &frame) {

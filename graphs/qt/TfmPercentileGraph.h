@@ -43,6 +43,11 @@ protected:
     void updateView() override;
 
 private:
+    // The tool bar's actions wired to the graph; the pupil view's navigation, the school view's plot.
+    void addTools(bool school);
+    QWidget *addSubjectAndNeed(bool school);
+    // The chart with its hints, drill-downs and menu, and the hint box over it.
+    void addChartView();
     // Places the window on its screen's work area; `frame` is the window system's frame around it.
     void fitOnScreen(const QMargins &frame);
 
