@@ -1055,6 +1055,20 @@ TEST(TfmCompGrphNew1, AccessKeysReachEveryBox) {
     EXPECT_EQ(o.query().request.groupField, o.groupItems().at(static_cast<std::size_t>(chosen)).field);
     EXPECT_EQ(w.changeCount(), before + 1);
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).title, o.groupItems().at(static_cast<std::size_t>(chosen)).caption);
+
+    // A range of key stages: its two value boxes on the line under the selection, "to" between them.
+    QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(o.filterKind(), analysis::CohortFilter::KeyStageRange);
+    QComboBox *from = window.cbCondition1(), *to = window.cbCondition2();
+    ASSERT_TRUE(from->isVisible() && to->isVisible());
+    EXPECT_EQ(from->currentText().toStdString(), o.selection().from);
+    EXPECT_EQ(to->currentText().toStdString(), o.selection().to);
+    EXPECT_LT(from->geometry().right(), to->geometry().left());
+    EXPECT_GT(from->geometry().top(), window.cbFilterDescription()->geometry().bottom());
+    EXPECT_LT(from->geometry().bottom(), window.cbGroupCondition()->geometry().top());
+    tarlo::test::saveShot(window, "graphs", "comparison-key-stage-range-1366");
 }
 
 // The browser's pupils chosen with the keys: "Custom filter..." with the arrow key, the Select
