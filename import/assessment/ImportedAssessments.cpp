@@ -4,6 +4,7 @@
 
 #include "core/LookupLists.h"
 #include "core/audit/EditCapture.h"
+#include "core/catalogue/TableFields.h"
 #include "core/conversions/LevelTable.h"
 #include "core/base/CursorReading.h"
 #include "core/modules/PupilKey.h"
@@ -25,6 +26,9 @@ const char *importKindCode(ImportKind kind) {
 }
 
 namespace {
+
+// The mapping wizards stage their rows in the CTF results import's staging table.
+namespace Staged = fields::InterimCTF;
 
 // Closes the year table and returns it to shared use on every way out.
 class ExclusiveYearTable {
@@ -72,7 +76,8 @@ ImportedCounts WriteImportedAssessments(const AssessmentTables &tables, const Im
     // expression built from the year's text.
     std::vector<std::uint32_t> rows;
     for (bool on = staging.first(); on; on = staging.next())
-        if (trimmedText(staging.field("YEAR").asText()) == w.importYear && core::integerField(staging, "STATUS") != 99)
+        if (trimmedText(staging.field(Staged::YEAR.name).asText()) == w.importYear &&
+            core::integerField(staging, Staged::STATUS.name) != 99)
             rows.push_back(staging.recno());
 
     const std::string suffix = w.kind == ImportKind::Results ? "" : importKindCode(w.kind);
@@ -100,7 +105,7 @@ ImportedCounts WriteImportedAssessments(const AssessmentTables &tables, const Im
     for (std::size_t k = 0; k < rows.size(); ++k) {
         progress.SetProgressPosition(static_cast<int>((k + 1) * 100 / rows.size()));
         staging.goTo(rows[k]);
-        const double pupilId = staging.field("PUPIL_ID").asNumber();
+        const double pupilId = staging.field(Staged::PUPIL_ID.name).asNumber();
         if (pupilId <= 0 || !year.seek(core::pupilKey(pupilId))) {
             ++counts.skipped;
             continue;
