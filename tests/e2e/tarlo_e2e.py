@@ -4028,6 +4028,15 @@ def import_xlsx_results(screen, args, work):
         keys("Down", "Return", shot="xlsx-04-heading-row")
         keys("alt+n", "Down", "Return", shot="xlsx-05-first-data-row")
         keys("alt+n", shot="xlsx-06-columns")
+        # Alt+V is the save button's: the field set's save dialog opens; Escape leaves the set as it is.
+        keys("alt+v")
+        saver, _ = screen.wait_for(tarlo.pid, 'the dialog "Save Field Mapping Set"',
+                                   lambda w, n: n == "Save Field Mapping Set", tarlo.process)
+        screen.settle()
+        screen.shot("xlsx-06-save-field-set")
+        screen.focus(saver)
+        screen.key("Escape")
+        gone(screen, tarlo, saver, 'the dialog "Save Field Mapping Set"')
         # Stage 4 needs no change: the set linked every heading. Stage 5: the value set applied.
         keys("alt+n", shot="xlsx-07-values")
         # The values as built are no saved set yet ("* Default"): Escape asks before they are thrown away,
