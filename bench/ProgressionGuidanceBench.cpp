@@ -21,6 +21,7 @@
 #include "core/conversions/Subjects.h"
 #include "analysis/TransitionMatrix.h"
 #include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/kinds/ProgressionGuidanceRun.h"
 #include "graphs/page/GuidanceReportRun.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
@@ -44,27 +45,34 @@ GuidanceTree &guidanceTree(int pupils = 5000) {
     return *tree;
 }
 
+// The options handed over as the window hands them, and the analysis run when the logic asks.
+void take(graphs::ProgressionGuidance &w, ui::UserInterface &ui, const analysis::GuidanceOptions &o,
+          const analysis::GuidanceStep &step) {
+    if (w.update(o, step)) graphs::runGuidanceAnalysis(w, ui, o);
+}
+
 // Key Stage 1 to Key Stage 2, the offered NC year with the most selected pupils, its first period;
 // the subject chosen only when `subject` is set (otherwise nothing refreshes yet). Returns the
 // options as the window holds them, handed to the logic after each choice.
-analysis::GuidanceOptions prepare(graphs::ProgressionGuidance &w, core::AppContext &ctx, bool subject) {
+analysis::GuidanceOptions prepare(graphs::ProgressionGuidance &w, ui::UserInterface &ui, core::AppContext &ctx,
+                                  bool subject) {
     w.FormCreate();
     analysis::GuidanceOptions o = w.options();
-    w.update(o, o.chooseTransition(0, w.yearPupils()));
+    take(w, ui, o, o.chooseTransition(0, w.yearPupils()));
     int largest = -1, most = -1;
     for (int i = 0; i < static_cast<int>(o.ncYearItems().size()); ++i) {
-        w.update(o, o.chooseNcYear(i, w.yearPupils()));
+        take(w, ui, o, o.chooseNcYear(i, w.yearPupils()));
         if (w.selectedPupilCount() > most) most = w.selectedPupilCount(), largest = i;
     }
-    if (largest >= 0) w.update(o, o.chooseNcYear(largest, w.yearPupils()));
-    if (o.periodIndex() < 0) w.update(o, o.choosePeriod(0));
+    if (largest >= 0) take(w, ui, o, o.chooseNcYear(largest, w.yearPupils()));
+    if (o.periodIndex() < 0) take(w, ui, o, o.choosePeriod(0));
     if (!subject) return o;
     const std::vector<std::string> names = o.subjectItems();
     for (int i = 0; i < static_cast<int>(names.size()); ++i)
         if (core::SubjectNameToCode(ctx.lookups.Subjects, names[static_cast<std::size_t>(i)]) == "READING")
             o.chooseSubject(i);
     // Handed over without drawing: each benchmark draws itself.
-    w.update(o, {});
+    take(w, ui, o, {});
     return o;
 }
 
@@ -72,11 +80,11 @@ void GuidanceRefreshByGroup(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    prepare(w, *tree.ctx, true);
+    const analysis::GuidanceOptions o = prepare(w, tree.ui, *tree.ctx, true);
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.RefreshGuidanceGraphs();
+        if (w.readyToDraw()) graphs::runGuidanceAnalysis(w, tree.ui, o);
         meter.stop();
         if (!w.outputsEnabled()) state.SkipWithError("no chart was drawn");
     }
@@ -89,12 +97,12 @@ void GuidanceRefreshByAspect(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    analysis::GuidanceOptions o = prepare(w, *tree.ctx, true);
+    analysis::GuidanceOptions o = prepare(w, tree.ui, *tree.ctx, true);
     o.chooseGraphType(1);
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.update(o, o.plotBy(false));
+        take(w, tree.ui, o, o.plotBy(false));
         meter.stop();
         if (!w.outputsEnabled()) state.SkipWithError("no chart was drawn");
     }
@@ -108,13 +116,13 @@ void GuidanceFilterChange(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    analysis::GuidanceOptions o = prepare(w, *tree.ctx, false);
+    analysis::GuidanceOptions o = prepare(w, tree.ui, *tree.ctx, false);
     int item = 0;
     bench::WorkMeter meter;
     for (auto _ : state) {
         item = item == 0 ? 1 : 0;
         meter.start();
-        w.update(o, o.chooseFilter(item));
+        take(w, tree.ui, o, o.chooseFilter(item));
         meter.stop();
     }
     meter.report(state);
@@ -127,9 +135,9 @@ void GuidanceReportFirstPage(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    analysis::GuidanceOptions o = prepare(w, *tree.ctx, true);
+    analysis::GuidanceOptions o = prepare(w, tree.ui, *tree.ctx, true);
     o.showTarlo(true);
-    w.update(o, {});
+    take(w, tree.ui, o, {});
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
@@ -166,8 +174,8 @@ void TransitionMatrixOfTheCohort(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    prepare(w, *tree.ctx, true);
-    w.RefreshGuidanceGraphs();
+    const analysis::GuidanceOptions o = prepare(w, tree.ui, *tree.ctx, true);
+    if (w.readyToDraw()) graphs::runGuidanceAnalysis(w, tree.ui, o);
     if (w.bars().empty()) {
         state.SkipWithError("no bar was drawn");
         return;
@@ -198,8 +206,8 @@ void TransitionMatrixCellHint(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree();
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::ProgressionGuidance w(analysis::compDataParts(*tree.ctx), tree.ui);
-    prepare(w, *tree.ctx, true);
-    w.RefreshGuidanceGraphs();
+    const analysis::GuidanceOptions o = prepare(w, tree.ui, *tree.ctx, true);
+    if (w.readyToDraw()) graphs::runGuidanceAnalysis(w, tree.ui, o);
     if (w.bars().empty()) {
         state.SkipWithError("no bar was drawn");
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "analysis/CohortAnalysis.h"
 #include "analysis/CohortChoices.h"
@@ -262,7 +263,7 @@ void ProgressionGuidance::FormClose() {
 
 // ---------------------------------------------------------------- the options handed over
 
-void ProgressionGuidance::update(const analysis::GuidanceOptions &options, const analysis::GuidanceStep &step) {
+bool ProgressionGuidance::update(const analysis::GuidanceOptions &options, const analysis::GuidanceStep &step) {
     options_ = options;
     query_ = options_.query();
     if (const analysis::GuidanceTransition *t = options_.transition()) {
@@ -274,7 +275,7 @@ void ProgressionGuidance::update(const analysis::GuidanceOptions &options, const
     if (!options_.selection().custom) parts_.selection.CustomSelection.reset();
     BuildSelectionFilter();
     if (step.selectionChanged) ApplyPupilFilter();
-    if (step.redraw) RefreshGuidanceGraphs();
+    return step.redraw && readyToDraw();
 }
 
 analysis::YearPupils ProgressionGuidance::yearPupils() {
@@ -296,9 +297,9 @@ std::optional<dbf::RecordSet> ProgressionGuidance::browsePupils(const std::funct
     return custom;
 }
 
-void ProgressionGuidance::sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
+bool ProgressionGuidance::sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
     analysis::ChangePercentileThresholds(analysis::thresholdParts(parts_), ui_, showModal);
-    RefreshGuidanceGraphs();
+    return readyToDraw();
 }
 
 // ---------------------------------------------------------------- the pupil filter
@@ -331,11 +332,11 @@ std::string ProgressionGuidance::highThresholdText() const { return std::to_stri
 
 // ---------------------------------------------------------------- the refresh
 
-void ProgressionGuidance::RefreshGuidanceGraphs() {
+bool ProgressionGuidance::readyToDraw() {
     focus_.clear();
     if (!options_.allChosen()) {
         ClearGuidanceCharts();
-        return;
+        return false;
     }
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen() && m.count() == 0) {
@@ -344,14 +345,17 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
                      ? (options_.conditionVisible() ? "cbCondition1" : "cbFilterDescription")
                      : "cbNcYear";
         ClearGuidanceCharts();
-        return;
+        return false;
     }
     ClearGuidanceCharts();
+    return true;
+}
+
+void ProgressionGuidance::describe(const analysis::CohortQuery &query, analysis::CohortResult result) {
     ++refreshCount_;
-    query_ = options_.query();
-    // The engine itself tells the user of reference data it could not use.
-    cohort_ = analysis::runCohortAnalysis(parts_, ui_, query_);
-    // Every unknown start result of the refresh in one message.
+    query_ = query;
+    cohort_ = std::move(result);
+    // Every unknown start result of the run in one message.
     if (!cohort_.coverage.unknownStarts.empty()) {
         std::string text;
         for (const std::string &line : cohort_.coverage.unknownStarts) text += (text.empty() ? "" : "\r") + line;

@@ -1,10 +1,11 @@
 #pragma once
 // `TfmProgressionGuidance` without its controls: progress of one current NC year's cohort over a
 // key stage transition. Given the window's options (analysis/GuidanceOptions.h) after each
-// choice, it puts the cohort on the current-year table, runs the progress engine and the group
-// summaries with the options' query, and describes what the result holds: the four 100 % charts
-// (whole levels, quartiles, TARLO percentiles, TARLO points), the counts, the hints and
-// drill-downs, the printable pages, the export and the report's inputs.
+// choice, it puts the cohort on the current-year table and says whether the charts are to be
+// drawn; the window then runs the progress engine and the group summaries with the options'
+// query (ProgressionGuidanceRun.h) and hands the query and the result back to be described: the
+// four 100 % charts (whole levels, quartiles, TARLO percentiles, TARLO points), the counts, the
+// hints and drill-downs, the printable pages, the export and the report's inputs.
 //
 // The owner opens what the analysis needs (ComparisonTables) before FormCreate and closes it
 // afterwards.
@@ -94,16 +95,17 @@ public:
     // ---- the options described
     // The window holds its options by value and hands them over after each choice with what the
     // choice asks: its messages told, the selection put on the current-year table again, the
-    // analysis run and described (or the charts cleared while a choice is missing).
-    void update(const analysis::GuidanceOptions &options, const analysis::GuidanceStep &step);
+    // charts cleared. True when the charts are to be drawn again: the window runs the analysis
+    // and hands the result to describe().
+    [[nodiscard]] bool update(const analysis::GuidanceOptions &options, const analysis::GuidanceStep &step);
     const analysis::GuidanceOptions &options() const { return options_; }
     // Who is in an NC year, read from the current-year table (left on that NC year's records).
     analysis::YearPupils yearPupils();
     // The pupil browser over the NC year's pupils selected for assessment: `select` leaves the
     // ticked records in parts.selection.CustomSelection; they are returned (none: none ticked).
     std::optional<dbf::RecordSet> browsePupils(const std::function<void(const std::string &baseCondition)> &select);
-    // The thresholds changed through the dialog, and the charts drawn with them.
-    void sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
+    // The thresholds changed through the dialog; true when the charts are to be drawn with them.
+    [[nodiscard]] bool sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
 
     const analysis::CohortQuery &query() const { return query_; }
     const analysis::CohortSelection &selection() const { return query_.selection; }
@@ -117,7 +119,13 @@ public:
     std::string showTarloCaption() const { return tarloShown() ? "Hide TARLO" : "Show TARLO"; }
 
     // ---- the charts and the counts
-    void RefreshGuidanceGraphs();
+    // Whether the charts can be drawn from the options last handed over: every choice made and
+    // someone in the cohort (else says so and leaves the charts empty). The charts are cleared
+    // either way until a result is described.
+    [[nodiscard]] bool readyToDraw();
+    // The analysis the window ran with `query` (the options' query) described: the charts drawn,
+    // the counts, the quartile warning, and the results it could not place told.
+    void describe(const analysis::CohortQuery &query, analysis::CohortResult result);
     void ClearGuidanceCharts();
     const ChartSpec &chart(int index) const { return charts_[static_cast<std::size_t>(index)]; }
     bool tabVisible(int index) const { return index < 2 || tarloShown(); }
@@ -166,16 +174,17 @@ public:
     std::string summaryHint(int mark) const;
     std::optional<MarkDrillDown> summaryDrillDown(int mark);
     // After any drill-down window: the pupil filter back, taMinus0 in
-    // SCHNAMEPUP order at its first record, and the charts rebuilt when pupil data changed.
-    void drillDownClosed(bool pupilDataChanged);
+    // SCHNAMEPUP order at its first record; true when pupil data changed and the charts are to
+    // be drawn again.
+    [[nodiscard]] bool drillDownClosed(bool pupilDataChanged);
     // The help hint of a chart's hint box.
     std::string helpHint(int chart) const;
 
     // A double-click on bar `bar` of tab `tab`: CompData.dbf restricted to the bar's group (the
     // whole cohort for "Prior attainment" on the first two tabs) while the matrix (levels and
     // quartiles tabs) or the spread (TARLO tabs) is shown; the restriction lifted and the return
-    // steps run on every way out.
-    void BarSeriesDblClick(int tab, int bar, const std::function<bool(const analysis::TransitionParams &)> &showMatrix,
+    // steps run on every way out. True when the charts are to be drawn again.
+    [[nodiscard]] bool BarSeriesDblClick(int tab, int bar, const std::function<bool(const analysis::TransitionParams &)> &showMatrix,
                            const std::function<bool(const SpreadParams &)> &showSpread);
     // GroupDescription of a bar (with the authority's or school's name).
     std::string barGroupDescription(int tab, int bar);

@@ -198,14 +198,14 @@ std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {
     return d;
 }
 
-void ProgressionGuidance::drillDownClosed(bool pupilDataChanged) {
+bool ProgressionGuidance::drillDownClosed(bool pupilDataChanged) {
     ApplyPupilFilter();
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
         m.setOrder("SCHNAMEPUP");
         m.first();
     }
-    if (pupilDataChanged) RefreshGuidanceGraphs();
+    return pupilDataChanged && readyToDraw();
 }
 
 std::string ProgressionGuidance::helpHint(int chart) const {
@@ -359,12 +359,12 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     return p;
 }
 
-void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
+bool ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
                                             const std::function<bool(const analysis::TransitionParams &)> &showMatrix,
                                             const std::function<bool(const SpreadParams &)> &showSpread) {
-    if (!drawn_ || bar < 0 || bar >= static_cast<int>(bars().size())) return;
+    if (!drawn_ || bar < 0 || bar >= static_cast<int>(bars().size())) return false;
     const bool tarlo = tab >= ChartTarloPercentiles;
-    if ((tarlo && !showSpread) || (!tarlo && !showMatrix)) return;
+    if ((tarlo && !showSpread) || (!tarlo && !showMatrix)) return false;
     parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
     core::TableComponent &data = parts_.temporary.taCompData;
     bool changed = false;
@@ -393,10 +393,10 @@ void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
             changed = showMatrix(transitionParams(tab, bar));
         }
     } catch (...) {
-        drillDownClosed(false);
+        (void)drillDownClosed(false);
         throw;
     }
-    drillDownClosed(changed);
+    return drillDownClosed(changed);
 }
 
 }  // namespace tarlo::graphs

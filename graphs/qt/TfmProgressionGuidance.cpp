@@ -22,6 +22,7 @@
 #include "core/components/TvtkLabel.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "core/ui/UserInterface.h"
+#include "graphs/kinds/ProgressionGuidanceRun.h"
 #include "graphs/qt/RunAnalysisWindow.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
@@ -253,8 +254,8 @@ QWidget *TfmProgressionGuidance::buildSummary() {
     info->setColumnStretch(3, 1);
     thresholdWidgets_ = {highHdg, lowHdg, lblHighThreshold_, lblLowThreshold_, change};
     connect(change, &QPushButton::clicked, this, [this] {
-        logic_.sbChangeThresholdsClick(
-            [this](analysis::ThresholdDlg &dialog) { return analysis::showThresholdDlg(dialog, this); });
+        draw(logic_.sbChangeThresholdsClick(
+            [this](analysis::ThresholdDlg &dialog) { return analysis::showThresholdDlg(dialog, this); }));
         refresh();
     });
     return paInfo_;
@@ -298,7 +299,11 @@ QTabWidget *TfmProgressionGuidance::buildCharts() {
     return pages_;
 }
 
-void TfmProgressionGuidance::choose(const analysis::GuidanceStep &step) { logic_.update(options_, step); }
+void TfmProgressionGuidance::choose(const analysis::GuidanceStep &step) { draw(logic_.update(options_, step)); }
+
+void TfmProgressionGuidance::draw(bool wanted) {
+    if (wanted) runGuidanceAnalysis(logic_, ui_, options_);
+}
 
 void TfmProgressionGuidance::updateView() {
     // A box of one item reads blue; it holds its only choice (and still takes the keyboard).
@@ -353,7 +358,7 @@ void TfmProgressionGuidance::helpHintHover(int chart, QWidget *box) {
 }
 
 void TfmProgressionGuidance::afterDrillDown(bool changed) {
-    logic_.drillDownClosed(changed);
+    draw(logic_.drillDownClosed(changed));
     refresh();
 }
 
@@ -375,10 +380,10 @@ void TfmProgressionGuidance::barSeriesDblClick(int chart, int index) {
     releaseHint();
     const QRect geometry = this->geometry();
     try {
-        logic_.BarSeriesDblClick(
+        draw(logic_.BarSeriesDblClick(
             chart, index,
             [this, geometry](const analysis::TransitionParams &p) { return services_.showMatrix(p, geometry); },
-            services_.showSpread);
+            services_.showSpread));
     } catch (const std::exception &e) {
         ui_.inform(ui::MessageKind::Error, e.what());
     }

@@ -67,6 +67,8 @@ protected:
 private:
     // The options took a choice: the logic is handed them with what the choice asks.
     void choose(const analysis::GuidanceStep &step);
+    // Runs the analysis with the options and hands the result over, when the logic asks for it.
+    void draw(bool wanted);
     QWidget *buildOptions();
     QWidget *buildSummary();
     QTabWidget *buildCharts();

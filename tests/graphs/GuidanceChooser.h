@@ -1,19 +1,21 @@
 #pragma once
 // The key stage transition window's choices as its boxes make them, without the boxes: the
-// options, held by value as the window holds them, take each choice, and the logic is handed them
-// with what the choice asks (TfmProgressionGuidance::choose does the same).
+// options, held by value as the window holds them, take each choice, the logic is handed them
+// with what the choice asks, and the analysis is run with them when the logic asks for the charts
+// (TfmProgressionGuidance::choose and draw do the same).
 
 #include <functional>
 #include <string>
 
 #include "analysis/GuidanceOptions.h"
 #include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/kinds/ProgressionGuidanceRun.h"
 
 namespace tarlo::graphs::test {
 
 class GuidanceChooser {
 public:
-    explicit GuidanceChooser(ProgressionGuidance &w) : options(w.options()), w_(w) {}
+    GuidanceChooser(ProgressionGuidance &w, ui::UserInterface &ui) : options(w.options()), w_(w), ui_(ui) {}
 
     void keyStage(int i) { take(options.chooseTransition(i, w_.yearPupils())); }
     void ncYear(int i) { take(options.chooseNcYear(i, w_.yearPupils())); }
@@ -36,11 +38,18 @@ public:
         take(options.chooseCustom(w_.browsePupils(select)));
     }
 
+    // What the window does when the thresholds or a closed drill-down ask for the charts again:
+    // `draw(w.drillDownClosed(true))`.
+    void draw(bool wanted) {
+        if (wanted) runGuidanceAnalysis(w_, ui_, options);
+    }
+
     analysis::GuidanceOptions options;
 
 private:
-    void take(const analysis::GuidanceStep &step) { w_.update(options, step); }
+    void take(const analysis::GuidanceStep &step) { draw(w_.update(options, step)); }
     ProgressionGuidance &w_;
+    ui::UserInterface &ui_;
 };
 
 }  // namespace tarlo::graphs::test

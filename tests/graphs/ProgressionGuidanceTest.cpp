@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "analysis/AnalysisContext.h"
+#include "analysis/CohortAnalysis.h"
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -149,7 +150,7 @@ struct Guidance {
         tables = std::make_unique<ComparisonTables>(tree->parts());
         window = std::make_unique<ProgressionGuidance>(tree->parts(), tree->ui);
         window->FormCreate();
-        choose = std::make_unique<GuidanceChooser>(*window);
+        choose = std::make_unique<GuidanceChooser>(*window, tree->ui);
         return *window;
     }
     std::size_t messageCount() const { return tree->ui.messages().size(); }
@@ -259,6 +260,47 @@ TEST(ProgressionGuidance, OneCandidateIsChosenAtOnce) {
                                            " (Result) to Summer " + t.ctx.years.yearText(1) + " (Target)");
     EXPECT_EQ(w.refreshCount(), 1) << "the charts are drawn as soon as everything is chosen";
     EXPECT_TRUE(w.outputsEnabled());
+}
+
+// The window runs the analysis with the options it holds; the logic only describes the query and
+// the result it is handed.
+TEST(ProgressionGuidance, DescribesTheResultItIsHandedAndRunsNoAnalysisItself) {
+    Guidance g(f5AndNeighbours());
+    SynTree &t = *g.tree;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
+    ProgressionGuidance &w = g.open();
+    GuidanceChooser &pick = *g.choose;
+    const analysis::GuidanceStep redraw{{}, false, true};
+    EXPECT_FALSE(w.update(pick.options, redraw)) << "nothing chosen yet: no run asked for";
+    pick.keyStage(0);
+    if (pick.options.periodIndex() < 0) pick.period(0);
+    const int number = subjectIndex(pick.options, t, "NUMBER");
+    ASSERT_GE(number, 0);
+    pick.subject(number);
+    ASSERT_TRUE(w.outputsEnabled());
+    const int drawn = w.refreshCount();
+    ASSERT_GT(w.result().results.counters.CountProgress, 0);
+
+    // Handed over alone, the options clear the charts and ask for a run; nothing is drawn until
+    // a result comes back.
+    EXPECT_TRUE(w.update(pick.options, redraw));
+    EXPECT_FALSE(w.outputsEnabled());
+    EXPECT_TRUE(w.bars().empty());
+    EXPECT_EQ(w.refreshCount(), drawn);
+
+    // Another subject's query, run here: its result is what gets described.
+    analysis::GuidanceOptions reading = pick.options;
+    const int readingItem = subjectIndex(reading, t, "READING");
+    ASSERT_GE(readingItem, 0);
+    reading.chooseSubject(readingItem);
+    ASSERT_NE(reading.query().request.subject, pick.options.query().request.subject);
+    const analysis::CohortResult own = analysis::runCohortAnalysis(t.parts(), t.ui, reading.query());
+    w.describe(reading.query(), own);
+    EXPECT_TRUE(w.outputsEnabled());
+    EXPECT_EQ(w.refreshCount(), drawn + 1);
+    EXPECT_EQ(w.query().request.subject, reading.query().request.subject);
+    EXPECT_EQ(w.result().results.counters.CountProgress, own.results.counters.CountProgress);
+    EXPECT_EQ(w.bars().size(), own.results.bars.size());
 }
 
 TEST(ProgressionGuidance, NoSelectedPupilAndEmptyCohort) {

@@ -65,7 +65,7 @@ struct Window {
         tables = std::make_unique<ComparisonTables>(t.parts());
         window = std::make_unique<ProgressionGuidance>(t.parts(), t.ui);
         window->FormCreate();
-        choose = std::make_unique<GuidanceChooser>(*window);
+        choose = std::make_unique<GuidanceChooser>(*window, t.ui);
         choose->keyStage(0);
         const std::vector<std::string> items = choose->options.subjectItems();
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -183,7 +183,7 @@ TEST(GuidanceDrillDowns, GroupBarsFilterOnTheirPaddedValue) {
     const std::uint32_t rows = data.count();
     int shown = -1;
     analysis::TransitionParams seen;
-    w.BarSeriesDblClick(
+    g.choose->draw(w.BarSeriesDblClick(
         ChartProgress, girls,
         [&](const analysis::TransitionParams &p) {
             shown = static_cast<int>(data.count());
@@ -193,7 +193,7 @@ TEST(GuidanceDrillDowns, GroupBarsFilterOnTheirPaddedValue) {
             EXPECT_EQ(m.total(), p.LearnerCount) << "the matrix counts the bar's pupils";
             return false;
         },
-        nullptr);
+        nullptr));
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(data.count(), rows) << "the group's restriction is lifted";
     EXPECT_EQ(seen.LearnerCount, w.bars()[static_cast<std::size_t>(girls)].progCount);
@@ -263,13 +263,13 @@ TEST(GuidanceDrillDowns, OnlyAChangeRebuildsTheCharts) {
     ProgressionGuidance &w = *g.window;
     const int builds = w.refreshCount();
     for (bool changed : {false, true}) {
-        w.BarSeriesDblClick(ChartProgress, 0, [changed](const analysis::TransitionParams &) { return changed; }, nullptr);
+        g.choose->draw(w.BarSeriesDblClick(ChartProgress, 0, [changed](const analysis::TransitionParams &) { return changed; }, nullptr));
         EXPECT_EQ(w.refreshCount(), builds + (changed ? 1 : 0)) << changed;
     }
     w.markDrillDown(ChartProgress, 4, 0);
-    w.drillDownClosed(false);
+    g.choose->draw(w.drillDownClosed(false));
     EXPECT_EQ(w.refreshCount(), builds + 1);
-    w.drillDownClosed(true);
+    g.choose->draw(w.drillDownClosed(true));
     EXPECT_EQ(w.refreshCount(), builds + 2);
     EXPECT_EQ(g.tree->ctx.dmPupilData.taMinus0.order(), "SCHNAMEPUP");
 }
@@ -286,7 +286,7 @@ TEST(GuidanceDrillDowns, TarloTabsOpenTheSpreadOfTheBar) {
         SpreadParams seen;
         bool matrixShown = false;
         int rows = -1;
-        w.BarSeriesDblClick(
+        g.choose->draw(w.BarSeriesDblClick(
             tab, girls,
             [&](const analysis::TransitionParams &) {
                 matrixShown = true;
@@ -298,7 +298,7 @@ TEST(GuidanceDrillDowns, TarloTabsOpenTheSpreadOfTheBar) {
                 EXPECT_TRUE(g.tree->ctx.dmTemporary.taSpreadData.isOpen());
                 EXPECT_TRUE(g.tree->ctx.dmTemporary.taSpreadData.exclusive());
                 return false;
-            });
+            }));
         EXPECT_FALSE(matrixShown);
         EXPECT_EQ(rows, 4);
         EXPECT_FALSE(g.tree->ctx.dmTemporary.taSpreadData.isOpen()) << "closed again";
@@ -434,14 +434,14 @@ TEST(GuidanceDrillDowns, ListsNameLongNamedPupilsWhole) {
 
     g.choose->toggleTarlo();
     int inBands = 0;
-    w.BarSeriesDblClick(
+    g.choose->draw(w.BarSeriesDblClick(
         ChartTarloLevels, 0, [](const analysis::TransitionParams &) { return false; },
         [&](const SpreadParams &p) {
             CompGrphNew2 spread(spreadParts(g.tree->parts()), p);
             spread.FormCreate();
             for (const analysis::SpreadBand &b : spread.bands()) inBands += named(b.lines, "spread band");
             return false;
-        });
+        }));
     EXPECT_GT(inBands, 0);
 }
 
