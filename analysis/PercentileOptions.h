@@ -14,6 +14,15 @@ struct PercentileChoice {
     std::string need;     // "Ignore", "Default" or a need code; empty when none is chosen
 };
 
+// How the curves are shown, as the tool bar's toggles set it.
+struct PercentileView {
+    bool scaled = true;    // axes scaled to the values shown, else fixed over the whole range
+    bool trend = true;     // best-fit trend lines, else smoothed lines
+    bool points = false;   // each year's percentile points
+    bool targets = false;  // the pupil's targets (the pupil view)
+    bool school = false;   // the current results of the school's pupils (the school view)
+};
+
 class PercentileOptions {
 public:
     // `subjects` in the order the box lists them. Basis needs not used (`basisNeedSetting` 0) or

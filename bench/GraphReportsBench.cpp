@@ -76,9 +76,13 @@ void PercentilePlotCurrentResults(benchmark::State &state) {
     g.apply(options.choice());
     std::size_t pupils = 0;
     bench::WorkMeter meter;
+    analysis::PercentileView shown, hidden;
+    shown.school = true;
     for (auto _ : state) {
+        // Each time from hidden: only a change of view plots the school's results.
+        g.show(hidden);
         meter.start();
-        g.acShowSchool(true);
+        g.show(shown);
         meter.stop();
         pupils = 0;
         for (const graphs::SchoolMark &m : g.schoolMarks()) pupils += m.lines.size();

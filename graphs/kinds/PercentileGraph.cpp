@@ -125,8 +125,7 @@ void PercentileGraph::FormCreate(const analysis::PercentileChoice &choice) {
     choice_ = choice;
     p.PercentileSubjectCode.clear();
     pupilMode_ = mode_ == "SinglePupil" || mode_ == "MultiPupil";
-    trend_ = true;
-    showSchool_ = false;
+    view_ = analysis::PercentileView{};
     actionsEnabled_ = false;
 
     scopeText_ = analysis::cohortScope(parts_.installation).caption;
@@ -143,7 +142,7 @@ void PercentileGraph::FormCreate(const analysis::PercentileChoice &choice) {
     // The pupil view has no need choice of its own: it compares with the basis the report was
     // asked for, which under "Default" is each pupil's own need.
     p.BasisNeedChoice = pupilMode_ ? reportBasisNeed_ : choice_.need;
-    p.PreparePercentileGraph(pupilMode_, showSchool_, trend_, !trend_, points_, targets_);
+    p.PreparePercentileGraph(pupilMode_, view_.school, view_.trend, !view_.trend, view_.points, view_.targets);
     p.ClearPercentileSeries();
     if (pupilMode_) pupilChanged();
 }
@@ -176,65 +175,60 @@ void PercentileGraph::ApplyChangesToPercentileGraph() {
     const bool subject = !p.PercentileSubjectCode.empty() && p.PercentileSubjectCode != "Unknown";
     if (pupilMode_ && subject) {
         EnableActions();
-        p.PlotPupilPercentileSeries(p.PercentileSubjectCode, trend_, !trend_, points_, true, showSchool_);
+        p.PlotPupilPercentileSeries(p.PercentileSubjectCode, view_.trend, !view_.trend, view_.points, true, view_.school);
     } else if (!pupilMode_ && subject && !choice_.need.empty()) {
         EnableActions();
         p.BasisNeedKey = core::padRight(core::SetBasisNeed(parts_.analysis, p.BasisNeedChoice,
                                                            parts_.pupilData.taMinus0),
                                         5);
-        p.SetPercentileGraphTitles(p.PercentileSubjectCode, core::trimmed(p.BasisNeedKey), false, showSchool_);
+        p.SetPercentileGraphTitles(p.PercentileSubjectCode, core::trimmed(p.BasisNeedKey), false, view_.school);
         p.FilterPercentiles(p.PercentileSubjectCode);
-        p.PlotPercentileSeries(trend_, !trend_, points_);
+        p.PlotPercentileSeries(view_.trend, !view_.trend, view_.points);
         p.ClearFittedPercentileFilter();
-        if (showSchool_) acShowSchool(true);
+        if (view_.school) showSchool(true);
     } else {
-        p.ResetPercentileGraphTitle(pupilMode_, showSchool_);
+        p.ResetPercentileGraphTitle(pupilMode_, view_.school);
         p.ClearPercentileSeries();
     }
 }
 
-void PercentileGraph::acFixedPercentileGraph() {
-    chart_->ScaledPercentileAxes = false;
-    if (pupilMode_) plotPupil();
-    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
-}
-
-void PercentileGraph::acScaledPercentileGraph() {
-    chart_->ScaledPercentileAxes = true;
-    if (pupilMode_) plotPupil();
-    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
-}
-
-void PercentileGraph::acTrendLines() {
-    trend_ = true;
-    chart_->ShowTrendLines();
-}
-
-void PercentileGraph::acSmoothedLines() {
-    trend_ = false;
-    chart_->ShowSmoothedLines();
-}
-
-void PercentileGraph::acShowPoints(bool on) {
-    points_ = on;
-    chart_->ShowPercentilePoints(on);
-}
-
-void PercentileGraph::acShowTargets(bool on) {
-    targets_ = on;
-    chart_->ShowPercentileTargets(on);
-    plotPupil();
-    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
+void PercentileGraph::show(const analysis::PercentileView &view) {
+    const analysis::PercentileView was = view_;
+    PercentileChart &p = *chart_;
+    if (view.scaled != was.scaled) {
+        p.ScaledPercentileAxes = view.scaled;
+        if (pupilMode_) plotPupil();
+        p.SetPercentileGraphAxes(p.PercentileScaleName);
+    }
+    if (view.trend != was.trend) {
+        view_.trend = view.trend;
+        if (view.trend)
+            p.ShowTrendLines();
+        else
+            p.ShowSmoothedLines();
+    }
+    if (view.points != was.points) {
+        view_.points = view.points;
+        p.ShowPercentilePoints(view.points);
+    }
+    if (view.targets != was.targets) {
+        view_.targets = view.targets;
+        p.ShowPercentileTargets(view.targets);
+        plotPupil();
+        p.SetPercentileGraphAxes(p.PercentileScaleName);
+    }
+    view_ = view;
+    if (view.school != was.school) showSchool(view.school);
 }
 
 void PercentileGraph::plotPupil() {
     PercentileChart &p = *chart_;
     if (!p.PercentileSubjectCode.empty())
-        p.PlotPupilPercentileSeries(p.PercentileSubjectCode, trend_, !trend_, points_, true, false);
+        p.PlotPupilPercentileSeries(p.PercentileSubjectCode, view_.trend, !view_.trend, view_.points, true, false);
 }
 
-void PercentileGraph::acShowSchool(bool on) {
-    showSchool_ = on;
+void PercentileGraph::showSchool(bool on) {
+    view_.school = on;
     PlotSchoolResults(on);
     chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
 }
@@ -270,7 +264,7 @@ void PercentileGraph::PlotSchoolResults(bool show) {
 }
 
 std::string PercentileGraph::markHint(int mark) const {
-    if (!showSchool_ || mark < 0 || mark >= static_cast<int>(marks_.size())) return {};
+    if (!view_.school || mark < 0 || mark >= static_cast<int>(marks_.size())) return {};
     std::string text = std::string(kDrillDownLead) + "\r===============================";
     for (const std::string &line : marks_[static_cast<std::size_t>(mark)].lines)
         text += "\r" + splitPupilLine(line).value;
@@ -331,8 +325,8 @@ void PercentileGraph::pupilChanged() {
         }
     }
     if (!chart_->PercentileSubjectCode.empty())
-        chart_->PlotPupilPercentileSeries(chart_->PercentileSubjectCode, trend_, !trend_, points_, pupilMode_,
-                                          showSchool_);
+        chart_->PlotPupilPercentileSeries(chart_->PercentileSubjectCode, view_.trend, !view_.trend, view_.points, pupilMode_,
+                                          view_.school);
     chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
 }
 
@@ -387,9 +381,9 @@ ChartPageRequest PercentileGraph::page() const {
                        {"lblPctlPupilProvision", core::trimmedText(m, "PROVISION")}};
         page.fileName = "TARLO progress vs percentiles graph for " + name;
     } else {
-        page.kind = showSchool_ ? "PercentileSchool" : "Percentile";
+        page.kind = view_.school ? "PercentileSchool" : "Percentile";
         std::string title;
-        if (!showSchool_)
+        if (!view_.school)
             title = "TARLO percentiles for '" + subject + "'";
         else if (parts_.years.EffectiveYear != parts_.years.SystemYear)
             title = "Summer " + parts_.years.yearText() + " Tarlo assessment results for '" + subject +

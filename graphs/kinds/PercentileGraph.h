@@ -79,23 +79,13 @@ public:
     void apply(const analysis::PercentileChoice &choice);
     const analysis::PercentileChoice &choice() const { return choice_; }
 
-    // ---- actions
+    // ---- the tool bar's view
     bool actionsEnabled() const { return actionsEnabled_; }
-    bool scaled() const { return chart_->ScaledPercentileAxes; }
-    bool trend() const { return trend_; }
-    bool smoothed() const { return !trend_; }
-    bool points() const { return points_; }
-    bool targets() const { return targets_; }
-    bool showSchool() const { return showSchool_; }
     bool targetsVisible() const;
     std::string showSchoolCaption() const;
-    void acFixedPercentileGraph();
-    void acScaledPercentileGraph();
-    void acTrendLines();
-    void acSmoothedLines();
-    void acShowPoints(bool on);
-    void acShowTargets(bool on);
-    void acShowSchool(bool on);
+    // The curves shown as `view` says: what changed from the view shown is redrawn.
+    void show(const analysis::PercentileView &view);
+    const analysis::PercentileView &view() const { return view_; }
 
     // ---- the pupil view
     // dsPupils moved (or the view opened): the summary line and the pupil's plot.
@@ -131,6 +121,7 @@ private:
     std::string subjectCode() const { return chart_->PercentileSubjectCode; }
     void applySchoolFilter();
     void plotPupil();
+    void showSchool(bool on);
 
     PupilChartParts parts_;
     ui::UserInterface &ui_;
@@ -142,10 +133,7 @@ private:
     std::string scopeText_;
     analysis::PercentileChoice choice_;
     bool actionsEnabled_ = false;
-    bool trend_ = true;
-    bool points_ = false;
-    bool targets_ = false;
-    bool showSchool_ = false;
+    analysis::PercentileView view_;
     std::string pupilSummary_;
     std::vector<SchoolMark> marks_;
     std::string schoolFilter_;

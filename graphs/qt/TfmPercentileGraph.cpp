@@ -140,15 +140,21 @@ void TfmPercentileGraph::addTools(bool school) {
         action(name)->setVisible(!school);
         action(name)->setEnabled(logic_.navigationEnabled());
     }
-    onAction("acFixedPercentileGraph", [this] { logic_.acFixedPercentileGraph(); });
-    onAction("acScaledPercentileGraph", [this] { logic_.acScaledPercentileGraph(); });
-    onAction("acTrendLines", [this] { logic_.acTrendLines(); });
-    onAction("acSmoothedLines", [this] { logic_.acSmoothedLines(); });
-    onToggled("acShowPoints", [this](bool on) { logic_.acShowPoints(on); });
-    onToggled("acShowTargets", [this](bool on) { logic_.acShowTargets(on); });
-    onToggled("acShowSchool", [this](bool on) {
+    // Each toggle changes the window's view, which the graph then shows.
+    auto toggle = [this](bool analysis::PercentileView::*part, bool on) {
+        view_.*part = on;
+        logic_.show(view_);
+    };
+    using View = analysis::PercentileView;
+    onAction("acFixedPercentileGraph", [toggle] { toggle(&View::scaled, false); });
+    onAction("acScaledPercentileGraph", [toggle] { toggle(&View::scaled, true); });
+    onAction("acTrendLines", [toggle] { toggle(&View::trend, true); });
+    onAction("acSmoothedLines", [toggle] { toggle(&View::trend, false); });
+    onToggled("acShowPoints", [toggle](bool on) { toggle(&View::points, on); });
+    onToggled("acShowTargets", [toggle](bool on) { toggle(&View::targets, on); });
+    onToggled("acShowSchool", [this, toggle](bool on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        logic_.acShowSchool(on);
+        toggle(&View::school, on);
         QApplication::restoreOverrideCursor();
         lblHintBox1_->setVisible(on);
     });

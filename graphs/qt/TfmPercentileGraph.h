@@ -31,6 +31,7 @@ public:
                        QWidget *parent = nullptr);
 
     const analysis::PercentileOptions &options() const { return options_; }
+    const analysis::PercentileView &view() const { return view_; }
 
     QComboBox *cbSubject() const { return cbSubject_; }
     QComboBox *cbNeed() const { return cbNeed_; }
@@ -53,6 +54,8 @@ private:
 
     PercentileGraph &logic_;
     analysis::PercentileOptions options_;
+    // The tool bar's toggles.
+    analysis::PercentileView view_;
     PercentileWindowServices services_;
     QComboBox *cbSubject_ = nullptr;
     QComboBox *cbNeed_ = nullptr;

@@ -82,6 +82,13 @@ int readingIndex(const analysis::PercentileOptions &o, SynTree &t) {
     return -1;
 }
 
+// "Plot current results" ticked or not, the rest of the view as it is.
+void showSchool(PercentileGraph &g, bool on) {
+    analysis::PercentileView view = g.view();
+    view.school = on;
+    g.show(view);
+}
+
 // Reading chosen in the subject box, the need as it begins.
 analysis::PercentileChoice reading(SynTree &t) {
     analysis::PercentileOptions o = optionsOf(t);
@@ -112,7 +119,7 @@ TEST(PercentileGraph, SchoolPlotCountsPointsAndListsTheirPupils) {
     ASSERT_GE(readingIndex(options, w.tree), 0);
     g.apply(reading(w.tree));
     EXPECT_TRUE(g.actionsEnabled());
-    g.acShowSchool(true);
+    showSchool(g, true);
 
     ASSERT_EQ(g.schoolMarks().size(), 2u);
     EXPECT_EQ(g.schoolMarks()[0].year, 5);
@@ -156,7 +163,7 @@ TEST(PercentileGraph, SchoolPlotCountsPointsAndListsTheirPupils) {
     EXPECT_EQ(m.filter(), "QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.SELECTED");
 
     // Hidden again: no marks, no hints.
-    g.acShowSchool(false);
+    showSchool(g, false);
     EXPECT_FALSE(g.chart().at(pctl::SeriesSchoolMarks).active);
     EXPECT_EQ(g.markHint(0), "");
     EXPECT_EQ(g.page().kind, "Percentile");
@@ -181,7 +188,7 @@ TEST(PercentileGraph, OneAuthorityOfAVornTreePlotsOnlyItsPupils) {
     g.FormCreate(optionsOf(w.tree).choice());
     EXPECT_EQ(g.caption(), "Display TARLO percentiles for all schools in LA 998, Hill Authority");
     g.apply(reading(w.tree));
-    g.acShowSchool(true);
+    showSchool(g, true);
     ASSERT_EQ(g.schoolMarks().size(), 2u);
     EXPECT_EQ(g.schoolMarks()[0].lines, std::vector<std::string>{"1=Able (No needs recorded): P04"})
         << "a Vorn tree names pupils by surname";
@@ -196,7 +203,7 @@ TEST(PercentileGraph, EarlierYearCaptions) {
     g.FormCreate(optionsOf(w.tree).choice());
     EXPECT_EQ(g.showSchoolCaption(), "Plot Summer " + w.tree.ctx.years.yearText() + " results");
     g.apply(reading(w.tree));
-    g.acShowSchool(true);
+    showSchool(g, true);
     ASSERT_FALSE(g.schoolMarks().empty());
     EXPECT_NE(g.markDrillDown(0).fields.DataWindowCaption.find(", Summer " + w.tree.ctx.years.yearText() +
                                                                " result for Reading around "),
@@ -330,6 +337,47 @@ TEST(TfmPercentileGraph, KeysChooseTheSubjectAndTheNeed) {
             << "the subject stays";
     }
     tarlo::test::saveShot(window, "graphs", "percentile-graph-keys");
+    g.FormClose();
+}
+
+// The tool bar's toggles in the school view: the window's view and the graph's follow each one,
+// the chart too (the axes' scaling, the school's marks shown and hidden).
+TEST(TfmPercentileGraph, ToolBarTogglesSetTheView) {
+    SchoolWorld w;
+    PercentileGraph g(pupilChartParts(w.tree.ctx), w.tree.ui, "Standard");
+    analysis::PercentileOptions options = optionsOf(w.tree);
+    options.chooseSubject(readingIndex(options, w.tree));
+    g.FormCreate(options.choice());
+    g.apply(options.choice());
+    qt::TfmPercentileGraph window(g, options, {});
+    window.show();
+    QApplication::processEvents();
+    struct Case {
+        const char *action;
+        bool scaled, trend, points, school;
+    };
+    const Case cases[] = {
+        {"acFixedPercentileGraph", false, true, false, false}, {"acSmoothedLines", false, false, false, false},
+        {"acShowPoints", false, false, true, false},           {"acShowSchool", false, false, true, true},
+        {"acScaledPercentileGraph", true, false, true, true},  {"acTrendLines", true, true, true, true},
+        {"acShowSchool", true, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        window.action(c.action)->trigger();
+        for (const analysis::PercentileView &v : {window.view(), g.view()}) {
+            EXPECT_EQ(v.scaled, c.scaled);
+            EXPECT_EQ(v.trend, c.trend);
+            EXPECT_EQ(v.points, c.points);
+            EXPECT_EQ(v.school, c.school);
+        }
+        EXPECT_EQ(g.percentiles().ScaledPercentileAxes, c.scaled);
+        if (c.school) {
+            EXPECT_TRUE(g.chart().at(pctl::SeriesSchoolMarks).active);
+            EXPECT_EQ(g.schoolMarks().size(), 2u) << "the Reading results' two points";
+        }
+    }
+    EXPECT_FALSE(g.chart().at(pctl::SeriesSchoolMarks).active) << "hidden again";
     g.FormClose();
 }
 
