@@ -25,6 +25,7 @@
 #include "core/AppContext.h"
 #include "analysis/ComparisonOptions.h"
 #include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/kinds/ComparisonRun.h"
 #include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/kinds/CompGrphNew3.h"
 #include "graphs/qt/ChartScene.h"
@@ -74,7 +75,7 @@ void ComparisonRefreshByAspect(benchmark::State &state) {
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.RefreshComparisonGraph(o);
+        graphs::drawComparison(w, tree.ui, o);
         const auto start = Clock::now();
         QPainter painter(&image);
         graphs::qt::paintChart(w.chart(), painter, QRectF(0, 0, 1000, 700));
@@ -95,7 +96,7 @@ void SpreadOfTheLargestBar(benchmark::State &state) {
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::CompGrphNew1 w(analysis::compDataParts(*tree.ctx), tree.ui);
     const analysis::ComparisonOptions o = byAspect(w, *tree.ctx);
-    w.RefreshComparisonGraph(o);
+    graphs::drawComparison(w, tree.ui, o);
     int largest = 0;
     for (std::size_t i = 0; i < w.bars().size(); ++i)
         if (w.bars()[i].groupCount > w.bars()[std::size_t(largest)].groupCount) largest = int(i);
@@ -103,7 +104,7 @@ void SpreadOfTheLargestBar(benchmark::State &state) {
     bench::WorkMeter meter;
     for (auto _ : state) {
         meter.start();
-        w.BarSeriesDblClick(o, largest, [&](const graphs::SpreadParams &params) {
+        (void)w.BarSeriesDblClick(o, largest, [&](const graphs::SpreadParams &params) {
             graphs::CompGrphNew2 spread(graphs::spreadParts(analysis::compDataParts(*tree.ctx)), params);
             spread.FormCreate();
             bands = spread.SpreadBandCount();
@@ -122,7 +123,7 @@ void CompDataToWorkbook(benchmark::State &state) {
     graphs::ComparisonTables tables(analysis::compDataParts(*tree.ctx));
     graphs::CompGrphNew1 w(analysis::compDataParts(*tree.ctx), tree.ui);
     const analysis::ComparisonOptions o = byAspect(w, *tree.ctx);
-    w.RefreshComparisonGraph(o);
+    graphs::drawComparison(w, tree.ui, o);
     const std::string path = tree.dir.file("comparison.xlsx");
     bench::WorkMeter meter;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "graphs/kinds/CompGrphNew1.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "analysis/CohortAnalysis.h"
 #include "analysis/CohortChoices.h"
@@ -198,26 +199,20 @@ const std::optional<dbf::RecordSet> &CompGrphNew1::browserSelection() const {
     return parts_.selection.CustomSelection;
 }
 
-void CompGrphNew1::changeThresholds(const analysis::ComparisonOptions &o,
-                                    const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
+bool CompGrphNew1::changeThresholds(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
     analysis::ChangePercentileThresholds(analysis::thresholdParts(parts_), ui_, showModal);
-    RefreshComparisonGraph(o);
+    return true;
 }
 
 void CompGrphNew1::showView(const analysis::ComparisonOptions &o) { setComparisonView(chart_, o.percentiles()); }
 
 // ---------------------------------------------------------------- the points and the refresh
 
-void CompGrphNew1::pointChosen(const analysis::ComparisonOptions &o, bool startBox, int index, bool byUser) {
+bool CompGrphNew1::pointChosen(const analysis::ComparisonOptions &o, bool startBox) {
     focus_.clear();
-    if (!checkYears(o)) {
-        focus_ = startBox ? "cbStartYear" : "cbEndYear";
-        return;
-    }
-    if (!byUser) return;
-    const std::string caution = o.currentPointCaution(startBox, index);
-    if (!caution.empty()) warn(caution);
-    RefreshComparisonGraph(o);
+    if (checkYears(o)) return true;
+    focus_ = startBox ? "cbStartYear" : "cbEndYear";
+    return false;
 }
 
 // The three checks of the chosen points; a failed one is told, and the graph cleared.
@@ -231,15 +226,15 @@ bool CompGrphNew1::checkYears(const analysis::ComparisonOptions &o) {
 
 void CompGrphNew1::warn(const std::string &text) { ui_.inform(ui::MessageKind::Warning, text, helpContext()); }
 
-void CompGrphNew1::RefreshComparisonGraph(const analysis::ComparisonOptions &o) {
+bool CompGrphNew1::readyToDraw(const analysis::ComparisonOptions &o) {
     focus_.clear();
     if (!o.ready()) {
         ClearGraph(o);
-        return;
+        return false;
     }
     if (!checkYears(o)) {
         focus_ = "cbStartYear";
-        return;
+        return false;
     }
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen() && m.count() == 0) {
@@ -248,13 +243,17 @@ void CompGrphNew1::RefreshComparisonGraph(const analysis::ComparisonOptions &o) 
                  : o.condition1Visible() ? "cbCondition1"
                                          : "cbFilterDescription";
         ClearGraph(o);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CompGrphNew1::describe(const analysis::ComparisonOptions &o, const analysis::CohortQuery &query,
+                            analysis::CohortResult result) {
     ++refreshCount_;
-    // The engine itself tells the user of reference data it could not use.
-    cohort_ = analysis::runCohortAnalysis(parts_, ui_, o.query());
+    cohort_ = std::move(result);
     drawn_ = true;
-    DrawGraph(o);
+    DrawGraph(o, query);
 }
 
 void CompGrphNew1::ClearGraph(const analysis::ComparisonOptions &o) {
@@ -264,10 +263,11 @@ void CompGrphNew1::ClearGraph(const analysis::ComparisonOptions &o) {
     cohort_.results.bars.clear();
 }
 
-void CompGrphNew1::DrawGraph(const analysis::ComparisonOptions &o) {
+void CompGrphNew1::DrawGraph(const analysis::ComparisonOptions &o, const analysis::CohortQuery &query) {
     ComparisonChartTexts t;
-    const std::string start = o.query().request.points.start.label, end = o.query().request.points.end.label;
-    const std::string basis = o.query().request.basisNeed;
+    // What was run is titled as it was asked for.
+    const std::string start = query.request.points.start.label, end = query.request.points.end.label;
+    const std::string basis = query.request.basisNeed;
     const std::string subject = o.subjectText();
     t.title = {"Comparison of progress vs expectations, " + start + " to " + end,
                o.plotByGroup() ? "Subject: " + subject : "Basis need for comparison against expectations: " + basis,
@@ -435,14 +435,14 @@ std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(const analysis::Comp
     return d;
 }
 
-void CompGrphNew1::drillDownClosed(const analysis::ComparisonOptions &o, bool pupilDataChanged) {
+bool CompGrphNew1::drillDownClosed(const analysis::ComparisonOptions &o, bool pupilDataChanged) {
     ApplyPupilFilter(o);
     core::TableComponent &m = parts_.pupilData.taMinus0;
     if (m.isOpen()) {
         m.setOrder("SCHNAMEPUP");
         m.first();
     }
-    if (pupilDataChanged) RefreshComparisonGraph(o);
+    return pupilDataChanged;
 }
 
 }  // namespace tarlo::graphs

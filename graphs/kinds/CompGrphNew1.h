@@ -2,10 +2,11 @@
 // `TfmCompGrphNew1` without its controls: the comparison of a selection's progress between two
 // assessment points with the progress expected of them. The window holds the choices
 // (analysis::ComparisonOptions) and hands them to each call: this puts the selection on the
-// current-year table, checks the chosen points, runs the cohort analysis of the options' query and
-// describes the result: for each group, subject or aspect a 100 % stacked bar of the pupils below,
-// at and above expected progress, in percentile or point terms, the pupil lists behind every mark,
-// the reports, the workbook and the printable page.
+// current-year table, checks the chosen points and says when the graph is to be drawn again; the
+// window then runs the cohort analysis of the options' query (ComparisonRun.h) and hands the query
+// and the result back to be described: for each group, subject or aspect a 100 % stacked bar of
+// the pupils below, at and above expected progress, in percentile or point terms, the pupil lists
+// behind every mark, the reports, the workbook and the printable page.
 //
 // The owner opens the year tables, Pupils.dbf, Gcse.dbf, the fitted percentiles, the quartiles and
 // CompData.dbf and CompResults.dbf (exclusively) before FormCreate and closes them afterwards.
@@ -122,6 +123,10 @@ public:
     static constexpr const char *kNoPupilsMessage =
         "There are no pupils selected for TARLO assessment who match your criteria - please make another choice";
 
+    // What the analysis reads and writes, and the user interface the logic tells its messages
+    // through: the window runs the analysis with them.
+    const analysis::CompDataParts &parts() const { return parts_; }
+    ui::UserInterface &ui() const { return ui_; }
     // The caption followed by the installation's scope (" for all schools").
     std::string windowCaption() const { return caption() + analysis::cohortScope(parts_.installation).caption; }
     // What the window's options read: the program's lists and settings.
@@ -130,26 +135,33 @@ public:
     void FormCreate();
     void FormClose();
 
-    // ---- after a choice (the window's options hold the choices; each run is handed them)
+    // ---- after a choice (the window's options hold the choices; each call is handed them)
+    // A call that returns true asks for the graph again: the window then draws it
+    // (drawComparison), which runs the analysis only when every choice is made.
     // The selection as the options now hold it: its filter texts, and its pupils on the
     // current-year table, counted and listed. No pupils with the boxes not all chosen is said at
     // once and the graph cleared (with every box chosen the refresh says so itself).
     void selectionChanged(const analysis::ComparisonOptions &o);
     // A point chosen: the points checked (a refusal told, the graph cleared, the box named for the
-    // focus); chosen by the user, the caution on the current result told, then the graph.
-    void pointChosen(const analysis::ComparisonOptions &o, bool startBox, int index, bool byUser);
+    // focus). True when they stand: chosen by the user, the window tells the caution on a current
+    // result and draws the graph again (pointChosenByUser).
+    [[nodiscard]] bool pointChosen(const analysis::ComparisonOptions &o, bool startBox);
     // The pupils ticked in the browser when it closed.
     const std::optional<dbf::RecordSet> &browserSelection() const;
-    // "Change": the thresholds dialog shown by `showModal`, then the graph.
-    void changeThresholds(const analysis::ComparisonOptions &o,
-                          const std::function<bool(analysis::ThresholdDlg &)> &showModal);
+    // "Change": the thresholds dialog shown by `showModal`; the graph is to be drawn with them.
+    [[nodiscard]] bool changeThresholds(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
     // The chart switched to the view the options show (percentiles or points) without a run.
     void showView(const analysis::ComparisonOptions &o);
 
     // ---- the graph and its outputs
-    // Runs the analysis of the options' query when every box is chosen and the points can be
-    // compared, and describes its chart; otherwise clears the graph.
-    void RefreshComparisonGraph(const analysis::ComparisonOptions &o);
+    // True when every box is chosen, the points can be compared and pupils are selected: the
+    // window runs the analysis of the options' query and hands it to describe(). Otherwise the
+    // graph is cleared (and what is missing told, the box named for the focus).
+    [[nodiscard]] bool readyToDraw(const analysis::ComparisonOptions &o);
+    // The chart of a run's result: `query` is what was run (its points and basis need title the
+    // chart), `o` the view the window shows it in. The logic never runs the analysis itself.
+    void describe(const analysis::ComparisonOptions &o, const analysis::CohortQuery &query,
+                  analysis::CohortResult result);
     void ClearGraph(const analysis::ComparisonOptions &o);
     const ChartSpec &chart() const { return chart_; }
     bool outputsEnabled() const { return outputsEnabled_; }
@@ -173,8 +185,9 @@ public:
     MarkDrillDown markDrillDown(const analysis::ComparisonOptions &o, int series, int index);
     std::string summaryHint(int mark) const;
     std::optional<MarkDrillDown> summaryDrillDown(const analysis::ComparisonOptions &o, int mark);
-    // After a drill-down closed: the filter again, and the graph once when pupil data changed.
-    void drillDownClosed(const analysis::ComparisonOptions &o, bool pupilDataChanged);
+    // After a drill-down closed: the filter again; the graph is to be drawn again once when pupil
+    // data changed.
+    [[nodiscard]] bool drillDownClosed(const analysis::ComparisonOptions &o, bool pupilDataChanged);
 
     // ---- outputs (shown while a graph is drawn)
     // A right-click on the chart, over bar `bar` (-1 off the bars): the group items of the menu,
@@ -193,9 +206,9 @@ public:
 
     // A bar's spread of differences: CompData.dbf filtered to the bar's group and the spread's
     // tables open while `show` runs (it returns whether pupil data changed); afterwards the
-    // filter again, and the graph once when pupil data changed.
-    void BarSeriesDblClick(const analysis::ComparisonOptions &o, int bar,
-                           const std::function<bool(const SpreadParams &)> &show);
+    // filter again; true (the graph again) when pupil data changed.
+    [[nodiscard]] bool BarSeriesDblClick(const analysis::ComparisonOptions &o, int bar,
+                                         const std::function<bool(const SpreadParams &)> &show);
     SpreadParams spreadParams(const analysis::ComparisonOptions &o, int bar) const;
 
     // State other windows read.
@@ -214,7 +227,7 @@ private:
     void BuildSelectionFilter(const analysis::ComparisonOptions &o);
     void ApplyPupilFilter(const analysis::ComparisonOptions &o);
     void PopulateSelectedNames();
-    void DrawGraph(const analysis::ComparisonOptions &o);
+    void DrawGraph(const analysis::ComparisonOptions &o, const analysis::CohortQuery &query);
     bool checkYears(const analysis::ComparisonOptions &o);
     void warn(const std::string &text);
     const analysis::PupilList *markList(int series, int index, std::string &band) const;

@@ -257,9 +257,9 @@ SpreadParams CompGrphNew1::spreadParams(const analysis::ComparisonOptions &o, in
     return p;
 }
 
-void CompGrphNew1::BarSeriesDblClick(const analysis::ComparisonOptions &o, int bar,
+bool CompGrphNew1::BarSeriesDblClick(const analysis::ComparisonOptions &o, int bar,
                                      const std::function<bool(const SpreadParams &)> &show) {
-    if (!outputsEnabled_ || bar < 0 || bar >= static_cast<int>(bars().size()) || !show) return;
+    if (!outputsEnabled_ || bar < 0 || bar >= static_cast<int>(bars().size()) || !show) return false;
     parts_.temporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
     core::TableComponent &data = parts_.temporary.taCompData;
     const std::string value = bars()[static_cast<std::size_t>(bar)].groupValue;
@@ -280,7 +280,7 @@ void CompGrphNew1::BarSeriesDblClick(const analysis::ComparisonOptions &o, int b
         SpreadTables tables(spreadParts(parts_));
         changed = show(spreadParams(o, bar));
     }
-    drillDownClosed(o, changed);
+    return drillDownClosed(o, changed);
 }
 
 }  // namespace tarlo::graphs

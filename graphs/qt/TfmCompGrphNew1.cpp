@@ -24,6 +24,7 @@
 #include "analysis/TfmThresholdDlg.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "core/ui/UserInterface.h"
+#include "graphs/kinds/ComparisonRun.h"
 #include "graphs/qt/RunAnalysisWindow.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/ViewText.h"
@@ -77,7 +78,7 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, analysis::ComparisonOption
     wireOutputs([this](PageOutput how) { outputPage(how); });
     auto plot = [this](bool byGroup) {
         options_.plotBy(byGroup);
-        logic_.RefreshComparisonGraph(options_);
+        draw();
     };
     onAction("acPlotByGroup", [plot] { plot(true); });
     onAction("acPlotBySubject", [plot] { plot(false); });
@@ -171,10 +172,10 @@ QWidget *TfmCompGrphNew1::summaryPanel() {
 // The options panel: the selection and its values (or the browser's button), the grouping or the
 // graph type, the basis need, the subject, the two points and the thresholds. Each choice goes
 // into the options, then to the logic: a new selection is put on the pupils, a point is checked,
-// and the graph is drawn again.
+// and the graph is drawn again (the window runs the analysis, the logic describes it).
 std::vector<AnalysisWindow::OptionRow> TfmCompGrphNew1::optionRows() {
     analysis::ComparisonOptions &o = options_;
-    auto redraw = [this] { logic_.RefreshComparisonGraph(options_); };
+    auto redraw = [this] { draw(); };
     auto years = [&o] { return texts(o.yearItems(), &analysis::YearChoice::text); };
     std::vector<OptionRow> rows;
     rows.push_back(optionBox("Select &pupils", "cbFilterDescription",
@@ -235,7 +236,7 @@ std::vector<AnalysisWindow::OptionRow> TfmCompGrphNew1::optionRows() {
                              {years, [&o] { return o.startIndex(); },
                               [this, &o](int i) {
                                   o.choosePoint(true, i);
-                                  logic_.pointChosen(o, true, i, true);
+                                  pointChosenByUser(logic_, ui_, o, true, i);
                               }}));
     // The "to" box lists only the years after the "from" year: its rows are the items from
     // firstEndItem on.
@@ -253,7 +254,7 @@ std::vector<AnalysisWindow::OptionRow> TfmCompGrphNew1::optionRows() {
                               [this, &o](int i) {
                                   const int item = i < 0 ? i : i + o.firstEndItem();
                                   o.choosePoint(false, item);
-                                  logic_.pointChosen(o, false, item, true);
+                                  pointChosenByUser(logic_, ui_, o, false, item);
                               }}));
     rows.push_back(optionHeading("Percentile movement thresholds"));
     rows.push_back(optionValue("Low", "lblLowThreshold", [&o] { return o.lowThresholdText(); })
@@ -261,9 +262,9 @@ std::vector<AnalysisWindow::OptionRow> TfmCompGrphNew1::optionRows() {
     rows.push_back(optionValue("High", "lblHighThreshold", [&o] { return o.highThresholdText(); })
                        .withButton("C&hange", "sbChangeThresholds",
                                    [this] {
-                                       logic_.changeThresholds(options_, [this](analysis::ThresholdDlg &dialog) {
+                                       draw(logic_.changeThresholds([this](analysis::ThresholdDlg &dialog) {
                                            return analysis::showThresholdDlg(dialog, this);
-                                       });
+                                       }));
                                    })
                        .enabledWhen([&o] { return o.thresholdControlsEnabled(); }));
     return rows;
@@ -273,8 +274,10 @@ std::vector<AnalysisWindow::OptionRow> TfmCompGrphNew1::optionRows() {
 void TfmCompGrphNew1::selectionChosen(const std::string &refusal) {
     if (!refusal.empty()) ui_.inform(ui::MessageKind::Error, refusal, CompGrphNew1::helpContext());
     logic_.selectionChanged(options_);
-    logic_.RefreshComparisonGraph(options_);
+    draw();
 }
+
+void TfmCompGrphNew1::draw(bool wanted) { drawComparison(logic_, ui_, options_, wanted); }
 
 void TfmCompGrphNew1::updateView() {
     const auto labels = logic_.summaryLabels(options_);
@@ -297,7 +300,7 @@ void TfmCompGrphNew1::updateView() {
 }
 
 void TfmCompGrphNew1::afterDrillDown(bool changed) {
-    logic_.drillDownClosed(options_, changed);
+    draw(logic_.drillDownClosed(options_, changed));
     refresh();
 }
 
@@ -310,7 +313,7 @@ void TfmCompGrphNew1::chartMarkDblClick(int series, int index) {
 
 void TfmCompGrphNew1::barSeriesDblClick(int index) {
     releaseHint();
-    logic_.BarSeriesDblClick(options_, index, services_.showSpread);
+    draw(logic_.BarSeriesDblClick(options_, index, services_.showSpread));
     refresh();
 }
 

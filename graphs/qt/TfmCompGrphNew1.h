@@ -1,8 +1,9 @@
 #pragma once
 // "Comparison of progress vs expectations": the options on the left, the summary marks and the
 // 100 % stacked chart on the right, the tool bar of views and outputs. The window holds the
-// choices (analysis::ComparisonOptions) and hands them to CompGrphNew1, which runs the analysis
-// of their query and describes the chart.
+// choices (analysis::ComparisonOptions), hands them to CompGrphNew1 after each choice, runs the
+// analysis of their query when it asks for the graph again and hands it the query and the result
+// to be described.
 
 #include <array>
 #include <functional>
@@ -74,6 +75,8 @@ private:
     std::vector<OptionRow> optionRows();
     QWidget *summaryPanel();
     void selectionChosen(const std::string &refusal = {});
+    // The graph again with the options, when `wanted` (the analysis run, the result described).
+    void draw(bool wanted = true);
     void rightClicked(int series, int index, const QPoint &globalPos);
     void addReportItems(QMenu &menu);
     void runReport(MovementReportChoice choice);

@@ -39,6 +39,7 @@
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/GraphsContext.h"
 #include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/kinds/ComparisonRun.h"
 #include "graphs/page/ChartPageOutput.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "graphs/qt/ChartScene.h"
@@ -80,8 +81,8 @@ int subjectIndex(const analysis::ComparisonOptions &o, SynTree &t, const std::st
     return -1;
 }
 
-// The window's part, without its controls: it holds the choices (the options) and hands them to
-// the logic after each one, as these do.
+// The window's part, without its controls: it holds the choices (the options), hands them to the
+// logic after each one and runs the analysis when the logic asks for the graph again, as these do.
 analysis::ComparisonOptions opened(CompGrphNew1 &w) {
     w.FormCreate();
     analysis::ComparisonOptions o(w.optionParts());
@@ -90,7 +91,7 @@ analysis::ComparisonOptions opened(CompGrphNew1 &w) {
     return o;
 }
 void redraw(CompGrphNew1 &w, const analysis::ComparisonOptions &o, bool byUser) {
-    if (byUser) w.RefreshComparisonGraph(o);
+    if (byUser) drawComparison(w, w.ui(), o);
 }
 void chooseSelection(CompGrphNew1 &w, analysis::ComparisonOptions &o, int kind, bool byUser) {
     o.chooseFilter(kind);
@@ -99,7 +100,10 @@ void chooseSelection(CompGrphNew1 &w, analysis::ComparisonOptions &o, int kind, 
 }
 void choosePoint(CompGrphNew1 &w, analysis::ComparisonOptions &o, bool start, int index, bool byUser) {
     o.choosePoint(start, index);
-    w.pointChosen(o, start, index, byUser);
+    if (byUser)
+        pointChosenByUser(w, w.ui(), o, start, index);
+    else
+        (void)w.pointChosen(o, start);
 }
 
 // A window's logic and choices, for the tests that open two at once.
@@ -107,7 +111,7 @@ struct Opened {
     std::unique_ptr<CompGrphNew1> w;
     std::unique_ptr<analysis::ComparisonOptions> o;
     // The graph drawn again on the window's own choices.
-    void redraw() { w->RefreshComparisonGraph(*o); }
+    void redraw() { drawComparison(*w, w->ui(), *o); }
 };
 Opened openWindow(SynTree &t) {
     Opened opened;
@@ -325,9 +329,9 @@ TEST(CompGrphNew1, ChartOfAGroupedBuild) {
     EXPECT_NE(hint.find(pupil + " " + measures), std::string::npos) << hint;
 
     // Viewing through a drill-down leaves the graph; an edit refreshes it once.
-    w.drillDownClosed(o, false);
+    drawComparison(w, w.ui(), o, w.drillDownClosed(o, false));
     EXPECT_EQ(w.changeCount(), 1);
-    w.drillDownClosed(o, true);
+    drawComparison(w, w.ui(), o, w.drillDownClosed(o, true));
     EXPECT_EQ(w.changeCount(), 2);
 
     // Summary marks: the six selected pupils and the counts of the build.
@@ -372,7 +376,7 @@ TEST(CompGrphNew1, PossibleResultsByAspect) {
     analysis::ComparisonOptions &o = *b.options;
     o.chooseGraphType(1);
     o.plotBy(false);
-    w.RefreshComparisonGraph(o);
+    drawComparison(w, w.ui(), o);
     EXPECT_EQ(w.totalResultText(o), "out of\r78\rpossible\rresults");
     EXPECT_EQ(w.summaryLabels(o)[0], "Aspects missing either start or end level");
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).labelAngle, 45);
@@ -393,7 +397,7 @@ TEST(CompGrphNew1, SpreadOfASubjectBarNamesItInFull) {
     analysis::ComparisonOptions &o = *b.options;
         o.chooseGraphType(std::string(c.type) == "Aspect" ? 1 : 0);
         o.plotBy(false);
-    w.RefreshComparisonGraph(o);
+    drawComparison(w, w.ui(), o);
         ASSERT_FALSE(w.bars().empty());
         // Each bar names its own subject (GROUP_KEY is read from its text, never taken as 0).
         if (w.bars().size() > 1) EXPECT_NE(w.spreadParams(o, 0).SpreadSubjectName, w.spreadParams(o, 1).SpreadSubjectName);
@@ -430,14 +434,64 @@ TEST(CompGrphNew1, ThresholdsChangedThroughTheWindow) {
     CompGrphNew1 &w = *b.window;
     analysis::ComparisonOptions &o = *b.options;
     b.tree->ctx.user.CurrentUserRole = "Teacher";
-    w.changeThresholds(o, [](analysis::ThresholdDlg &d) {
+    drawComparison(w, w.ui(), o, w.changeThresholds([](analysis::ThresholdDlg &d) {
         d.low = -10;
         d.high = -2;
         return d.bbOKClick();
-    });
+    }));
     EXPECT_EQ(o.lowThresholdText(), "-10");
     EXPECT_EQ(o.highThresholdText(), "-2");
     EXPECT_EQ(w.changeCount(), 2);
+}
+
+// The window runs the analysis with the options it holds; the logic checks the choices, says when
+// the graph is wanted again and describes the query and the result it is handed, never running
+// the analysis itself.
+TEST(CompGrphNew1, DescribesTheResultItIsHandedAndRunsNoAnalysisItself) {
+    Built b = byClass(SynTree::f5());
+    CompGrphNew1 &w = *b.window;
+    analysis::ComparisonOptions &o = *b.options;
+    SynTree &t = *b.tree;
+    ASSERT_TRUE(w.outputsEnabled());
+    const int drawn = w.changeCount();
+    const std::vector<analysis::CompResultsRow> before = w.bars();
+    ASSERT_FALSE(before.empty());
+
+    // Every choice made: the logic asks for a run and draws nothing itself; nor do its calls that
+    // may want the graph again, which only say so.
+    EXPECT_TRUE(w.readyToDraw(o));
+    EXPECT_TRUE(w.drillDownClosed(o, true));
+    EXPECT_FALSE(w.drillDownClosed(o, false));
+    EXPECT_TRUE(w.changeThresholds([](analysis::ThresholdDlg &) { return false; }));
+    EXPECT_TRUE(w.pointChosen(o, false));
+    EXPECT_EQ(w.changeCount(), drawn);
+    ASSERT_EQ(w.bars().size(), before.size());
+    EXPECT_EQ(w.bars().front().groupValue, before.front().groupValue);
+
+    // The options' query run here, the query and its result then marked: what is handed is what
+    // is drawn (a run of the logic's own would draw the unmarked ones).
+    analysis::CohortQuery asked = o.query();
+    analysis::CohortResult own = analysis::runCohortAnalysis(t.parts(), t.ui, asked);
+    ASSERT_EQ(own.results.bars.size(), before.size());
+    own.results.bars.front().groupValue = "Handed";
+    asked.request.points.start.label = "Handed start";
+    const std::size_t messages = t.ui.messages().size();
+    w.describe(o, asked, own);
+    EXPECT_EQ(w.changeCount(), drawn + 1);
+    EXPECT_TRUE(w.outputsEnabled());
+    ASSERT_EQ(w.bars().size(), own.results.bars.size());
+    EXPECT_EQ(w.bars().front().groupValue, "Handed");
+    EXPECT_EQ(w.chart().at(SeriesBelowPctl).points.front().label, "Handed");
+    ASSERT_FALSE(w.chart().title.empty());
+    EXPECT_EQ(w.chart().title[0].rfind("Comparison of progress vs expectations, Handed start to ", 0), 0u)
+        << w.chart().title[0];
+    EXPECT_EQ(t.ui.messages().size(), messages) << "describing tells nothing";
+
+    // Drawn again through the window's run: the options' own query and a fresh result.
+    drawComparison(w, t.ui, o);
+    EXPECT_EQ(w.changeCount(), drawn + 2);
+    EXPECT_EQ(w.bars().front().groupValue, before.front().groupValue);
+    EXPECT_EQ(w.chart().title[0].find("Handed"), std::string::npos) << w.chart().title[0];
 }
 
 // The cell text a workbook reader gives for a field's value.
@@ -876,11 +930,11 @@ TEST(CompGrphNew1, SpreadOfABarGroupedBySchool) {
     core::TableComponent &data = t.ctx.dmTemporary.taCompData;
     std::uint32_t rows = 0;
     bool exclusive = false;
-    w.BarSeriesDblClick(o, 0, [&](const SpreadParams &) {
+    drawComparison(w, w.ui(), o, w.BarSeriesDblClick(o, 0, [&](const SpreadParams &) {
         rows = data.count();
         exclusive = t.ctx.dmTemporary.taSpreadData.isExclusive();
         return true;
-    });
+    }));
     EXPECT_EQ(rows, 6u);
     EXPECT_TRUE(exclusive);
     EXPECT_EQ(data.filter(), "");
@@ -928,6 +982,42 @@ TEST(TfmCompGrphNew1, DrawsOffscreen) {
     QImage image(window.size(), QImage::Format_ARGB32);
     window.render(&image);
     EXPECT_TRUE(image.save(dir + "/comparison-of-progress.png"));
+}
+
+// A point chosen with the keys: the window has the logic check it, tells the caution on a current
+// result, then draws the graph again; an earlier result is drawn without a word.
+TEST(TfmCompGrphNew1, CurrentResultChosenWithTheKeysIsCautionedThenDrawn) {
+    Built b = byClass(SynTree::f5());
+    SynTree &t = *b.tree;
+    ASSERT_EQ(t.ctx.years.EffectiveYear, t.ctx.years.SystemYear);
+    const int history = t.ctx.years.HistoryYearCount;
+    CompGrphNew1 &w = *b.window;
+    qt::TfmCompGrphNew1 window(w, *b.options, t.ui, {});
+    const analysis::ComparisonOptions &o = window.options();
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(o.endIndex(), history) << "drawn to the current result";
+    QComboBox *to = window.cbEndYear();
+    to->setFocus();
+    const int drawn = w.changeCount();
+    const std::size_t before = t.ui.messages().size();
+
+    QTest::keyClick(to, Qt::Key_Up);
+    EXPECT_EQ(o.endIndex(), history - 1);
+    EXPECT_EQ(t.ui.messages().size(), before) << "an earlier result: no caution";
+    EXPECT_EQ(w.changeCount(), drawn + 1);
+
+    QTest::keyClick(to, Qt::Key_Down);
+    EXPECT_EQ(o.endIndex(), history);
+    ASSERT_EQ(t.ui.messages().size(), before + 1);
+    EXPECT_EQ(t.ui.messages().back().kind, ui::MessageKind::Warning);
+    EXPECT_EQ(t.ui.messages().back().text.rfind("When using the current result as the end point for a comparison", 0),
+              0u)
+        << t.ui.messages().back().text;
+    EXPECT_EQ(w.changeCount(), drawn + 2);
+    EXPECT_TRUE(w.outputsEnabled());
+    EXPECT_EQ(to->currentText().toStdString().rfind("Current ", 0), 0u) << to->currentText().toStdString();
 }
 
 // Chosen with the keys as a person does: the kind of selection, its class and the grouping go into
