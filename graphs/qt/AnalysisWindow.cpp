@@ -253,6 +253,19 @@ QWidget *AnalysisWindow::addOptionsPanel(QWidget *parent, const char *name, int 
             tabOrder.push_back(b);
             return b;
         };
+        // A button of the line: `click`, then the window refreshes.
+        auto button = [&](const char *text, const char *buttonName) {
+            auto *b = new QPushButton(QString::fromUtf8(text), panel);
+            b->setObjectName(buttonName);
+            connect(b, &QPushButton::clicked, this, [this, click = r.click] {
+                if (click) click();
+                refresh();
+            });
+            line.all.push_back(b);
+            line.inputs.push_back(b);
+            tabOrder.push_back(b);
+            return b;
+        };
         const bool trailing = r.buttonName != nullptr;
         QWidget *first = nullptr;
         switch (r.kind) {
@@ -279,20 +292,10 @@ QWidget *AnalysisWindow::addOptionsPanel(QWidget *parent, const char *name, int 
             grid->addWidget(second, row, 3);
             break;
         }
-        case OptionRow::Kind::Button: {
-            auto *button = new QPushButton(QString::fromUtf8(r.text), panel);
-            button->setObjectName(r.name);
-            connect(button, &QPushButton::clicked, this, [this, click = r.click] {
-                if (click) click();
-                refresh();
-            });
-            line.all.push_back(button);
-            line.inputs.push_back(button);
-            tabOrder.push_back(button);
-            first = button;
-            grid->addWidget(button, row, 1);
+        case OptionRow::Kind::Button:
+            first = button(r.text, r.name);
+            grid->addWidget(first, row, 1);
             break;
-        }
         case OptionRow::Kind::Value:
             line.value = new QLabel(panel);
             line.value->setObjectName(r.name);
@@ -310,18 +313,7 @@ QWidget *AnalysisWindow::addOptionsPanel(QWidget *parent, const char *name, int 
             line.inputs.push_back(l);
             grid->addWidget(l, row, 0);
         }
-        if (trailing) {
-            auto *button = new QPushButton(QString::fromUtf8(r.buttonText), panel);
-            button->setObjectName(r.buttonName);
-            connect(button, &QPushButton::clicked, this, [this, click = r.click] {
-                if (click) click();
-                refresh();
-            });
-            line.all.push_back(button);
-            line.inputs.push_back(button);
-            tabOrder.push_back(button);
-            grid->addWidget(button, row, 3);
-        }
+        if (trailing) grid->addWidget(button(r.buttonText, r.buttonName), row, 3);
         lines_.push_back(std::move(line));
         ++row;
     }
