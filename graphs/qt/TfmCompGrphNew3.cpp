@@ -64,7 +64,7 @@ QWidget *TfmCompGrphNew3::addOptions() {
         return [this, rule](int i) { take((options_.*rule)(i)); };
     };
     std::vector<OptionRow> rows;
-    rows.push_back(optionBox("Category of need", "cbBasisNeed",
+    rows.push_back(optionBox("Category of &need", "cbBasisNeed",
                              {[this] { return options_.basisNeedItems(); },
                               [this] { return options_.basisNeedIndex(); }, choose(&Options::chooseBasisNeed)})
                        .readOnlyWhen([this] { return options_.basisNeedReadOnly(); }));
@@ -78,7 +78,7 @@ QWidget *TfmCompGrphNew3::addOptions() {
                              {years, [this] { return options_.startIndex(); }, choose(&Options::chooseStart)}));
     rows.push_back(optionBox("t&o", "cbEndTestYear",
                              {years, [this] { return options_.endIndex(); }, choose(&Options::chooseEnd)}));
-    rows.push_back(optionBox("Filter condition", "cbFilterDescription",
+    rows.push_back(optionBox("Filter &condition", "cbFilterDescription",
                              {[this] { return options_.filterItems(); }, [this] { return options_.filterIndex(); },
                               choose(&Options::chooseFilter)})
                        .readOnlyWhen([this] { return options_.filterReadOnly(); }));

@@ -24,6 +24,7 @@
 #include "graphs/qt/TfmCompGrphNew3.h"
 #include "tests/graphs/AxisTexts.h"
 #include "tests/analysis/SynTree.h"
+#include "tests/support/AccessKeyCheck.h"
 #include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
 
@@ -314,7 +315,8 @@ TEST(TfmCompGrphNew3, DrawsOffscreen) {
 
 // The window at 1366x768 driven by keys as a person does: Alt+Y, Alt+U, Alt+F and Alt+O reach the
 // boxes and the arrow keys choose; the counts follow the cohort (three Y05 pupils, two with both
-// results), and an end point equal to the start is refused with the focus left on it.
+// results), and an end point equal to the start is refused with the focus left on it. Alt+N and
+// Alt+C reach the category of need and the filter, and no two captions share a key.
 TEST(TfmCompGrphNew3, KeysChooseTheCohortAndItsYears) {
     ValueAdded v;
     qt::TfmCompGrphNew3 window(*v.window, *v.options, v.tree.ui, {});
@@ -357,6 +359,15 @@ TEST(TfmCompGrphNew3, KeysChooseTheCohortAndItsYears) {
     EXPECT_EQ(window.lblDataCount()->text(), "");
     EXPECT_EQ(QApplication::focusWidget(), window.cbEndTestYear());
     tarlo::test::saveShot(window, "graphs", "value-added-keys");
+
+    EXPECT_EQ(tarlo::test::sharedAccessKeys(window), "");
+    // The category of need is fixed here (one choice: the box is disabled and its key rests), so
+    // only its caption is checked; the filter is reached by its key.
+    EXPECT_EQ(tarlo::test::shownAccessKeys(window).count(u'n'), 1u);
+    auto *filter = window.findChild<QComboBox *>("cbFilterDescription");
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), filter);
 }
 
 // A cohort without results spans every level on both axes: the thirty-odd level names under the plot
