@@ -33,7 +33,7 @@ std::string allOf(std::initializer_list<std::string> conditions) {
 }
 
 void append(GuidanceStep &to, GuidanceStep from) {
-    for (GuidanceNotice &n : from.notices) to.notices.push_back(std::move(n));
+    for (OptionNotice &n : from.notices) to.notices.push_back(std::move(n));
     to.selectionChanged = to.selectionChanged || from.selectionChanged;
     to.redraw = to.redraw || from.redraw;
 }

@@ -12,7 +12,7 @@
 // query() once allChosen():
 //   GuidanceOptions options(guidanceSources(...));
 //   GuidanceStep step = options.chooseTransition(0, yearPupils);
-//   for (const GuidanceNotice &n : step.notices) ui.inform(n.kind, n.text, n.helpContext);
+//   tellNotices(ui, step.notices);
 //   if (options.allChosen()) result = runCohortAnalysis(parts, ui, options.query());
 //
 // Choosing an NC year reads who is in it (its classes, whether anyone is selected for
@@ -27,6 +27,7 @@
 #include "analysis/CohortAnalysis.h"
 #include "analysis/CohortChoices.h"
 #include "analysis/CohortSelection.h"
+#include "analysis/OptionNotice.h"
 #include "core/GlobalVariables.h"
 #include "core/conversions/NcYears.h"
 #include "core/ui/UserInterface.h"
@@ -126,16 +127,10 @@ using YearPupils = std::function<GuidanceYearPupils(const std::string &condition
 // own order at its first record.
 GuidanceYearPupils readGuidanceYearPupils(core::TableComponent &year, const std::string &condition);
 
-struct GuidanceNotice {
-    ui::MessageKind kind;
-    std::string text;
-    int helpContext = 0;
-};
-
 // What a choice asks of the window besides redrawing its boxes.
 struct GuidanceStep {
     // Told to the user in this order.
-    std::vector<GuidanceNotice> notices;
+    std::vector<OptionNotice> notices;
     // The pupils chosen changed: the selection goes on the current-year table again.
     bool selectionChanged = false;
     // The charts are drawn again (with everything chosen) or cleared.

@@ -10,13 +10,14 @@
 // The window holds one by value, applies the user's choices to it, tells the user the step's
 // notices and hands choice() to the graph, drawn when the step says so:
 //   ValueAddedStep step = options.chooseStart(index);
-//   for (const ValueAddedNotice &n : step.notices) ui.inform(n.kind, n.text, n.helpContext);
+//   tellNotices(ui, step.notices);
 //   graph.apply(options.choice(), step.draw);
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "analysis/OptionNotice.h"
 #include "core/GlobalVariables.h"
 #include "core/ui/UserInterface.h"
 
@@ -59,16 +60,10 @@ struct ValueAddedSources {
     std::function<std::vector<std::string>(const std::string &ncYear)> classesOf;
 };
 
-struct ValueAddedNotice {
-    ui::MessageKind kind;
-    std::string text;
-    int helpContext = 0;
-};
-
 // What follows from a choice: what to tell the user, the box to put the focus in (its object
 // name; empty: where it is), and whether the graph is drawn (else cleared).
 struct ValueAddedStep {
-    std::vector<ValueAddedNotice> notices;
+    std::vector<OptionNotice> notices;
     std::string focus;
     bool draw = false;
 };

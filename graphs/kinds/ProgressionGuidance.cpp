@@ -7,6 +7,7 @@
 #include "analysis/CohortAnalysis.h"
 #include "analysis/CohortChoices.h"
 #include "analysis/CompData.h"
+#include "analysis/OptionNotice.h"
 #include "analysis/ThresholdDlg.h"
 #include "analysis/AnalysisContext.h"
 #include "core/GlobalVariables.h"
@@ -270,7 +271,7 @@ bool ProgressionGuidance::update(const analysis::GuidanceOptions &options, const
         StartKeyStage = t->startKeyStage;
         EndKeyStage = t->endKeyStage;
     }
-    for (const analysis::GuidanceNotice &n : step.notices) ui_.inform(n.kind, n.text, n.helpContext);
+    analysis::tellNotices(ui_, step.notices);
     // The browser's records are the selection's only while the options keep them.
     if (!options_.selection().custom) parts_.selection.CustomSelection.reset();
     BuildSelectionFilter();

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "analysis/OptionNotice.h"
 #include "core/dbf/DbfError.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/kinds/CompGrphNew1.h"
@@ -125,7 +126,7 @@ void TfmCompGrphNew3::updateView() {
 
 void TfmCompGrphNew3::take(const analysis::ValueAddedStep &step) {
     focus_ = step.focus;
-    for (const analysis::ValueAddedNotice &n : step.notices) ui_.inform(n.kind, n.text, n.helpContext);
+    analysis::tellNotices(ui_, step.notices);
     logic_.apply(options_.choice(), step.draw);
 }
 

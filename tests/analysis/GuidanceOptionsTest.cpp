@@ -239,7 +239,7 @@ TEST(GuidanceOptions, EachChoiceAndWhatFollowsFromIt) {
         };
         GuidanceOptions o(sources);
         GuidanceStep last;
-        std::vector<GuidanceNotice> told;
+        std::vector<OptionNotice> told;
         for (const Choice &choice : c.choices) {
             last = choice(o, yearPupils);
             told.insert(told.end(), last.notices.begin(), last.notices.end());

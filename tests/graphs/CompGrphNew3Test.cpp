@@ -17,6 +17,7 @@
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/GraphsContext.h"
+#include "analysis/OptionNotice.h"
 #include "analysis/ValueAddedOptions.h"
 #include "graphs/kinds/CompGrphNew3.h"
 #include "graphs/page/ChartPageOutput.h"
@@ -99,7 +100,7 @@ struct ValueAdded {
     // A choice's step as the window takes it: the notices told, the graph drawn or cleared.
     void take(const analysis::ValueAddedStep &step) {
         lastStep = step;
-        for (const analysis::ValueAddedNotice &n : step.notices) tree.ui.inform(n.kind, n.text, n.helpContext);
+        analysis::tellNotices(tree.ui, step.notices);
         window->apply(options->choice(), step.draw);
     }
     // Y05, WRITING, "Summer 2010 (Y04) - Result" to "Current 2011 (Y05) - Result".
