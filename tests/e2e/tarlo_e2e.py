@@ -3119,6 +3119,85 @@ def import_pupils_csv(screen, args, work):
           f"ImportLog.dbf")
 
 
+def cut_last_record(args, path):
+    """Cuts the table's last record off (the record count sits in the plain header), then rebuilds
+    its index: the record is gone as if it had never been written."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    count = struct.unpack_from("<I", data, 4)[0]
+    header_length = struct.unpack_from("<H", data, 8)[0]
+    record_length = struct.unpack_from("<H", data, 10)[0]
+    struct.pack_into("<I", data, 4, count - 1)
+    with open(path, "wb") as f:
+        f.write(bytes(data[:header_length + (count - 1) * record_length]) + b"\x1a")
+    subprocess.run([args.dbf, "reindex", path, "--password", TABLE_PASSWORD], check=True, stdout=subprocess.DEVNULL)
+
+
+def integrity_findings_stop_the_import(screen, args, work):
+    print("== File | CSV pupil import on a tree whose register lost its last pupil: the checks stop the import")
+    tree = os.path.join(work, "csvspoiled")
+    files = os.path.join(work, "csvspoiled-files")
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users",
+                     "--import-files", files])
+    ppd = os.path.join(tree, "Data", "PPD")
+    pupils_path = os.path.join(ppd, "Pupils.dbf")
+    rows = table_rows(args, pupils_path)
+    lost = rows[-1]["PUPIL_ID"].strip()
+    cut_last_record(args, pupils_path)
+    # The year tables that still hold the lost pupil's records, worked out from the tables themselves.
+    years = sorted(name for name in os.listdir(ppd) if re.fullmatch(r"\d{4}\.dbf", name)
+                   and any(r["PUPIL_ID"].strip() == lost for r in table_rows(args, os.path.join(ppd, name))))
+    if not years:
+        raise Failure(f"no year table holds pupil {lost}: the fixture shows nothing")
+    expected = [f"Table: {name} contains orphaned records." for name in years]
+    before = {name: table_rows(args, os.path.join(ppd, name)) for name in ["Pupils.dbf"] + years}
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    report_path = os.path.join(tree, "Support", "TarloDataIntegrityReport_9997004.txt")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-spoiled"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        title = "TARLO 2011 - Oakmere School, DfE 9997004"
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        screen.key("alt+f")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "spoiled-import-prepared")  # Yes: the file is prepared
+        answer(screen, tarlo, main, [], "Confirm", "spoiled-import-exclusive-use")  # Yes
+        # The checks run before the file is asked for; their findings come up in an error box.
+        box, _ = screen.wait_for(tarlo.pid, "the integrity findings", lambda w, n: w != main and n == "Error",
+                                 tarlo.process)
+        screen.shot("spoiled-import-integrity-findings")
+        screen.focus(box)
+        screen.key("Return")
+        gone(screen, tarlo, box, "the integrity findings")
+        screen.settle()
+        others = [n for w, n in screen.windows(tarlo.pid) if w != main and n]
+        if others:
+            screen.shot("spoiled-import-after-findings")
+            raise Failure(f"the import went on after the integrity findings: {others}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    with open(report_path, encoding="utf-8") as f:
+        report = f.read().replace("\r", "\n")
+    lines = [line for line in report.split("\n") if line.startswith("Table: ") or "PupilCounter" in line]
+    if not report.startswith("The following issues were identified during TARLO's data integrity checks") or \
+            lines != expected:
+        raise Failure(f"the saved integrity report lists {lines}, not {expected}:\n{report}")
+    after = {name: table_rows(args, os.path.join(ppd, name)) for name in before}
+    changed = [name for name in before if after[name] != before[name]]
+    if changed:
+        raise Failure(f"the stopped import changed {changed}")
+    if len(table_rows(args, log_path)) != logged_before:
+        raise Failure("the stopped import wrote to the import log")
+    print(f"  pupil {lost} cut from Pupils.dbf: the findings box came up before the file was asked for, the "
+          f"saved report names {', '.join(years)}, nothing was imported")
+
+
 def import_pupils_ctf(screen, args, work):
     print("== File | CTF pupil import on a school whose MIS writes Common Transfer Files: a refresh, two surnames changed")
     tree = os.path.join(work, "ctfimport")
@@ -6565,7 +6644,7 @@ AREAS = {
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "recovery": [restore_killed],
-    "import": [view_import_files, import_pupils_csv],
+    "import": [view_import_files, import_pupils_csv, integrity_findings_stop_the_import],
     "pupil_imports": [import_pupils_ctf, import_pupils_sims, import_pupils_la, la_import_killed],
     "names": [import_names_in_every_script],
     "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer,
