@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/cursor/RecordLending.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/CatalogueSchema.h"
 #include "core/pupildata/YearTables.h"
@@ -282,6 +284,9 @@ bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAr
         total += ListFiles(areaFolder(parts.folders, area), "*.nsx", lists.back(), true);
     }
     int counter = 0;
+    // A check of the tree gathers every table's keys in one block rather than one per table.
+    std::optional<dbf::KeepKeyBlock> keepKeys;
+    if (work == IndexWork::RepairWrong) keepKeys.emplace();
     try {
         for (const auto &list : lists) {
             if (!ReindexTableList(parts.tablePassword, ui, list, total, counter, work)) {

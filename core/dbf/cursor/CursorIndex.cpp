@@ -559,7 +559,9 @@ std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags,
         } while (end < tags.size() && held + std::size_t(tags[end]->info.keyLength) * total <= kKeyBudget);
         // One block for the pass's keys, never cleared (the walk reads only the keys the pass
         // wrote) and, when large, faulted in a large page at a time rather than 4 KB at a time.
-        if (held > keySpace) {
+        if (char *kept = keptKeyBlock(held)) {
+            keys = kept;  // a check of many tables reuses one block, already mapped
+        } else if (held > keySpace) {
             if (held >= os::kLargePage / 2) {
                 largeKeys = os::largePageBlock(held);
                 keys = reinterpret_cast<char *>(largeKeys.get());

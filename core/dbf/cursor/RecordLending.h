@@ -3,6 +3,8 @@
 // that reads them all anyway (the index check's), so that a large table is read and decrypted
 // once instead of once for each piece of work.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "core/dbf/store/Record.h"
@@ -44,5 +46,27 @@ private:
 
 // For the passes: the sink this thread's borrower has for the table; nullptr when none.
 RecordSink *lentRecordSink(const std::string &tablePath);
+
+// While it lives, the index checks on this thread gather each table's keys in one block kept
+// from table to table, instead of a block of their own freed at the end of each table: a check
+// of a whole tree then has the system clear and map the block's pages once, not once a table.
+// The block is freed with the scope. Scopes nest: the innermost one keeps the block.
+class KeepKeyBlock {
+public:
+    KeepKeyBlock();
+    ~KeepKeyBlock();
+    KeepKeyBlock(const KeepKeyBlock &) = delete;
+    KeepKeyBlock &operator=(const KeepKeyBlock &) = delete;
+
+private:
+    struct Block;
+    std::unique_ptr<Block> block_;
+    KeepKeyBlock *previous_;
+    friend char *keptKeyBlock(std::size_t size);
+};
+
+// For the checks: at least `size` bytes of the block this thread's scope keeps, holding whatever
+// an earlier table left there; nullptr when no scope is open.
+char *keptKeyBlock(std::size_t size);
 
 }  // namespace tarlo::dbf

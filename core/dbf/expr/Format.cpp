@@ -3,11 +3,40 @@
 #include <charconv>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tarlo::dbf::expr::detail {
 
 void appendStr(std::string &out, double value, int width, int decimals) {
+    // Whole numbers, as the identifiers in keys (STR(PUPIL_ID,8,0)) are: std::round is the rule
+    // below (half away from zero on the exact value), and below 2^53 a double is exact.
+    if (decimals == 0 && std::fabs(value) < 1e15) {
+        const auto whole = static_cast<std::uint64_t>(std::round(std::fabs(value)));
+        char digits[20];
+        char *const end = digits + sizeof digits;
+        char *d = end;
+        std::uint64_t rest = whole;
+        do {
+            *--d = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        const bool negative = std::signbit(value) && whole != 0;
+        const auto len = static_cast<std::size_t>(end - d);
+        const std::size_t size = (negative ? 1 : 0) + len;
+        if (size > static_cast<std::size_t>(width)) {
+            out.append(static_cast<std::size_t>(width), '*');
+            return;
+        }
+        out.append(static_cast<std::size_t>(width) - size, ' ');
+        if (negative) out += '-';
+        out.append(d, len);
+        return;
+    }
+    appendStrExact(out, value, width, decimals);
+}
+
+void appendStrExact(std::string &out, double value, int width, int decimals) {
     if (!std::isfinite(value)) {
         out.append(static_cast<std::size_t>(width), '*');
         return;

@@ -222,6 +222,48 @@ TEST_P(Repair, FindsEveryKindOfDamageAndMendsIt) {
     }
 }
 
+// A check of a whole tree gathers every table's keys in one block kept from table to table: the
+// keys a sound table of the same layout and records left there (the damaged table's old keys,
+// at the very places its own keys go) never stand in for the damaged table's own.
+TEST_P(Repair, FindsEveryKindOfDamageWithTheKeyBlockKeptFromTableToTable) {
+    const std::string password = GetParam();
+    for (const Damage &d : damages()) {
+        SCOPED_TRACE(d.name);
+        TempDir dir, soundDir;
+        const std::string sound = makeTable(soundDir, 2500, password);
+        const std::string path = makeTable(dir, 2500, password);
+        const std::string nsx = dir.file("2011.NSX"), extra = dir.file("Extra.nsx");
+        {
+            Cursor c;
+            c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+            c.createIndexFile(extra, {{"FORENAME", "UPPER(FORENAME)"}});
+        }
+        d.apply(path, nsx, extra, password);
+        const std::map<std::string, Recnos> want = rebuiltOrders(dir, path, password);
+
+        const KeepKeyBlock keep;
+        ASSERT_NE(keptKeyBlock(1), nullptr);
+        Cursor s;
+        s.open(sound, {.mode = OpenMode::Exclusive, .password = password, .naturalOrder = true});
+        EXPECT_EQ(s.repairIndexes(), std::vector<std::string>{});
+        s.close();
+
+        Cursor c;
+        c.open(path, {.mode = OpenMode::Exclusive, .password = password, .naturalOrder = true});
+        c.openIndexFile(extra);
+        const std::vector<std::string> faults = c.repairIndexes();
+        const std::string all = ::testing::PrintToString(faults);
+        EXPECT_NE(all.find(d.found), std::string::npos) << all;
+        for (const std::string &tag : d.onlyTags) {
+            EXPECT_EQ(faults.size(), 1u) << all;
+            EXPECT_EQ(faults.front().rfind("Tag " + tag + " of ", 0), 0u) << all;
+        }
+        EXPECT_EQ(c.check(), std::vector<std::string>{});
+        EXPECT_EQ(allOrders(c), want);
+    }
+    EXPECT_EQ(keptKeyBlock(1), nullptr) << "freed with its scope";
+}
+
 TEST_P(Repair, ASoundIndexIsReadAndNeverWritten) {
     const std::string password = GetParam();
     TempDir dir;

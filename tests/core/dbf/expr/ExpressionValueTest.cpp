@@ -1,11 +1,15 @@
 // What expressions compute: functions, operators, and the xBase comparison rules.
 
 #include <clocale>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FakeTable.h"
 #include "core/dbf/DbfError.h"
+#include "core/dbf/expr/Format.h"
 
 namespace tarlo::dbf::test {
 namespace {
@@ -129,6 +133,34 @@ TEST(Values, UpperDoesNotDependOnTheGlobalLocale) {
     ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
     FakeRecord r = pupil();
     EXPECT_EQ(Expression::compile("UPPER(\"é\")", pupilTable()).evaluate(r), T("É"));
+}
+
+// STR writes whole numbers without decimals (the identifiers of every pupil key) straight from
+// their digits; every value and width gives what the exact decimal form gives.
+TEST(Values, StrOfWholeNumbersMatchesTheExactForm) {
+    std::vector<double> values = {0.0,  -0.0,  0.5,   -0.5,  1.5,     -1.5,     2.5,    0.49999999999999994,
+                                  -0.4, 9.5,   99.5,  -99.5, 1234.0,  -1234.0,  1e14,   999999999999999.0,
+                                  999999999999999.5,  -999999999999999.5,       1e15,   -1e15,
+                                  1e300, -1e300, 1e-300, std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), 4503599627370495.5, 12345678.0};
+    // Identifiers and their neighbours across every digit count, with halves and near-halves.
+    for (double p = 1; p < 1e15; p *= 10)
+        for (double d : {-1.0, 0.0, 1.0})
+            for (double f : {0.0, 0.25, 0.5, 0.75, 0.4999, 0.5001}) {
+                values.push_back(p + d + f);
+                values.push_back(-(p + d + f));
+            }
+    for (double v : values)
+        for (int width : {1, 2, 3, 8, 10, 16, 17, 20, 255}) {
+            std::string fast, exact;
+            expr::detail::appendStr(fast, v, width, 0);
+            expr::detail::appendStrExact(exact, v, width, 0);
+            EXPECT_EQ(fast, exact) << "STR(" << v << "," << width << ",0)";
+            ASSERT_EQ(fast.size(), static_cast<std::size_t>(width));
+        }
+    std::string s;
+    expr::detail::appendStr(s, 40614.0, 8, 0);
+    EXPECT_EQ(s, "   40614");
 }
 
 TEST(Values, RunTimeFaultsNameTheExpression) {
