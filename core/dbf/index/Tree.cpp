@@ -632,14 +632,16 @@ std::uint32_t Tree::walk(std::uint32_t pno, int level, const std::uint8_t *lo, c
     check(p, pno, level, isRoot && level == 0);
     const int n = static_cast<int>(countOf(p));
     const std::size_t stride = level == 0 ? es_ : rs_;
-    const std::uint8_t *prev = nullptr;
-    for (int i = 0; i < n; ++i) {
-        const std::uint8_t *e = p + kPageEntries + std::size_t(i) * stride;
-        if ((prev && std::memcmp(prev, e, es_) >= 0) || (lo && std::memcmp(e, lo, es_) < 0) ||
-            (hi && std::memcmp(e, hi, es_) >= 0))
-            damaged("the keys of tag " + tag_.name + " are out of order in page " + std::to_string(pno));
-        prev = e;
+    // Each entry above the one before it, the first at or above `lo` and the last below `hi`:
+    // in ascending order that puts every entry within the bounds.
+    const std::uint8_t *const first = p + kPageEntries;
+    bool inOrder = n == 0 || ((!lo || std::memcmp(first, lo, es_) >= 0) &&
+                              (!hi || std::memcmp(first + std::size_t(n - 1) * stride, hi, es_) < 0));
+    for (int i = 1; i < n && inOrder; ++i) {
+        const std::uint8_t *e = first + std::size_t(i) * stride;
+        inOrder = std::memcmp(e - stride, e, es_) < 0;
     }
+    if (!inOrder) damaged("the keys of tag " + tag_.name + " are out of order in page " + std::to_string(pno));
     if (level == 0) {
         if (visit) {
             const std::size_t keyLen = es_ - 4;

@@ -1,6 +1,7 @@
 // A damaged index file is reported as damaged, naming the file and the fault, on open or on
 // first use, and is never read as a wrong order.
 
+#include <cstring>
 #include <functional>
 
 #include "IndexTestSupport.h"
@@ -131,6 +132,38 @@ TEST_F(NsxDamage, StructuralFaultsWithValidChecksumsAreCaught) {
         const std::string path = copy("Faulty.nsx");
         rewritePage(path, c.page, c.change);
         expectDamaged(path, c.fault);
+    }
+}
+
+// A leaf whose keys are in order among themselves but outside the range its parent gives it: a
+// reader descending to a key would miss it, so the check calls the tree out of order.
+TEST_F(NsxDamage, KeysOutsideTheirParentsRangeAreCaught) {
+    const struct {
+        const char *what;
+        int entry;  // of leaf page 3 (entries 156 to 233); -1: its last
+        const char *text;
+    } cases[] = {
+        {"first key below the leaf's range", 0, "NAME0"},
+        {"last key above the leaf's range", -1, "NAME9"},
+        {"first key above the leaf's range", 0, "NAME9"},
+        {"last key below the leaf's range", -1, "NAME0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = copy("Bounds.nsx");
+        rewritePage(path, 3, [&](std::uint8_t *p) {
+            const int entry = c.entry >= 0 ? c.entry : static_cast<int>(fmt::get16(p + fmt::kPageCount)) - 1;
+            const std::string k = textKey(c.text, kWidth);
+            std::memcpy(p + fmt::kPageEntries + std::size_t(entry) * (kWidth + 4), k.data(), k.size());
+        });
+        try {
+            NsxFile::open(path)->verify();
+            ADD_FAILURE() << "no error";
+        } catch (const DbfError &e) {
+            EXPECT_EQ(e.code(), ErrorCode::Damaged) << e.what();
+            EXPECT_NE(std::string(e.what()).find("keys of tag NAME are out of order in page 3"), std::string::npos)
+                << e.what();
+        }
     }
 }
 
