@@ -44,7 +44,7 @@ public:
     void apply() {
         staged_ = readPupilToWrite(interim_, today_);
         // Each pupil belongs to the school the file names.
-        writePupilRow(parts_, staged_, text(interim_, I::SCHOOL_NUM.name));
+        writePupilRow(parts_, staged_, text(interim_, I::SCHOOL_NUM));
         writeCurrentYear();
         writeEarlierYearNames(parts_, staged_, tables_.earlier);
     }
@@ -62,32 +62,32 @@ private:
             r.set(Y::TGT2_VERFD, true);
         }
         r.set(Y::ON_ROLL, staged_.onRoll);
-        r.set(Y::SURNAME, text(interim_, I::SURNAME.name));
-        r.set(Y::FORENAME, text(interim_, I::FORENAME.name));
+        r.set(Y::SURNAME, text(interim_, I::SURNAME));
+        r.set(Y::FORENAME, text(interim_, I::FORENAME));
         r.set(Y::LEA_NUM, parts_.installation.LaNumber);
-        r.set(Y::SCHOOL_NUM, text(interim_, I::SCHOOL_NUM.name));
-        r.set(Y::CLASS, text(interim_, I::CLASS.name));
+        r.set(Y::SCHOOL_NUM, text(interim_, I::SCHOOL_NUM));
+        r.set(Y::CLASS, text(interim_, I::CLASS));
         // A leaver's file row has no NC year and so no year group: the one held stays.
-        if (!interim_.field(I::YEAR_GRP.name).isBlank())
-            r.set(Y::YEAR_GRP, core::integerField(interim_, I::YEAR_GRP.name));
-        r.set(Y::SEN_STATUS, text(interim_, I::SEN_STATUS.name));
-        r.set(Y::FSM, core::logicalField(interim_, I::FSM.name));
-        r.set(Y::IN_CARE, core::logicalField(interim_, I::IN_CARE.name));
-        const std::string provision = text(interim_, I::PROVISION.name);
+        if (!value(interim_, I::YEAR_GRP).isBlank())
+            r.set(Y::YEAR_GRP, static_cast<int>(value(interim_, I::YEAR_GRP).asNumber()));
+        r.set(Y::SEN_STATUS, text(interim_, I::SEN_STATUS));
+        r.set(Y::FSM, value(interim_, I::FSM).asLogical());
+        r.set(Y::IN_CARE, value(interim_, I::IN_CARE).asLogical());
+        const std::string provision = text(interim_, I::PROVISION);
         if (!provision.empty())
             r.set(Y::PROVISION, provision);
-        else if (!found || text(year, Y::PROVISION.name).empty())
+        else if (!found || text(year, Y::PROVISION).empty())
             r.set(Y::PROVISION, parts_.installation.SchoolType);
-        const std::vector<std::string> census = {text(interim_, I::PLASCNEED1.name), text(interim_, I::PLASCNEED2.name),
-                                                 text(interim_, I::PLASCNEED3.name)};
+        const std::vector<std::string> census = {text(interim_, I::PLASCNEED1), text(interim_, I::PLASCNEED2),
+                                                 text(interim_, I::PLASCNEED3)};
         r.set(Y::PLASCNEED1, census[0]);
         r.set(Y::PLASCNEED2, census[1]);
         r.set(Y::PLASCNEED3, census[2]);
-        const RowNeeds held{found ? text(year, Y::LEARN_DIFF.name) : std::string(),
-                            found ? text(year, Y::OTHERNEED1.name) : std::string(),
-                            found ? text(year, Y::OTHERNEED2.name) : std::string()};
-        const RowNeeds given{text(interim_, I::LEARN_DIFF.name), text(interim_, I::OTHERNEED1.name),
-                             text(interim_, I::OTHERNEED2.name)};
+        const RowNeeds held{found ? text(year, Y::LEARN_DIFF) : std::string(),
+                            found ? text(year, Y::OTHERNEED1) : std::string(),
+                            found ? text(year, Y::OTHERNEED2) : std::string()};
+        const RowNeeds given{text(interim_, I::LEARN_DIFF), text(interim_, I::OTHERNEED1),
+                             text(interim_, I::OTHERNEED2)};
         const RowNeeds needs = laRowNeeds(held, !found, census, given, parts_.lookups.LearningDifficultyCodes,
                                           parts_.aspects.OtherNeedCodes);
         r.set(Y::LEARN_DIFF, needs.learnDiff);

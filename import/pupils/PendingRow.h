@@ -8,7 +8,6 @@
 //     row.post(year, found);
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/dbf/Value.h"
@@ -19,7 +18,10 @@ namespace tarlo::imports::pupils {
 
 class PendingRow final : public core::RecordFiller {
 public:
-    explicit PendingRow(const core::TableComponent &table) : RecordFiller(table.table()) {}
+    explicit PendingRow(const core::TableComponent &table);
+    ~PendingRow();
+    PendingRow(const PendingRow &) = delete;
+    PendingRow &operator=(const PendingRow &) = delete;
 
     // Whether writing the values into the table's current record would change any of its bytes.
     // A value the field cannot hold counts as a change, so that the edit refuses it as before.
@@ -30,9 +32,19 @@ public:
     void post(core::TableComponent &table, bool found) const;
 
 private:
-    void store(std::string_view name, int, const dbf::Value &v) override { values_.emplace_back(std::string(name), v); }
+    void store(std::string_view name, int index, const dbf::Value &v) override;
 
-    std::vector<std::pair<std::string, dbf::Value>> values_;
+    struct Entry {
+        int place;         // the field's position in the table; -1: the table has no such field
+        std::string name;  // for the message when it has none
+        dbf::Value value;
+    };
+    // Lists of values the thread's rows have finished with, kept for the next rows: an update
+    // makes one row after another, and a fresh list for each was a large share of its time.
+    static std::vector<std::vector<Entry>> &spareLists();
+
+    const dbf::store::Schema &schema_;
+    std::vector<Entry> values_;
 };
 
 }  // namespace tarlo::imports::pupils

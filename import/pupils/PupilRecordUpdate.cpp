@@ -81,7 +81,7 @@ private:
         const bool found = seekPupil(year, s.id);
         if (!found && !s.onRoll) return false;
         const std::string schoolType = parts_.installation.SchoolType;
-        const std::string sen = text(interim_, I::SEN_STATUS.name);
+        const std::string sen = text(interim_, I::SEN_STATUS);
         if (found)
             year.edit();
         else
@@ -95,30 +95,30 @@ private:
             r.set(Y::TGT2_VERFD, true);
         }
         r.set(Y::ON_ROLL, s.onRoll);
-        r.set(Y::SURNAME, text(interim_, I::SURNAME.name));
-        r.set(Y::FORENAME, text(interim_, I::FORENAME.name));
+        r.set(Y::SURNAME, text(interim_, I::SURNAME));
+        r.set(Y::FORENAME, text(interim_, I::FORENAME));
         r.set(Y::LEA_NUM, parts_.installation.LaNumber);
         r.set(Y::SCHOOL_NUM, parts_.installation.SchoolNumber);
         if (s.dol.isBlank()) {
             // A CTF carries no registration group the school keeps.
-            if (run_.source->kind != "XmlData") r.set(Y::CLASS, text(interim_, I::CLASS.name));
+            if (run_.source->kind != "XmlData") r.set(Y::CLASS, text(interim_, I::CLASS));
             if (!(found && run_.ncYearXUsed)) r.set(Y::YEAR_GRP, s.yearGroup);
         }
         r.set(Y::SEN_STATUS, sen);
-        r.set(Y::FSM, core::logicalField(interim_, I::FSM.name));
-        r.set(Y::IN_CARE, core::logicalField(interim_, I::IN_CARE.name));
+        r.set(Y::FSM, value(interim_, I::FSM).asLogical());
+        r.set(Y::IN_CARE, value(interim_, I::IN_CARE).asLogical());
         const bool virtualSchool = parts_.settings.IsVirtualSchool;
-        const std::string provision = text(interim_, I::PROVISION.name);
+        const std::string provision = text(interim_, I::PROVISION);
         if (virtualSchool && !provision.empty())
             r.set(Y::PROVISION, provision);
-        else if (text(year, Y::PROVISION.name).empty())
+        else if (text(year, Y::PROVISION).empty())
             r.set(Y::PROVISION, schoolType);
-        const std::string needs[] = {text(interim_, I::PLASCNEED1.name), text(interim_, I::PLASCNEED2.name),
-                                     text(interim_, I::PLASCNEED3.name)};
+        const std::string needs[] = {text(interim_, I::PLASCNEED1), text(interim_, I::PLASCNEED2),
+                                     text(interim_, I::PLASCNEED3)};
         r.set(Y::PLASCNEED1, needs[0]);
         r.set(Y::PLASCNEED2, needs[1]);
         r.set(Y::PLASCNEED3, needs[2]);
-        if (text(year, Y::LEARN_DIFF.name).empty())
+        if (text(year, Y::LEARN_DIFF).empty())
             for (const std::string &n : needs)
                 if (listed(parts_.lookups.LearningDifficultyCodes, n)) {
                     r.set(Y::LEARN_DIFF, n);
@@ -143,7 +143,7 @@ private:
                 const std::string v = text(interim_, from);
                 if (!v.empty()) year.setField(to, dbf::Value::text(v));
             }
-            if (text(year, Y::LEARN_DIFF.name).empty()) r.set(Y::LEARN_DIFF, "None");
+            if (text(year, Y::LEARN_DIFF).empty()) r.set(Y::LEARN_DIFF, "None");
         }
         year.post();
         return true;
@@ -159,9 +159,9 @@ private:
         core::EditGuard unfinished(year);
         namespace Y = fields::Year;
         core::CursorRecord row(year);
-        if (!text(last, Y::LEARN_DIFF.name).empty()) row.setValue(Y::LEARN_DIFF, last.field(Y::LEARN_DIFF.name));
-        row.setValue(Y::OTHERNEED1, last.field(Y::OTHERNEED1.name));
-        row.setValue(Y::OTHERNEED2, last.field(Y::OTHERNEED2.name));
+        if (!text(last, Y::LEARN_DIFF).empty()) row.setValue(Y::LEARN_DIFF, value(last, Y::LEARN_DIFF));
+        row.setValue(Y::OTHERNEED1, value(last, Y::OTHERNEED1));
+        row.setValue(Y::OTHERNEED2, value(last, Y::OTHERNEED2));
         const auto &results = parts_.aspects.AspectResultFields;
         const auto &stems = parts_.aspects.AspectTargetPrefixes;
         for (std::size_t a = 0; a < results.size() && a < stems.size(); ++a) {

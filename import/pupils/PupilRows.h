@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/catalogue/Field.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableComponent.h"
@@ -14,6 +16,34 @@ namespace tarlo::imports::pupils {
 
 // A character field without its trailing blanks.
 inline std::string text(const dbf::Cursor &t, std::string_view field) { return core::rightTrimmedText(t, field); }
+
+// A catalogue field's position in an open table: where its declaration puts it, which is where
+// every file the program made keeps it, else (a file of an older layout) found by name. A read by
+// name looks the name up afresh each time, and an update reads some thirty fields of each of
+// thousands of pupils. A table without the field throws as a read by name does.
+template <class T, dbf::FieldType K>
+int placeOf(const dbf::Cursor &t, core::Field<T, K> f) {
+    const dbf::store::Schema &schema = t.schema();
+    if (f.index >= 0 && f.index < schema.fieldCount() && core::equalsAsciiNoCase(schema.field(f.index).name, f.name))
+        return f.index;
+    return t.fieldIndex(f.name);
+}
+
+// The field's value in the current record (the buffer while editing).
+template <class T, dbf::FieldType K>
+dbf::Value value(const dbf::Cursor &t, core::Field<T, K> f) {
+    return t.field(placeOf(t, f));
+}
+
+// A character field without its trailing blanks, taken from the record's bytes.
+template <class T>
+std::string text(const dbf::Cursor &t, core::Field<T, dbf::FieldType::Character> f) {
+    const int at = placeOf(t, f);
+    const dbf::FieldDef &stored = t.schema().field(at);
+    if (stored.type != dbf::FieldType::Character) return core::trimmedRight(t.field(at).asText());
+    const auto *bytes = reinterpret_cast<const char *>(t.record().data()) + stored.offset;
+    return core::trimmedRight(std::string_view(bytes, static_cast<std::size_t>(stored.width)));
+}
 
 // Moves to the pupil's record, in PUPIL_ID order; false when the table holds none.
 inline bool seekPupil(core::TableComponent &t, double pupilId) {

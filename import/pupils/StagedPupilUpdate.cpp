@@ -34,8 +34,8 @@ bool numberNewPupils(core::TdmPupilData &pupilData, ui::UserInterface &ui, core:
     progress.setBarVisible(true);
     std::vector<std::uint32_t> fresh;
     for (bool on = interim.first(); on; on = interim.next())
-        if (interim.field(SI::PUPIL_ID.name).asNumber() == 0 && core::integerField(interim, SI::STATUS.name) == 0 &&
-            interim.field(SI::DOL.name).asDate().isBlank())
+        if (value(interim, SI::PUPIL_ID).asNumber() == 0 && static_cast<int>(value(interim, SI::STATUS).asNumber()) == 0 &&
+            value(interim, SI::DOL).asDate().isBlank())
             fresh.push_back(interim.recno());
     int first = 0;
     if (!core::AllocatePupilIdBlock(pupilData, ui, static_cast<int>(fresh.size()), first)) return false;
@@ -54,12 +54,12 @@ bool numberNewPupils(core::TdmPupilData &pupilData, ui::UserInterface &ui, core:
 
 PupilToWrite readPupilToWrite(const dbf::Cursor &interim, const dbf::Date &today) {
     PupilToWrite s;
-    s.id = interim.field(SI::PUPIL_ID.name).asNumber();
-    s.status = core::integerField(interim, SI::STATUS.name);
-    s.doa = interim.field(SI::DOA.name).asDate();
-    s.dol = interim.field(SI::DOL.name).asDate();
-    s.yearGroup = core::integerField(interim, SI::YEAR_GRP.name);
-    s.admitted = !s.doa.isBlank() && s.doa.toDtos() <= today.toDtos();
+    s.id = value(interim, SI::PUPIL_ID).asNumber();
+    s.status = static_cast<int>(value(interim, SI::STATUS).asNumber());
+    s.doa = value(interim, SI::DOA).asDate();
+    s.dol = value(interim, SI::DOL).asDate();
+    s.yearGroup = static_cast<int>(value(interim, SI::YEAR_GRP).asNumber());
+    s.admitted = !s.doa.isBlank() && s.doa <= today;
     s.onRoll = s.admitted && s.dol.isBlank();
     return s;
 }
@@ -77,7 +77,7 @@ bool walkStagedPupils(const PupilImportParts &parts, ui::UserInterface &ui, cons
     if (!how.nameOrder) interim.setOrder("");
     std::vector<std::uint32_t> staged;
     for (bool on = interim.first(); on; on = interim.next())
-        if (interim.field(SI::PUPIL_ID.name).asNumber() > 0) staged.push_back(interim.recno());
+        if (value(interim, SI::PUPIL_ID).asNumber() > 0) staged.push_back(interim.recno());
     std::vector<std::unique_ptr<dbf::BulkWrite>> gathered;
     if (how.gatherWrites) {
         core::TdmPupilData &pd = parts.dmPupilData;
@@ -105,30 +105,30 @@ void writePupilRow(const PupilImportParts &parts, const PupilToWrite &s, const s
     if (!found && !s.dol.isBlank()) return;
     PendingRow r(pupils);
     if (!found) r.set(SP::PUPIL_ID, s.id);
-    r.set(SP::UPN, text(interim, SI::UPN.name));
-    r.set(SP::FORMER_UPN, text(interim, SI::FORMER_UPN.name));
+    r.set(SP::UPN, text(interim, SI::UPN));
+    r.set(SP::FORMER_UPN, text(interim, SI::FORMER_UPN));
     r.set(SP::SCHOOL_NUM, schoolNumber);
-    r.set(SP::ADNO, text(interim, SI::ADNO.name));
-    r.set(SP::SURNAME, text(interim, SI::SURNAME.name));
-    r.set(SP::FORENAME, text(interim, SI::FORENAME.name));
-    r.set(SP::SEX, text(interim, SI::SEX.name));
-    r.set(SP::DOB, interim.field(SI::DOB.name).asDate());
+    r.set(SP::ADNO, text(interim, SI::ADNO));
+    r.set(SP::SURNAME, text(interim, SI::SURNAME));
+    r.set(SP::FORENAME, text(interim, SI::FORENAME));
+    r.set(SP::SEX, text(interim, SI::SEX));
+    r.set(SP::DOB, value(interim, SI::DOB).asDate());
     r.set(SP::DOA, s.doa);
     r.set(SP::DOL, s.dol);
     r.set(SP::LEA_NUM, parts.installation.LaNumber);
-    r.set(SP::ETHNICITY, core::listValue(parts.lookups.EthnicityCodeMap, text(interim, SI::ETHNICITY.name)));
-    r.set(SP::FIRST_LANG, core::listValue(parts.lookups.LanguageCodeMap, text(interim, SI::FIRST_LANG.name)));
+    r.set(SP::ETHNICITY, core::listValue(parts.lookups.EthnicityCodeMap, text(interim, SI::ETHNICITY)));
+    r.set(SP::FIRST_LANG, core::listValue(parts.lookups.LanguageCodeMap, text(interim, SI::FIRST_LANG)));
     r.post(pupils, found);
 }
 
 void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &s, int earlier) {
     const core::TableComponent &interim = parts.dmImport.taInterim;
-    const std::string surname = text(interim, SI::SURNAME.name), forename = text(interim, SI::FORENAME.name);
+    const std::string surname = text(interim, SI::SURNAME), forename = text(interim, SI::FORENAME);
     for (int n = 1; n <= earlier; ++n) {
         core::TableComponent &t = parts.dmPupilData.taMinus(n);
         if (!t.isOpen()) break;
         if (seekPupil(t, s.id)) {
-            if (text(t, SY::SURNAME.name) == surname && text(t, SY::FORENAME.name) == forename) continue;
+            if (text(t, SY::SURNAME) == surname && text(t, SY::FORENAME) == forename) continue;
             t.edit();
             core::EditGuard unfinished(t);
             core::CursorRecord r(t);

@@ -397,6 +397,199 @@ TEST_F(LaPupilImportTest, ARefreshEditsOnlyTheRowsTheFileChangesAndAuditsTheChan
               1);
 }
 
+// A refresh writes each change the file makes and nothing else, whatever the kind of change: each
+// case is one pupil on roll with a change in the file or in the tree before the refresh, and says
+// which of the pupil's rows the refresh edits and what they hold after it. Every other pupil of the
+// settled tree is left alone; only the changed need is audited; every index still agrees with its
+// table (names and school numbers are in the tags' keys).
+TEST_F(LaPupilImportTest, ARefreshWritesEachChangeAndNothingElse) {
+    for (int run = 0; run < 2; ++run) ASSERT_TRUE(import(files + "/pupils_la.csv")) << all();
+    const std::vector<std::string> earlierYears = {"2010", "2009", "2008", "2007", "2006"};
+    std::map<std::string, Row> pupilOfUpn;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) pupilOfUpn[r.at("UPN")] = r;
+    // The pupil's rows of a year table, by PUPIL_ID.
+    const auto rowsOf = [this](const std::string &year, const std::string &id) {
+        std::vector<Row> out;
+        for (const Row &r : t.rows("Data/PPD/" + year + ".dbf"))
+            if (r.at("PUPIL_ID") == id) out.push_back(r);
+        return out;
+    };
+    // Gives one field of the pupil's row of a table another value, as a hand edit or an older
+    // program would have left it.
+    const auto setStored = [this](const std::string &table, const std::string &id, const std::string &field,
+                                  const std::string &value) {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        c.open(t.data("Data/PPD/" + table + ".dbf"), o);
+        ASSERT_TRUE(c.locate("PUPIL_ID", dbf::Value::number(std::stod(id)))) << table << " " << id;
+        c.edit();
+        c.setField(field, dbf::Value::text(value));
+        c.post();
+    };
+
+    enum Cols { School = 0, Upn = 1, Surname = 3, Forename = 4, Dol = 9, Class = 16, OtherNeed1 = 21 };
+    struct Case {
+        const char *what;
+        std::function<void(std::vector<std::string> &cells)> file;  // the pupil's line of the file
+        std::function<void(const std::string &id)> tree;             // the tree before the refresh
+        bool pupils, year, earlier;                                  // the rows the refresh edits
+        std::map<std::string, std::string> after;                    // Pupils.dbf's row after it
+        std::map<std::string, std::string> yearAfter;                // the current year's row after it
+        std::string earlierSurname;                                  // every earlier year's row after it
+    };
+    std::string otherSchool, otherNeed;
+    const std::vector<Case> cases = {
+        {"the file as the tree holds it", {}, {}, false, false, false, {}, {}, ""},
+        {"blanks after the surname", [](auto &c) { c[Surname] += "   "; }, {}, false, false, false, {}, {}, ""},
+        {"the surname in other letters' case in the file (names are kept in capitals)",
+         [](auto &c) {
+             for (char &ch : c[Surname])
+                 if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+         },
+         {}, false, false, false, {}, {}, ""},
+        {"the surname held in small letters (a hand edit): written in capitals again", {},
+         [&](const std::string &id) {
+             for (const std::string &table : {std::string("Pupils"), std::string("2011"), earlierYears[0]})
+                 setStored(table, id, "SURNAME", "Mixed-Case");
+         },
+         true, true, true, {}, {}, ""},
+        {"a surname in another script", [](auto &c) { c[Surname] = "Иванова-Wiśniewska"; }, {}, true, true, true,
+         {{"SURNAME", "ИВАНОВА-WIŚNIEWSKA"}}, {{"SURNAME", "ИВАНОВА-WIŚNIEWSKA"}}, "ИВАНОВА-WIŚNIEWSKA"},
+        {"a forename changed", [](auto &c) { c[Forename] = "Anneliese"; }, {}, true, true, true,
+         {{"FORENAME", "Anneliese"}}, {{"FORENAME", "Anneliese"}}, ""},
+        {"the pupil moved school", [&](auto &c) { c[School] = otherSchool; }, {}, true, true, false,
+         {{"SCHOOL_NUM", "*"}}, {{"SCHOOL_NUM", "*"}}, ""},
+        {"a class changed", [](auto &c) { c[Class] = "Zeta"; }, {}, false, true, false, {}, {{"CLASS", "Zeta"}}, ""},
+        {"a need changed", [&](auto &c) { c[OtherNeed1] = otherNeed; }, {}, false, true, false, {},
+         {{"OTHERNEED1", "*"}}, ""},
+        {"an earlier year's surname", {},
+         [&](const std::string &id) { setStored(earlierYears[0], id, "SURNAME", "EARLIER"); }, false, false, true, {},
+         {}, ""},
+    };
+
+    // One pupil for each case: on roll, known to the tree, with a row in the year before.
+    std::vector<std::string> upns;
+    std::set<std::string> schools;
+    edited([&](std::vector<std::string> &c, int) {
+        schools.insert(c[School]);
+        if (upns.size() < cases.size() && c[Dol].empty() && pupilOfUpn.count(c[Upn]) &&
+            !rowsOf(earlierYears[0], pupilOfUpn.at(c[Upn]).at("PUPIL_ID")).empty())
+            upns.push_back(c[Upn]);
+    });
+    ASSERT_EQ(upns.size(), cases.size());
+    ASSERT_GE(schools.size(), 2u);
+    std::vector<std::string> ids;
+    for (const std::string &upn : upns) ids.push_back(pupilOfUpn.at(upn).at("PUPIL_ID"));
+    std::map<std::string, std::size_t> caseOfUpn;
+    for (std::size_t k = 0; k < upns.size(); ++k) caseOfUpn[upns[k]] = k;
+    std::string movedFrom;
+    const std::string path = edited([&](std::vector<std::string> &c, int) {
+        const auto k = caseOfUpn.find(c[Upn]);
+        if (k == caseOfUpn.end()) return;
+        const Case &kase = cases[k->second];
+        if (std::string(kase.what) == "the pupil moved school")
+            movedFrom = c[School], otherSchool = *schools.begin() != c[School] ? *schools.begin() : *schools.rbegin();
+        if (std::string(kase.what) == "a need changed") otherNeed = c[OtherNeed1] == "ASD" ? "HI" : "ASD";
+        if (kase.file) kase.file(c);
+    });
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        if (cases[k].tree) cases[k].tree(ids[k]);
+    const auto caseNamed = [&](std::string_view what) {
+        for (std::size_t k = 0; k < cases.size(); ++k)
+            if (cases[k].what == what) return k;
+        return cases.size();
+    };
+    const std::string needId = ids.at(caseNamed("a need changed"));
+    const std::string heldNeed = rowsOf("2011", needId).at(0).at("OTHERNEED1");
+
+    const auto historyRows = [this](const std::string &prefix) {
+        std::vector<Row> rows;
+        for (const auto &e : std::filesystem::directory_iterator(t.data("Data/AUD")))
+            if (e.path().filename().string().starts_with(prefix) && e.path().extension() == ".dbf")
+                for (Row &r : t.rows("Data/AUD/" + e.path().filename().string())) rows.push_back(std::move(r));
+        return rows;
+    };
+    const std::size_t historyBefore = historyRows("History_").size();
+    const std::size_t needsBefore = historyRows("NeedsHistory_").size();
+    std::map<std::string, std::set<std::string>> edits;
+    core::TdmPupilData &pd = t.ctx.dmPupilData;
+    std::vector<dbf::Subscription> listening;
+    const auto listen = [&](const std::string &name, core::TableComponent &table) {
+        listening.push_back(table.events().beforeEdit.subscribe([&edits, name](dbf::Cursor &c) {
+            edits[name].insert(std::to_string(static_cast<long>(c.field("PUPIL_ID").asNumber())));
+        }));
+    };
+    listen("pupils", pd.taPupils);
+    listen("year", pd.taMinus0Edit);
+    for (int n = 1; n <= static_cast<int>(earlierYears.size()); ++n) listen("earlier", pd.taMinus(n));
+    ASSERT_TRUE(import(path)) << all();
+
+    std::map<std::string, std::set<std::string>> expected;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        if (cases[k].pupils) expected["pupils"].insert(ids[k]);
+        if (cases[k].year) expected["year"].insert(ids[k]);
+        if (cases[k].earlier) expected["earlier"].insert(ids[k]);
+    }
+    for (const char *table : {"pupils", "year", "earlier"})
+        EXPECT_EQ(edits[table], expected[table]) << "the rows of " << table << " the refresh edited";
+
+    std::map<std::string, Row> pupilAfter;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) pupilAfter[r.at("PUPIL_ID")] = r;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case &c = cases[k];
+        SCOPED_TRACE(c.what);
+        const Row &before = pupilOfUpn.at(upns[k]);
+        const Row &after = pupilAfter.at(ids[k]);
+        // Unless the case says otherwise the row holds what it held.
+        for (const auto &[field, value] : before) {
+            if (field == "TO_PRINT") continue;
+            const auto said = c.after.find(field);
+            const std::string want = said == c.after.end() ? value
+                                     : field == "SCHOOL_NUM"  ? otherSchool
+                                                              : said->second;
+            EXPECT_EQ(after.at(field), want) << field;
+        }
+        const std::vector<Row> year = rowsOf("2011", ids[k]);
+        ASSERT_EQ(year.size(), 1u);
+        for (const auto &[field, value] : c.yearAfter) {
+            const std::string want = field == "SCHOOL_NUM" ? otherSchool : field == "OTHERNEED1" ? otherNeed : value;
+            EXPECT_EQ(year[0].at(field), want) << field;
+        }
+        // The names of every row of the pupil are the file's (surnames in capitals).
+        for (const std::string &table : {std::string("2011"), earlierYears[0], earlierYears[1]})
+            for (const Row &r : rowsOf(table, ids[k])) {
+                EXPECT_EQ(r.at("SURNAME"), after.at("SURNAME")) << table;
+                EXPECT_EQ(r.at("FORENAME"), after.at("FORENAME")) << table;
+                if (!c.earlierSurname.empty() && table != "2011") EXPECT_EQ(r.at("SURNAME"), c.earlierSurname) << table;
+            }
+        if (std::string(c.what).starts_with("the surname held in small letters"))
+            EXPECT_EQ(after.at("SURNAME"), before.at("SURNAME"));
+    }
+    ASSERT_FALSE(otherSchool.empty());
+    ASSERT_NE(otherSchool, movedFrom);
+
+    // Only the changed need is audited, from the value held to the file's.
+    EXPECT_EQ(historyRows("History_").size(), historyBefore);
+    const std::vector<Row> needs = historyRows("NeedsHistory_");
+    ASSERT_EQ(needs.size(), needsBefore + 1);
+    EXPECT_EQ(std::count_if(needs.begin(), needs.end(),
+                            [&](const Row &r) {
+                                return r.at("PUPIL_ID") == needId && r.at("NEED") == "OTHERNEED1" &&
+                                       r.at("OLD_VALUE") == heldNeed && r.at("NEW_VALUE") == otherNeed;
+                            }),
+              1);
+
+    // Every index still agrees with its table.
+    for (const std::string &table : {std::string("Pupils"), std::string("2011"), earlierYears[0], earlierYears[1]}) {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        c.open(t.data("Data/PPD/" + table + ".dbf"), o);
+        EXPECT_EQ(c.check(), std::vector<std::string>{}) << table;
+    }
+}
+
 TEST_F(LaPupilImportTest, LeaversAroundTheFifteenthOfAugustAndAChangedSchool) {
     std::set<std::string> schools;
     edited([&](std::vector<std::string> &c, int) { schools.insert(c[0]); });
