@@ -25,6 +25,7 @@
 #include "core/dbf/cursor/RecordSet.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/dbf/index/NsxFile.h"
+#include "core/dbf/os/LargePages.h"
 #include "core/dbf/store/Table.h"
 
 namespace tarlo::dbf {
@@ -499,12 +500,13 @@ private:
     std::vector<std::uint8_t> blockParts_;
     bool probeStored_ = false;  // probe_ holds only the filter's fields
 
-    // Exclusive opens of encrypted tables keep decrypted blocks of records, direct-mapped.
+    // Exclusive opens of encrypted tables keep decrypted blocks of records, direct-mapped, in one
+    // buffer taken at the first read: slot i's records at i times a block's bytes.
     struct CachedBlock {
         std::uint32_t first = 0, count = 0;
-        std::vector<std::uint8_t> bytes;
     };
     std::vector<CachedBlock> cache_;
+    os::AlignedBlock cacheBytes_;
     std::uint32_t cacheBlockRecords_ = 0;
 
     // locks

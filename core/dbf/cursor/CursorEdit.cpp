@@ -157,9 +157,11 @@ void Cursor::writeRecord(bool append) {
     // block takes the record as written.
     if (recno >= blockFirst_ && recno < blockFirst_ + blockCount_) invalidateBlock();
     if (!cache_.empty()) {
-        CachedBlock &b = cache_[((recno - 1) / cacheBlockRecords_) % cache_.size()];
+        const std::size_t slot = ((recno - 1) / cacheBlockRecords_) % cache_.size();
+        const CachedBlock &b = cache_[slot];
         if (recno >= b.first && recno < b.first + b.count)
-            std::memcpy(&b.bytes[std::size_t{recno - b.first} * rec_->size()], rec_->data(), rec_->size());
+            std::memcpy(cacheBytes_.get() + (slot * cacheBlockRecords_ + (recno - b.first)) * rec_->size(),
+                        rec_->data(), rec_->size());
     }
     for (const auto &f : files_) {
         auto mine = [&](const Change &c) { return c.tag->file == f.get(); };

@@ -98,6 +98,7 @@ struct Cipher::Keys {
     // the data half decrypts, the tweak half encrypts the tweaks.
     EVP_CIPHER_CTX *blockDecrypt = nullptr;
     EVP_CIPHER_CTX *tweakEncrypt = nullptr;
+    EVP_CIPHER_CTX *blockEncrypt = nullptr;  // the data half encrypting, for batches of units
     std::mutex mutex;
 
     ~Keys() {
@@ -106,6 +107,7 @@ struct Cipher::Keys {
         EVP_CIPHER_CTX_free(ctr);
         EVP_CIPHER_CTX_free(blockDecrypt);
         EVP_CIPHER_CTX_free(tweakEncrypt);
+        EVP_CIPHER_CTX_free(blockEncrypt);
         OPENSSL_cleanse(mac.data(), mac.size());
     }
 };
@@ -135,7 +137,9 @@ std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, c
     keys->blockDecrypt = newContext(EVP_aes_256_ecb(), xts1.data(), 0);
     keys->tweakEncrypt = newContext(EVP_aes_256_ecb(), xts2.data(), 1);
     EVP_CIPHER_CTX_set_padding(keys->blockDecrypt, 0);
+    keys->blockEncrypt = newContext(EVP_aes_256_ecb(), xts1.data(), 1);
     EVP_CIPHER_CTX_set_padding(keys->tweakEncrypt, 0);
+    EVP_CIPHER_CTX_set_padding(keys->blockEncrypt, 0);
 
     OPENSSL_cleanse(xtsKey, sizeof xtsKey);
     OPENSSL_cleanse(master.data(), master.size());
@@ -299,6 +303,99 @@ void Cipher::decryptBlocks(std::uint64_t firstTweak, const std::uint8_t *units, 
         store64(o, load64(o) ^ masks[j].lo);
         store64(o + 8, load64(o + 8) ^ masks[j].hi);
     }
+}
+
+namespace {
+
+// Scratch space of a batch, kept per thread: a block of records is read many times a second.
+struct UnitScratch {
+    std::vector<std::uint8_t> tweaks;  // each unit's first tweak value, then ECB'd in place
+    std::vector<std::uint8_t> work;    // the blocks of a pass, masked, gathered in order
+    std::vector<Tweak> masks;          // the mask of each gathered block
+    std::vector<std::uint8_t *> to;    // where each gathered block goes back
+};
+
+thread_local UnitScratch unitScratch;
+
+void xorMask(std::uint8_t *out, const std::uint8_t *in, const Tweak &t) {
+    store64(out, load64(in) ^ t.lo);
+    store64(out + 8, load64(in + 8) ^ t.hi);
+}
+
+void runUnits(Cipher::Keys &keys, bool encrypt, std::uint64_t firstTweak, std::uint8_t *units, std::size_t stride,
+              std::size_t count, std::size_t len) {
+    if (count == 0 || len == 0) return;
+    if (len < 16) {
+        // Short units are CTR streams, one per unit.
+        std::lock_guard<std::mutex> guard(keys.mutex);
+        for (std::size_t i = 0; i < count; ++i) run(keys.ctr, firstTweak + i, units + i * stride, len);
+        return;
+    }
+    const std::size_t full = len / 16, tail = len % 16;
+    UnitScratch &s = unitScratch;
+    s.tweaks.assign(count * 16, 0);
+    for (std::size_t i = 0; i < count; ++i) store64(&s.tweaks[i * 16], firstTweak + i);
+    s.work.resize(count * full * 16);
+    s.masks.resize(count * full);
+    s.to.resize(count * full);
+    std::lock_guard<std::mutex> guard(keys.mutex);
+    ecb(keys.tweakEncrypt, s.tweaks.data(), s.tweaks.size());
+    EVP_CIPHER_CTX *const blocks = encrypt ? keys.blockEncrypt : keys.blockDecrypt;
+    // First pass: every full block; a stealing unit's last full block with the tweak value its
+    // direction takes first.
+    std::size_t g = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t *unit = units + i * stride;
+        Tweak t{load64(&s.tweaks[i * 16]), load64(&s.tweaks[i * 16 + 8])};
+        for (std::size_t j = 0; j < full; ++j, ++g) {
+            Tweak mask = t;
+            if (tail != 0 && j + 1 == full && !encrypt) mask.times(1);  // T_m for the steal's first half
+            s.masks[g] = mask;
+            s.to[g] = unit + j * 16;
+            xorMask(&s.work[g * 16], unit + j * 16, mask);
+            t.times(1);
+        }
+    }
+    ecb(blocks, s.work.data(), g * 16);
+    for (std::size_t k = 0; k < g; ++k) xorMask(s.to[k], &s.work[k * 16], s.masks[k]);
+    if (tail == 0) return;
+    // Second pass: each unit's tail, completed by the stolen bytes, into its last full block.
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t *unit = units + i * stride;
+        std::uint8_t *last = unit + (full - 1) * 16;  // the first half's result
+        std::uint8_t *rest = unit + full * 16;        // the short tail
+        std::uint8_t joined[16];
+        std::memcpy(joined, rest, tail);
+        std::memcpy(joined + tail, last + tail, 16 - tail);
+        std::memcpy(rest, last, tail);
+        // The other tweak value: T_(m-1) when decrypting, T_m when encrypting.
+        Tweak mask{load64(&s.tweaks[i * 16]), load64(&s.tweaks[i * 16 + 8])};
+        mask.times(encrypt ? full : full - 1);
+        s.masks[i] = mask;
+        xorMask(&s.work[i * 16], joined, mask);
+    }
+    ecb(blocks, s.work.data(), count * 16);
+    for (std::size_t i = 0; i < count; ++i)
+        xorMask(units + i * stride + (full - 1) * 16, &s.work[i * 16], s.masks[i]);
+}
+
+}  // namespace
+
+// XTS by its definition (IEEE 1619), over the two halves of the key: tweak values T_j of unit
+// i are E_K2(firstTweak + i) times x^j; block j is D_K1(C_j ^ T_j) ^ T_j (E_K1 to encrypt). A
+// unit whose length is not a multiple of 16 steals: its last full block goes through with the
+// next tweak value when decrypting (its own when encrypting), gives the short tail its bytes,
+// and the tail, completed by the rest of them, goes through with the other tweak value into
+// the last full block's place. Every block of the batch that stands alone, and the first half
+// of each steal, is one pass through the cipher; the second half of the steals is another.
+void Cipher::encryptUnits(std::uint64_t firstTweak, std::uint8_t *units, std::size_t stride, std::size_t count,
+                          std::size_t len) const {
+    runUnits(*keys_, true, firstTweak, units, stride, count, len);
+}
+
+void Cipher::decryptUnits(std::uint64_t firstTweak, std::uint8_t *units, std::size_t stride, std::size_t count,
+                          std::size_t len) const {
+    runUnits(*keys_, false, firstTweak, units, stride, count, len);
 }
 
 }  // namespace tarlo::dbf::os

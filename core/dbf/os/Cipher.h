@@ -68,6 +68,15 @@ public:
     void decryptBlocks(std::uint64_t firstTweak, const std::uint8_t *units, std::size_t stride, std::size_t count,
                        std::size_t len, std::span<const std::uint16_t> blocks, std::uint8_t *out) const;
 
+    // Encrypts or decrypts `count` units in place, unit i being `len` bytes at units + i * stride
+    // with tweak firstTweak + i: the same bytes as encrypt() and decrypt() give unit by unit, in
+    // a few passes through the cipher for the whole batch (a block of records read or written
+    // together) rather than a set-up per unit.
+    void encryptUnits(std::uint64_t firstTweak, std::uint8_t *units, std::size_t stride, std::size_t count,
+                      std::size_t len) const;
+    void decryptUnits(std::uint64_t firstTweak, std::uint8_t *units, std::size_t stride, std::size_t count,
+                      std::size_t len) const;
+
     ~Cipher();
     struct Keys;
 

@@ -51,7 +51,8 @@ private:
 // A read-only, shared view of the start of a file: loads from it see what any process wrote
 // to the file as soon as it is written, without a system call. Empty when the system refuses
 // the mapping (callers then read the file instead). The mapped length must lie inside the
-// file for as long as the mapping lives.
+// file for as long as the mapping lives. The Mappings of one file share the system's mapping,
+// which is kept a while after the last of them goes, for the file's next open.
 class Mapping {
 public:
     Mapping() = default;
@@ -62,6 +63,8 @@ public:
     Mapping &operator=(const Mapping &) = delete;
 
     static Mapping map(const File &f, std::size_t len);
+    // The file's mapping if the process has one of at least len bytes at hand; else empty.
+    static Mapping existing(const File &f, std::size_t len);
     // Copies len bytes from offset. False (nothing promised about out) when the file was cut
     // short under the mapping by a program that ignores the locks: the system then faults
     // instead of reading, and the fault is caught here rather than ending the process.
@@ -72,6 +75,7 @@ public:
     void reset();
 
 private:
+    static Mapping take(const File &f, std::size_t len, bool make);
     const std::uint8_t *data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -475,7 +475,8 @@ void Table::read(std::uint32_t recno, Record &into) const {
 
 void Table::readRaw(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const {
     const std::uint32_t stored = readStored(first, n, out);
-    for (std::uint32_t i = 0; i < stored; ++i) decryptStored(first + i, out + std::size_t{i} * recordLength_);
+    if (stored == 1) decryptStored(first, out);
+    else if (stored > 1) cipher_->decryptUnits(first, out + 1, recordLength_, stored, recordLength_ - 1);
 }
 
 void Table::decryptStored(std::uint32_t recno, std::uint8_t *record) const {
@@ -612,11 +613,9 @@ void Table::setDeleted(std::uint32_t recno, bool deleted) {
 
 void Table::flushPending() {
     if (pending_.empty()) return;
-    if (cipher_) {
-        const std::size_t n = pending_.size() / recordLength_;
-        for (std::size_t i = 0; i < n; ++i)
-            cipher_->encrypt(pendingFirst_ + i, &pending_[i * recordLength_ + 1], recordLength_ - 1);
-    }
+    if (cipher_)
+        cipher_->encryptUnits(pendingFirst_, pending_.data() + 1, recordLength_, pending_.size() / recordLength_,
+                              recordLength_ - 1);
     pending_.push_back(kEndOfFile);
     file_.writeAt(pending_.data(), pending_.size(), recordOffset(pendingFirst_));
     pending_.clear();

@@ -178,6 +178,9 @@ private:
     // sees at once what another process wrote, and no read costs a system call.
     bool readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const;
     mutable os::Mapping map_;
+    // Reads made from the file while no mapping of it was at hand: a lookup of a few records
+    // reads them so, and only work that goes on to read more maps the file.
+    mutable std::uint32_t unmappedReads_ = 0;
 
     // Appends of a bulk scope, written in blocks: records pendingFirst_ to count_.
     std::vector<std::uint8_t> pending_;

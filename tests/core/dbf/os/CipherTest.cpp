@@ -212,6 +212,46 @@ TEST(Cipher, SingleBlocksDecryptAsTheWholeUnitDoes) {
     }
 }
 
+// A batch of units encrypted or decrypted at once gives, byte for byte, what one call per unit
+// gives: every length from 1 to 700 (short CTR units, whole blocks, every stolen tail), units
+// lying in records with a flag byte between them that must stay as it is, tweaks near zero and
+// above 2^40, batches of one unit up to more than a scan's block, and the same thread's
+// batches of other shapes in between (the scratch space is reused).
+TEST(Cipher, UnitsInABatchAsOneByOne) {
+    auto c = Cipher::forPassword("k#r#vbo", saltOf(6));
+    for (std::size_t len = 1; len <= 700; ++len) {
+        SCOPED_TRACE(len);
+        const std::size_t stride = len + 1;
+        const std::size_t count = len % 7 == 0 ? 1 : (len % 5 == 0 ? 150 : 3 + len % 4);
+        const std::uint64_t first = len % 3 == 0 ? (std::uint64_t{1} << 40) + len : len * 7;
+        std::vector<std::uint8_t> plain(count * stride);
+        for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 131 + len * 7 + 3);
+        std::vector<std::uint8_t> oneByOne = plain;
+        for (std::size_t u = 0; u < count; ++u) c->encrypt(first + u, &oneByOne[u * stride + 1], len);
+
+        std::vector<std::uint8_t> batch = plain;
+        c->encryptUnits(first, batch.data() + 1, stride, count, len);
+        ASSERT_EQ(batch, oneByOne) << "encrypted, " << count << " units";
+        c->decryptUnits(first, batch.data() + 1, stride, count, len);
+        ASSERT_EQ(batch, plain) << "decrypted, " << count << " units";
+
+        // A batch decrypts what was encrypted one by one, and the other way round.
+        std::vector<std::uint8_t> sealed = oneByOne;
+        c->decryptUnits(first, sealed.data() + 1, stride, count, len);
+        ASSERT_EQ(sealed, plain);
+        for (std::size_t u = 0; u < count; ++u) c->encrypt(first + u, &sealed[u * stride + 1], len);
+        c->decryptUnits(first, sealed.data() + 1, stride, count, len);
+        ASSERT_EQ(sealed, plain);
+    }
+    // Units packed with no gap, and a batch of none.
+    std::vector<std::uint8_t> packed = sample(40 * 33), expect = packed;
+    for (std::size_t u = 0; u < 40; ++u) c->decrypt(9 + u, &expect[u * 33], 33);
+    c->decryptUnits(9, packed.data(), 33, 40, 33);
+    EXPECT_EQ(packed, expect);
+    c->decryptUnits(9, packed.data(), 33, 0, 33);
+    EXPECT_EQ(packed, expect);
+}
+
 // Blocks that share the stolen tail, and any block of a unit under 16 bytes, are out of reach
 // and must be decrypted with their whole unit.
 TEST(Cipher, BlocksOutOfReachAreRefused) {
