@@ -50,6 +50,7 @@ struct TagDef {
     bool descending = false;
     bool custom = false;  // keys are added by the program (addKey), never kept up by posts
     bool active = false;  // the order of a structural index at open
+    bool deferred = false;  // of a new table: built when first read rather than with the table
 };
 
 struct CursorOptions {
@@ -399,8 +400,15 @@ private:
     std::vector<Tag *> maintainedTags(const IndexFile *file = nullptr) const;
     // `from`, when it holds every record and the fields the tags read, stands in for the records.
     void rebuildTags(const std::vector<Tag *> &tags, const Progress &progress, const GatheredFields *from = nullptr);
+    // Builds a tag left deferred by its table's writer, from the records as they stand.
+    void buildDeferred(IndexFile &file, std::string_view tag);
+    bool stillDeferred(Tag &tag) const;
     // The tags whose entries differ from a rebuild's, with a line for each in `faults`.
     std::vector<Tag *> tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<std::string> &faults);
+    // The same, with the pages of every index file checked in the same walks: the files found
+    // damaged go to `damaged` (a line each in `fileFaults`), and their tags are not compared.
+    std::vector<Tag *> tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<IndexFile *> &damaged,
+                                     std::vector<std::string> &fileFaults, std::vector<std::string> &tagFaults);
     // Back on the record and in the order held before a rebuild.
     void returnAfterRebuild(const std::string &orderName, std::uint32_t keep);
     void recreateStructural(const std::string &nsxPath, const std::vector<TagDef> &defs, const std::string &active,

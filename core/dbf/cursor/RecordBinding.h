@@ -43,6 +43,7 @@ public:
     explicit RecordValues(const store::Record &record, const TagKeySource *tags = nullptr)
         : record_(record), tags_(tags) {}
     Value fieldValue(int index) const override { return record_.value(index); }
+    std::optional<std::string_view> storedBytes(int index) const override { return record_.stored(index); }
     std::string tagKey(std::string_view upperTagName) const override {
         if (!tags_)
             throw DbfError(ErrorCode::InvalidArgument,

@@ -32,6 +32,10 @@ class RecordAccess {
 public:
     virtual ~RecordAccess() = default;
     virtual Value fieldValue(int index) const = 0;
+    // The field's bytes as the record stores them, when it has them: a character field's value
+    // is exactly these bytes, so text and keys are built from them without making a Value.
+    // nullopt: evaluation asks fieldValue().
+    virtual std::optional<std::string_view> storedBytes(int index) const { return std::nullopt; }
     // QKeyVal("tag"): the current record's key of the named tag, as text.
     virtual std::string tagKey(std::string_view upperTagName) const = 0;
     // DELETED(): whether the current record is marked deleted.

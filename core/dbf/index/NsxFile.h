@@ -10,6 +10,7 @@
 // guards and iterators must not outlive it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct TagSpec {
     bool unique = false;           // iteration shows the lowest recno of each key only
     bool descending = false;
     bool custom = false;  // keys are added by the program, never maintained per record
+    // Built when something first reads it (an order, a seek, a walk, a check), from the records as
+    // they are then: until that an empty tree, which appends, edits and deletes leave alone.
+    bool deferred = false;
 };
 
 struct TagInfo : TagSpec {
@@ -117,6 +121,9 @@ public:
     // The first form, handing each entry to `visit` as the walk reads it: one pass over the
     // pages both checks the tree and shows its entries.
     void verify(std::string_view tag, EntryVisitor &visit);
+    // The second form, handing the entries of each tag to the visitor `visitorOf` gives for it
+    // (none for null): one walk of the pages checks the file and shows the tags' entries.
+    void verify(const std::function<EntryVisitor *(std::string_view tag)> &visitorOf);
 
     // Holds the shared tree lock across several navigation calls (a scoped walk).
     class ReadGuard {
@@ -156,6 +163,11 @@ public:
     [[nodiscard]] ReadGuard batchGuard();
     [[nodiscard]] WriteGuard writeGuard();
 
+    // Builds a deferred tag from the records as they stand (the layer that makes keys sets it);
+    // iterators and counts of a deferred tag call it first, outside any guard. A check of a
+    // deferred tag builds nothing: it holds no entries to be wrong.
+    void setTagBuilder(std::function<void(std::string_view tag)> build);
+
     // Writes pending changes and syncs them to disk.
     void flush();
     // Exclusive use only: while deferred, committed updates stay in memory until flush(),
@@ -166,7 +178,10 @@ public:
 private:
     friend class NsxIterator;
     explicit NsxFile(std::unique_ptr<Pager> pager);
+    // Outside any guard: builds the tag through the builder when it is deferred.
+    void buildIfDeferred(std::string_view tag);
     std::unique_ptr<Pager> pager_;
+    std::function<void(std::string_view)> builder_;
 };
 
 }  // namespace tarlo::dbf::index
