@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 
 #include "core/base/Dates.h"
 #include "core/base/Text.h"
@@ -380,8 +381,17 @@ void CsvPupilImporter::read(ImportRunState &run) {
     std::vector<StagedPupil> staged;
     staged.reserve(rows);
     table->setOrder("");
+    // Each column's position found once, not by name for every cell of every row.
+    std::unordered_map<std::string_view, int> positions;
+    for (std::size_t i = 0; i < table->fields().size(); ++i)
+        positions.emplace(table->fields()[i].name, static_cast<int>(i));
+    const auto column = [&](std::string_view f) {
+        const auto at = positions.find(f);
+        return at == positions.end() ? core::rightTrimmedText(*table, f)
+                                     : core::trimmedRight(table->field(at->second).asText());
+    };
     for (bool on = table->first(); on; on = table->next()) {
-        auto row = csvPupilRow([&](std::string_view f) { return core::rightTrimmedText(*table, f); }, rules);
+        auto row = csvPupilRow(column, rules);
         if (const std::string *fault = std::get_if<std::string>(&row)) {
             ui_.inform(MessageKind::Error, *fault, rowHelp);
             throw ImportCancelled();

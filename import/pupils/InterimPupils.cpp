@@ -18,11 +18,6 @@ namespace {
 namespace I = fields::Interim;
 using ui::MessageKind;
 
-std::string dtos(const dbf::Cursor &t, std::string_view field) {
-    const dbf::Date d = t.field(field).asDate();
-    return d.isBlank() ? std::string(8, ' ') : d.toDtos();
-}
-
 // Deletes every record the test picks; the table is left unfiltered at its first record.
 void dropWhere(core::TableComponent &t, const std::function<bool()> &picks) {
     std::vector<std::uint32_t> doomed;
@@ -91,30 +86,30 @@ bool filterInterimPupils(core::TableComponent &t, ui::UserInterface &ui, const I
 
 bool dropPupilsOffRoll(core::TableComponent &t, const InterimFacts &f) {
     t.setOrder("");
-    const auto ncYear = [&t] { return core::rightTrimmedText(t, I::NC_YEAR.name); };
-    const auto dobYear = [&t, &f] { return core::DobToNcYear(t.field(I::DOB.name).asDate(), f.effectiveYear); };
+    const int ncYearAt = t.fieldIndex(I::NC_YEAR.name), dobAt = t.fieldIndex(I::DOB.name),
+              doaAt = t.fieldIndex(I::DOA.name), dolAt = t.fieldIndex(I::DOL.name);
+    const auto dtosAt = [&t](int at) {
+        const dbf::Date d = t.field(at).asDate();
+        return d.isBlank() ? std::string(8, ' ') : d.toDtos();
+    };
     const std::string leftBefore = f.previousYear + "0815";
     const std::string today = f.today.toDtos();
     const std::string blank(8, ' ');
-    // Left before 15 August of the year the academic year began.
+    // One pass over the records, each dropped for the first of these that holds.
     dropWhere(t, [&] {
-        const std::string dol = dtos(t, I::DOL.name);
-        return dol != blank && dol < leftBefore;
-    });
-    // Not admitted yet (admitted today stays).
-    dropWhere(t, [&] {
-        const std::string doa = dtos(t, I::DOA.name);
-        return doa == blank || doa > today;
-    });
-    // Early years.
-    dropWhere(t, [&] { return ncYear() == "E1" || ncYear() == "E2"; });
-    // On roll beyond Y14 by date of birth, when the source gave no usable year.
-    dropWhere(t, [&] {
-        const std::string y = ncYear();
+        // Left before 15 August of the year the academic year began.
+        const std::string dol = dtosAt(dolAt);
+        if (dol != blank && dol < leftBefore) return true;
+        // Not admitted yet (admitted today stays).
+        const std::string doa = dtosAt(doaAt);
+        if (doa == blank || doa > today) return true;
+        // Early years.
+        const std::string y = core::trimmedRight(t.field(ncYearAt).asText());
+        if (y == "E1" || y == "E2") return true;
+        // On roll beyond Y14 by date of birth, when the source gave no usable year.
         const bool doubtful = y > "Y14" || y == "N/A" || y.empty();
-        return doubtful && dtos(t, I::DOL.name) == blank && dobYear() > "Y14";
+        return doubtful && dol == blank && core::DobToNcYear(t.field(dobAt).asDate(), f.effectiveYear) > "Y14";
     });
-
     return t.first();
 }
 
