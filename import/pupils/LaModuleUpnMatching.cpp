@@ -42,8 +42,9 @@ LaMatchReview reviewLaMatch(core::TableComponent &interim) {
     interim.setFilter(kEligible);
     interim.setOrder("STATUS_NAM");
     bool first = true;
+    const int statusAt = interim.fieldIndex(I::STATUS.name);
     for (bool on = interim.first(); on; on = interim.next()) {
-        const int status = core::integerField(interim, I::STATUS.name);
+        const int status = static_cast<int>(interim.field(statusAt).asNumber());
         if (first) r.lowest = status;
         first = false;
         ++r.eligible;

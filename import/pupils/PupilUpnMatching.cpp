@@ -3,9 +3,11 @@
 #include "import/pupils/ExclusiveTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/GlobalVariables.h"
@@ -52,6 +54,50 @@ std::string folded(std::string_view s) { return core::caseFoldedText(s); }
 // Staged pupils left out of the judgement: new or not-in-year pupils who have left.
 bool eligible(int status, const dbf::Date &dol) { return !((status == 0 || status == 1) && !dol.isBlank()); }
 
+// A staged pupil as the passes compare it, read once: its UPNs as stored, the details compared
+// case-folded (as sameDetails folds them), its date of birth as DTOS gives it.
+struct StagedRow {
+    std::uint32_t recno = 0;
+    std::string upn, formerUpn;
+    std::string formerFolded, schoolFolded, surnameFolded, forenameFolded, sexFolded, dob;
+    bool processed = false;  // matched in an earlier pass
+};
+
+// The field positions of an open table, looked up once by name for a pass over every record.
+struct Positions {
+    const dbf::Cursor &t;
+    int operator()(std::string_view name) const {
+        const int at = t.fieldIndex(name);
+        if (at < 0) (void)t.field(name);  // throws the engine's own "no such field" error
+        return at;
+    }
+};
+
+std::string textAt(const dbf::Cursor &t, int at) { return core::trimmedRight(t.field(at).asText()); }
+
+// Visits every visible record in record order, reading the table a block at a time (a walk in an
+// index order reads one record at a time wherever it lies). The table is left in `order`.
+template <class Visit>
+void walkInRecordOrder(core::TableComponent &t, std::string_view order, Visit visit) {
+    t.setOrder("");
+    t.setSequential(true);
+    try {
+        for (bool on = t.first(); on; on = t.next()) visit();
+    } catch (...) {
+        t.setSequential(false);
+        throw;
+    }
+    t.setSequential(false);
+    t.setOrder(order);
+}
+
+// Items in the order of a tag whose key `keyOf` gave them: an index keeps its entries in key and
+// then record order, and the items were gathered in record order.
+template <class Item>
+void sortAsTheTag(std::vector<std::pair<std::string, Item>> &keyed) {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
 class Matcher {
 public:
     Matcher(core::TableComponent &interim, core::TableComponent &pupils, core::TableComponent &year,
@@ -65,11 +111,8 @@ public:
         readPupils();
         readYear();
         interim_.clearFilter();
-        interim_.setOrder("FUPN_UPN");
-        std::vector<std::uint32_t> staged;
-        for (bool on = interim_.first(); on; on = interim_.next())
-            if (!core::logicalField(interim_, I::PROCESSED.name)) staged.push_back(interim_.recno());
-        const std::size_t steps = staged.size() * 4 + (rules_.unmatchedYearRows ? yearRows_.size() : 0);
+        readStaged();
+        const std::size_t steps = staged_.size() * 4 + (rules_.unmatchedYearRows ? yearRows_.size() : 0);
         std::size_t done = 0;
         const auto advance = [&] {
             if (steps) progress.SetProgressPosition(static_cast<int>(++done * 100 / steps));
@@ -77,82 +120,123 @@ public:
 
         // Passes 1 and 2 need the pupil in the year; 3 and 4 take the pupil alone.
         for (int pass = 1; pass <= 4; ++pass)
-            for (std::uint32_t recno : staged) {
+            for (StagedRow &row : staged_) {
                 advance();
-                if (processed_.count(recno)) continue;
-                interim_.goTo(recno);
+                if (row.processed) continue;
                 const bool byFormer = pass == 2 || pass == 4;
-                const std::string key = text(interim_, byFormer ? I::FORMER_UPN.name : I::UPN.name);
+                const std::string &key = byFormer ? row.formerUpn : row.upn;
                 if (key.empty()) continue;
                 FilePupil *pupil = firstFree(key);
                 if (!pupil) continue;
                 const bool inYearPass = pass <= 2;
-                auto row = yearRows_.find(pupil->id);
-                const bool rowFree = row != yearRows_.end() && !row->second.second;
+                auto yearRow = yearRows_.find(pupil->id);
+                const bool rowFree = yearRow != yearRows_.end() && !yearRow->second.second;
                 if (inYearPass && !rowFree) continue;
                 int status = 1;
                 if (inYearPass) {
-                    const bool same = sameDetails(*pupil, !byFormer);
+                    const bool same = sameDetails(row, *pupil, !byFormer);
                     status = byFormer ? (same ? 3 : 2) : (same ? 5 : 4);
-                    row->second.second = true;
+                    yearRow->second.second = true;
                 }
                 pupil->taken = true;
-                writeMatch(*pupil, status);
-                processed_.insert(recno);
+                matches_.push_back({row.recno, pupil, status});
+                row.processed = true;
             }
 
         // Pass 5: pupils of the year that nothing matched are added with status -1.
-        for (auto &[id, row] : yearRows_) {
+        for (auto &[id, yearRow] : yearRows_) {
             if (!rules_.unmatchedYearRows) break;
             advance();
-            if (row.second) continue;
+            if (yearRow.second) continue;
             auto it = byId_.find(id);
             if (it == byId_.end() || pupilsList_[it->second].taken) continue;
             FilePupil &pupil = pupilsList_[it->second];
-            interim_.append();
-            core::EditGuard unfinished(interim_);
-            fillMatch(pupil, -1);
-            interim_.post();
+            matches_.push_back({0, &pupil, -1});
             pupil.taken = true;
-            row.second = true;
+            yearRow.second = true;
         }
+        writeMatches();
         progress.SetProgressPosition(100);
         for (const FilePupil &p : pupilsList_)
             if (p.taken) marks.pupilsTaken.push_back(p.recno);
-        for (const auto &[id, row] : yearRows_)
-            if (row.second) marks.yearTaken.push_back(row.first);
+        for (const auto &[id, yearRow] : yearRows_)
+            if (yearRow.second) marks.yearTaken.push_back(yearRow.first);
         std::sort(marks.pupilsTaken.begin(), marks.pupilsTaken.end());
         std::sort(marks.yearTaken.begin(), marks.yearTaken.end());
         return marks;
     }
 
 private:
+    // What a pass decided for a staged record (recno 0: a pupil of the year added as a new record).
+    struct Match {
+        std::uint32_t recno = 0;
+        const FilePupil *pupil = nullptr;
+        int status = 0;
+    };
+
+    // The pupils in UPN + former UPN order (the order firstFree takes them in).
     void readPupils() {
         pupils_.clearFilter();
-        pupils_.setOrder("UPN_FUPN");
-        for (bool on = pupils_.first(); on; on = pupils_.next()) {
+        const Positions at{pupils_};
+        const int id = at(P::PUPIL_ID.name), upn = at(P::UPN.name), former = at(P::FORMER_UPN.name),
+                  school = at(P::SCHOOL_NUM.name), surname = at(P::SURNAME.name), forename = at(P::FORENAME.name),
+                  sex = at(P::SEX.name), dob = at(P::DOB.name);
+        std::vector<std::pair<std::string, FilePupil>> keyed;
+        walkInRecordOrder(pupils_, "UPN_FUPN", [&] {
             FilePupil p;
             p.recno = pupils_.recno();
-            p.id = pupils_.field(P::PUPIL_ID.name).asNumber();
-            p.upn = text(pupils_, P::UPN.name);
-            p.formerUpn = text(pupils_, P::FORMER_UPN.name);
-            p.schoolNumber = text(pupils_, P::SCHOOL_NUM.name);
-            p.surname = text(pupils_, P::SURNAME.name);
-            p.forename = text(pupils_, P::FORENAME.name);
-            p.sex = text(pupils_, P::SEX.name);
-            p.dob = pupils_.field(P::DOB.name).asDate();
+            p.id = pupils_.field(id).asNumber();
+            p.upn = textAt(pupils_, upn);
+            p.formerUpn = textAt(pupils_, former);
+            p.schoolNumber = textAt(pupils_, school);
+            p.surname = textAt(pupils_, surname);
+            p.forename = textAt(pupils_, forename);
+            p.sex = textAt(pupils_, sex);
+            p.dob = pupils_.field(dob).asDate();
+            keyed.emplace_back(pupils_.keyValue("UPN_FUPN"), std::move(p));
+        });
+        sortAsTheTag(keyed);
+        pupilsList_.reserve(keyed.size());
+        for (auto &[key, p] : keyed) {
             byUpn_[p.upn].push_back(pupilsList_.size());
             byId_.emplace(p.id, pupilsList_.size());
             pupilsList_.push_back(std::move(p));
         }
     }
 
+    // Each identifier's first record in PUPIL_ID order is its lowest record number.
     void readYear() {
         year_.clearFilter();
-        year_.setOrder("PUPIL_ID");
-        for (bool on = year_.first(); on; on = year_.next())
-            yearRows_.emplace(year_.field(fields::Year::PUPIL_ID.name).asNumber(),
-                              std::make_pair(year_.recno(), false));
+        const int id = Positions{year_}(fields::Year::PUPIL_ID.name);
+        walkInRecordOrder(year_, "PUPIL_ID", [&] {
+            yearRows_.emplace(year_.field(id).asNumber(), std::make_pair(year_.recno(), false));
+        });
+    }
+
+    // The staged pupils no earlier matching processed, in FUPN_UPN order.
+    void readStaged() {
+        const Positions at{interim_};
+        const int processed = at(I::PROCESSED.name), upn = at(I::UPN.name), former = at(I::FORMER_UPN.name),
+                  school = at(I::SCHOOL_NUM.name), surname = at(I::SURNAME.name), forename = at(I::FORENAME.name),
+                  sex = at(I::SEX.name), dob = at(I::DOB.name);
+        std::vector<std::pair<std::string, StagedRow>> keyed;
+        walkInRecordOrder(interim_, "FUPN_UPN", [&] {
+            if (interim_.field(processed).asLogical()) return;
+            StagedRow row;
+            row.recno = interim_.recno();
+            row.upn = textAt(interim_, upn);
+            row.formerUpn = textAt(interim_, former);
+            row.formerFolded = folded(row.formerUpn);
+            if (rules_.schoolNumber) row.schoolFolded = folded(textAt(interim_, school));
+            row.surnameFolded = folded(textAt(interim_, surname));
+            row.forenameFolded = folded(textAt(interim_, forename));
+            row.sexFolded = folded(textAt(interim_, sex));
+            row.dob = interim_.field(dob).asDate().toDtos();
+            keyed.emplace_back(interim_.keyValue("FUPN_UPN"), std::move(row));
+        });
+        sortAsTheTag(keyed);
+        staged_.reserve(keyed.size());
+        for (auto &[key, row] : keyed) staged_.push_back(std::move(row));
     }
 
     // The first pupil with the UPN, in UPN + former UPN order, that no staged pupil took yet.
@@ -164,18 +248,14 @@ private:
         return nullptr;
     }
 
-    bool sameDetails(const FilePupil &p, bool formerUpnToo) const {
-        const auto same = [this](std::string_view field, const std::string &held) {
-            return folded(text(interim_, field)) == folded(held);
-        };
-        return (!formerUpnToo || same(I::FORMER_UPN.name, p.formerUpn)) &&
-               (!rules_.schoolNumber || same(I::SCHOOL_NUM.name, p.schoolNumber)) && same(I::SURNAME.name, p.surname) &&
-               same(I::FORENAME.name, p.forename) && same(I::SEX.name, p.sex) &&
-               interim_.field(I::DOB.name).asDate().toDtos() == p.dob.toDtos();
+    bool sameDetails(const StagedRow &row, const FilePupil &p, bool formerUpnToo) const {
+        return (!formerUpnToo || row.formerFolded == folded(p.formerUpn)) &&
+               (!rules_.schoolNumber || row.schoolFolded == folded(p.schoolNumber)) &&
+               row.surnameFolded == folded(p.surname) && row.forenameFolded == folded(p.forename) &&
+               row.sexFolded == folded(p.sex) && row.dob == p.dob.toDtos();
     }
 
-    void fillMatch(const FilePupil &p, int status) {
-        core::CursorRecord r(interim_);
+    void fillMatch(core::RecordFiller &r, const FilePupil &p, int status) const {
         r.set(I::PUPIL_ID, p.id);
         r.set(I::TARLO_UPN, p.upn);
         r.set(I::TARLO_FUPN, p.formerUpn);
@@ -188,11 +268,24 @@ private:
         r.set(I::PROCESSED, status != -1);
     }
 
-    void writeMatch(const FilePupil &p, int status) {
-        interim_.edit();
-        core::EditGuard unfinished(interim_);
-        fillMatch(p, status);
-        interim_.post();
+    // The decisions into INTERIM.DBF, the staged records in record order (each post writes its
+    // record where the last one ended), then the pupils of the year added.
+    void writeMatches() {
+        std::stable_sort(matches_.begin(), matches_.end(), [](const Match &a, const Match &b) {
+            return (a.recno == 0 ? UINT32_MAX : a.recno) < (b.recno == 0 ? UINT32_MAX : b.recno);
+        });
+        for (const Match &m : matches_) {
+            if (m.recno == 0) {
+                interim_.append();
+            } else {
+                interim_.goTo(m.recno);
+                interim_.edit();
+            }
+            core::EditGuard unfinished(interim_);
+            core::CursorRecord r(interim_);
+            fillMatch(r, *m.pupil, m.status);
+            interim_.post();
+        }
     }
 
     core::TableComponent &interim_, &pupils_, &year_;
@@ -201,7 +294,8 @@ private:
     std::map<std::string, std::vector<std::size_t>> byUpn_;
     std::map<double, std::size_t> byId_;
     std::map<double, std::pair<std::uint32_t, bool>> yearRows_;  // PUPIL_ID -> recno, taken
-    std::set<std::uint32_t> processed_;
+    std::vector<StagedRow> staged_;
+    std::vector<Match> matches_;
 };
 
 // The report's sections that call for attention before the user confirms the matches.
@@ -266,24 +360,36 @@ NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, c
     NcYearCounts c;
     year.clearFilter();
     year.setOrder("PUPIL_ID");
+    // The year group each pupil of the year holds, from one walk in PUPIL_ID order: the first
+    // record of an identifier is the one a seek would find.
+    std::unordered_map<double, std::string> yearGroups;
+    if (compareHeld) {
+        const Positions at{year};
+        const int id = at(fields::Year::PUPIL_ID.name), group = at(fields::Year::YEAR_GRP.name);
+        const int decimals = year.fields()[static_cast<std::size_t>(group)].decimals;
+        for (bool on = year.first(); on; on = year.next())
+            yearGroups.try_emplace(year.field(id).asNumber(),
+                                   core::valueText(year.field(group), decimals, core::LogicalText::Word));
+    }
     interim.clearFilter();
     interim.setOrder("");
+    const Positions at{interim};
+    const int ncAt = at(I::NC_YEAR.name), dobAt = at(I::DOB.name), idAt = at(I::PUPIL_ID.name);
     for (bool on = interim.first(); on; on = interim.next()) {
-        const std::string nc = text(interim, I::NC_YEAR.name);
+        const std::string nc = textAt(interim, ncAt);
         if (nc.empty()) continue;
         ++c.staged;
         const int n = core::listIndexOfName(list, nc, '\t');
         const int chronological =
-            core::listIndexOfName(list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), effectiveYear), '\t');
+            core::listIndexOfName(list, core::DobToNcYear(interim.field(dobAt).asDate(), effectiveYear), '\t');
         if (chronological > n) ++c.higher;
         if (chronological < n) ++c.lower;
         if (!compareHeld) continue;
-        const double id = interim.field(I::PUPIL_ID.name).asNumber();
-        if (id > 0 && year.seek(core::pupilKey(id))) {
+        const double id = interim.field(idAt).asNumber();
+        const auto held = id > 0 ? yearGroups.find(id) : yearGroups.end();
+        if (held != yearGroups.end()) {
             ++c.held;
-            if (nc != core::YearGroupToNcYear(lookups.NcYears,
-                                              core::trimmed(core::fieldText(year, fields::Year::YEAR_GRP.name))))
-                ++c.differing;
+            if (nc != core::YearGroupToNcYear(lookups.NcYears, core::trimmed(held->second))) ++c.differing;
         }
     }
     return c;
@@ -303,20 +409,25 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
     const std::string stagedOrder = interim.order();
     interim.clearFilter();
     interim.setOrder("");
+    const Positions at{interim};
+    const int statusAt = at(I::STATUS.name), idAt = at(I::PUPIL_ID.name), upnAt = at(I::UPN.name),
+              formerAt = at(I::FORMER_UPN.name), surnameAt = at(I::SURNAME.name), forenameAt = at(I::FORENAME.name),
+              tarloSurnameAt = at(I::TARLO_SNM.name), tarloForenameAt = at(I::TARLO_FNM.name),
+              tarloUpnAt = at(I::TARLO_UPN.name);
     for (bool on = interim.first(); on; on = interim.next()) {
-        const int status = core::integerField(interim, I::STATUS.name);
+        const int status = static_cast<int>(interim.field(statusAt).asNumber());
         // A pupil of the year that nothing matched is listed with its own UPN below.
         if (status < 0) continue;
         Holder h;
         h.staged = true;
-        h.id = status > 0 ? interim.field(I::PUPIL_ID.name).asNumber() : 0;
-        h.upn = text(interim, I::UPN.name);
-        h.formerUpn = text(interim, I::FORMER_UPN.name);
-        h.surname = text(interim, I::SURNAME.name);
-        h.forename = text(interim, I::FORENAME.name);
-        h.tarloSurname = text(interim, I::TARLO_SNM.name);
-        h.tarloForename = text(interim, I::TARLO_FNM.name);
-        h.tarloUpn = text(interim, I::TARLO_UPN.name);
+        h.id = status > 0 ? interim.field(idAt).asNumber() : 0;
+        h.upn = textAt(interim, upnAt);
+        h.formerUpn = textAt(interim, formerAt);
+        h.surname = textAt(interim, surnameAt);
+        h.forename = textAt(interim, forenameAt);
+        h.tarloSurname = textAt(interim, tarloSurnameAt);
+        h.tarloForename = textAt(interim, tarloForenameAt);
+        h.tarloUpn = textAt(interim, tarloUpnAt);
         h.changes = h.id != 0 && folded(h.upn) != folded(h.tarloUpn);
         if (h.id != 0) merged.insert(h.id);
         if (!h.upn.empty()) byUpn[folded(h.upn)].push_back(std::move(h));
@@ -326,12 +437,15 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
     const std::string pupilsOrder = pupils.order();
     pupils.clearFilter();
     pupils.setOrder("");
+    const Positions pupilAt{pupils};
+    const int pupilIdAt = pupilAt(P::PUPIL_ID.name), pupilUpnAt = pupilAt(P::UPN.name),
+              pupilSurnameAt = pupilAt(P::SURNAME.name), pupilForenameAt = pupilAt(P::FORENAME.name);
     for (bool on = pupils.first(); on; on = pupils.next()) {
         Holder h;
-        h.id = pupils.field(P::PUPIL_ID.name).asNumber();
-        h.upn = text(pupils, P::UPN.name);
-        h.surname = text(pupils, P::SURNAME.name);
-        h.forename = text(pupils, P::FORENAME.name);
+        h.id = pupils.field(pupilIdAt).asNumber();
+        h.upn = textAt(pupils, pupilUpnAt);
+        h.surname = textAt(pupils, pupilSurnameAt);
+        h.forename = textAt(pupils, pupilForenameAt);
         if (!h.upn.empty() && !merged.count(h.id)) byUpn[folded(h.upn)].push_back(std::move(h));
     }
     pupils.setOrder(pupilsOrder);

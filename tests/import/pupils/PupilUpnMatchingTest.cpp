@@ -7,6 +7,8 @@
 #include <optional>
 #include <set>
 
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
@@ -69,16 +71,18 @@ protected:
         ASSERT_TRUE(prepareInterim(t.ctx.dmImport, t.ui));
         for (const Row &r : rows) {
             interim.append();
+            interim.setField("STATUS", dbf::Value::number(0));
             for (const auto &[f, v] : r) {
                 const dbf::FieldType type = interim.fields()[static_cast<std::size_t>(interim.fieldIndex(f))].type;
                 if (type == dbf::FieldType::Date)
                     interim.setField(f, dbf::Value::date(dbf::Date::fromDtos(v)));
                 else if (type == dbf::FieldType::Numeric || type == dbf::FieldType::Float)
                     interim.setField(f, dbf::Value::number(std::stod(v)));
+                else if (type == dbf::FieldType::Logical)
+                    interim.setField(f, dbf::Value::logical(v == "T"));
                 else
                     interim.setField(f, dbf::Value::text(v));
             }
-            interim.setField("STATUS", dbf::Value::number(0));
             interim.post();
         }
     }
@@ -210,6 +214,124 @@ TEST_F(PupilUpnMatchingTest, EveryKindOfMatchGetsItsStatus) {
     EXPECT_EQ(marked, taken);
     EXPECT_EQ(marked.size(), year.size() + 1);
     for (const Row &y : t.rows("Data/PPD/2011.dbf")) EXPECT_EQ(y.at("TO_PRINT"), "T") << y.at("PUPIL_ID");
+}
+
+// The LA's rules (the school number is compared, no record for an unmatched pupil of the year) over
+// the cases a file brings. Two cases tell the order the passes take records and pupils in: staged
+// pupils go in FORMER_UPN + UPN order and pupils in UPN + FORMER_UPN order, whatever order their
+// records were written in, so each pair below is written against its order.
+TEST_F(PupilUpnMatchingTest, TheLasMatchingDecidesEachCaseByItsOrdersAndDetails) {
+    const std::vector<Row> year = yearPupils();
+    ASSERT_GE(year.size(), 9u);
+    const std::string kLast = "Z999999999994";  // a former UPN after any held
+    for (const Row &p : year) ASSERT_LT(p.at("FORMER_UPN"), kLast);
+
+    // Pupils.dbf: year[6] deleted; year[7] and year[8] given one UPN, the one with the lower record
+    // number a former UPN, so that the other comes first in UPN + FORMER_UPN order.
+    core::TableComponent &pupils = t.ctx.dmPupilData.taPupils;
+    const std::string sharedUpn = year[7].at("UPN");
+    std::string firstOfShared;  // the PUPIL_ID that comes first in UPN + FORMER_UPN order
+    {
+        core::OpenedTable opened(pupils);
+        pupils.setOrder("");
+        std::vector<std::uint32_t> shared;
+        for (bool on = pupils.first(); on; on = pupils.next()) {
+            const std::string id = core::fieldText(pupils, "PUPIL_ID");
+            if (id == year[7].at("PUPIL_ID") || id == year[8].at("PUPIL_ID")) shared.push_back(pupils.recno());
+        }
+        ASSERT_EQ(shared.size(), 2u);
+        pupils.goTo(shared[0]);
+        pupils.edit();
+        core::CursorRecord(pupils).set(fields::Pupils::FORMER_UPN, kLast);
+        core::CursorRecord(pupils).set(fields::Pupils::UPN, sharedUpn);
+        pupils.post();
+        pupils.goTo(shared[1]);
+        firstOfShared = core::fieldText(pupils, "PUPIL_ID");
+        pupils.edit();
+        core::CursorRecord(pupils).set(fields::Pupils::FORMER_UPN, "");
+        core::CursorRecord(pupils).set(fields::Pupils::UPN, sharedUpn);
+        pupils.post();
+        ASSERT_TRUE(pupils.locate("PUPIL_ID", dbf::Value::number(std::stod(year[6].at("PUPIL_ID")))));
+        pupils.deleteRecord();
+    }
+    const auto withSchool = [](const Row &p) {
+        Row r = staged(p);
+        r["SCHOOL_NUM"] = p.at("SCHOOL_NUM");
+        return r;
+    };
+    const auto of = [](const Row &p) { return p.at("PUPIL_ID"); };
+    struct Case {
+        std::string name;
+        Row row;
+        int status;
+        std::string pupilId;  // empty: none
+    };
+    Row otherSchool = withSchool(year[1]);
+    otherSchool["SCHOOL_NUM"] = "9990001";
+    Row surname = withSchool(year[2]);
+    surname["SURNAME"] += "-JONES";
+    // year[3]'s UPN twice: the record written second comes first in FORMER_UPN + UPN order.
+    Row twiceWrittenFirst = withSchool(year[3]);
+    twiceWrittenFirst["FORMER_UPN"] = kLast;
+    const Row twiceWrittenSecond = withSchool(year[3]);
+    Row blank = withSchool(year[4]);
+    blank["UPN"] = "";
+    blank["FORMER_UPN"] = "";
+    Row lowerCase = withSchool(year[4]);
+    lowerCase["UPN"] = dbf::lowerAscii(lowerCase["UPN"]);
+    Row leadingBlank = withSchool(year[4]);
+    leadingBlank["UPN"] = " " + leadingBlank["UPN"].substr(0, 12);
+    // Matched by an earlier run: left as it is, and its pupil is free for this run's records.
+    Row earlier = withSchool(year[5]);
+    earlier["PROCESSED"] = "T";
+    earlier["STATUS"] = "5";
+    earlier["PUPIL_ID"] = "4242";
+    Row shared = withSchool(year[8]);
+    shared["UPN"] = sharedUpn;
+    shared["FORMER_UPN"] = "";
+    const Row sharedPupil = firstOfShared == of(year[8]) ? year[8] : year[7];
+    shared["SURNAME"] = sharedPupil.at("SURNAME");
+    shared["FORENAME"] = sharedPupil.at("FORENAME");
+    shared["SEX"] = sharedPupil.at("SEX");
+    shared["DOB"] = sharedPupil.at("DOB");
+    shared["SCHOOL_NUM"] = sharedPupil.at("SCHOOL_NUM");
+    const Case cases[] = {
+        {"identical", withSchool(year[0]), 5, of(year[0])},
+        {"in another school", otherSchool, 4, of(year[1])},
+        {"changed surname", surname, 4, of(year[2])},
+        {"UPN twice, written first", twiceWrittenFirst, 0, ""},
+        {"UPN twice, written second", twiceWrittenSecond, 5, of(year[3])},
+        {"blank UPN", blank, 0, ""},
+        {"lower-case UPN", lowerCase, 0, ""},
+        {"blank before the UPN", leadingBlank, 0, ""},
+        {"UPN of a deleted pupil", withSchool(year[6]), 0, ""},
+        {"already matched", earlier, 5, "4242"},
+        {"matched again", withSchool(year[5]), 5, of(year[5])},
+        {"a UPN two pupils hold", shared, 5, firstOfShared},
+    };
+    std::vector<Row> rows;
+    for (const Case &c : cases) rows.push_back(c.row);
+    stage(rows);
+    core::TableComponent &current = t.ctx.dmPupilData.taMinus0Edit;
+    pupils.open();
+    current.open();
+    matchStagedPupils(t.ui, t.ctx.dmImport.taInterim, pupils, current,
+                      MatchRules{.schoolNumber = true, .unmatchedYearRows = false});
+    pupils.close();
+    current.close();
+    const std::vector<Row> out = stagedRows();
+    ASSERT_EQ(out.size(), rows.size());
+    std::map<std::string, std::string> schoolOf;
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf")) schoolOf[p.at("PUPIL_ID")] = p.at("SCHOOL_NUM");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        EXPECT_EQ(out[i].at("STATUS"), std::to_string(c.status)) << c.name;
+        EXPECT_EQ(out[i].at("PUPIL_ID"), c.pupilId) << c.name;
+        EXPECT_EQ(out[i].at("PROCESSED") == "T", c.status > 0) << c.name;
+        if (c.name != "already matched")
+            EXPECT_EQ(out[i].at("TARLO_SCHL"), c.pupilId.empty() ? "" : schoolOf.at(c.pupilId)) << c.name;
+        EXPECT_EQ(out[i].at("UPN"), core::trimmed(c.row.at("UPN"))) << c.name;  // the rows read trimmed
+    }
 }
 
 TEST_F(PupilUpnMatchingTest, ARefreshLeavingAPupilOfTheYearUnmatchedIsRefusedAfterTheReport) {
