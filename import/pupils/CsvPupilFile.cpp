@@ -390,14 +390,18 @@ void CsvPupilImporter::read(ImportRunState &run) {
         return at == positions.end() ? core::rightTrimmedText(*table, f)
                                      : core::trimmedRight(table->field(at->second).asText());
     };
+    // Read a block of records at a time: the walk only reads.
+    table->setSequential(true);
     for (bool on = table->first(); on; on = table->next()) {
         auto row = csvPupilRow(column, rules);
         if (const std::string *fault = std::get_if<std::string>(&row)) {
+            table->setSequential(false);
             ui_.inform(MessageKind::Error, *fault, rowHelp);
             throw ImportCancelled();
         }
         staged.push_back(std::move(std::get<StagedPupil>(row)));
     }
+    table->setSequential(false);
     stagePupils(*reading_.interim, staged, reading_.schoolNumber, run, progress);
 }
 

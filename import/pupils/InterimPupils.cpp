@@ -21,8 +21,16 @@ using ui::MessageKind;
 // Deletes every record the test picks; the table is left unfiltered at its first record.
 void dropWhere(core::TableComponent &t, const std::function<bool()> &picks) {
     std::vector<std::uint32_t> doomed;
-    for (bool on = t.first(); on; on = t.next())
-        if (picks()) doomed.push_back(t.recno());
+    // Read a block of records at a time: the walk only reads.
+    t.setSequential(true);
+    try {
+        for (bool on = t.first(); on; on = t.next())
+            if (picks()) doomed.push_back(t.recno());
+    } catch (...) {
+        t.setSequential(false);
+        throw;
+    }
+    t.setSequential(false);
     for (std::uint32_t recno : doomed) {
         t.goTo(recno);
         t.deleteRecord();

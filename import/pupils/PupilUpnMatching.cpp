@@ -367,31 +367,32 @@ NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, c
         const Positions at{year};
         const int id = at(fields::Year::PUPIL_ID.name), group = at(fields::Year::YEAR_GRP.name);
         const int decimals = year.fields()[static_cast<std::size_t>(group)].decimals;
-        for (bool on = year.first(); on; on = year.next())
+        // Among records of one identifier the tag puts the lowest record number first.
+        walkInRecordOrder(year, "PUPIL_ID", [&] {
             yearGroups.try_emplace(year.field(id).asNumber(),
                                    core::valueText(year.field(group), decimals, core::LogicalText::Word));
+        });
     }
     interim.clearFilter();
-    interim.setOrder("");
     const Positions at{interim};
     const int ncAt = at(I::NC_YEAR.name), dobAt = at(I::DOB.name), idAt = at(I::PUPIL_ID.name);
-    for (bool on = interim.first(); on; on = interim.next()) {
+    walkInRecordOrder(interim, "", [&] {
         const std::string nc = textAt(interim, ncAt);
-        if (nc.empty()) continue;
+        if (nc.empty()) return;
         ++c.staged;
         const int n = core::listIndexOfName(list, nc, '\t');
         const int chronological =
             core::listIndexOfName(list, core::DobToNcYear(interim.field(dobAt).asDate(), effectiveYear), '\t');
         if (chronological > n) ++c.higher;
         if (chronological < n) ++c.lower;
-        if (!compareHeld) continue;
+        if (!compareHeld) return;
         const double id = interim.field(idAt).asNumber();
         const auto held = id > 0 ? yearGroups.find(id) : yearGroups.end();
         if (held != yearGroups.end()) {
             ++c.held;
             if (nc != core::YearGroupToNcYear(lookups.NcYears, core::trimmed(held->second))) ++c.differing;
         }
-    }
+    });
     return c;
 }
 
@@ -408,16 +409,15 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
     std::set<double> merged;
     const std::string stagedOrder = interim.order();
     interim.clearFilter();
-    interim.setOrder("");
     const Positions at{interim};
     const int statusAt = at(I::STATUS.name), idAt = at(I::PUPIL_ID.name), upnAt = at(I::UPN.name),
               formerAt = at(I::FORMER_UPN.name), surnameAt = at(I::SURNAME.name), forenameAt = at(I::FORENAME.name),
               tarloSurnameAt = at(I::TARLO_SNM.name), tarloForenameAt = at(I::TARLO_FNM.name),
               tarloUpnAt = at(I::TARLO_UPN.name);
-    for (bool on = interim.first(); on; on = interim.next()) {
+    walkInRecordOrder(interim, stagedOrder, [&] {
         const int status = static_cast<int>(interim.field(statusAt).asNumber());
         // A pupil of the year that nothing matched is listed with its own UPN below.
-        if (status < 0) continue;
+        if (status < 0) return;
         Holder h;
         h.staged = true;
         h.id = status > 0 ? interim.field(idAt).asNumber() : 0;
@@ -431,24 +431,21 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
         h.changes = h.id != 0 && folded(h.upn) != folded(h.tarloUpn);
         if (h.id != 0) merged.insert(h.id);
         if (!h.upn.empty()) byUpn[folded(h.upn)].push_back(std::move(h));
-    }
-    interim.setOrder(stagedOrder);
+    });
     // The pupils no staged pupil is matched to keep their UPNs.
     const std::string pupilsOrder = pupils.order();
     pupils.clearFilter();
-    pupils.setOrder("");
     const Positions pupilAt{pupils};
     const int pupilIdAt = pupilAt(P::PUPIL_ID.name), pupilUpnAt = pupilAt(P::UPN.name),
               pupilSurnameAt = pupilAt(P::SURNAME.name), pupilForenameAt = pupilAt(P::FORENAME.name);
-    for (bool on = pupils.first(); on; on = pupils.next()) {
+    walkInRecordOrder(pupils, pupilsOrder, [&] {
         Holder h;
         h.id = pupils.field(pupilIdAt).asNumber();
         h.upn = textAt(pupils, pupilUpnAt);
         h.surname = textAt(pupils, pupilSurnameAt);
         h.forename = textAt(pupils, pupilForenameAt);
         if (!h.upn.empty() && !merged.count(h.id)) byUpn[folded(h.upn)].push_back(std::move(h));
-    }
-    pupils.setOrder(pupilsOrder);
+    });
 
     std::string lines;
     for (const auto &[key, holders] : byUpn) {
