@@ -21,6 +21,7 @@
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/common/CsvReader.h"
 #include "import/pupils/CsvPupilColumns.h"
 #include "import/pupils/CsvPupilFile.h"
 #include "import/pupils/LaModulePupilImport.h"
@@ -1000,6 +1001,88 @@ TEST_F(LaPupilImportTest, WhenTheMatchIsSerious) {
     }
     interim.close();
     interim.setExclusive(false);
+}
+
+// Lines a file may hold that the staging takes as they are: a surname holding a comma (quoted), a
+// forename in decomposed UTF-8 (staged composed), a line that stops after its NC year (the columns
+// after it blank), and three pupils the staging drops: a leaver before 15 August of the year before,
+// an early years pupil and a pupil admitted after today. The import is stopped at the question
+// after the data report, and every record of INTERIM.DBF (deleted ones too) is compared with what
+// its line says.
+TEST_F(LaPupilImportTest, AwkwardLinesAreStagedAsTheySayAndThePupilsOffRollDropped) {
+    std::istringstream in(read(files + "/pupils_la.csv"));
+    std::string header, line;
+    std::getline(in, header);
+    if (!header.empty() && header.back() == '\r') header.pop_back();
+    std::vector<std::vector<std::string>> lines;
+    while (lines.size() < 6 && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(imports::splitCsvLine(line));
+    }
+    ASSERT_EQ(lines.size(), 6u);
+    enum Cols { School = 0, Upn = 1, Surname = 3, Forename = 4, Doa = 8, Dol = 9, NcYear = 10, Fsm = 11 };
+    for (auto &cells : lines) {
+        cells[Doa] = "2005-09-01";
+        cells[Dol] = "";
+        cells[NcYear] = "5";
+    }
+    lines[0][Surname] = "O'Neill, Smith";
+    lines[1][Forename] = "Zoe\xCC\x81";  // e and a combining acute accent
+    lines[2].resize(NcYear + 1);
+    lines[3][Dol] = "2010-07-31";
+    lines[4][NcYear] = "E2";
+    lines[5][Doa] = "2011-03-02";
+    std::string text = header + "\r\n";
+    for (const auto &cells : lines) text += csvLine(cells);
+    ASSERT_NE(text.find("\"O'Neill, Smith\""), std::string::npos);
+    shell::test::writeBytes(t.file("awkward.csv"), text);
+
+    t.ui.byText = {{"Do you wish to proceed with using the data just displayed", ui::Button::No}};
+    EXPECT_FALSE(import(t.file("awkward.csv"))) << all();
+
+    struct Staged {
+        bool deleted;
+        std::map<std::string, std::string> fields;
+    };
+    std::vector<Staged> staged;
+    {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        o.naturalOrder = true;
+        c.open(t.data("Data/IMP/INTERIM.DBF"), o);
+        c.setShowDeleted(true);
+        for (bool on = c.first(); on; on = c.next()) {
+            Staged s{c.isDeleted(), {}};
+            for (const char *f : {"UPN", "SCHOOL_NUM", "SURNAME", "FORENAME", "NC_YEAR", "FSM", "IN_CARE",
+                                  "ETHNICITY", "FIRST_LANG", "PROVISION", "DOL"}) {
+                std::string v(c.record().stored(c.fieldIndex(f)));
+                v.erase(v.find_last_not_of(' ') + 1);
+                s.fields[f] = v;
+            }
+            staged.push_back(std::move(s));
+        }
+    }
+    ASSERT_EQ(staged.size(), lines.size()) << all();
+    const auto truth = [](const std::string &cell) {
+        const std::string u = dbf::upperAscii(cell);
+        return u == "TRUE" || u == "1" ? "T" : "F";
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Staged &s = staged[i];
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        EXPECT_EQ(s.deleted, i >= 3);
+        EXPECT_EQ(s.fields.at("UPN"), lines[i][Upn]);
+        EXPECT_EQ(s.fields.at("SCHOOL_NUM"), lines[i][School]);
+        // A leaver's NC year is not staged.
+        EXPECT_EQ(s.fields.at("NC_YEAR"), i == 3 ? "" : i == 4 ? "E2" : "Y05");
+        EXPECT_EQ(s.fields.at("FSM"), lines[i].size() > Fsm ? truth(lines[i][Fsm]) : "F");
+    }
+    EXPECT_EQ(staged[0].fields.at("SURNAME"), "O'NEILL, SMITH");
+    EXPECT_EQ(staged[1].fields.at("FORENAME"), "Zo\xC3\xA9");
+    EXPECT_EQ(staged[3].fields.at("DOL"), "20100731");
+    for (const char *f : {"IN_CARE"}) EXPECT_EQ(staged[2].fields.at(f), "F") << f;
+    for (const char *f : {"ETHNICITY", "FIRST_LANG", "PROVISION"}) EXPECT_EQ(staged[2].fields.at(f), "") << f;
 }
 
 TEST(NcYearCounts, WarningsNeedAMajority) {
