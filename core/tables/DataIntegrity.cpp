@@ -111,8 +111,10 @@ public:
         std::sort(ids_.begin(), ids_.end());
         duplicateIds = std::adjacent_find(ids_.begin(), ids_.end()) != ids_.end();
         ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+        // Blank values first, then by text: compared in place, without copying either text.
         std::sort(upns_.begin(), upns_.end(), [](const dbf::Value &a, const dbf::Value &b) {
-            return std::pair(a.isBlank(), a.asText()) < std::pair(b.isBlank(), b.asText());
+            if (a.isBlank() != b.isBlank()) return a.isBlank();
+            return a.asText() < b.asText();
         });
         duplicateUpns = std::adjacent_find(upns_.begin(), upns_.end()) != upns_.end();
         upns_ = {};

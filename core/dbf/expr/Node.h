@@ -44,6 +44,10 @@ public:
 
     Value value(const EvalContext &ctx) const;
     virtual bool isLiteral() const { return false; }
+    // In the key of a case-insensitive tag, its text comes out as UPPER would leave it: fields'
+    // and literals' text is upper-cased (and folded) where it enters the key, and STR and DTOS
+    // write digits, blanks and signs. An UPPER over such text changes nothing.
+    virtual bool keyTextIsUpper() const { return false; }
 
     const ValueType type;
     const int pos;

@@ -96,6 +96,7 @@ public:
         if (ctx.foldLetters) foldLettersInPlace(out.data() + base, out.size() - base);
     }
     bool isLiteral() const override { return true; }
+    bool keyTextIsUpper() const override { return type == ValueType::Text; }
 
 private:
     Value v_;
@@ -117,6 +118,8 @@ public:
         if (ctx.foldLetters) foldLettersInPlace(out.data() + base, out.size() - base);
     }
 
+    bool keyTextIsUpper() const override { return type == ValueType::Text; }
+
 private:
     int index_;
 };
@@ -129,6 +132,10 @@ public:
             p->text(ctx, out);
             if (out.size() > kMaxResult) throwAt(ctx.text, pos, "text too long");
         }
+    }
+
+    bool keyTextIsUpper() const override {
+        return std::all_of(parts_.begin(), parts_.end(), [](const NodePtr &p) { return p->keyTextIsUpper(); });
     }
 
 private:
@@ -314,6 +321,8 @@ public:
         appendStr(out, v, static_cast<int>(w), static_cast<int>(d));
     }
 
+    bool keyTextIsUpper() const override { return true; }
+
 private:
     std::vector<NodePtr> args_;
 };
@@ -322,6 +331,8 @@ class Dtos final : public Node {
 public:
     Dtos(NodePtr arg, int pos) : Node(ValueType::Text, pos), arg_(std::move(arg)) {}
     void text(const EvalContext &ctx, std::string &out) const override { out += Date{arg_->date(ctx)}.toDtos(); }
+
+    bool keyTextIsUpper() const override { return true; }
 
 private:
     NodePtr arg_;
@@ -350,19 +361,25 @@ private:
 
 class Case final : public Node {
 public:
-    Case(NodePtr arg, bool upper, int pos) : Node(ValueType::Text, pos), arg_(std::move(arg)), upper_(upper) {}
+    Case(NodePtr arg, bool upper, int pos)
+        : Node(ValueType::Text, pos), arg_(std::move(arg)), upper_(upper), argIsUpper_(arg_->keyTextIsUpper()) {}
     void text(const EvalContext &ctx, std::string &out) const override {
         std::size_t base = out.size();
         arg_->text(ctx, out);
+        // UPPER(SURNAME+FORENAME) in a case-insensitive tag: its fields came in upper-cased.
+        if (upper_ && ctx.foldCase && argIsUpper_) return;
         if (upper_)
             upperInPlace(out.data() + base, out.size() - base);
         else
             lowerInPlace(out.data() + base, out.size() - base);
     }
 
+    bool keyTextIsUpper() const override { return upper_ && argIsUpper_; }
+
 private:
     NodePtr arg_;
     bool upper_;
+    bool argIsUpper_;  // see keyTextIsUpper
 };
 
 // LEFT, RIGHT and SUBSTR count characters, so a result never ends inside one.

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +134,82 @@ TEST(Keys, TextIsPaddedOrCutOutsideCharacters) {
         EXPECT_EQ(encodeKey(T(c.text), c.width), c.key) << c.text;
     EXPECT_EQ(encodeKey(L(true), 1), "T");
     EXPECT_EQ(encodeKey(L(false), 1), "F");
+}
+
+// Every character comes out of UPPER, and of a case-insensitive key's upper-casing and folding,
+// as a second UPPER leaves it: so an UPPER over fields that entered such a key upper-cased adds
+// nothing to it.
+TEST(Keys, UpperChangesNothingUpperOrTheKeyFoldGave) {
+    auto utf8 = [](char32_t cp) {
+        std::string s;
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return s;
+    };
+    int changed = 0;
+    for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const std::string s = utf8(cp) + "  ";
+        const std::string upper = expr::upperUtf8(s), folded = expr::caseFoldedKeyText(s);
+        if (expr::upperUtf8(upper) != upper || expr::upperUtf8(folded) != folded) {
+            ++changed;
+            ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+            if (changed > 10) break;
+        }
+    }
+    EXPECT_EQ(expr::upperUtf8("straße ǆ ı"), "STRAßE Ǆ ı");
+}
+
+// UPPER over fields, literals, STR and DTOS in a case-insensitive key gives the key the
+// expression without UPPER gives there, upper-cased once more.
+TEST(Keys, UpperInACaseInsensitiveKeyIsTheKeyUpperCasedAgain) {
+    static const FakeTable table("PUPIL_ID F, SURNAME C20, FORENAME C12, UPN C13, SCHOOL_NUM C7, DOB D, NOTE C6");
+    const std::vector<std::pair<const char *, const char *>> expressions = {
+        {"UPPER(SURNAME+FORENAME)", "SURNAME+FORENAME"},
+        {"UPPER(SURNAME+FORENAME+UPN)", "SURNAME+FORENAME+UPN"},
+        {"SCHOOL_NUM+UPPER(SURNAME+FORENAME+STR(PUPIL_ID,8,0))", "SCHOOL_NUM+SURNAME+FORENAME+STR(PUPIL_ID,8,0)"},
+        {"UPPER(SURNAME+FORENAME)+DTOS(DOB)", "SURNAME+FORENAME+DTOS(DOB)"},
+        {"UPPER(UPPER(SURNAME)+\"ß-x\"+NOTE)", "SURNAME+\"ß-x\"+NOTE"},
+        {"UPPER(UPN)", "UPN"},
+    };
+    const std::vector<std::string> names = {"Łukasiewicz", "nguyễn", "Şahin", "yılmaz", "straße", "ǆemal",
+                                            "Жанна", "ﬁsh ſtar", "o'brien-smith", "", "  ab", "ÀÉÎÕÜàéîõü"};
+    int compared = 0;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        FakeRecord r(table);
+        r.set("PUPIL_ID", N(double(n) * 1234.0 - 7))
+            .set("SURNAME", T(names[n]))
+            .set("FORENAME", T(names[(n + 5) % names.size()]))
+            .set("UPN", T(n % 2 ? "a12345678901b" : "A1"))
+            .set("SCHOOL_NUM", T("12x4567"))
+            .set("DOB", D(2011, 3, int(n) + 1))
+            .set("NOTE", T(names[(n + 3) % names.size()].substr(0, 6)));
+        for (const auto &[withUpper, without] : expressions)
+            for (expr::KeyText rule : {expr::KeyText::Upper, expr::KeyText::UpperFolded}) {
+                std::string key, plain;
+                Expression::compile(withUpper, table).evaluateKey(r, key, rule);
+                Expression::compile(without, table).evaluateKey(r, plain, rule);
+                // Upper-cased again where the UPPER stood: the whole key but a leading SCHOOL_NUM.
+                const std::size_t from = std::string_view(withUpper).starts_with("SCHOOL_NUM") ? 7 : 0;
+                const std::string want = plain.substr(0, from) + expr::upperUtf8(plain.substr(from));
+                EXPECT_EQ(key, want) << withUpper << " / " << names[n] << " / rule " << int(rule);
+                ++compared;
+            }
+    }
+    EXPECT_EQ(compared, int(names.size() * expressions.size() * 2));
 }
 
 struct WidthCase {
