@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "Format.h"
@@ -109,12 +110,16 @@ public:
     double number(const EvalContext &ctx) const override { return ctx.record->fieldValue(index_).asNumber(); }
     std::int32_t date(const EvalContext &ctx) const override { return ctx.record->fieldValue(index_).asDate().julian; }
     void text(const EvalContext &ctx, std::string &out) const override {
-        Value v = ctx.record->fieldValue(index_);
-        const std::string &s = v.asText();
         const std::size_t base = out.size();
-        out += s;
-        if (ctx.foldCase) upperInPlace(out.data() + base, s.size());
-        if (s.size() < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - s.size(), ' ');
+        // A character field's value is its stored bytes: taken straight from the record when it
+        // has them, without a Value (and its copy of the text) for every field of every key.
+        if (const std::optional<std::string_view> stored = ctx.record->storedBytes(index_))
+            out.append(*stored);
+        else
+            out += ctx.record->fieldValue(index_).asText();
+        const std::size_t size = out.size() - base;
+        if (ctx.foldCase) upperInPlace(out.data() + base, size);
+        if (size < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - size, ' ');
         if (ctx.foldLetters) foldLettersInPlace(out.data() + base, out.size() - base);
     }
 
