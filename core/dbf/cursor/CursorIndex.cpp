@@ -542,55 +542,105 @@ private:
 
 }  // namespace
 
-std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<std::string> &faults) {
-    std::vector<Tag *> wrong;
+std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<IndexFile *> &damaged,
+                                                 std::vector<std::string> &fileFaults,
+                                                 std::vector<std::string> &tagFaults) {
     const std::uint32_t total = table_->recordCount();
     std::string key;
     os::AlignedBlock largeKeys;
     std::unique_ptr<char[]> smallKeys;
-    char *keys = nullptr;
     std::size_t keySpace = 0;
-    // As a rebuild does, the keys of as many tags as fit the budget are gathered in one pass.
-    for (std::size_t first = 0; first < tags.size();) {
-        std::size_t end = first, held = 0;
-        do {
-            held += std::size_t(tags[end]->info.keyLength) * total;
-            ++end;
-        } while (end < tags.size() && held + std::size_t(tags[end]->info.keyLength) * total <= kKeyBudget);
-        // One block for the pass's keys, never cleared (the walk reads only the keys the pass
-        // wrote) and, when large, faulted in a large page at a time rather than 4 KB at a time.
-        if (char *kept = keptKeyBlock(held)) {
-            keys = kept;  // a check of many tables reuses one block, already mapped
-        } else if (held > keySpace) {
+    // A block for a pass's keys, never cleared (the walk reads only the keys the pass wrote): the
+    // one a check of many tables keeps, else one of the pass's own, faulted in a large page at a
+    // time when large.
+    auto keyBlock = [&](std::size_t held) -> char * {
+        if (char *kept = keptKeyBlock(held)) return kept;
+        if (held > keySpace) {
             if (held >= os::kLargePage / 2) {
                 largeKeys = os::largePageBlock(held);
-                keys = reinterpret_cast<char *>(largeKeys.get());
+                smallKeys.reset();
             } else {
                 smallKeys.reset(new char[held]);
-                keys = smallKeys.get();
+                largeKeys.reset();
             }
             keySpace = held;
         }
+        return largeKeys ? reinterpret_cast<char *>(largeKeys.get()) : smallKeys.get();
+    };
+    // As a rebuild does, the keys of as many tags as fit the budget are gathered in one pass.
+    auto passEnd = [&](const std::vector<Tag *> &list, std::size_t first, std::size_t &held) {
+        std::size_t end = first;
+        held = 0;
+        while (end < list.size() &&
+               (end == first || held + std::size_t(list[end]->info.keyLength) * total <= kKeyBudget))
+            held += std::size_t(list[end++]->info.keyLength) * total;
+        return end;
+    };
+    auto gather = [&](const std::vector<Tag *> &list, std::size_t first, std::size_t end, std::size_t held,
+                      bool lend) {
+        char *keys = end > first ? keyBlock(held) : nullptr;
         std::vector<std::unique_ptr<ExpectedKeys>> expected;
         std::size_t at = 0;
         for (std::size_t i = first; i < end; ++i) {
-            const std::size_t keyLength = std::size_t(tags[i]->info.keyLength);
+            const std::size_t keyLength = std::size_t(list[i]->info.keyLength);
             expected.push_back(std::make_unique<ExpectedKeys>(keyLength, total, keys + at));
             at += keyLength * total;
         }
+        if (end == first) return expected;
         // The first pass lends its records to work that would otherwise read the table again.
-        RecordSink *lent = first == 0 ? lentRecordSink(table_->path()) : nullptr;
+        RecordSink *lent = lend ? lentRecordSink(table_->path()) : nullptr;
         store::Scanner scan(*table_, true);
         while (scan.next()) {
             const store::Record &r = scan.record();
             for (std::size_t i = first; i < end; ++i)
-                if (keyOf(*tags[i], r, key)) expected[i - first]->add(r.recno(), key);
+                if (keyOf(*list[i], r, key)) expected[i - first]->add(r.recno(), key);
             if (lent) lent->take(r);
         }
         if (lent) lent->whole();
+        return expected;
+    };
+
+    std::vector<std::string> found(tags.size());  // each tag's fault; empty when it is right
+    auto isDamaged = [&](const IndexFile *f) { return std::find(damaged.begin(), damaged.end(), f) != damaged.end(); };
+
+    // The first pass: every index file's pages are walked once, checking the trees and handing
+    // the pass's tags their stored entries as the walk meets them.
+    std::size_t held = 0;
+    const std::size_t firstEnd = passEnd(tags, 0, held);
+    {
+        const std::vector<std::unique_ptr<ExpectedKeys>> expected = gather(tags, 0, firstEnd, held, true);
+        for (const auto &f : files_) {
+            try {
+                f->nsx->verify([&](std::string_view name) -> index::EntryVisitor * {
+                    for (std::size_t i = 0; i < firstEnd; ++i)
+                        if (tags[i]->file == f.get() && equalsAsciiNoCase(tags[i]->info.name, name))
+                            return expected[i].get();
+                    return nullptr;
+                });
+            } catch (const DbfError &e) {
+                if (e.code() != ErrorCode::Damaged) throw;
+                fileFaults.push_back(e.what());
+                damaged.push_back(f.get());
+            }
+        }
+        for (std::size_t i = 0; i < firstEnd; ++i)
+            if (!isDamaged(tags[i]->file)) found[i] = expected[i]->fault();
+    }
+
+    // Tags beyond the first pass's budget (of sound files): a pass each batch, each tag walked.
+    std::vector<Tag *> rest;
+    std::vector<std::size_t> restAt;
+    for (std::size_t i = firstEnd; i < tags.size(); ++i)
+        if (!isDamaged(tags[i]->file)) {
+            rest.push_back(tags[i]);
+            restAt.push_back(i);
+        }
+    for (std::size_t first = 0; first < rest.size();) {
+        const std::size_t end = passEnd(rest, first, held);
+        const std::vector<std::unique_ptr<ExpectedKeys>> expected = gather(rest, first, end, held, false);
         for (std::size_t i = first; i < end; ++i) {
-            Tag &t = *tags[i];
-            std::string fault;
+            Tag &t = *rest[i];
+            std::string &fault = found[restAt[i]];
             try {
                 t.file->nsx->verify(t.info.name, *expected[i - first]);
                 fault = expected[i - first]->fault();
@@ -598,12 +648,15 @@ std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags,
                 if (e.code() != ErrorCode::Damaged) throw;
                 fault = e.what();
             }
-            if (!fault.empty()) {
-                faults.push_back("Tag " + t.info.name + " of " + t.file->path + " " + fault);
-                wrong.push_back(&t);
-            }
         }
         first = end;
+    }
+
+    std::vector<Tag *> wrong;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (found[i].empty()) continue;
+        tagFaults.push_back("Tag " + tags[i]->info.name + " of " + tags[i]->file->path + " " + found[i]);
+        wrong.push_back(tags[i]);
     }
     return wrong;
 }
@@ -612,35 +665,27 @@ std::vector<IndexFault> Cursor::verifyIndexes() {
     requireOpen("verify the indexes of");
     checkBrowseMode();
     refreshCount();
-    std::vector<IndexFault> out;
-    std::vector<const IndexFile *> broken;
-    for (const auto &f : files_) {
-        try {
-            f->nsx->verify();
-        } catch (const DbfError &e) {
-            if (e.code() != ErrorCode::Damaged) throw;
-            out.push_back({f->path, {}, e.what()});
-            broken.push_back(f.get());
-        }
-    }
     std::vector<Tag *> toCompare;
+    for (Tag *t : maintainedTags())
+        if (!t->olderKeyRule()) toCompare.push_back(t);
+    std::vector<IndexFile *> broken;
+    std::vector<std::string> fileLines, tagLines;
+    const std::vector<Tag *> wrong = tagsOutOfStep(toCompare, broken, fileLines, tagLines);
+    std::vector<IndexFault> out;
+    // tagsOutOfStep words one line for each file it finds damaged and each tag it finds wrong,
+    // in the same order.
+    for (std::size_t i = 0; i < broken.size() && i < fileLines.size(); ++i)
+        out.push_back({broken[i]->path, {}, fileLines[i]});
     for (Tag *t : maintainedTags()) {
-        if (std::find(broken.begin(), broken.end(), t->file) != broken.end()) continue;
-        if (t->olderKeyRule()) {
-            // Sound by its own rule, but a seek with folded letters misses in it: repairIndexes
-            // rebuilds it, so it is reported as wrong here too.
-            out.push_back({t->file->path, t->info.name,
-                           "Tag " + t->info.name + " of " + t->file->path +
-                               " keeps its keys by the older rule, without letters such as Ł or é folded to L or E"});
-            continue;
-        }
-        toCompare.push_back(t);
+        if (!t->olderKeyRule() || std::find(broken.begin(), broken.end(), t->file) != broken.end()) continue;
+        // Sound by its own rule, but a seek with folded letters misses in it: repairIndexes
+        // rebuilds it, so it is reported as wrong here too.
+        out.push_back({t->file->path, t->info.name,
+                       "Tag " + t->info.name + " of " + t->file->path +
+                           " keeps its keys by the older rule, without letters such as Ł or é folded to L or E"});
     }
-    std::vector<std::string> lines;
-    const std::vector<Tag *> wrong = tagsOutOfStep(toCompare, lines);
-    // tagsOutOfStep words one line for each tag it finds wrong, in the same order.
-    for (std::size_t i = 0; i < wrong.size() && i < lines.size(); ++i)
-        out.push_back({wrong[i]->file->path, wrong[i]->info.name, lines[i]});
+    for (std::size_t i = 0; i < wrong.size() && i < tagLines.size(); ++i)
+        out.push_back({wrong[i]->file->path, wrong[i]->info.name, tagLines[i]});
     restoreIterator();
     return out;
 }
@@ -651,46 +696,39 @@ std::vector<std::string> Cursor::repairIndexes(const Progress &progress) {
     checkBrowseMode();
     const std::string orderName = order();
     const std::uint32_t keep = recno_;
-    std::vector<std::string> faults;
 
     // A file whose pages are broken (a tree out of order, a page used twice or by nothing, the
     // free list) is made anew whole, as is a structural file holding a tag of the older key rule.
-    std::vector<IndexFile *> remade;
-    for (const auto &f : files_) {
-        try {
-            f->nsx->verify();
-        } catch (const DbfError &e) {
-            if (e.code() != ErrorCode::Damaged) throw;
-            faults.push_back(e.what());
-            remade.push_back(f.get());
-        }
-    }
-    auto isRemade = [&](const IndexFile *f) { return std::find(remade.begin(), remade.end(), f) != remade.end(); };
+    // The walks that check the files' pages compare the other tags with the table as they go.
     std::vector<Tag *> toCompare;
+    for (Tag *t : maintainedTags())
+        if (!t->olderKeyRule()) toCompare.push_back(t);
+    std::vector<IndexFile *> remade;
+    std::vector<std::string> faults, tagFaults;
+    std::vector<Tag *> wrong = tagsOutOfStep(toCompare, remade, faults, tagFaults);
+    auto isRemade = [&](const IndexFile *f) { return std::find(remade.begin(), remade.end(), f) != remade.end(); };
     for (Tag *t : maintainedTags()) {
-        if (isRemade(t->file)) continue;
-        if (t->olderKeyRule()) {
-            faults.push_back("Tag " + t->info.name + " of " + t->file->path +
-                             " keeps its keys by the older rule, without letters such as Ł or é "
-                             "folded to L or E");
-            if (t->file->structural) {
-                remade.push_back(t->file);
-            } else {
-                index::TagSpec spec = t->info;
-                spec.foldLetters = true;
-                t->file->nsx->dropTag(spec.name);
-                t->file->nsx->addTag(spec);
-                t->info.foldLetters = true;
-                rebuildTags({t}, {});
-            }
-            continue;
+        if (isRemade(t->file) || !t->olderKeyRule()) continue;
+        faults.push_back("Tag " + t->info.name + " of " + t->file->path +
+                         " keeps its keys by the older rule, without letters such as Ł or é "
+                         "folded to L or E");
+        if (t->file->structural) {
+            remade.push_back(t->file);
+        } else {
+            index::TagSpec spec = t->info;
+            spec.foldLetters = true;
+            t->file->nsx->dropTag(spec.name);
+            t->file->nsx->addTag(spec);
+            t->info.foldLetters = true;
+            rebuildTags({t}, {});
         }
-        toCompare.push_back(t);
     }
-    std::erase_if(toCompare, [&](const Tag *t) { return isRemade(t->file); });
-    if (faults.empty() && toCompare.empty()) return faults;
+    // A tag of a file made anew whole is neither reported nor rebuilt on its own.
+    for (std::size_t i = 0; i < wrong.size(); ++i)
+        if (!isRemade(wrong[i]->file)) faults.push_back(std::move(tagFaults[i]));
+    std::erase_if(wrong, [&](const Tag *t) { return isRemade(t->file); });
+    if (faults.empty()) return faults;
 
-    std::vector<Tag *> wrong = tagsOutOfStep(toCompare, faults);
     for (IndexFile *f : remade)
         if (!f->structural)
             for (Tag *t : maintainedTags(f)) wrong.push_back(t);

@@ -393,11 +393,13 @@ void NsxFile::verify(std::string_view tag, EntryVisitor &visit) {
     Tree(*pager_, findOrThrow(*pager_, tag)).verify(seen, &visit);
 }
 
-void NsxFile::verify() {
+void NsxFile::verify() { verify(std::function<EntryVisitor *(std::string_view)>()); }
+
+void NsxFile::verify(const std::function<EntryVisitor *(std::string_view tag)> &visitorOf) {
     ReadScope scope(*pager_);
     Directory &d = pager_->dir();
     std::vector<std::uint8_t> seen(d.pageCount);
-    for (TagEntry &t : d.tags) Tree(*pager_, t).verify(seen);
+    for (TagEntry &t : d.tags) Tree(*pager_, t).verify(seen, visitorOf ? visitorOf(t.name) : nullptr);
     std::vector<std::uint8_t> buf(kPageSize);
     std::uint32_t freeCount = 0;
     for (std::uint32_t pno = d.freeHead; pno != 0;) {

@@ -264,6 +264,80 @@ TEST_P(Repair, FindsEveryKindOfDamageWithTheKeyBlockKeptFromTableToTable) {
     EXPECT_EQ(keptKeyBlock(1), nullptr) << "freed with its scope";
 }
 
+// One walk of each index file's pages both checks the file and compares its tags: a file found
+// damaged is reported (and made anew) without its tags, while a tag of another file is still
+// compared and mended.
+TEST_P(Repair, FindsADamagedFileAndATagOutOfStepInAnotherInOneCheck) {
+    const std::string password = GetParam();
+    TempDir dir;
+    const std::string path = makeTable(dir, 2500, password);
+    const std::string nsx = dir.file("2011.NSX"), extra = dir.file("Extra.nsx");
+    {
+        Cursor c;
+        c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+        c.createIndexFile(extra, {{"FORENAME", "UPPER(FORENAME)"}, {"SURNAME", "UPPER(SURNAME)"}});
+    }
+    std::vector<unsigned char> bytes = test::readBytes(nsx);
+    bytes[5 * 8192 + 100] ^= 0x40;
+    test::writeBytes(nsx, bytes);
+    editNsx(extra, password, [](index::NsxFile &f) {
+        const auto [key, recno] = firstEntry(f, "FORENAME");
+        f.remove("FORENAME", key, recno);
+    });
+    const std::map<std::string, Recnos> want = rebuiltOrders(dir, path, password);
+
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive, .password = password, .naturalOrder = true});
+    c.openIndexFile(extra);
+    const std::vector<IndexFault> seen = c.verifyIndexes();
+    ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen.size());
+    EXPECT_EQ(seen[0].file, nsx);
+    EXPECT_EQ(seen[0].tag, "");
+    EXPECT_NE(seen[0].what.find("2011.NSX"), std::string::npos) << seen[0].what;
+    EXPECT_EQ(seen[1].file, extra);
+    EXPECT_EQ(seen[1].tag, "FORENAME");
+
+    const std::vector<std::string> faults = c.repairIndexes();
+    ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find("2011.NSX"), std::string::npos) << faults[0];
+    EXPECT_EQ(faults[1].rfind("Tag FORENAME of " + extra, 0), 0u) << faults[1];
+    EXPECT_EQ(c.check(), std::vector<std::string>{});
+    EXPECT_EQ(allOrders(c), want);
+    EXPECT_EQ(c.repairIndexes(), std::vector<std::string>{});
+}
+
+// A structural file holding a tag of the older key rule is made anew whole: its other tags are
+// mended with it and not reported on their own; the comparison alone reports each of them.
+TEST_P(Repair, AFileMadeAnewForAnOlderRuleTagNamesThatTagAlone) {
+    const std::string password = GetParam();
+    TempDir dir;
+    const std::string path = makeTable(dir, 2500, password);
+    const std::string nsx = dir.file("2011.NSX");
+    editNsx(nsx, password, [](index::NsxFile &f) {
+        index::TagSpec spec = *f.tag("SCHNAMEPUP");
+        spec.foldLetters = false;
+        f.dropTag("SCHNAMEPUP");
+        f.addTag(spec);
+        const auto [key, recno] = firstEntry(f, "CLASS");
+        f.remove("CLASS", key, recno);
+    });
+    const std::map<std::string, Recnos> want = rebuiltOrders(dir, path, password);
+
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive, .password = password, .naturalOrder = true});
+    const std::vector<IndexFault> seen = c.verifyIndexes();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].tag, "SCHNAMEPUP");
+    EXPECT_NE(seen[0].what.find("older rule"), std::string::npos) << seen[0].what;
+    EXPECT_EQ(seen[1].tag, "CLASS");
+
+    const std::vector<std::string> faults = c.repairIndexes();
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find("older rule"), std::string::npos) << faults[0];
+    EXPECT_EQ(c.check(), std::vector<std::string>{});
+    EXPECT_EQ(allOrders(c), want);
+}
+
 TEST_P(Repair, ASoundIndexIsReadAndNeverWritten) {
     const std::string password = GetParam();
     TempDir dir;
