@@ -103,11 +103,35 @@ private:
     Value v_;
 };
 
+// Blanks, an optional minus, 1 to 15 digits, blanks: the value, exactly as decoding the field
+// gives it (every such number is a whole double); nullopt for any other form.
+std::optional<double> storedWholeNumber(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    const bool negative = b < e && s[b] == '-';
+    if (negative) ++b;
+    if (b == e || e - b > 15) return std::nullopt;
+    std::int64_t v = 0;
+    for (std::size_t i = b; i < e; ++i) {
+        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        v = v * 10 + (s[i] - '0');
+    }
+    const auto d = static_cast<double>(v);
+    return negative ? -d : d;
+}
+
 class Field final : public Node {
 public:
     Field(int index, ValueType type, int pos) : Node(type, pos), index_(index) {}
     bool logical(const EvalContext &ctx) const override { return ctx.record->fieldValue(index_).asLogical(); }
-    double number(const EvalContext &ctx) const override { return ctx.record->fieldValue(index_).asNumber(); }
+    double number(const EvalContext &ctx) const override {
+        // A whole number as a numeric field usually holds it (an identifier, a status) is read
+        // from its stored digits; any other form is decoded as the table decodes it.
+        if (const std::optional<std::string_view> stored = ctx.record->storedBytes(index_))
+            if (const std::optional<double> whole = storedWholeNumber(*stored)) return *whole;
+        return ctx.record->fieldValue(index_).asNumber();
+    }
     std::int32_t date(const EvalContext &ctx) const override { return ctx.record->fieldValue(index_).asDate().julian; }
     void text(const EvalContext &ctx, std::string &out) const override {
         const std::size_t base = out.size();

@@ -79,7 +79,9 @@ void putText(std::uint8_t *bytes, int width, const std::string &text, bool fill)
 
 // Stored forms of numbers, dates and logicals, sound and not.
 const std::vector<std::string> &numbers() {
-    static const std::vector<std::string> n = {"1234", "", "-5", "0", "99999999", "12.5", "-0.5", "**", "7"};
+    static const std::vector<std::string> n = {"1234", "",     "-5",  "0",   "99999999", "12.5", "-0.5", "**",  "7",
+                                               "-0",   "+5",   "0012", "1e5", "- 5",      "12-",  "5 5",  "-",   "1.",
+                                               ".5",   "00000000000000000012"};
     return n;
 }
 const std::vector<std::string> &dates() {
@@ -100,7 +102,10 @@ dbf::store::Record awkwardRecord(const std::shared_ptr<const dbf::store::Schema>
         case dbf::FieldType::Float: {
             std::string s = numbers()[k % numbers().size()];
             if (s.size() > static_cast<std::size_t>(f.width)) s = s.substr(0, static_cast<std::size_t>(f.width));
-            s.insert(0, static_cast<std::size_t>(f.width) - s.size(), ' ');  // right-aligned
+            if (row % 5 == 4)
+                s.resize(static_cast<std::size_t>(f.width), row % 2 ? ' ' : '\0');  // left-aligned, or NULs after
+            else
+                s.insert(0, static_cast<std::size_t>(f.width) - s.size(), ' ');  // right-aligned
             std::memcpy(at, s.data(), s.size());
             break;
         }
