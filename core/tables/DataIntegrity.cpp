@@ -1,5 +1,7 @@
 // The integrity check of the pupil data that imports and exports run before they touch it.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -176,24 +178,36 @@ private:
     std::string key_;
 };
 
+// The file a path names (its device and inode): two paths name one file when these match, as
+// std::filesystem::equivalent tells; nothing when the path names no file.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string &path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair(st.st_dev, st.st_ino);
+}
+
 // Lends the findings the records of their tables while the indexes are checked.
 class FindingsBorrower final : public dbf::RecordBorrower {
 public:
-    explicit FindingsBorrower(std::vector<TableFindings *> tables) : tables_(std::move(tables)) {}
+    // The tables' files are told apart once, not again for every table the check reads.
+    explicit FindingsBorrower(std::vector<TableFindings *> tables) : tables_(std::move(tables)) {
+        for (const TableFindings *t : tables_) files_.push_back(fileIdentity(t->path));
+    }
 
     dbf::RecordSink *sinkFor(const std::string &tablePath) override {
-        for (TableFindings *t : tables_) {
-            std::error_code ec;
-            if (std::filesystem::equivalent(t->path, tablePath, ec)) {
-                t->restart();
-                return t;
-            }
+        const auto file = fileIdentity(tablePath);
+        if (!file) return nullptr;
+        for (std::size_t i = 0; i < tables_.size(); ++i) {
+            if (files_[i] != file) continue;
+            tables_[i]->restart();
+            return tables_[i];
         }
         return nullptr;
     }
 
 private:
     std::vector<TableFindings *> tables_;
+    std::vector<std::optional<std::pair<dev_t, ino_t>>> files_;
 };
 
 // Gathers the findings of a table the index check did not read whole (its index was made anew,
