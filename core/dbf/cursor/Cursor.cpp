@@ -308,9 +308,15 @@ void Cursor::readCached(std::uint32_t recno, store::Record &into) {
         const std::size_t tableBytes = std::size_t{table_->recordCount()} * length;
         const std::size_t bytes = std::min(kMaxCacheBytes, std::max<std::size_t>(tableBytes, 1 << 20));
         const std::size_t blocks = std::max<std::size_t>(1, (bytes + blockBytes - 1) / blockBytes);
-        // Large pages pay once a cursor has read a good part of each: only for large tables.
+        // Large pages pay once a cursor has read a good part of each: only for large tables,
+        // and only the whole ones inside the cache (its tail stays in ordinary pages, so that
+        // no large page is taken for the last few blocks).
         if (blocks * blockBytes >= kLargeCacheBytes) {
-            cacheBytes_ = os::largePageBlock(blocks * blockBytes);
+            const std::size_t size = blocks * blockBytes;
+            const std::size_t rounded = (size + os::kLargePage - 1) / os::kLargePage * os::kLargePage;
+            cacheBytes_.reset(static_cast<std::uint8_t *>(std::aligned_alloc(os::kLargePage, rounded)));
+            if (!cacheBytes_) throw std::bad_alloc();
+            os::preferLargePages(cacheBytes_.get(), size);
         } else {
             cacheBytes_.reset(static_cast<std::uint8_t *>(std::malloc(blocks * blockBytes)));
             if (!cacheBytes_) throw std::bad_alloc();

@@ -117,6 +117,109 @@ File File::create(const std::string &path) { return openWithFlags(path, O_RDWR |
 
 File File::openOrCreate(const std::string &path) { return openWithFlags(path, O_RDWR | O_CREAT); }
 
+// ---- mappings
+
+namespace {
+
+// The mappings of the process, one per file and size, shared by every Mapping of that file.
+// On a virtual machine the first touch of a page through a fresh mapping costs more than
+// reading the page, and the cost comes again with every new mapping: two opens of one table
+// share the pages either has touched. A mapping may also outlive its last user (kKeptRegions,
+// kKeptBytes): the next open of the file would find its pages in place. Unused mappings are let
+// go oldest first beyond those limits, and at once when a larger mapping of their file has
+// replaced them or their file is deleted or replaced.
+struct Region {
+    std::string path;  // where the file was when mapped
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::uint8_t *data = nullptr;
+    std::size_t size = 0;
+    int users = 0;
+    std::uint64_t lastUse = 0;
+};
+
+// None is kept for now: a kept mapping of a file that another part of the program then replaces
+// or deletes (a restore point put back) keeps the old file's space on the disk, and on a full
+// disk the put-back fails for it. Keeping them again needs those replacements to let go of the
+// kept mappings of their files first.
+constexpr std::size_t kKeptRegions = 0;
+constexpr std::size_t kKeptBytes = 0;
+
+struct Regions {
+    std::mutex mutex;
+    std::vector<Region> list;
+    std::uint64_t clock = 0;
+
+    // Takes out the unused regions that are to go (under the mutex); the caller unmaps them.
+    // With `lookAtFiles`, also those whose file is no longer at its path (deleted or replaced).
+    void trim(std::vector<Region> &gone, bool lookAtFiles) {
+        auto superseded = [&](const Region &r) {
+            return std::any_of(list.begin(), list.end(), [&](const Region &o) {
+                return &o != &r && o.dev == r.dev && o.ino == r.ino && o.size > r.size;
+            });
+        };
+        auto moved = [&](const Region &r) {
+            struct stat st;
+            return lookAtFiles && (::stat(r.path.c_str(), &st) != 0 || st.st_dev != r.dev || st.st_ino != r.ino);
+        };
+        for (std::size_t i = 0; i < list.size();) {
+            if (list[i].users == 0 && (superseded(list[i]) || moved(list[i]))) {
+                gone.push_back(list[i]);
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        for (;;) {
+            std::size_t unused = 0, bytes = 0;
+            Region *oldest = nullptr;
+            for (Region &r : list) {
+                if (r.users > 0) continue;
+                ++unused;
+                bytes += r.size;
+                if (!oldest || r.lastUse < oldest->lastUse) oldest = &r;
+            }
+            if (!oldest || (unused <= kKeptRegions && bytes <= kKeptBytes)) return;
+            gone.push_back(*oldest);
+            list.erase(list.begin() + (oldest - list.data()));
+        }
+    }
+};
+
+// Never destroyed: Mappings held by objects that outlive main's return still let go of theirs.
+Regions &regions() {
+    static Regions *r = new Regions;
+    return *r;
+}
+
+void unmapAll(const std::vector<Region> &gone) {
+    for (const Region &r : gone) ::munmap(r.data, r.size);
+}
+
+// Lets go at once of the unused mappings of the file at `path` (about to be deleted or
+// replaced): they would keep its pages, and its space on disk, for nothing.
+void forgetFileAt(const std::string &path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return;
+    Regions &rs = regions();
+    std::vector<Region> gone;
+    {
+        std::lock_guard<std::mutex> guard(rs.mutex);
+        for (std::size_t i = 0; i < rs.list.size();) {
+            const Region &r = rs.list[i];
+            if (r.users == 0 && r.dev == st.st_dev && r.ino == st.st_ino) {
+                gone.push_back(r);
+                rs.list.erase(rs.list.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    unmapAll(gone);
+}
+
+}  // namespace
+
 Mapping::~Mapping() { reset(); }
 
 Mapping::Mapping(Mapping &&other) noexcept : data_(other.data_), size_(other.size_) {
@@ -135,14 +238,60 @@ Mapping &Mapping::operator=(Mapping &&other) noexcept {
     return *this;
 }
 
-Mapping Mapping::map(const File &f, std::size_t len) {
+Mapping Mapping::map(const File &f, std::size_t len) { return take(f, len, true); }
+
+Mapping Mapping::existing(const File &f, std::size_t len) { return take(f, len, false); }
+
+Mapping Mapping::take(const File &f, std::size_t len, bool make) {
     Mapping m;
     if (!f.isOpen() || len == 0) return m;
+    struct stat st;
+    if (::fstat(f.fd(), &st) != 0) return m;
+    Regions &rs = regions();
+    {
+        std::lock_guard<std::mutex> guard(rs.mutex);
+        for (Region &r : rs.list) {
+            if (r.dev != st.st_dev || r.ino != st.st_ino || r.size < len) continue;
+            ++r.users;
+            r.lastUse = ++rs.clock;
+            m.data_ = r.data;
+            m.size_ = len;
+            return m;
+        }
+    }
+    if (!make) return m;
     catchBus();
-    void *p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, f.fd(), 0);
+    // A mapping holds on to the open file it was made from, and with it that open's locks, which
+    // are released only when the last holder lets go: a mapping kept after the table closes would
+    // keep its locks too. So the mapping to be kept is made from an open of its own, which
+    // never locks anything; where that cannot be had, from the caller's, and not kept.
+    int own = ::open(("/proc/self/fd/" + std::to_string(f.fd())).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat ownSt;
+    if (own >= 0 && (::fstat(own, &ownSt) != 0 || ownSt.st_dev != st.st_dev || ownSt.st_ino != st.st_ino)) {
+        ::close(own);
+        own = -1;
+    }
+    void *p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, own >= 0 ? own : f.fd(), 0);
+    if (own >= 0) ::close(own);
     if (p == MAP_FAILED) return m;
     m.data_ = static_cast<const std::uint8_t *>(p);
     m.size_ = len;
+    if (own < 0) return m;  // not registered: reset() unmaps it
+    std::vector<Region> gone;
+    {
+        std::lock_guard<std::mutex> guard(rs.mutex);
+        Region r;
+        r.path = f.path();
+        r.dev = st.st_dev;
+        r.ino = st.st_ino;
+        r.data = static_cast<std::uint8_t *>(p);
+        r.size = len;
+        r.users = 1;
+        r.lastUse = ++rs.clock;
+        rs.list.push_back(std::move(r));
+        rs.trim(gone, true);
+    }
+    unmapAll(gone);
     return m;
 }
 
@@ -163,7 +312,24 @@ bool Mapping::copy(void *out, std::size_t offset, std::size_t len) const {
 }
 
 void Mapping::reset() {
-    if (data_) ::munmap(const_cast<std::uint8_t *>(data_), size_);
+    if (!data_) return;
+    Regions &rs = regions();
+    std::vector<Region> gone;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> guard(rs.mutex);
+        bool unused = false;
+        for (Region &r : rs.list) {
+            if (r.data != data_) continue;
+            known = true;
+            unused = --r.users == 0;
+            r.lastUse = ++rs.clock;
+            break;
+        }
+        if (known) rs.trim(gone, unused);
+    }
+    if (!known) ::munmap(const_cast<std::uint8_t *>(data_), size_);
+    unmapAll(gone);
     data_ = nullptr;
     size_ = 0;
 }
@@ -216,6 +382,7 @@ void File::sync() {
 }
 
 void File::replace(const std::string &target) {
+    forgetFileAt(target);
     if (::rename(path_.c_str(), target.c_str()) != 0) throwIo("Renaming " + path_ + " to", target, errno);
     path_ = target;
     std::size_t slash = target.find_last_of('/');
@@ -235,6 +402,7 @@ void File::close() {
 }
 
 void removeFile(const std::string &path) {
+    forgetFileAt(path);
     if (::unlink(path.c_str()) != 0) {
         int err = errno;
         if (err == ENOENT) throw DbfError(ErrorCode::NotFound, "File " + path + " does not exist");

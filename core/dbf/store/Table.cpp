@@ -24,6 +24,9 @@ constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::size_t kMaxLength = 65535;
 // Reads of at least this much (a scan's block) bypass the mapping.
 constexpr std::size_t kPlainReadBytes = 32 << 10;
+// A table maps its file once it has read this many records (or blocks of them) from it.
+constexpr std::uint32_t kReadsBeforeMapping = 256;
+constexpr std::uint32_t kLookForMappingEvery = 32;
 
 // The encryption block after the descriptors' terminator: magic, version, the header's code
 // (version 2), salt, key check.
@@ -172,6 +175,7 @@ Table &Table::operator=(Table &&other) noexcept {
         count_ = other.count_;
         dirty_ = other.dirty_;
         map_ = std::move(other.map_);
+        unmappedReads_ = other.unmappedReads_;
         pending_ = std::move(other.pending_);
         pendingFirst_ = other.pendingFirst_;
         bulkDepth_ = other.bulkDepth_;
@@ -503,11 +507,34 @@ std::uint32_t Table::readStored(std::uint32_t first, std::uint32_t n, std::uint8
         const bool mapped = bytes < kPlainReadBytes && readMapped(out, bytes, offset);
         if (!mapped && file_.readAt(out, bytes, offset) != bytes)
             damaged("record " + std::to_string(first) + " onwards is cut short");
+        if (mapped) {
+            // A program that ignores the locks may cut the file short under the mapping: a page
+            // wholly beyond the new end faults (and the copy fails), but the rest of the page
+            // the end falls in reads as zeros. A record whose flag or last byte came back zero
+            // is checked against the file's length.
+            bool doubt = false;
+            for (std::uint32_t i = 0; i < fromFile && !doubt; ++i) {
+                const std::uint8_t *r = out + std::size_t{i} * recordLength_;
+                doubt = (r[0] != ' ' && r[0] != '*') || r[recordLength_ - 1] == 0;
+            }
+            if (doubt && file_.size() < offset + bytes)
+                damaged("record " + std::to_string(first) + " onwards is cut short");
+        }
     }
     return cipher_ ? fromFile : 0;
 }
 
 bool Table::readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const {
+    if (!map_ && unmappedReads_ < kReadsBeforeMapping) {
+        // The first touch of a mapped page costs more than reading it: a lookup of a few records
+        // reads them from the file, unless another open in the process has the file mapped
+        // already (looked for now and then: that open may come and go meanwhile).
+        if (unmappedReads_++ % kLookForMappingEvery != 0) return false;
+        const std::uint64_t size = file_.size();
+        if (offset + len > size || size > SIZE_MAX) return false;
+        map_ = os::Mapping::existing(file_, static_cast<std::size_t>(size));
+        if (!map_) return false;
+    }
     if (offset + len > map_.size()) {
         // The file has grown since it was mapped (records are never read beyond its end).
         const std::uint64_t size = file_.size();
@@ -527,7 +554,7 @@ bool Table::isDeleted(std::uint32_t recno) const {
     if (!pending_.empty() && recno >= pendingFirst_)
         return pending_[std::size_t{recno - pendingFirst_} * recordLength_] == '*';
     std::uint8_t flag = ' ';
-    file_.readAt(&flag, 1, recordOffset(recno));
+    if (file_.readAt(&flag, 1, recordOffset(recno)) != 1) damaged("record " + std::to_string(recno) + " is cut short");
     return flag == '*';
 }
 
@@ -725,6 +752,7 @@ void Table::pack(const Progress &progress) {
         putLe32(&headerBytes_[4], written);
         out.writeAt(&headerBytes_[1], 7, 1);
         out.sync();
+        map_.reset();  // it maps the old file, which the new one is about to replace
         out.replace(path_);
     } catch (...) {
         try {
@@ -732,7 +760,6 @@ void Table::pack(const Progress &progress) {
         } catch (...) {}
         throw;
     }
-    map_.reset();            // it maps the old file
     file_ = std::move(out);  // the old file, already unlinked, closes here
     count_ = le32(&headerBytes_[4]);
     dirty_ = false;
