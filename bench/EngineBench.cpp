@@ -17,7 +17,8 @@
 //   its spread (stddev, cv) printed; per_row gives the cost of one row, so growth shows;
 // - work on an open table (seek, walk) is timed after one untimed pass over the same keys, so
 //   that every iteration does the same work whatever number of them the library settles on;
-//   the first seeks after an open are timed on their own (seekopen), each iteration opening anew;
+//   the first seeks after an open are timed on their own (seekopen), each iteration opening anew,
+//   and after the program's first open of the table (seekfirstopen: a copy not opened lately);
 // - scan, seek and walk also print the work meter's figures per iteration: wall and CPU time,
 //   bytes read and written through the file system (pages read through a mapping are not
 //   counted) and the memory the work adds to the process.
@@ -539,6 +540,79 @@ void sqliteSeekAfterOpen(benchmark::State &state, int n) {
     perRow(state, static_cast<double>(ids.size()));
 }
 
+// The first seeks after the program's first open of a table: each iteration opens one of four
+// copies of it in turn, so that no mapping the engine might keep after a close helps and
+// every open starts with none of its pages touched (as SQLite's connection starts with an
+// empty cache and a fresh mapping of its copy).
+constexpr int kFirstOpenCopies = 4;
+
+std::vector<std::string> copiesOf(const std::vector<std::string> &files, const std::string &name) {
+    std::vector<std::string> firsts;
+    for (int k = 0; k < kFirstOpenCopies; ++k) {
+        const std::filesystem::path folder = std::filesystem::path(files.front()).parent_path() / (name + std::to_string(k));
+        std::filesystem::create_directories(folder);
+        for (const std::string &f : files)
+            std::filesystem::copy_file(f, folder / std::filesystem::path(f).filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        firsts.push_back((folder / std::filesystem::path(files.front()).filename()).string());
+    }
+    return firsts;
+}
+
+void removeCopies(const std::vector<std::string> &firsts) {
+    for (const std::string &f : firsts) std::filesystem::remove_all(std::filesystem::path(f).parent_path());
+}
+
+void engineSeekAfterFirstOpen(benchmark::State &state, int n, const Config &c) {
+    const Data &d = Data::get(n);
+    const std::vector<int> ids = randomIds(std::min(n, kSeeksAfterOpen), n, 19);
+    std::filesystem::path index(d.yearPath(c));
+    const std::vector<std::string> copies =
+        copiesOf({d.yearPath(c), index.replace_extension(".NSX").string()}, c.encrypted ? "firstE" : "first");
+    long found = 0;
+    std::size_t next = 0;
+    tarlo::bench::WorkMeter meter;
+    meter.start();
+    for (auto _ : state) {
+        Cursor cur;
+        cur.open(copies[next++ % copies.size()], cursorOptions(c));
+        cur.setOrder("PUPIL_ID");
+        found = seekPupils(cur, ids);
+        benchmark::DoNotOptimize(found);
+    }
+    meter.stop(state.iterations());
+    meter.report(state);
+    removeCopies(copies);
+    if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
+    state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
+    perRow(state, static_cast<double>(ids.size()));
+}
+
+void sqliteSeekAfterFirstOpen(benchmark::State &state, int n) {
+    const Data &d = Data::get(n);
+    const std::vector<int> ids = randomIds(std::min(n, kSeeksAfterOpen), n, 19);
+    { Sqlite settle(d.sqlitePath()); }  // an open leaves the log's changes in the main file, to be copied
+    const std::vector<std::string> copies = copiesOf({d.sqlitePath()}, "firstS");
+    long found = 0;
+    std::size_t next = 0;
+    tarlo::bench::WorkMeter meter;
+    meter.start();
+    for (auto _ : state) {
+        Sqlite s(copies[next++ % copies.size()]);
+        expertSetUp(s);
+        sqlite3_stmt *q = s.prepare("SELECT SURNAME FROM year WHERE PUPIL_ID = ?");
+        found = sqliteSeekPupils(s, q, ids);
+        sqlite3_finalize(q);
+        benchmark::DoNotOptimize(found);
+    }
+    meter.stop(state.iterations());
+    meter.report(state);
+    removeCopies(copies);
+    if (found != static_cast<long>(ids.size())) state.SkipWithError("a query missed");
+    state.SetLabel(kSqliteSetUp + ", INTEGER PRIMARY KEY");
+    perRow(state, static_cast<double>(ids.size()));
+}
+
 // ---- one pupil's History rows in key order, for many pupils
 
 void engineWalk(benchmark::State &state, int n, const Config &c) {
@@ -637,6 +711,7 @@ void registerEngineBenchmarks(bool withMillion) {
         add("build3tags", n, engineBuild, sqliteBuild, true);
         add("seek", n, engineSeek, sqliteSeek, n >= 1000000);
         add("seekopen", n, engineSeekAfterOpen, sqliteSeekAfterOpen, n >= 1000000);
+        add("seekfirstopen", n, engineSeekAfterFirstOpen, sqliteSeekAfterFirstOpen, n >= 1000000);
         add("walk", n, engineWalk, sqliteWalk, n >= 1000000);
     }
 }
