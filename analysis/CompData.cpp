@@ -659,11 +659,13 @@ private:
 
 // ---- CompData.dbf, written anew ------------------------------------------------------------------
 
-// The build writes CompData.dbf as a new file: its rows in blocks, its tags built once from them at
-// the end, instead of a post and seven tags' upkeep per row. The component is closed meanwhile and
-// opened again as the caller had it (exclusively, in its order) on every way out, holding the rows
-// written until then.
+// The build writes CompData.dbf as a new file: its rows in blocks, then the one tag its next reader
+// uses built from them at once (the other six when something first reads them), instead of a post
+// and seven tags' upkeep per row. The component is closed meanwhile and opened again as the caller
+// had it (exclusively, in its order) on every way out, holding the rows written until then.
 class CompDataFile {
+    static constexpr std::string_view kBuiltWithTheRows = "GRPGCSENAM";
+
 public:
     explicit CompDataFile(TableComponent &table) : table_(table) {
         if (!table.isOpen() || !table.isExclusive())
@@ -672,6 +674,9 @@ public:
         table.close();
         try {
             writer_ = core::newTableFile(table);
+            // The comparison results read the rows in record order and leave the table in this
+            // order; the reports and lists build the orders they use when they first set them.
+            writer_->buildOnly({kBuiltWithTheRows});
         } catch (...) {
             reopen();
             throw;

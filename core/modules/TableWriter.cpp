@@ -1,9 +1,12 @@
 #include "core/modules/TableWriter.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/cursor/GatheredFields.h"
+#include "core/dbf/Text.h"
 #include "core/modules/CatalogueSchema.h"
 
 namespace tarlo::core {
@@ -14,6 +17,18 @@ namespace {
 
 std::string indexPathOf(const std::string &path) {
     return fs::path(path).replace_extension(fs::path(path).extension() == ".DBF" ? ".NSX" : ".nsx").string();
+}
+
+bool named(const std::vector<std::string> &names, std::string_view name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string &n) { return dbf::equalsAsciiNoCase(n, name); });
+}
+
+// The table's tags, those not to be built now marked to be built when first read.
+std::vector<dbf::TagDef> tagsOf(const TableDecl &table, const std::optional<std::vector<std::string>> &buildOnly) {
+    std::vector<dbf::TagDef> tags = engineTags(table);
+    if (buildOnly)
+        for (dbf::TagDef &t : tags) t.deferred = !named(*buildOnly, t.name);
+    return tags;
 }
 
 }  // namespace
@@ -52,6 +67,20 @@ void TableWriter::store(std::string_view name, int index, const dbf::Value &v) {
         row_->setValue(name, v);
 }
 
+void TableWriter::buildOnly(const std::vector<std::string_view> &tags) {
+    if (rows_ != 0) throw std::logic_error("TableWriter::buildOnly after the first row");
+    std::vector<std::string> names(tags.begin(), tags.end());
+    for (const std::string &n : names)
+        if (std::none_of(table().tags.begin(), table().tags.end(),
+                         [&](const TagDecl &t) { return dbf::equalsAsciiNoCase(t.name, n); }))
+            throw std::logic_error("Table " + std::string(table().fileName) + " has no tag " + n);
+    buildOnly_ = std::move(names);
+    std::vector<dbf::TagDef> now = tagsOf(table(), buildOnly_);
+    std::erase_if(now, [](const dbf::TagDef &t) { return t.deferred; });
+    gathered_.reset();
+    if (!now.empty()) gathered_ = std::make_unique<dbf::GatheredFields>(file_->schema(), now);
+}
+
 void TableWriter::setAll(const std::vector<dbf::Value> &values) {
     for (std::size_t i = 0; i < values.size(); ++i) row_->setValue(static_cast<int>(i), values[i]);
 }
@@ -74,7 +103,7 @@ void TableWriter::finish() {
     options.mode = dbf::OpenMode::Exclusive;
     options.password = password_;
     options.tableName = std::string(table().fileName);
-    options.tags = engineTags(table());
+    options.tags = tagsOf(table(), buildOnly_);
     options.commit = commit_;
     options.gathered = gathered_.get();
     try {

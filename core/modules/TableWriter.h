@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/dbf/store/Table.h"
@@ -28,6 +29,11 @@ public:
     TableWriter(const TableWriter &) = delete;
     TableWriter &operator=(const TableWriter &) = delete;
 
+    // Before the first row: finish() builds only the named tags; the others are left to be built
+    // when something first reads them (a working table's next reader uses one or two of its
+    // orders), and only the fields the named tags read are gathered.
+    void buildOnly(const std::vector<std::string_view> &tags);
+
     // Every field in declaration order, as a reference table's rows are read.
     void setAll(const std::vector<dbf::Value> &values);
     // Adds the row being filled and starts the next.
@@ -46,6 +52,7 @@ private:
     std::optional<dbf::store::Table> file_;
     std::optional<dbf::store::Record> row_;
     std::unique_ptr<dbf::GatheredFields> gathered_;
+    std::optional<std::vector<std::string>> buildOnly_;  // none: every tag
     std::uint32_t rows_ = 0;
 };
 

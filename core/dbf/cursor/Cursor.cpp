@@ -724,6 +724,10 @@ void Cursor::setOrder(std::string_view tag) {
 
 // Switches the order without moving; the scope goes with the old order.
 void Cursor::useOrder(Tag *t) {
+    // The new order's iterator first: a tag that cannot be read (one not built yet that this
+    // open cannot build) leaves the cursor in the order it had.
+    std::unique_ptr<index::NsxIterator> it;
+    if (t) it = std::make_unique<index::NsxIterator>(*t->file->nsx, t->info.name);
     order_ = t;
     it_.reset();
     scoped_ = emptyScope_ = false;
@@ -731,7 +735,7 @@ void Cursor::useOrder(Tag *t) {
     high_.clear();
     currentKey_.clear();
     invalidateBlock();
-    if (t) it_ = std::make_unique<index::NsxIterator>(*t->file->nsx, t->info.name);
+    it_ = std::move(it);
 }
 
 std::string Cursor::order() const { return order_ ? order_->info.name : std::string(); }

@@ -56,6 +56,9 @@ TagDef defOf(const index::TagInfo &t) {
     return TagDef{t.name, t.expression, t.forCondition, t.caseInsensitive, t.unique, t.descending, t.custom};
 }
 
+// How long a shared open waits for other users' edits to end before it builds a deferred tag.
+constexpr int kDeferredBuildWaitMs = 10000;
+
 // What the keys of one rebuild may hold at once.
 constexpr std::size_t kKeyBudget = std::size_t(32) << 20;
 
@@ -162,6 +165,9 @@ Cursor::IndexFile &Cursor::addFile(std::unique_ptr<index::NsxFile> nsx, bool str
     file->nsx = std::move(nsx);
     if (bulkDepth_ > 0 || options_.commit == CommitLevel::AtClose) file->nsx->setDeferred(true);
     IndexFile &f = *file;
+    // A tag its table's writer left to be built when first read is built from the records as
+    // they then are, whatever reads it first.
+    f.nsx->setTagBuilder([this, &f](std::string_view name) { buildDeferred(f, name); });
     files_.push_back(std::move(file));
     try {
         loadTags(f);
@@ -250,6 +256,7 @@ index::TagSpec Cursor::specFor(const TagDef &def) const {
     spec.unique = def.unique;
     spec.descending = def.descending;
     spec.custom = def.custom;
+    spec.deferred = def.deferred && !def.custom;
     return spec;
 }
 
@@ -339,6 +346,52 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
     if (progress) progress(total, total);
 }
 
+void Cursor::buildDeferred(IndexFile &file, std::string_view name) {
+    Tag *t = findTag(name);
+    if (!t || t->file != &file || !t->maintained())
+        fail(ErrorCode::State, "Tag " + std::string(name) + " of table " + name_ + " cannot be built here");
+    if (options_.readOnly)
+        fail(ErrorCode::State, "Tag " + t->info.name + " of table " + name_ +
+                                   " has not been built yet, and the table is open read-only");
+    if (file.nsx->isExclusive()) {
+        rebuildTags({t}, {});
+    } else {
+        // Under the table lock no other user is half way through an edit or an append (each
+        // holds its record's lock until the keys are posted, and those posts leave a deferred
+        // tag alone); under the index write guard nobody else builds the tag meanwhile. Another
+        // user may have built it already.
+        const bool hadLock = tableLocked_;
+        if (!lockTable(kDeferredBuildWaitMs))
+            fail(ErrorCode::Locked, "The index of table " + name_ + " cannot be brought up to date now: another "
+                                    "user is changing the table");
+        struct Release {
+            Cursor *cursor;
+            bool keep;
+            ~Release() {
+                if (keep) return;
+                try {
+                    cursor->unlockTable();
+                } catch (...) {}
+            }
+        } release{this, hadLock};
+        table_->refresh();
+        index::NsxFile::WriteGuard guard = file.nsx->writeGuard();
+        const std::optional<index::TagInfo> now = file.nsx->tag(t->info.name);
+        if (now && now->deferred) rebuildTags({t}, {});
+        guard.commit();
+    }
+    t->info.deferred = false;
+}
+
+// A tag not built yet holds no entries to be wrong: a check compares nothing and builds nothing
+// (another user may have built it since this open read the directory).
+bool Cursor::stillDeferred(Tag &t) const {
+    if (!t.info.deferred) return false;
+    const std::optional<index::TagInfo> now = t.file->nsx->tag(t.info.name);
+    t.info.deferred = now && now->deferred;
+    return t.info.deferred;
+}
+
 void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<TagDef> &defs, const std::string &active,
                                 const Progress &progress, const GatheredFields *from) {
     for (const auto &f : files_) {
@@ -363,7 +416,9 @@ void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<Ta
     std::unique_ptr<IndexFile> moved = std::move(files_.back());
     files_.pop_back();
     files_.insert(files_.begin(), std::move(moved));
-    rebuildTags(maintainedTags(&f), progress, from);
+    std::vector<Tag *> now = maintainedTags(&f);
+    std::erase_if(now, [](const Tag *t) { return t->info.deferred; });
+    rebuildTags(now, progress, from);
 }
 
 // ---- creating
@@ -542,9 +597,12 @@ private:
 
 }  // namespace
 
-std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<IndexFile *> &damaged,
+std::vector<Cursor::Tag *> Cursor::tagsOutOfStep(const std::vector<Tag *> &asked, std::vector<IndexFile *> &damaged,
                                                  std::vector<std::string> &fileFaults,
                                                  std::vector<std::string> &tagFaults) {
+    // A tag not built yet holds no entries to be wrong.
+    std::vector<Tag *> tags = asked;
+    std::erase_if(tags, [this](Tag *t) { return stillDeferred(*t); });
     const std::uint32_t total = table_->recordCount();
     std::string key;
     os::AlignedBlock largeKeys;
@@ -791,6 +849,7 @@ std::vector<std::string> Cursor::check() {
     };
 
     std::vector<Tag *> tags = maintainedTags();
+    std::erase_if(tags, [this](Tag *t) { return stillDeferred(*t); });
     std::vector<std::vector<std::pair<std::string, std::uint32_t>>> expected(tags.size());
     std::string key;
     std::uint32_t seen = 0;

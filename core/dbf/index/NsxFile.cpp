@@ -53,6 +53,7 @@ TagInfo infoOf(const TagEntry &t) {
     i.descending = (t.options & kOptDescending) != 0;
     i.custom = (t.options & kOptCustom) != 0;
     i.foldLetters = (t.options & kOptFoldLetters) != 0;
+    i.deferred = (t.options & kOptDeferred) != 0;
     i.entryCount = t.count;
     return i;
 }
@@ -291,7 +292,7 @@ void NsxFile::addTag(const TagSpec &spec) {
     t.options =
         static_cast<std::uint8_t>((spec.caseInsensitive ? kOptCaseInsensitive : 0) | (spec.unique ? kOptUnique : 0) |
                                   (spec.descending ? kOptDescending : 0) | (spec.custom ? kOptCustom : 0) |
-                                  (spec.foldLetters ? kOptFoldLetters : 0));
+                                  (spec.foldLetters ? kOptFoldLetters : 0) | (spec.deferred ? kOptDeferred : 0));
     t.keyLen = static_cast<std::uint16_t>(spec.keyLength);
     t.expression = spec.expression;
     t.forCondition = spec.forCondition;
@@ -299,7 +300,12 @@ void NsxFile::addTag(const TagSpec &spec) {
         d.encodedSize() + kTagFixedSize + t.expression.size() + t.forCondition.size() > Directory::capacity())
         invalid(p, "there is no room for tag " + name);
     d.tags.push_back(std::move(t));
-    Tree(p, d.tags.back()).create();
+    if (spec.deferred) {
+        d.tags.back().serial = d.nextSerial++;
+        p.touch();
+    } else {
+        Tree(p, d.tags.back()).create();
+    }
     scope.commit();
 }
 
@@ -318,9 +324,24 @@ void NsxFile::dropTag(std::string_view name) {
     scope.commit();
 }
 
+namespace {
+
+// A tag that is built (or emptied) is no longer deferred; the directory is written with the tree.
+void markBuilt(Pager &p, TagEntry &t) {
+    if (!(t.options & kOptDeferred)) return;
+    t.options = static_cast<std::uint8_t>(t.options & ~kOptDeferred);
+    p.touch();
+}
+
+bool isDeferred(const TagEntry &t) { return (t.options & kOptDeferred) != 0; }
+
+}  // namespace
+
 void NsxFile::clearTag(std::string_view name) {
     WriteScope scope(*pager_);
-    Tree(*pager_, findOrThrow(*pager_, name)).clear();
+    TagEntry &t = findOrThrow(*pager_, name);
+    Tree(*pager_, t).clear();
+    markBuilt(*pager_, t);
     scope.commit();
 }
 
@@ -351,6 +372,7 @@ void NsxFile::build(std::string_view name, KeyBatch keys) {
     TagEntry &t = findOrThrow(*pager_, name);
     checkKeySize(*pager_, t, keyLen);
     Tree(*pager_, t).build(SortedBatch(data, order, keyLen), order.size());
+    markBuilt(*pager_, t);
     scope.commit();
 }
 
@@ -358,6 +380,11 @@ bool NsxFile::insert(std::string_view tag, std::string_view key, std::uint32_t r
     WriteScope scope(*pager_);
     TagEntry &t = findOrThrow(*pager_, tag);
     checkKeySize(*pager_, t, key.size());
+    // A deferred tag is built from the records as they are when it is first read.
+    if (isDeferred(t)) {
+        scope.commit();
+        return true;
+    }
     std::uint8_t entry[kMaxKeyLength + kRecnoSize];
     makeEntry(entry, key, recno);
     const bool done = Tree(*pager_, t).insert(entry);
@@ -369,6 +396,11 @@ bool NsxFile::remove(std::string_view tag, std::string_view key, std::uint32_t r
     WriteScope scope(*pager_);
     TagEntry &t = findOrThrow(*pager_, tag);
     checkKeySize(*pager_, t, key.size());
+    // A deferred tag is built from the records as they are when it is first read.
+    if (isDeferred(t)) {
+        scope.commit();
+        return true;
+    }
     std::uint8_t entry[kMaxKeyLength + kRecnoSize];
     makeEntry(entry, key, recno);
     const bool done = Tree(*pager_, t).remove(entry);
@@ -377,6 +409,7 @@ bool NsxFile::remove(std::string_view tag, std::string_view key, std::uint32_t r
 }
 
 std::uint32_t NsxFile::count(std::string_view tag) {
+    buildIfDeferred(tag);
     ReadScope scope(*pager_);
     return findOrThrow(*pager_, tag).count;
 }
@@ -455,6 +488,26 @@ void NsxFile::WriteGuard::commit() {
     Pager *p = pager_;
     pager_ = nullptr;
     p->endWrite(true);
+}
+
+void NsxFile::setTagBuilder(std::function<void(std::string_view tag)> build) { builder_ = std::move(build); }
+
+void NsxFile::buildIfDeferred(std::string_view tag) {
+    std::string name;
+    {
+        ReadScope scope(*pager_);
+        const TagEntry &t = findOrThrow(*pager_, tag);
+        if (!isDeferred(t)) return;
+        name = t.name;
+    }
+    // Never an empty answer for a tag that only waits to be built.
+    if (!builder_)
+        throw DbfError(ErrorCode::State, "Index file " + path() + ": tag " + name +
+                                             " is not built yet, and nothing that has it open can build it");
+    builder_(name);
+    ReadScope scope(*pager_);
+    if (isDeferred(findOrThrow(*pager_, name)))
+        throw DbfError(ErrorCode::State, "Index file " + path() + ": tag " + name + " could not be built");
 }
 
 void NsxFile::flush() { pager_->flush(true); }

@@ -27,7 +27,9 @@
 //                    0 char[10] name, NUL-padded, spelled as created, matched ignoring case
 //                   10 u8   key type 'C', 'N', 'D' or 'L'
 //                   11 u8   options: 1 case-insensitive, 2 unique, 4 descending, 8 custom,
-//                               16 letters folded (see "Case-insensitive keys" below)
+//                               16 letters folded (see "Case-insensitive keys" below),
+//                               32 deferred: not built yet (root page 0, no pages, no
+//                                  entries); built from the records when first read
 //                   12 u16  key length in bytes
 //                   14 u16  tree height (1: the root is a leaf)
 //                   16 u32  root page
@@ -98,6 +100,7 @@ inline constexpr std::uint8_t kOptUnique = 2;
 inline constexpr std::uint8_t kOptDescending = 4;
 inline constexpr std::uint8_t kOptCustom = 8;
 inline constexpr std::uint8_t kOptFoldLetters = 16;
+inline constexpr std::uint8_t kOptDeferred = 32;
 
 // Tree page offsets.
 inline constexpr std::size_t kPageCrc = 0;

@@ -18,9 +18,15 @@ const std::uint8_t *bytes(const void *p) { return static_cast<const std::uint8_t
 }  // namespace
 
 NsxIterator::NsxIterator(NsxFile &file, std::string_view tagName) : file_(file), tagName_(tagName) {
-    ReadScope scope(*file_.pager_, true);
-    const TagEntry &t = tag();
-    tagName_ = t.name;
+    bool deferred = false;
+    {
+        ReadScope scope(*file_.pager_, true);
+        const TagEntry &t = tag();
+        tagName_ = t.name;
+        deferred = (t.options & kOptDeferred) != 0;
+    }
+    // A tag left to be built when first read is built before anything walks it.
+    if (deferred) file_.buildIfDeferred(tagName_);
 }
 
 TagEntry &NsxIterator::tag() {

@@ -157,7 +157,10 @@ void Pager::loadHeader(std::uint8_t *page) {
             damaged("tag " + t.name + " has an impossible key length " + std::to_string(t.keyLen));
         if (t.height == 0 || t.height > 40)
             damaged("tag " + t.name + " has an impossible tree height " + std::to_string(t.height));
-        if (t.root == 0 || t.root >= d.pageCount)
+        // A deferred tag has no pages until it is built.
+        if ((t.options & kOptDeferred) && (t.root != 0 || t.count != 0))
+            damaged("tag " + t.name + " is not built yet but has a root page or entries");
+        if (!(t.options & kOptDeferred) && (t.root == 0 || t.root >= d.pageCount))
             damaged("tag " + t.name + " has its root at page " + std::to_string(t.root) + ", beyond its " +
                     std::to_string(d.pageCount) + " pages");
         if (exprLen > kMaxExpression || forLen > kMaxExpression || off + kTagFixedSize + exprLen + forLen > kDirCrc)

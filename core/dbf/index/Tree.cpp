@@ -473,6 +473,7 @@ void Tree::rebalance(Path &path) {
 
 std::vector<std::uint32_t> Tree::collectPages(bool includeRoot) {
     std::vector<std::uint32_t> pages;
+    if (deferred()) return pages;
     std::vector<std::uint8_t> buf(kPageSize);
     try {
         std::vector<std::uint32_t> levelPages{tag_.root};
@@ -509,6 +510,10 @@ void Tree::create() {
 }
 
 void Tree::clear() {
+    if (deferred()) {
+        create();
+        return;
+    }
     std::vector<std::uint32_t> pages = collectPages(false);
     tag_.serial = pager_.dir().nextSerial++;
     std::uint8_t *w = pager_.writable(tag_.root);
@@ -526,11 +531,15 @@ void Tree::build(const Entries &entries, std::size_t n) {
     std::size_t reused = 0;
     Directory &dir = pager_.dir();
     tag_.serial = dir.nextSerial++;
+    // A deferred tag is built on pages past the end of the file only: until the directory is
+    // written, no page that the directory on disk counts (a free page or another tag's) has
+    // changed, so a kill part-way leaves the tag deferred and the file sound.
+    const bool freshPagesOnly = deferred();
 
     std::vector<std::uint8_t> freeBuf(kPageSize);
     auto nextPage = [&]() -> std::uint32_t {
         if (reused < reuse.size()) return reuse[reused++];
-        if (dir.freeHead != 0) {
+        if (dir.freeHead != 0 && !freshPagesOnly) {
             const std::uint32_t pno = dir.freeHead;
             const std::uint8_t *p = pager_.peek(pno, freeBuf.data());
             const std::uint32_t next = get32(p + kPageLink);
@@ -609,6 +618,10 @@ void Tree::build(const Entries &entries, std::size_t n) {
 // ---- check
 
 void Tree::verify(std::vector<std::uint8_t> &seen, EntryVisitor *visit) {
+    if (deferred()) {
+        if (tag_.count != 0) damaged("tag " + tag_.name + " is not built yet but counts " + std::to_string(tag_.count) + " entries");
+        return;
+    }
     std::vector<std::uint8_t> bufs(std::size_t(tag_.height) * kPageSize);
     struct ReadAhead {
         Pager &pager;

@@ -56,6 +56,9 @@ public:
     Tree(Pager &pager, TagEntry &tag);
 
     std::size_t entrySize() const { return es_; }
+    // Not built yet: no pages and no entries until build() (or clear(), which leaves it built
+    // and empty).
+    bool deferred() const { return (tag_.options & format::kOptDeferred) != 0; }
 
     // False when the exact entry is already there (insert) or not there (remove).
     bool insert(const std::uint8_t *entry);

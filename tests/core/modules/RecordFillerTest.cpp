@@ -3,7 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cctype>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -63,6 +66,25 @@ TEST_F(RecordFillerTest, TableWriterRowsReadBackByName) {
     EXPECT_FALSE(users.field("LIVE").asLogical());  // logicals of a new row start false
 }
 
+// 2,500 rows of a comparison's working table, with names, groups and statuses that repeat.
+void addCompDataRows(TableWriter &w) {
+    namespace CD = fields::CompData;
+    const char *names[] = {"Łucja", "Smith", "O'Brien", "Nguyễn", "van Dijk"};
+    for (int i = 0; i < 2500; ++i) {
+        w.set(CD::GROUP_KEY, "G" + std::to_string(i % 17));
+        w.set(CD::GROUP_VAL, "Group " + std::to_string(i % 17));
+        w.set(CD::SCHOOL_NUM, std::to_string(9990000 + i % 40));
+        w.set(CD::FULLNAME, std::string(names[i % 5]) + std::to_string(i % 300));
+        w.set(CD::PCTLSTATUS, std::string(1, "ABCXZ"[i % 5]));
+        w.set(CD::RESSTATUS, std::string(1, "ABXZ"[i % 4]));
+        w.set(CD::PROGSTATUS, std::string(1, "ABCDEYZ"[i % 7]));
+        w.set(CD::QTLSTATUS, std::string(1, "ABCDXYZ"[i % 7]));
+        w.set(CD::USES_GCSE, i % 9 ? "B" : "A");
+        w.set(CD::START, (i % 31) * 0.5);
+        w.append();
+    }
+}
+
 // A comparison's working table written as the progress engine writes it: the index built from
 // what the writer gathered is the file a rebuild from the rows makes, and sound by the check.
 TEST_F(RecordFillerTest, TableWriterIndexIsTheOneARebuildFromItsRowsMakes) {
@@ -73,20 +95,7 @@ TEST_F(RecordFillerTest, TableWriterIndexIsTheOneARebuildFromItsRowsMakes) {
     const std::string written = dir_ + "/CompData.dbf";
     {
         TableWriter w(decl, written, "Pass 9");
-        const char *names[] = {"Łucja", "Smith", "O'Brien", "Nguyễn", "van Dijk"};
-        for (int i = 0; i < 2500; ++i) {
-            w.set(CD::GROUP_KEY, "G" + std::to_string(i % 17));
-            w.set(CD::GROUP_VAL, "Group " + std::to_string(i % 17));
-            w.set(CD::SCHOOL_NUM, std::to_string(9990000 + i % 40));
-            w.set(CD::FULLNAME, std::string(names[i % 5]) + std::to_string(i % 300));
-            w.set(CD::PCTLSTATUS, std::string(1, "ABCXZ"[i % 5]));
-            w.set(CD::RESSTATUS, std::string(1, "ABXZ"[i % 4]));
-            w.set(CD::PROGSTATUS, std::string(1, "ABCDEYZ"[i % 7]));
-            w.set(CD::QTLSTATUS, std::string(1, "ABCDXYZ"[i % 7]));
-            w.set(CD::USES_GCSE, i % 9 ? "B" : "A");
-            w.set(CD::START, (i % 31) * 0.5);
-            w.append();
-        }
+        addCompDataRows(w);
         w.finish();
     }
     const std::string copied = dir_ + "/copy/CompData.dbf";
@@ -106,6 +115,65 @@ TEST_F(RecordFillerTest, TableWriterIndexIsTheOneARebuildFromItsRowsMakes) {
     c.open(written, {.password = "Pass 9"});
     EXPECT_EQ(c.recordCount(), 2500u);
     EXPECT_EQ(c.check(), std::vector<std::string>{});
+}
+
+// The same table with only some of its tags built by the writer: the others are built when an
+// order first needs them, and every order then lists the records as a rebuild from the rows does.
+TEST_F(RecordFillerTest, TableWriterLeavesTheTagsNotAskedForToTheirFirstReader) {
+    namespace CD = fields::CompData;
+    const TableDecl &decl = declarationOf<CD::Table>();
+    const std::string written = dir_ + "/CompData.dbf";
+    const std::string copied = dir_ + "/copy/CompData.dbf";
+    fs::create_directory(dir_ + "/copy");
+    {
+        TableWriter w(decl, copied, "Pass 9");
+        addCompDataRows(w);
+        w.finish();
+    }
+    auto ordersOf = [&](const std::string &path) {
+        dbf::Cursor c;
+        c.open(path, {.password = "Pass 9"});
+        std::map<std::string, std::vector<std::uint32_t>> orders;
+        for (const TagDecl &t : decl.tags) {
+            c.setOrder(t.name);
+            for (bool on = c.first(); on; on = c.next()) orders[std::string(t.name)].push_back(c.recno());
+        }
+        EXPECT_EQ(c.check(), std::vector<std::string>{});
+        return orders;
+    };
+    const auto whole = ordersOf(copied);
+    const struct {
+        const char *what;
+        std::vector<std::string_view> now;
+    } cases[] = {{"one tag", {"grpgcsenam"}}, {"two tags", {"GROUP_KEY", "GRPPCTLNAM"}}, {"none", {}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            TableWriter w(decl, written, "Pass 9");
+            w.buildOnly(k.now);
+            addCompDataRows(w);
+            EXPECT_THROW(w.buildOnly({"GROUP_KEY"}), std::logic_error);
+            w.finish();
+        }
+        {
+            dbf::Cursor c;
+            c.open(written, {.password = "Pass 9"});
+            std::vector<std::string> built;
+            for (const dbf::index::TagInfo &t : c.tags())
+                if (!t.deferred) built.push_back(t.name);
+            std::vector<std::string> asked;
+            for (std::string_view n : k.now) {
+                asked.emplace_back(n);
+                for (char &ch : asked.back()) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            }
+            std::sort(built.begin(), built.end());
+            std::sort(asked.begin(), asked.end());
+            EXPECT_EQ(built, asked);
+        }
+        EXPECT_EQ(ordersOf(written), whole);
+    }
+    TableWriter w(decl, written, "");
+    EXPECT_THROW(w.buildOnly({"NO_SUCH"}), std::logic_error);
 }
 
 // A field of another table is refused before it reaches the record, in both fillers.
