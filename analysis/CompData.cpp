@@ -7,7 +7,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
@@ -659,9 +662,9 @@ private:
 
 // ---- CompData.dbf, written anew ------------------------------------------------------------------
 
-// The build writes CompData.dbf as a new file: its rows in blocks, then the one tag its next reader
-// uses built from them at once (the other six when something first reads them), instead of a post
-// and seven tags' upkeep per row. The component is closed meanwhile and opened again as the caller
+// The build writes CompData.dbf as a new file: its rows in blocks, then the tag its next reader uses
+// built from them at once (the others when something first reads them), instead of a post and
+// seven tags' upkeep per row. The component is closed meanwhile and opened again as the caller
 // had it (exclusively, in its order) on every way out, holding the rows written until then.
 class CompDataFile {
     static constexpr std::string_view kBuiltWithTheRows = "GRPGCSENAM";
@@ -671,12 +674,17 @@ public:
         if (!table.isOpen() || !table.isExclusive())
             throw dbf::DbfError(dbf::ErrorCode::State,
                                 "Table " + table.name() + " cannot be written anew: it is not open for exclusive use");
+        // The component opens again in the order it is closed in: that order is built with the
+        // rows too, rather than from the file as soon as it opens.
+        const std::string reopenedIn = table.order();
         table.close();
         try {
             writer_ = core::newTableFile(table);
             // The comparison results read the rows in record order and leave the table in this
             // order; the reports and lists build the orders they use when they first set them.
-            writer_->buildOnly({kBuiltWithTheRows});
+            std::vector<std::string_view> now{kBuiltWithTheRows};
+            if (!reopenedIn.empty() && !core::equalsAsciiNoCase(reopenedIn, kBuiltWithTheRows)) now.push_back(reopenedIn);
+            writer_->buildOnly(now);
         } catch (...) {
             reopen();
             throw;
