@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -151,6 +152,62 @@ TEST(CompData, TheBuildLeavesTheTablesAsTheCallerHadThem) {
     BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), byGroup("NUMBER"));
     EXPECT_EQ(m4.master(), &t.ctx.dmPupilData.taMinus0);
     EXPECT_EQ(t.ctx.dmPupilData.taGcse.master(), &t.ctx.dmPupilData.taMinus0);
+}
+
+// The build writes the order the table was in (which it opens in again) and the order the
+// summaries leave it in; each other order is built when first set, and every order lists the rows
+// as their key fields' stored bytes, compared as the index compares them, order them.
+TEST(CompData, TheOrdersNotBuiltWithTheRowsAreBuiltWhenFirstSetAndListTheRowsByTheirKeys) {
+    SynTree t(SynTree::f5());
+    t.openForAnalysis();
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    data.setOrder("GRPRESNAM");
+    BuildCompData(t.parts(), t.ui, SynTree::points(-4, 0), byGroup("NUMBER", "CLASS"));
+    EXPECT_EQ(data.order(), "GRPRESNAM");
+    std::vector<std::string> built;
+    for (const dbf::index::TagInfo &tag : data.tags())
+        if (!tag.deferred) built.push_back(tag.name);
+    EXPECT_EQ(built, (std::vector<std::string>{"GRPGCSENAM", "GRPRESNAM"}));
+
+    // Each row's stored bytes of the fields a key joins, in natural order.
+    auto stored = [&](const std::vector<const char *> &fields) {
+        std::vector<std::pair<std::string, std::uint32_t>> keys;
+        data.setOrder("");
+        for (bool on = data.first(); on && !data.eof(); on = data.next()) {
+            std::string key;
+            for (const char *f : fields) {
+                const dbf::FieldDef &def = data.fields().at(static_cast<std::size_t>(data.fieldIndex(f)));
+                key.append(reinterpret_cast<const char *>(data.record().data()) + def.offset,
+                           static_cast<std::size_t>(def.width));
+            }
+            keys.emplace_back(key, data.recno());
+        }
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::uint32_t> order;
+        for (const auto &k : keys) order.push_back(k.second);
+        return order;
+    };
+    const struct {
+        const char *tag;
+        std::vector<const char *> fields;
+    } tags[] = {{"GRPRESNAM", {"GROUP_KEY", "RESSTATUS", "SCHOOL_NUM", "FULLNAME"}},
+                {"GROUP_KEY", {"GROUP_KEY"}},
+                {"GROUP_NAME", {"GROUP_KEY", "SCHOOL_NUM", "FULLNAME"}},
+                {"GRPGCSENAM", {"GROUP_KEY", "USES_GCSE", "SCHOOL_NUM", "FULLNAME"}},
+                {"GRPPCTLNAM", {"GROUP_KEY", "PCTLSTATUS", "SCHOOL_NUM", "FULLNAME"}},
+                {"GRPPROGNAM", {"GROUP_KEY", "PROGSTATUS", "SCHOOL_NUM", "FULLNAME"}},
+                {"GRPQTLNAM", {"GROUP_KEY", "QTLSTATUS", "SCHOOL_NUM", "FULLNAME"}}};
+    for (const auto &k : tags) {
+        SCOPED_TRACE(k.tag);
+        const std::vector<std::uint32_t> want = stored(k.fields);
+        ASSERT_EQ(want.size(), 6u);
+        data.setOrder(k.tag);
+        std::vector<std::uint32_t> got;
+        for (bool on = data.first(); on && !data.eof(); on = data.next()) got.push_back(data.recno());
+        EXPECT_EQ(got, want);
+    }
+    for (const dbf::index::TagInfo &tag : data.tags()) EXPECT_FALSE(tag.deferred) << tag.name;
+    EXPECT_EQ(data.check(), std::vector<std::string>{});
 }
 
 // ---- Boundaries ----------------------------------------------------------------------------------
