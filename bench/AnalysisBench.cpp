@@ -131,6 +131,54 @@ void CompDataVornTreeAllPupilsByAspect(benchmark::State &state) {
 }
 BENCHMARK(CompDataVornTreeAllPupilsByAspect)->Arg(7500)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A comparison run (the engine and its summaries, as above) and then the first report over its
+// rows: CompData.dbf opened shared as a report opens it, in the movement report's order, and read
+// through once. The meter covers all three; "report s" and "report CPU s" the report's part alone.
+void CompDataVornTreeThenMovementReportOrder(benchmark::State &state) {
+    analysis::CompDataRequest data;
+    data.byGroup = false;
+    data.byAspect = true;
+    data.basisNeed = "Default";
+    AnalysisTree &tree = analysisTree(static_cast<int>(state.range(0)), mkdemo::InstallType::Vorn);
+    tree.ctx->dmPupilData.taMinus0.clearFilter();
+    const analysis::ComparisonPoints points = lastYearToNow();
+    bench::WorkMeter meter, reportMeter;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.reopenResults();
+        state.ResumeTiming();
+        meter.start();
+        analysis::BuildCompData(analysis::compDataParts(*tree.ctx), tree.ui, points, data);
+        const analysis::CompResults results = analysis::BuildCompResults(
+            analysis::compResultsParts(analysis::compDataParts(*tree.ctx)), points.end,
+            {.byGroup = false, .bySubject = true});
+        benchmark::DoNotOptimize(results.counters.CountComparableTotal);
+        reportMeter.start();
+        core::TableComponent &compData = tree.ctx->dmTemporary.taCompData;
+        compData.close();
+        compData.setExclusive(false);
+        compData.open();
+        compData.setOrder("GROUP_NAME");
+        rows = 0;
+        for (bool on = compData.first(); on && !compData.eof(); on = compData.next()) {
+            benchmark::DoNotOptimize(compData.field("FULLNAME"));
+            ++rows;
+        }
+        compData.close();
+        compData.setExclusive(true);
+        compData.open();
+        reportMeter.stop();
+        meter.stop();
+    }
+    meter.report(state);
+    state.counters["report s"] = reportMeter.wallSeconds();
+    state.counters["report CPU s"] = reportMeter.cpuSeconds();
+    state.counters["report written MB"] = reportMeter.writtenMegabytes();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(CompDataVornTreeThenMovementReportOrder)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void CompDataNcYearCohortBySubject(benchmark::State &state) {
     analysis::CompDataRequest data;
     data.byGroup = false;
