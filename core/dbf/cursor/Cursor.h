@@ -403,10 +403,9 @@ private:
     // Builds a tag left deferred by its table's writer, from the records as they stand.
     void buildDeferred(IndexFile &file, std::string_view tag);
     bool stillDeferred(Tag &tag) const;
-    // The tags whose entries differ from a rebuild's, with a line for each in `faults`.
-    std::vector<Tag *> tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<std::string> &faults);
-    // The same, with the pages of every index file checked in the same walks: the files found
-    // damaged go to `damaged` (a line each in `fileFaults`), and their tags are not compared.
+    // The tags whose entries differ from a rebuild's, with a line for each in `tagFaults`. The
+    // pages of every index file are checked in the same walks: the files found damaged go to
+    // `damaged` (a line each in `fileFaults`), and their tags are not compared.
     std::vector<Tag *> tagsOutOfStep(const std::vector<Tag *> &tags, std::vector<IndexFile *> &damaged,
                                      std::vector<std::string> &fileFaults, std::vector<std::string> &tagFaults);
     // Back on the record and in the order held before a rebuild.
