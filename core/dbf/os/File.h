@@ -51,8 +51,7 @@ private:
 // A read-only, shared view of the start of a file: loads from it see what any process wrote
 // to the file as soon as it is written, without a system call. Empty when the system refuses
 // the mapping (callers then read the file instead). The mapped length must lie inside the
-// file for as long as the mapping lives. The Mappings of one file share the system's mapping,
-// which is kept a while after the last of them goes, for the file's next open.
+// file for as long as the mapping lives. The Mappings of one file share the system's mapping.
 class Mapping {
 public:
     Mapping() = default;
