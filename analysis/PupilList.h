@@ -29,9 +29,12 @@ public:
     std::size_t bytes() const;
 
 private:
-    // Each row's name then its text in text_; where each name and each text ends.
+    // Each row's name then its text, in blocks that a row never straddles (growing never copies
+    // what is there: the texts of an analysis of every pupil run to hundreds of megabytes);
+    // where each name and each text ends, counted across the blocks.
     std::vector<std::uint32_t> nameEnds_, ends_;
-    std::string text_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::uint32_t used_ = 0;  // bytes taken, the ends of blocks skipped included
 };
 
 class PupilList {
