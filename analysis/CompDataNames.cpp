@@ -45,8 +45,11 @@ std::string CompDataNames::wholeName(std::uint32_t recno) {
 }
 
 std::string CompDataNames::of(const dbf::Cursor &compData) {
-    std::string name = core::trimmedText(compData, CompData::FULLNAME.name);
-    const double number = core::numberField(compData, CompData::RECNO.name);
+    return of(core::trimmedText(compData, CompData::FULLNAME.name), core::numberField(compData, CompData::RECNO.name));
+}
+
+std::string CompDataNames::of(std::string_view fullName, double number) {
+    std::string name = core::trimmed(fullName);
     if (number < 1) return name;
     const auto recno = static_cast<std::uint32_t>(number);
     auto at = read_.find(recno);

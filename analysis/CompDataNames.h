@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tarlo::core {
@@ -39,6 +40,8 @@ public:
 
     // The name of the pupil of the row `compData` stands on, without surrounding blanks.
     std::string of(const dbf::Cursor &compData);
+    // The same from the row's FULLNAME and RECNO as a caller read them.
+    std::string of(std::string_view fullName, double recnoField);
 
 private:
     // The year table's name of the record; empty when it cannot be read.

@@ -29,6 +29,7 @@ constexpr const char *kNoHeadingYet = "$$$$$$";
 
 // What one CompData.dbf row says, as the lists need it.
 struct PupilRow {
+    double recnoField = 0;  // RECNO as stored
     std::string recno, schoolNum, learnDiff, otherNeed1, otherNeed2;
     std::string startLevel, endLevel, res1, res2;
     std::string pctl, res, prog, qtl, groupKey, groupValue, usesGcse;
@@ -43,7 +44,8 @@ public:
 
     PupilRow read() const {
         PupilRow r;
-        r.recno = std::to_string(static_cast<long long>(number(recno_)));
+        r.recnoField = number(recno_);
+        r.recno = std::to_string(static_cast<long long>(r.recnoField));
         r.schoolNum = text(schoolNum_);
         r.learnDiff = text(learnDiff_);
         r.otherNeed1 = text(otherNeed1_);
@@ -227,7 +229,7 @@ SortedRows readRows(TableComponent &table, bool laModule, CompDataNames &names, 
     std::vector<std::uint32_t> prefixSeen;          // by first seen: its rank
     std::unordered_map<std::string, std::uint32_t> keys, values;
     std::vector<std::uint32_t> keyOfSeen;  // by prefix first seen: its GROUP_KEY
-    std::string prefix;
+    std::string prefix, line;
     {
         SequentialPass pass(table, "GRPGCSENAM");
         for (bool on = table.first(); on && !table.eof(); on = table.next()) {
@@ -261,10 +263,17 @@ SortedRows readRows(TableComponent &table, bool laModule, CompDataNames &names, 
             if (out.names.size() > UINT32_MAX) throw std::length_error("too many names for one analysis");
             s.nameEnd = static_cast<std::uint32_t>(out.names.size());
 
-            const std::string school = laModule ? r.schoolNum + ", " : "";
-            texts.add(r.recno, school + names.of(table) + " " +
-                                   core::DescribePupilNeeds(r.learnDiff, r.otherNeed1, r.otherNeed2) + ":" +
-                                   measurementText(r));
+            line.clear();
+            if (laModule) {
+                line += r.schoolNum;
+                line += ", ";
+            }
+            line += names.of(name, r.recnoField);
+            line += ' ';
+            line += core::DescribePupilNeeds(r.learnDiff, r.otherNeed1, r.otherNeed2);
+            line += ':';
+            line += measurementText(r);
+            texts.add(r.recno, line);
             out.rows.push_back(s);
         }
     }
