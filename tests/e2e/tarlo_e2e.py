@@ -86,6 +86,7 @@ import zipfile
 import zlib
 
 MAIN_TITLE = "TARLO 2011 - Brookfield Special School, DfE 9991234"
+OAKMERE_TITLE = "TARLO 2011 - Oakmere School, DfE 9997004"  # the demo school without an MIS
 DEMO_PASSWORD = "tarlodemo"
 TABLE_PASSWORD = "k#r#vbo"
 ARCHIVE_PASSWORD = "k#r#vbo4817"
@@ -578,11 +579,12 @@ def log_in_as_manager(screen, login):
     screen.key("Return")
 
 
-def log_in_on_demo_tree(screen, tarlo):
-    """The MANAGER's login on a demo tree; the main window once the first activation's windows are closed."""
+def log_in_on_demo_tree(screen, tarlo, title=MAIN_TITLE):
+    """The MANAGER's login on a demo tree; the main window (captioned `title`) once the first activation's
+    windows are closed."""
     login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
     log_in_as_manager(screen, login)
-    main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"', lambda w, name: name == MAIN_TITLE,
+    main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
                               tarlo.process)
     dismiss_first_activation(screen, tarlo, main)
     return main
@@ -3068,12 +3070,7 @@ def import_pupils_csv(screen, args, work):
     logged_before = len(table_rows(args, log_path))
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home19"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        title = "TARLO 2011 - Oakmere School, DfE 9997004"
-        main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
-                                  tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main = log_in_on_demo_tree(screen, tarlo, OAKMERE_TITLE)
         screen.focus(main)
         # The File menu's first item for a school without an MIS is the CSV pupil import.
         screen.key("alt+f")
@@ -3156,12 +3153,7 @@ def integrity_findings_stop_the_import(screen, args, work):
     report_path = os.path.join(tree, "Support", "TarloDataIntegrityReport_9997004.txt")
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-spoiled"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        title = "TARLO 2011 - Oakmere School, DfE 9997004"
-        main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
-                                  tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main = log_in_on_demo_tree(screen, tarlo, OAKMERE_TITLE)
         screen.focus(main)
         screen.key("alt+f")
         screen.key("Return")
