@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "core/dbf/index/NsxFile.h"
 #include "core/dbf/index/NsxIterator.h"
@@ -89,6 +95,24 @@ inline void patchRaw(const std::string &path, std::uint64_t offset, const void *
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(std::streamoff(offset));
     f.write(static_cast<const char *>(data), std::streamsize(len));
+}
+
+// Runs `body` in a child process; the child's exit status is 0 on success, 1 on an exception.
+inline pid_t spawn(const std::function<int()> &body) {
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc;
+        try {
+            rc = body();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "child %d: %s\n", int(::getpid()), e.what());
+            rc = 1;
+        }
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    return pid;
 }
 
 }  // namespace tarlo::dbf::index::test

@@ -201,24 +201,6 @@ TEST(NsxDeferredTag, ABuildUnderAnotherOpenIsSeenByIt) {
     EXPECT_EQ(builder.calls, 1);
 }
 
-// Runs `body` in a child process: 0 on success, 1 on an exception.
-pid_t spawn(const std::function<int()> &body) {
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc;
-        try {
-            rc = body();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "child %d: %s\n", int(::getpid()), e.what());
-            rc = 1;
-        }
-        std::fflush(nullptr);
-        ::_exit(rc);
-    }
-    return pid;
-}
-
 // Free pages from a dropped tag lie at the front of the file, where a build would take them first.
 void addFreePages(const std::string &path, const OpenOptions &options) {
     std::unique_ptr<NsxFile> f = NsxFile::open(path, options);

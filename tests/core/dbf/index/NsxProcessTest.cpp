@@ -25,24 +25,6 @@ std::string writerKey(int writer, int n) {
     return textKey("KEY" + std::to_string(100000 + n) + "-" + std::to_string(writer), kWidth);
 }
 
-// Runs `body` in a child process; the child's exit status is 0 on success, 1 on an exception.
-pid_t spawn(const std::function<int()> &body) {
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc;
-        try {
-            rc = body();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "child %d: %s\n", int(::getpid()), e.what());
-            rc = 1;
-        }
-        std::fflush(nullptr);
-        ::_exit(rc);
-    }
-    return pid;
-}
-
 int waitFor(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
