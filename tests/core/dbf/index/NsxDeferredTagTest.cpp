@@ -214,8 +214,9 @@ void addFreePages(const std::string &path, const OpenOptions &options) {
 void expectDeferredOrWhole(const std::string &path, const OpenOptions &options, int rows, bool mustBeDeferred) {
     std::unique_ptr<NsxFile> f = NsxFile::open(path, options);
     EXPECT_NO_THROW(f->verify());
+    // The builder must outlive the reads below: the file calls it when they first touch LATER.
+    Builder b{*f, rows};
     if (isDeferred(*f, "LATER")) {
-        Builder b{*f, rows};
         b.install();
     } else {
         EXPECT_FALSE(mustBeDeferred);
