@@ -119,14 +119,21 @@ void info(const CommandOptions &options, std::ostream &out, std::ostream &warn) 
     out << "Tags: " << tags.size() << (c.order().empty() ? "" : " (active " + c.order() + ")") << "\n";
     n = 0;
     for (const dbf::index::TagInfo &t : tags) {
+        // A tag its writer left to be built on first use holds no entries yet: its count says nothing.
+        char count[16];
+        if (t.deferred)
+            std::snprintf(count, sizeof count, "%8s", "-");
+        else
+            std::snprintf(count, sizeof count, "%8u", t.entryCount);
         char line[96];
-        std::snprintf(line, sizeof line, "%5d  %-10s  %c  %5d  %8u  ", ++n, t.name.c_str(),
-                      static_cast<char>(t.keyType), t.keyLength, t.entryCount);
+        std::snprintf(line, sizeof line, "%5d  %-10s  %c  %5d  %s  ", ++n, t.name.c_str(),
+                      static_cast<char>(t.keyType), t.keyLength, count);
         out << line << t.expression;
         if (!t.forCondition.empty()) out << "  FOR " << t.forCondition;
         for (auto [on, name] : {std::pair{t.caseInsensitive, "case-insensitive"}, std::pair{t.unique, "unique"},
                                 std::pair{t.descending, "descending"}, std::pair{t.custom, "custom"}})
             if (on) out << "  [" << name << "]";
+        if (t.deferred) out << "  [not built yet]";
         // Letters not folded: made before that rule; `reindex` brings it to the current one.
         if (t.caseInsensitive && !t.foldLetters && t.keyType == dbf::index::KeyType::Character)
             out << "  [older key rule]";

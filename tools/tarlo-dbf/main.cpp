@@ -13,7 +13,7 @@ namespace {
 const char *kUsage = "Usage:\n"
                      "  tarlo-dbf info FILE [--password P]\n"
                      "      the header, the fields with type, width and decimals, and the index's tags with\n"
-                     "      key type, key length, entries, expression and options\n"
+                     "      key type, key length, entries (- for a tag not built yet), expression and options\n"
                      "  tarlo-dbf dump FILE [--tag TAG] [--filter EXPR] [--deleted] [--password P]\n"
                      "      the records as CSV (RFC 4180, UTF-8) under a row of field names, in the order of\n"
                      "      TAG or else in natural order; --deleted adds the deleted records and a last column\n"

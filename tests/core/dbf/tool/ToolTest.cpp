@@ -453,6 +453,41 @@ TEST(Tool, ReindexBringsATagOfTheOlderKeyRuleToTheCurrentOne) {
     EXPECT_EQ(column(r.out, 1), std::vector<std::string>{"Łucja, \"a\""});
 }
 
+// A tag its writer left to be built on first use: info says so rather than showing it empty, the
+// tool's reading commands say plainly that they cannot read it, and once reindexed its count is right.
+TEST(Tool, InfoTellsATagNotBuiltYetFromAnEmptyOne) {
+    TempDir dir;
+    const std::string path = makeNotes(dir);
+    {
+        auto nsx = index::NsxFile::open(dir.file("NOTES.NSX"), {.exclusive = true});
+        index::TagSpec spec = *nsx->tag("NOTE");
+        spec.deferred = true;
+        nsx->dropTag("NOTE");
+        nsx->addTag(spec);
+        nsx->close();
+    }
+    ToolRun r = tool(dir, {"info", path});
+    EXPECT_NE(r.out.find("       -  UPPER(NOTE)  FOR PUPIL_ID>0  [case-insensitive]  [unique]  [not built yet]\n"),
+              std::string::npos)
+        << r.out;
+    r = tool(dir, {"check", path});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    // The reading commands open the table read-only: they say so rather than read an empty order.
+    r = tool(dir, {"seek", path, "NOTE", "luc"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Tag NOTE of table " + path + " has not been built yet, and the table is open read-only"),
+              std::string::npos)
+        << r.err;
+    r = tool(dir, {"reindex", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = tool(dir, {"seek", path, "NOTE", "luc"});
+    EXPECT_EQ(column(r.out, 1), std::vector<std::string>{"Łucja, \"a\""}) << r.err;
+    r = tool(dir, {"info", path});
+    EXPECT_NE(r.out.find("NOTE        C     20         4  UPPER(NOTE)  FOR PUPIL_ID>0  [case-insensitive]  [unique]\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(Tool, IndexCommandFaults) {
     TempDir dir;
     const std::string path = makeNotes(dir);
