@@ -13,6 +13,7 @@
 #include "core/archive/ReplaceLiveFiles.h"
 #include "core/archive/RestorePoint.h"
 #include "core/base/Text.h"
+#include "core/dbf/os/KeptMappings.h"
 
 namespace tarlo::core {
 
@@ -84,6 +85,10 @@ bool PutBackRestorePoint(const std::string &dataRoot, const std::string &archive
         if (error.empty()) error = "The restore point " + archiveName + " failed its test.";
         return false;
     }
+
+    // The tables are closed by now, but the mappings of their files may be kept for the next open:
+    // they would keep every replaced file's space on a disk the failed write may have filled.
+    dbf::os::letGoOfKeptMappings();
 
     // Files the write made: of the restore point's folders and kinds, but not in it.
     const RestorePointFiles scope = restorePointFiles(kind);

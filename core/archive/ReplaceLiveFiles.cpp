@@ -15,6 +15,7 @@
 #include "core/base/Text.h"
 #include "core/conversions/Conversion.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/os/KeptMappings.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::core {
@@ -271,6 +272,9 @@ ReplaceOutcome ReplaceLiveFiles(LiveFileParts parts, ui::UserInterface &ui, cons
     if (!CreateRestorePoint(parts.restorePoint, ui, name, scope, nullptr, options.restorePoint))
         return ReplaceOutcome::Stopped;
     CloseAllDataModules(parts.restorePoint.modules);
+    // Closed tables may leave their mappings kept for the next open: the files stepping aside go
+    // with the staging folder, and would keep their space on the disk.
+    dbf::os::letGoOfKeptMappings();
 
     // The swap: every live namesake steps aside, then the staged file takes its place. Every move
     // is known, and recorded, before the first.

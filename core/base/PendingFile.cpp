@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/dbf/os/KeptMappings.h"
+
 namespace tarlo::core {
 
 namespace {
@@ -132,9 +134,13 @@ bool PendingFile::commit(std::string &error, Replace replace) {
             error = reason(err);
             return false;
         }
-    } else if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = reason(errno);
-        return false;
+    } else {
+        // A mapping kept of the file replaced would keep its space on the disk.
+        dbf::os::letGoOfKeptMappingsOf(target_);
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+            error = reason(errno);
+            return false;
+        }
     }
     temp_.clear();
     finished_ = false;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/dbf/os/KeptMappings.h"
+
 namespace tarlo::core {
 
 RunFolder::RunFolder(const std::string &tempFolder, std::string_view kind) {
@@ -21,6 +23,9 @@ RunFolder::RunFolder(const std::string &tempFolder, std::string_view kind) {
 
 RunFolder::~RunFolder() {
     if (kept_) return;
+    // The run's tables, closed, may have left their mappings kept, which would keep the space of
+    // the files removed here.
+    dbf::os::letGoOfKeptMappings();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

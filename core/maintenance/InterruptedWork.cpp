@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/base/Text.h"
+#include "core/dbf/os/KeptMappings.h"
 
 namespace tarlo::core {
 
@@ -63,6 +64,7 @@ bool kept(const fs::path &p, const std::vector<std::string> &keep) {
 }
 
 void removeRecordedLeftovers(const JournalEntry &entry) {
+    dbf::os::letGoOfKeptMappings();
     for (const std::string &l : entry.leftovers) {
         std::error_code ec;
         fs::remove_all(l, ec);
@@ -111,6 +113,9 @@ std::vector<std::string> FindLeftovers(const std::string &dataRoot, const std::v
 
 std::vector<std::string> RemoveLeftovers(const std::string &dataRoot, const std::vector<std::string> &keep) {
     std::vector<std::string> removed;
+    // Mappings of closed tables may be kept for the next open: they would keep the space of what
+    // is removed here.
+    dbf::os::letGoOfKeptMappings();
     for (const std::string &p : FindLeftovers(dataRoot, keep)) {
         std::error_code ec;
         fs::remove_all(p, ec);
@@ -120,6 +125,8 @@ std::vector<std::string> RemoveLeftovers(const std::string &dataRoot, const std:
 }
 
 void RecoverInterruptedSwaps(const std::string &dataRoot, RecoveryNotes &notes) {
+    // An undone swap moves files over those that came in: no kept mapping may hold on to those.
+    dbf::os::letGoOfKeptMappings();
     std::vector<std::string> keep;
     for (const JournalEntry &e : interruptedWork(dataRoot)) {
         std::string error;

@@ -6,6 +6,7 @@
 
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/cursor/GatheredFields.h"
+#include "core/dbf/os/KeptMappings.h"
 #include "core/dbf/Text.h"
 #include "core/modules/CatalogueSchema.h"
 
@@ -45,6 +46,7 @@ TableWriter::TableWriter(const TableDecl &table, const std::string &path, const 
     file_.emplace(dbf::store::Table::create(path, engineFields(table), options));
     // Only once the table is ours: another user's open table keeps its index.
     std::error_code ec;
+    dbf::os::letGoOfKeptMappingsOf(indexPathOf(path));  // or a kept one would keep the file's space
     fs::remove(indexPathOf(path), ec);
     if (!table.tags.empty()) gathered_ = std::make_unique<dbf::GatheredFields>(file_->schema(), engineTags(table));
     file_->beginBulk();  // the rows reach the file together at finish()
@@ -114,6 +116,7 @@ void TableWriter::finish() {
         gathered_.reset();
         // A half-made index would not open; without one, the next open makes it from the rows.
         std::error_code ec;
+        dbf::os::letGoOfKeptMappingsOf(indexPathOf(path_));
         fs::remove(indexPathOf(path_), ec);
         throw;
     }

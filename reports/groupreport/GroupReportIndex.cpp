@@ -15,6 +15,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/NcYears.h"
 #include "core/dbf/DbfError.h"
+#include "core/dbf/os/KeptMappings.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableFile.h"
 #include "core/ui/UserInterface.h"
@@ -181,6 +182,7 @@ void RunGroupReport(const GroupReportParts &parts, ui::UserInterface &ui, const 
             if (locked) m.unlockTable();
         }
         std::error_code ec;
+        dbf::os::letGoOfKeptMappingsOf(indexPath);  // or a kept one would keep the file's space
         std::filesystem::remove(indexPath, ec);
     });
     auto runReport = [&] {

@@ -1,4 +1,5 @@
 #include "File.h"
+#include "KeptMappings.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -138,12 +139,11 @@ struct Region {
     std::uint64_t lastUse = 0;
 };
 
-// None is kept for now: a kept mapping of a file that another part of the program then replaces
-// or deletes (a restore point put back) keeps the old file's space on the disk, and on a full
-// disk the put-back fails for it. Keeping them again needs those replacements to let go of the
-// kept mappings of their files first.
-constexpr std::size_t kKeptRegions = 0;
-constexpr std::size_t kKeptBytes = 0;
+// The unused mappings kept, at most: enough for the tables a lookup or a report opens and closes
+// again and again. The bytes bound what kept mappings can hold of files deleted or replaced behind
+// the process's back (by another program) until the next mapping made here lets go of them.
+constexpr std::size_t kKeptRegions = 32;
+constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
 
 struct Regions {
     std::mutex mutex;
@@ -219,6 +219,25 @@ void forgetFileAt(const std::string &path) {
 }
 
 }  // namespace
+
+void letGoOfKeptMappings() {
+    Regions &rs = regions();
+    std::vector<Region> gone;
+    {
+        std::lock_guard<std::mutex> guard(rs.mutex);
+        for (std::size_t i = 0; i < rs.list.size();) {
+            if (rs.list[i].users == 0) {
+                gone.push_back(rs.list[i]);
+                rs.list.erase(rs.list.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    unmapAll(gone);
+}
+
+void letGoOfKeptMappingsOf(const std::string &path) { forgetFileAt(path); }
 
 Mapping::~Mapping() { reset(); }
 

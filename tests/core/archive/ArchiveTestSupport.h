@@ -3,6 +3,7 @@
 // tools that read back what the archiver wrote.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/archive/RestorePoint.h"
@@ -21,7 +22,11 @@ inline std::string run(const std::string &command, int *status = nullptr) {
 using tarlo::test::shellQuoted;
 
 struct LockedTree {
-    explicit LockedTree(mkdemo::InstallType type = mkdemo::InstallType::School) : tree(type), ctx(tree.app()) {
+    // `beforeStart` runs on the tree before the program starts on it (a small disk mounted over it).
+    explicit LockedTree(mkdemo::InstallType type = mkdemo::InstallType::School,
+                        const std::function<void(shell::test::StartupTree &)> &beforeStart = {})
+        : tree(type), ctx(tree.app()) {
+        if (beforeStart) beforeStart(tree);
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
         locked = started && TarloLockExclusive(core::systemLockParts(ctx), startupUi, "Tests");
