@@ -34,6 +34,7 @@ std::uint32_t stageCsvRows(CsvReader &reader, const CsvStaging &staging) {
     const auto file = staging.module ? core::newModuleFile(*staging.module, table, staging.path)
                                      : std::make_unique<core::TableWriter>(table, staging.path, std::string());
     core::TableWriter &writer = *file;
+    if (staging.builtTags) writer.buildOnly(*staging.builtTags);
     std::vector<std::string> cells;
     std::vector<dbf::Value> values(fields.size());
     int lastPercent = -1;

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/common/CsvReader.h"
@@ -33,6 +35,9 @@ struct CsvStaging {
     // Cells past the table's columns are left unread instead of refusing the row (a layout
     // whose further columns the table does not keep).
     bool ignoreExtraCells = false;
+    // The tags built with the rows; the others are built when something first reads them.
+    // None given: every tag.
+    std::optional<std::vector<std::string_view>> builtTags;
 };
 
 // Stages every record the reader has left (empty lines are skipped); the number of rows staged.

@@ -347,6 +347,9 @@ void CsvPupilImporter::read(ImportRunState &run) {
         s.path = csv.filePath();
         s.module = &csv.module();
         s.identityColumns = {"UPN", "FORMERUPN", "SURNAME", "FORENAME"};
+        // The validation reads the rows in UPN order (its duplicate check); the pupils are read
+        // from them in record order.
+        s.builtTags = std::vector<std::string_view>{"UPN"};
         s.cancel = run.cancel;
         s.totalBytes = copy.bytes;
         s.progress = [&progress](int percent) { progress.SetProgressPosition(percent); };

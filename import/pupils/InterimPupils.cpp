@@ -1,6 +1,7 @@
 #include "import/pupils/InterimPupils.h"
 
 #include <functional>
+#include <memory>
 
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -9,6 +10,7 @@
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/modules/TableFileWriter.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::imports::pupils {
@@ -41,7 +43,16 @@ void dropWhere(core::TableComponent &t, const std::function<bool()> &picks) {
 }  // namespace
 
 bool zapInterim(core::TableComponent &interim, ui::UserInterface &ui) {
-    interim.zap();
+    // Made anew rather than zapped: a zap would build every tag of the empty table, and each
+    // staged pupil would then be added to five indexes that the import reads later or never.
+    // Each tag is built when the import first reads it, from the records as they are then.
+    interim.close();
+    {
+        const std::unique_ptr<core::TableWriter> file = core::newTableFile(interim);
+        file->buildOnly({});
+        file->finish();
+    }
+    interim.open();
     interim.first();
     if (!(interim.bof() && interim.eof())) {
         ui.inform(MessageKind::Error, "Failed to zap INTERIM.DBF - process aborted");

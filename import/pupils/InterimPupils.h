@@ -28,7 +28,8 @@ struct InterimFacts {
     std::string sourceTag;                                        // "CSV", "CTF", "SIMS .net"
 };
 
-// Empties INTERIM.DBF (open, exclusive); false after telling the user it could not.
+// Empties INTERIM.DBF (exclusive; open or not, and open afterwards), its tags left to be built
+// when first read; false after telling the user it could not.
 bool zapInterim(core::TableComponent &interim, ui::UserInterface &ui);
 
 // Drops the staged pupils no import touches: left before 15 August of the year the academic year

@@ -1,5 +1,8 @@
 #include "import/pupils/LaModuleUpnMatching.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/GlobalVariables.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
@@ -40,13 +43,22 @@ std::vector<int> attentionSections(const LaMatchReview &r) {
 LaMatchReview reviewLaMatch(core::TableComponent &interim) {
     LaMatchReview r;
     interim.setFilter(kEligible);
-    interim.setOrder("STATUS_NAM");
-    bool first = true;
+    // Counts need no order: the STATUS_NAM order is built only when the report shows it. The
+    // lowest status is the one that order would put first, compared as its key's STR(STATUS,2,0).
+    interim.setOrder("");
+    const auto statusKey = [](int status) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%2d", status);
+        return std::string(key);
+    };
+    std::string lowestKey;
     const int statusAt = interim.fieldIndex(I::STATUS.name);
     for (bool on = interim.first(); on; on = interim.next()) {
         const int status = static_cast<int>(interim.field(statusAt).asNumber());
-        if (first) r.lowest = status;
-        first = false;
+        if (const std::string key = statusKey(status); r.eligible == 0 || key < lowestKey) {
+            r.lowest = status;
+            lowestKey = key;
+        }
         ++r.eligible;
         r.exact += status == 5;
         r.fresh |= status == 0;

@@ -85,7 +85,6 @@ std::unique_ptr<Importer> makePupilReader(const PupilImportParts &parts, ui::Use
 bool prepareInterim(core::TdmImport &dmImport, ui::UserInterface &ui) {
     core::TableComponent &interim = dmImport.taInterim;
     interim.setExclusive(true);
-    if (!interim.isOpen()) interim.open();
     return zapInterim(interim, ui);
 }
 

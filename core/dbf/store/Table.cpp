@@ -68,6 +68,10 @@ constexpr int kHeaderLockWaitMs = 10000;
 
 // Appends gathered by a bulk scope are written once they reach this size.
 constexpr std::size_t kPendingLimit = 1 << 20;
+// An exclusive open flushed at close (a staging table) keeps its appends in memory up to this
+// size: the edits and deletions its import makes to them afterwards land there too, and each
+// record reaches the file once, when the table closes.
+constexpr std::size_t kHeldAtCloseLimit = std::size_t{64} << 20;
 
 std::uint16_t le16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t *p) {
@@ -586,7 +590,8 @@ std::uint32_t Table::append(Record &record, bool lockNew) {
         if (pending_.empty()) pendingFirst_ = count_ + 1;
         pending_.insert(pending_.end(), record.data(), record.data() + recordLength_);
         record.setRecno(++count_);
-        if (pending_.size() >= kPendingLimit) flushPending();
+        if (pending_.size() >= (options_.commit == CommitLevel::AtClose ? kHeldAtCloseLimit : kPendingLimit))
+            flushPending();
         return count_;
     }
 

@@ -591,6 +591,34 @@ TEST_F(LaPupilImportTest, ARefreshWritesEachChangeAndNothingElse) {
     }
 }
 
+// Every order of INTERIM.DBF as a run left it, read by a later open (which builds the tags the
+// run never read): each holds every record once, in key order, and the check finds no index out
+// of step with the records.
+void expectInterimOrdersSound(const std::string &path, const std::string &password) {
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = password;
+    o.naturalOrder = true;
+    c.open(path, o);
+    std::size_t records = 0;
+    for (bool on = c.first(); on; on = c.next()) ++records;
+    EXPECT_GT(records, 0u);
+    for (const char *tag : {"NAME", "UPN", "FUPN_UPN", "STATUS_NAM", "PUPIL_ID"}) {
+        SCOPED_TRACE(tag);
+        c.setOrder(tag);
+        std::set<std::uint32_t> seen;
+        std::string last;
+        for (bool on = c.first(); on; on = c.next()) {
+            const std::string key = c.keyValue(tag);
+            EXPECT_LE(last, key) << "record " << c.recno();
+            last = key;
+            seen.insert(c.recno());
+        }
+        EXPECT_EQ(seen.size(), records);
+    }
+    EXPECT_TRUE(c.verifyIndexes().empty());
+}
+
 TEST_F(LaPupilImportTest, LeaversAroundTheFifteenthOfAugustAndAChangedSchool) {
     std::set<std::string> schools;
     edited([&](std::vector<std::string> &c, int) { schools.insert(c[0]); });
@@ -617,6 +645,7 @@ TEST_F(LaPupilImportTest, LeaversAroundTheFifteenthOfAugustAndAChangedSchool) {
     EXPECT_EQ(staged.at(moved).at("STATUS"), "4");
     EXPECT_EQ(staged.at(moved).at("SCHOOL_NUM"), movedTo);
     EXPECT_NE(staged.at(moved).at("TARLO_SCHL"), movedTo);
+    expectInterimOrdersSound(t.data("Data/IMP/INTERIM.DBF"), t.ctx.tablePassword());
 }
 
 TEST_F(LaPupilImportTest, AFileWhoseEveryPupilMatchesGoesStraightToTheYearChecks) {
@@ -628,6 +657,8 @@ TEST_F(LaPupilImportTest, AFileWhoseEveryPupilMatchesGoesStraightToTheYearChecks
     EXPECT_EQ(previews, std::vector<std::string>{"BasicRep CSVData"});
     EXPECT_TRUE(confirm.intros.empty());
     EXPECT_FALSE(shown("Whilst "));
+    // The run read no STATUS_NAM order (no report): a later reader builds it from the statuses.
+    expectInterimOrdersSound(t.data("Data/IMP/INTERIM.DBF"), t.ctx.tablePassword());
 }
 
 TEST_F(LaPupilImportTest, NothingOnRollStopsBeforeMatchingAndChangesNothing) {
@@ -973,8 +1004,10 @@ TEST_F(LaPupilImportTest, WhenTheMatchIsSerious) {
         bool serious;
         int lowest;
     };
-    const Case cases[] = {{{1, 5}, true, 1}, {{0, 5}, false, 0}, {{4, 5}, false, 4},
-                          {{0, 4, 5}, true, 0}, {{5, 5}, false, 5}};
+    // Statuses staged out of order too: the lowest is found wherever it stands.
+    const Case cases[] = {{{1, 5}, true, 1},       {{0, 5}, false, 0}, {{4, 5}, false, 4},
+                          {{0, 4, 5}, true, 0},    {{5, 5}, false, 5}, {{5, 1}, true, 1},
+                          {{5, 4, 0}, true, 0},    {{5, 4}, false, 4}};
     core::TableComponent &interim = t.ctx.dmImport.taInterim;
     interim.setExclusive(true);
     interim.open();

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <optional>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/dbf/DbfError.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/os/Cipher.h"
@@ -289,6 +293,71 @@ TEST(Table, BulkAppendsAreBufferedYetReadableAndKeptAtClose) {
     EXPECT_TRUE(t.isDeleted(19998));
     EXPECT_EQ(visible(t).size(), 19999u);
     EXPECT_EQ(test::readBytes(dir.file("big.dbf")).back(), 0x1A);
+}
+
+// A staging table (exclusive, flushed at close) keeps what it appends in memory, well past a
+// bulk scope's buffer, and the edits and deletions made afterwards to its first records as much
+// as to its last reach the file when it closes: plain and encrypted. A process killed before the
+// close leaves a table that opens sound and that the next run makes anew.
+TEST(Table, AStagingTableKeepsItsRecordsUntilItClosesAndAKillLeavesItSound) {
+    struct Case {
+        const char *name;
+        std::string password;
+    };
+    for (const Case &c : {Case{"plain", ""}, Case{"encrypted", "staging secret"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("INTERIM.DBF");
+        const OpenOptions staging{.mode = OpenMode::Exclusive, .password = c.password, .commit = CommitLevel::AtClose};
+        {
+            Table t = Table::create(path, pupilFields(), staging);
+            appendPupils(t, 20000);  // well past a bulk scope's buffer
+            for (std::uint32_t recno : {1u, 9000u, 20000u}) {
+                Record r = t.read(recno);
+                r.setValue("SURNAME", Value::text("Edited " + std::to_string(recno)));
+                t.write(r);
+            }
+            t.setDeleted(2, true);
+            t.setDeleted(19999, true);
+            EXPECT_EQ(trimmedRight(t.read(9000).value("SURNAME").asText()), "Edited 9000");
+            t.close();
+        }
+        Table t = Table::open(path, {.password = c.password});
+        ASSERT_EQ(t.recordCount(), 20000u);
+        for (std::uint32_t recno : {1u, 9000u, 20000u})
+            EXPECT_EQ(trimmedRight(t.read(recno).value("SURNAME").asText()), "Edited " + std::to_string(recno));
+        EXPECT_EQ(t.read(12345).value("PUPIL_ID").asNumber(), 12345);
+        EXPECT_TRUE(t.isDeleted(2));
+        EXPECT_TRUE(t.isDeleted(19999));
+        EXPECT_EQ(visible(t).size(), 19998u);
+        t.close();
+        EXPECT_EQ(test::readBytes(path).back(), 0x1A);
+
+        // Killed part-way through staging: nothing it held reaches the file, which opens as an
+        // empty table, and the next run's table replaces it.
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                Table killed = Table::create(path, pupilFields(), staging);
+                appendPupils(killed, 20000);
+                ::raise(SIGKILL);
+            } catch (...) {}
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        {
+            Table left = Table::open(path, {.password = c.password});
+            EXPECT_EQ(left.recordCount(), 0u);
+            EXPECT_TRUE(visible(left, true).empty());
+        }
+        Table next = Table::create(path, pupilFields(), staging);
+        appendPupils(next, 3);
+        next.close();
+        EXPECT_EQ(visible(Table::open(path, {.password = c.password})).size(), 3u);
+    }
 }
 
 TEST(Table, DeleteHidesRecallShowsPackRemovesZapEmpties) {
