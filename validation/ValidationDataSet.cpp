@@ -28,6 +28,7 @@ std::string TableDataSet::name() const { return table_.name(); }
 std::size_t TableDataSet::recordCount() { return table_.count(); }
 
 bool TableDataSet::first() {
+    slots_.clear();
     table_.first();
     return !table_.eof() && !table_.isEmpty();
 }
@@ -37,28 +38,49 @@ bool TableDataSet::next() {
     return !table_.eof();
 }
 
-bool TableDataSet::derived(std::string_view field) const {
-    for (const core::DerivedFieldDecl &d : table_.decl().derived)
-        if (core::equalsAsciiNoCase(d.name, field)) return true;
-    return false;
+const TableDataSet::Slot &TableDataSet::slot(std::string_view field) const {
+    const dbf::store::Schema &schema = table_.schema();
+    if (slotsOf_ != &schema || slotsFieldCount_ != schema.fieldCount()) {
+        slots_.clear();
+        slotsOf_ = &schema;
+        slotsFieldCount_ = schema.fieldCount();
+    }
+    if (const auto it = slots_.find(field); it != slots_.end()) {
+        // A layout opened in the place of another is told apart by its fields' names, too.
+        const Slot &s = it->second;
+        if (s.index < 0 || core::equalsAsciiNoCase(schema.field(s.index).name, field)) return s;
+        slots_.clear();
+    }
+    Slot s;
+    s.index = schema.indexOf(field);
+    if (s.index >= 0) {
+        s.decimals = schema.field(s.index).decimals;
+    } else {
+        for (const core::DerivedFieldDecl &d : table_.decl().derived)
+            if (core::equalsAsciiNoCase(d.name, field)) {
+                s.derived = &d;
+                break;
+            }
+    }
+    return slots_.emplace(std::string(field), s).first->second;
 }
 
 bool TableDataSet::hasField(std::string_view field) const {
-    return table_.schema().indexOf(field) >= 0 || derived(field);
+    const Slot &s = slot(field);
+    return s.index >= 0 || s.derived;
 }
 
 dbf::Value TableDataSet::value(std::string_view field) const {
-    if (table_.schema().indexOf(field) >= 0) return table_.field(field);
-    for (const core::DerivedFieldDecl &d : table_.decl().derived) {
-        if (!core::equalsAsciiNoCase(d.name, field)) continue;
-        if (d.kind == core::DerivedKind::Lookup) return table_.lookupField(d.name);
-        return dbf::Value::text(table_.calcField(d.name));
-    }
-    return dbf::Value::text({});
+    const Slot &s = slot(field);
+    if (s.index >= 0) return table_.field(s.index);
+    if (!s.derived) return dbf::Value::text({});
+    if (s.derived->kind == core::DerivedKind::Lookup) return table_.lookupField(s.derived->name);
+    return dbf::Value::text(table_.calcField(s.derived->name));
 }
 
 std::string TableDataSet::text(std::string_view field) const {
-    if (table_.schema().indexOf(field) >= 0) return core::fieldText(table_, field);
+    const Slot &s = slot(field);
+    if (s.index >= 0) return core::valueText(table_.field(s.index), s.decimals, core::LogicalText::Word);
     return core::trimmedRight(core::valueText(value(field), 0, core::LogicalText::Letter));
 }
 

@@ -4,9 +4,11 @@
 // data set lacks reads blank.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/FieldRecord.h"
@@ -14,6 +16,10 @@
 
 namespace tarlo::core {
 class TableComponent;
+struct DerivedFieldDecl;
+}
+namespace tarlo::dbf::store {
+class Schema;
 }
 
 namespace tarlo::validation {
@@ -63,11 +69,28 @@ public:
     core::TableComponent &table() const { return table_; }
 
 private:
-    bool derived(std::string_view field) const;
+    // Where a field name is found: a stored field (with the decimals its text shows), a lookup
+    // or calculated field of the component, or nowhere.
+    struct Slot {
+        int index = -1;
+        int decimals = 0;
+        const core::DerivedFieldDecl *derived = nullptr;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // Found once for each name, not again for every record a walk reads; found anew at the start
+    // of each walk and whenever the table has been opened again (it may be another file of
+    // another layout since).
+    const Slot &slot(std::string_view field) const;
 
     core::TableComponent &table_;
     std::string savedOrder_;
     bool ordered_ = false;
+    mutable std::unordered_map<std::string, Slot, NameHash, std::equal_to<>> slots_;
+    mutable const dbf::store::Schema *slotsOf_ = nullptr;
+    mutable int slotsFieldCount_ = 0;
 };
 
 // Records held in memory, each field by name. In UPN order the records are visited sorted by

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "core/ImportRun.h"
+#include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableAccess.h"
 #include "tests/validation/ValidationFixture.h"
 #include "validation/ValidationChecks.h"
@@ -356,6 +358,56 @@ TEST(ValidatePupilData, TableWithoutUpnTagWarnsAndRunsTheOtherChecks) {
                                 "available for the dataset taMinus0.\r\rAll other validation will proceed as normal.");
     ASSERT_EQ(tree.view.shown.size(), 1u);
     EXPECT_EQ(tree.view.shown[0].lines, std::vector<std::string>{"ERROR - Records with no surname found"});
+}
+
+// One table component opened on one file, then on another of another layout, as the PIVATS
+// staging table is: the data set reads each file by its own layout, whether the reopened table
+// is read at once or by a new walk.
+TEST(TableDataSet, ReadsEachFileItsTableIsOpenedOnByThatFilesLayout) {
+    ValidationTree tree;
+    core::TableComponent &staging = tree.ctx.dmImport.taInterimPivats;
+    const char *const files[] = {"InterimPIVATS.dbf", "InterimPivats5.dbf", "InterimPIVATS.dbf"};
+    // A field of the first layout that the second lacks.
+    const auto hasField = [](const core::TableDecl &decl, const std::string &name) {
+        for (const dbf::FieldDef &f : core::engineFields(decl))
+            if (f.name == name) return true;
+        return false;
+    };
+    const core::TableDecl &first = *core::findTableByFile(files[0]);
+    const core::TableDecl &second = *core::findTableByFile(files[1]);
+    ASSERT_NE(&first, &second);
+    std::string onlyFirst;
+    for (const dbf::FieldDef &f : core::engineFields(first))
+        if (onlyFirst.empty() && !hasField(second, f.name)) onlyFirst = f.name;
+    ASSERT_FALSE(onlyFirst.empty());
+
+    TableDataSet ds(staging);
+    int run = 0;
+    for (const char *file : files) {
+        SCOPED_TRACE(file);
+        ++run;
+        staging.setFileName(file);
+        const core::TableDecl &decl = *core::findTableByFile(file);
+        std::filesystem::remove(staging.filePath());
+        dbf::Cursor::create(staging.filePath(), core::engineFields(decl), core::engineTags(decl), staging.password());
+        core::OpenedTable opened(staging);
+        const std::string adno = "AD" + std::to_string(run), assessed = "01/0" + std::to_string(run) + "/2011";
+        staging.append();
+        staging.setField("UPN", t("A123456789012"));
+        staging.setField("ADNO", t(adno));
+        staging.setField("ASSESSED", t(assessed));
+        staging.post();
+        staging.first();  // not through the data set: the same walk goes on
+        EXPECT_EQ(ds.text("ADNO"), adno);
+        EXPECT_EQ(ds.text("ASSESSED"), assessed);
+        EXPECT_EQ(ds.value("ADNO").asText().substr(0, adno.size()), adno);
+        EXPECT_EQ(ds.hasField(onlyFirst), &decl == &first);
+        ASSERT_TRUE(ds.first());
+        EXPECT_EQ(ds.text("ADNO"), adno);
+        EXPECT_EQ(ds.text("ASSESSED"), assessed);
+        EXPECT_EQ(ds.hasField(onlyFirst), &decl == &first);
+        if (&decl == &second) EXPECT_EQ(ds.text(onlyFirst), "");
+    }
 }
 
 class DemoYears : public ::testing::Test {
