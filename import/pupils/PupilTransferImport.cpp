@@ -18,6 +18,7 @@
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
+#include "core/dbf/os/KeptMappings.h"
 #include "core/catalogue/TableFields.h"
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/CursorRecord.h"
@@ -653,8 +654,11 @@ void PupilTransferImport::merge() {
         if (mergedYear_ == parts_.years.EffectiveYear) {
             mergeCurrentYear(*transfer_, failedFile_);
             transfer_->close();
-            // Merged: the historic years do not take it again.
-            fs::remove(yearFile(mergedYear_));
+            // Merged: the historic years do not take it again. A mapping kept of it would hold
+            // its space on the disk.
+            const std::string merged = yearFile(mergedYear_);
+            dbf::os::letGoOfKeptMappingsOf(merged);
+            fs::remove(merged);
         } else {
             mergePreviousYear(*transfer_, failedFile_);
             transfer_->close();
