@@ -1,7 +1,13 @@
 #include "Pager.h"
 
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include "core/dbf/DbfError.h"
 #include "core/dbf/Text.h"
@@ -21,7 +27,166 @@ constexpr std::size_t kMaxGrownCachePages = (64u << 20) / kPageSize;
 
 std::uint32_t pageCrc(const std::uint8_t *page) { return crc32c(page + 4, kPageSize - 4); }
 
+// ---- kept pages
+//
+// Pages a closed open of an index file leaves for the next open of the same file in this process,
+// decrypted and verified as they were read. The next open takes them only when the file is the
+// same file (device and inode), with the same size and change times, and its header page holds
+// the same bytes (change counter, salt, directory) as when the pages were last known to be current.
+// Every change by any program gives the file a new change time, unless it falls in the same tick
+// of the system clock as the change before it: pages are kept only when the file had not changed
+// since before the tick in which it was stamped (settled), and only on file systems whose times
+// the system keeps itself, to the tick or finer.
+
+constexpr std::size_t kKeptPagesMax = (16u << 20) / kPageSize;
+
+struct KeptFile {
+    Pager::FileState state;
+    std::vector<std::uint8_t> header;  // the header page as it lies in the file
+    std::vector<Pager::Frame *> frames;  // most recently used first
+    std::uint64_t lastUse = 0;
+};
+
+struct KeptPages {
+    std::mutex mutex;
+    std::vector<KeptFile> files;
+    std::size_t pages = 0;
+    std::uint64_t clock = 0;
+
+    // Takes out the entry of the file (dev, ino) if there is one.
+    std::optional<KeptFile> take(std::uint64_t dev, std::uint64_t ino) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (files[i].state.dev != dev || files[i].state.ino != ino) continue;
+            KeptFile f = std::move(files[i]);
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+            pages -= f.frames.size();
+            return f;
+        }
+        return std::nullopt;
+    }
+};
+
+// Never destroyed, like the process's mappings: opens that close after main returns still keep.
+KeptPages &keptPages() {
+    static KeptPages *k = new KeptPages;
+    return *k;
+}
+
+void freeFrames(std::vector<Pager::Frame *> &frames) {
+    for (Pager::Frame *f : frames) delete f;
+    frames.clear();
+}
+
+// Lets go of whatever the process keeps of the file (dev, ino).
+void forgetKept(std::uint64_t dev, std::uint64_t ino) {
+    KeptPages &k = keptPages();
+    std::optional<KeptFile> gone;
+    {
+        std::lock_guard<std::mutex> guard(k.mutex);
+        gone = k.take(dev, ino);
+    }
+    if (gone) freeFrames(gone->frames);
+}
+
+bool localFileSystem(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x794C7630:  // overlay
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+// The clock is read before the file's times: a change after this call gets a time at or after
+// that reading, so it shows if the file's last change lies before it. A file system that keeps
+// whole seconds (times without a fraction) must have changed two seconds before.
+Pager::FileState Pager::stateNow() const {
+    FileState s;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    struct stat st;
+    if (::fstat(file_.fd(), &st) != 0) return s;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    const bool fine = st.st_ctim.tv_nsec % 1000000 != 0 || st.st_mtim.tv_nsec % 1000000 != 0;
+    const std::int64_t nowNs = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    s.settled = std::max(s.ctimeNs, s.mtimeNs) + (fine ? 0 : 2000000000) < nowNs;
+    s.local = localFileSystem(file_.fd());
+    return s;
+}
+
+// At open, with the header page as read from the file and the file's state read with it.
+void Pager::adoptKept(const std::uint8_t *rawHeader, const FileState &state) {
+    KeptPages &k = keptPages();
+    std::optional<KeptFile> kept;
+    {
+        std::lock_guard<std::mutex> guard(k.mutex);
+        kept = k.take(state.dev, state.ino);
+    }
+    if (!kept) return;
+    if (!(kept->state == state) || !state.settled || std::memcmp(kept->header.data(), rawHeader, kPageSize) != 0) {
+        freeFrames(kept->frames);
+        return;
+    }
+    for (auto it = kept->frames.rbegin(); it != kept->frames.rend(); ++it) {
+        Frame *f = *it;
+        if (f->pno == 0 || f->pno >= dir_.pageCount || !frames_.emplace(f->pno, f).second) {
+            delete f;
+            continue;
+        }
+        pushFront(f);
+    }
+    kept->frames.clear();
+}
+
+// At close, after the last write: leaves the cache to the next open if nothing changed the file
+// since the cache was last known to match it.
+void Pager::keepPages() {
+    if (!knownValid_ || !known_.settled || !known_.local || !dirLoaded_ || frames_.empty()) return;
+    if (!(stateNow() == known_)) return;
+    KeptFile kf;
+    kf.state = known_;
+    kf.header.resize(kPageSize);
+    encodeHeader(kf.header.data());
+    for (Frame *f = lru_.next; f != &lru_; f = f->next)
+        if (f->dirty) return;
+    for (Frame *f = lru_.next; f != &lru_ && kf.frames.size() < kKeptPagesMax;) {
+        Frame *next = f->next;
+        unlink(f);
+        frames_.erase(f->pno);
+        kf.frames.push_back(f);
+        f = next;
+    }
+    KeptPages &k = keptPages();
+    std::vector<KeptFile> gone;
+    {
+        std::lock_guard<std::mutex> guard(k.mutex);
+        if (std::optional<KeptFile> old = k.take(kf.state.dev, kf.state.ino)) gone.push_back(std::move(*old));
+        kf.lastUse = ++k.clock;
+        k.pages += kf.frames.size();
+        k.files.push_back(std::move(kf));
+        while (k.pages > kKeptPagesMax) {
+            auto oldest = std::min_element(k.files.begin(), k.files.end(),
+                                           [](const KeptFile &a, const KeptFile &b) { return a.lastUse < b.lastUse; });
+            k.pages -= oldest->frames.size();
+            gone.push_back(std::move(*oldest));
+            k.files.erase(oldest);
+        }
+    }
+    for (KeptFile &f : gone) freeFrames(f.frames);
+}
 
 std::size_t Directory::encodedSize() const {
     std::size_t n = 0;
@@ -56,6 +221,8 @@ std::unique_ptr<Pager> Pager::create(const std::string &path, const PagerOptions
     }
     p->counter_ = 1;
     p->dirLoaded_ = true;
+    const FileState state = p->stateNow();
+    forgetKept(state.dev, state.ino);
     p->writeHeader();
     if (options.syncWrites) p->file_.sync();
     return p;
@@ -65,12 +232,18 @@ std::unique_ptr<Pager> Pager::open(const std::string &path, const PagerOptions &
     os::File file = os::File::open(path, options.readOnly ? os::Access::ReadOnly : os::Access::ReadWrite);
     std::unique_ptr<Pager> p(new Pager(std::move(file), options));
     if (!options.exclusive) p->lock(os::LockKind::Shared);
-    std::vector<std::uint8_t> page(kPageSize);
+    std::vector<std::uint8_t> page(kPageSize), raw(kPageSize);
     p->readHeaderPage(page.data());
+    const FileState state = p->stateNow();
+    std::memcpy(raw.data(), page.data(), kPageSize);
     p->loadHeader(page.data());
     p->counter_ = get64(page.data() + kHdrCounter);
     if (p->file_.size() < std::uint64_t(p->dir_.pageCount) * kPageSize)
         p->damaged("it is shorter than the " + std::to_string(p->dir_.pageCount) + " pages its header counts");
+    // Only now that the password has proved itself against the header.
+    p->adoptKept(raw.data(), state);
+    p->known_ = state;
+    p->knownValid_ = state.dev != 0 || state.ino != 0;
     if (!options.exclusive) p->unlock();
     return p;
 }
@@ -217,6 +390,7 @@ void Pager::encodeHeader(std::uint8_t *page) const {
 }
 
 void Pager::writeHeader() {
+    knownValid_ = false;
     encodeHeader(ioBuf_.data());
     file_.writeAt(ioBuf_.data(), kPageSize, 0);
     dirDirty_ = false;
@@ -258,10 +432,14 @@ void Pager::refresh() {
     // Another process changed the file: nothing cached can be trusted.
     dropCache();
     dirLoaded_ = false;
+    knownValid_ = false;
     ++epoch_;
     readHeaderPage(ioBuf_.data());
+    const FileState state = stateNow();
     loadHeader(ioBuf_.data());
     counter_ = get64(ioBuf_.data() + kHdrCounter);
+    known_ = state;
+    knownValid_ = state.dev != 0 || state.ino != 0;
 }
 
 std::uint64_t Pager::peekCounter() const {
@@ -654,6 +832,7 @@ void Pager::writeDirect(const std::vector<std::uint32_t> &pnos, std::uint8_t *pa
 }
 
 void Pager::writePages(const std::uint32_t *pnos, std::uint8_t *pages, std::size_t n) {
+    knownValid_ = false;
     for (std::size_t i = 0; i < n; ++i) {
         std::uint8_t *p = pages + i * kPageSize;
         put32(p + kPageCrc, pageCrc(p));
@@ -757,6 +936,7 @@ void Pager::close() {
     if (writeDepth_ > 0 || readDepth_ > 0) stateError("cannot be closed while it is in use");
     flush(options_.syncWrites);
     unlock();
+    keepPages();
     dropCache();
     headerMap_.reset();
     file_.close();

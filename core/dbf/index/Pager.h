@@ -124,7 +124,7 @@ public:
     // work), when they wait for flush(), close() or the end of the deferral.
     void setDeferred(bool deferred);
 
-private:
+    // A cached page (public for the pages a closed open leaves to the next open of its file).
     struct Frame {
         std::uint32_t pno = 0;
         bool dirty = false;
@@ -132,6 +132,21 @@ private:
         Frame *next = nullptr;
         alignas(16) std::uint8_t data[format::kPageSize];
     };
+
+    // What the system says of the file: which file it is and when it last changed. `settled`: it
+    // had last changed before the clock's current tick, so that any later change shows in its
+    // times; `local`: the system itself stamps every change (not a network or FAT file system).
+    struct FileState {
+        std::uint64_t dev = 0, ino = 0, size = 0;
+        std::int64_t mtimeNs = 0, ctimeNs = 0;
+        bool settled = false;
+        bool local = false;
+        bool operator==(const FileState &o) const {
+            return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs;
+        }
+    };
+
+private:
     struct Saved {
         bool existed = false;
         bool dirty = false;
@@ -139,6 +154,12 @@ private:
     };
 
     Pager(os::File file, const PagerOptions &options);
+
+    // Kept pages: a closed open leaves its cached pages to the next open of the same file in the
+    // process, which takes them only if the file is still exactly as it was when they were read.
+    FileState stateNow() const;
+    void adoptKept(const std::uint8_t *rawHeader, const FileState &state);
+    void keepPages();
 
     void lock(os::LockKind kind);
     void unlock();
@@ -184,6 +205,11 @@ private:
     std::uint64_t epoch_ = 1;
     std::uint64_t changeMark_ = 0;
     std::uint64_t beginMark_ = 0;
+
+    // The file when the cache and directory last matched it exactly: stamped under the tree lock
+    // (or in exclusive use) whenever the directory is read; cleared when this open writes.
+    FileState known_;
+    bool knownValid_ = false;
 
     std::uint64_t peekCounter() const;
     os::Mapping headerMap_;  // the header page, for the change counter (shared files)
