@@ -16,6 +16,7 @@
 #include "core/dbf/os/File.h"
 #include "core/modules/CatalogueSchema.h"
 #include "core/pupildata/YearTables.h"
+#include "core/tables/IndexVerifier.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::core {
@@ -234,10 +235,26 @@ std::vector<std::string> RepairTableIndex(const std::string &tablePath, const st
 
 bool ReindexTableList(const std::string &tablePassword, ui::UserInterface &ui,
                       const std::vector<std::string> &indexFiles, int total, int &counter, IndexWork work) {
-    for (const std::string &nsx : indexFiles) {
-        const std::string guess = nsx.substr(0, nsx.size() >= 4 ? nsx.size() - 4 : 0) + ".dbf";
+    std::vector<std::optional<std::string>> tables;
+    std::vector<std::string> present;
+    std::vector<std::size_t> presentAt(indexFiles.size(), 0);
+    for (std::size_t k = 0; k < indexFiles.size(); ++k) {
+        const std::string &nsx = indexFiles[k];
+        tables.push_back(dbf::os::resolveExisting(nsx.substr(0, nsx.size() >= 4 ? nsx.size() - 4 : 0) + ".dbf"));
+        if (!tables.back()) continue;
+        // Two index files of one table (names differing in case) have it compared once.
+        const auto seen = std::find(present.begin(), present.end(), *tables.back());
+        presentAt[k] = static_cast<std::size_t>(seen - present.begin());
+        if (seen == present.end()) present.push_back(*tables.back());
+    }
+    // A check compares the tables on helper threads meanwhile; whatever a table needs beyond
+    // that is done here, in the list's order.
+    std::optional<IndexVerifier> verifier;
+    if (work == IndexWork::RepairWrong)
+        verifier.emplace(present, tablePassword, IndexVerifier::helpersForThisComputer());
+    for (std::size_t k = 0; k < indexFiles.size(); ++k) {
         ++counter;
-        const auto table = dbf::os::resolveExisting(guess);
+        const std::optional<std::string> &table = tables[k];
         if (!table) {
             // An index left without its table still counts, so that the bar reaches 100.
             if (total > 0) ui.progress().SetProgressPosition(static_cast<int>(std::lround(counter * 100.0 / total)));
@@ -246,7 +263,7 @@ bool ReindexTableList(const std::string &tablePassword, ui::UserInterface &ui,
         const std::string fileName = fs::path(*table).filename().string();
         try {
             if (work == IndexWork::RepairWrong) {
-                RepairTableIndex(*table, tablePassword);
+                if (!verifier->sound(presentAt[k])) RepairTableIndex(*table, tablePassword);
             } else {
                 dbf::CursorOptions options;
                 options.mode = dbf::OpenMode::Exclusive;
@@ -276,23 +293,24 @@ bool ReindexDatabase(TableMaintenanceParts parts, ui::UserInterface &ui, TDataAr
                                .status = "Please wait, reindexing in progress  ...",
                                .barVisible = true});
 
-    std::vector<std::vector<std::string>> lists;
+    // The areas' index files in one list, area after area: a check spreads the whole list over
+    // its helper threads.
+    std::vector<std::string> list;
     int total = 0;
     for (TDataAreas area : kReindexOrder) {
         if (!includesArea(areas, area)) continue;
-        lists.emplace_back();
-        total += ListFiles(areaFolder(parts.folders, area), "*.nsx", lists.back(), true);
+        std::vector<std::string> files;
+        total += ListFiles(areaFolder(parts.folders, area), "*.nsx", files, true);
+        list.insert(list.end(), files.begin(), files.end());
     }
     int counter = 0;
     // A check of the tree gathers every table's keys in one block rather than one per table.
     std::optional<dbf::KeepKeyBlock> keepKeys;
     if (work == IndexWork::RepairWrong) keepKeys.emplace();
     try {
-        for (const auto &list : lists) {
-            if (!ReindexTableList(parts.tablePassword, ui, list, total, counter, work)) {
-                progress.HideProgress(shown);
-                return false;
-            }
+        if (!ReindexTableList(parts.tablePassword, ui, list, total, counter, work)) {
+            progress.HideProgress(shown);
+            return false;
         }
     } catch (...) {
         progress.HideProgress(shown);

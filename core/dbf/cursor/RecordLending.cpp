@@ -17,6 +17,8 @@ LendRecords::~LendRecords() { borrower = previous_; }
 
 RecordSink *lentRecordSink(const std::string &tablePath) { return borrower ? borrower->sinkFor(tablePath) : nullptr; }
 
+RecordBorrower *currentRecordBorrower() { return borrower; }
+
 struct KeepKeyBlock::Block {
     os::AlignedBlock bytes;
     std::size_t size = 0;

@@ -27,7 +27,8 @@ class RecordBorrower {
 public:
     virtual ~RecordBorrower() = default;
     // The sink for the table at `tablePath` (as the pass opened it), or nullptr when its records
-    // are not wanted. Asked once at the start of each pass.
+    // are not wanted. Asked once at the start of each pass; passes on helper threads ask at the
+    // same time, each for a table of its own.
     virtual RecordSink *sinkFor(const std::string &tablePath) = 0;
 };
 
@@ -46,6 +47,9 @@ private:
 
 // For the passes: the sink this thread's borrower has for the table; nullptr when none.
 RecordSink *lentRecordSink(const std::string &tablePath);
+// The borrower this thread's passes lend to; nullptr when none. Work that reads some of the
+// tables on helper threads lends their records to it there too (a LendRecords on each helper).
+RecordBorrower *currentRecordBorrower();
 
 // While it lives, the index checks on this thread gather each table's keys in one block kept
 // from table to table, instead of a block of their own freed at the end of each table: a check

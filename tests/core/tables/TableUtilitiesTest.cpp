@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "core/dbf/index/NsxFile.h"
 #include "core/dbf/os/File.h"
@@ -384,6 +386,65 @@ TEST(ReindexDatabase, RepairingRewritesOnlyTheWrongIndex) {
     ASSERT_TRUE(ReindexDatabase(tableMaintenanceParts(*ctx), ui, daPupilData, ""));
     EXPECT_NE(std::filesystem::last_write_time(nsxOf(year)), soundStamp);
     EXPECT_EQ(engineCheck(year, tree.password()), std::vector<std::string>{});
+}
+
+// The check's reindex of many tables compares them on helper threads, yet mends and tells in
+// the list's order: each wrong index among many is mended and each sound one left unwritten;
+// of two tables in use the first in the list is named, and nothing after it is mended.
+TEST(ReindexDatabase, RepairingManyTablesMendsEachWrongOneAndStopsAtTheFirstInUse) {
+    DataTree tree;
+    const std::string pupils = registerOfPupils(tree);
+    std::map<int, std::string> years;
+    for (int year = 2012; year <= 2025; ++year) {
+        years[year] = tree.make("taMinus0", year);
+        for (int id = 1; id <= 30; ++id)
+            tree.append(years[year], {{{"PUPIL_ID", num(year * 100 + id)}, {"SURNAME", test::txt("Łucja")}}});
+    }
+    const std::string history = tree.make("taHistoryMinus0", 2025);
+    damage(pupils);
+    {
+        auto nsx = dbf::index::NsxFile::open(nsxOf(years[2016]), {.password = tree.password(), .exclusive = true});
+        nsx->clearTag(nsx->tags().back().name);
+        nsx->close();
+    }
+    std::filesystem::remove(nsxOf(years[2021]));
+    const std::set<int> wrong = {2016, 2021};
+    std::map<int, std::filesystem::file_time_type> stamps;
+    std::map<int, std::vector<unsigned char>> bytes;
+    for (const auto &[year, path] : years) {
+        if (wrong.contains(year)) continue;
+        stamps[year] = std::filesystem::last_write_time(nsxOf(path));
+        bytes[year] = dbf::test::readBytes(nsxOf(path));
+    }
+    const auto ctx = tree.context();
+    ScriptedUserInterface ui;
+    ASSERT_TRUE(ReindexDatabase(tableMaintenanceParts(*ctx), ui, daPupilData | daAudit, "", IndexWork::RepairWrong));
+    EXPECT_EQ(engineCheck(pupils, tree.password()), std::vector<std::string>{});
+    for (const auto &[year, path] : years) {
+        SCOPED_TRACE(year);
+        EXPECT_EQ(engineCheck(path, tree.password()), std::vector<std::string>{});
+        if (wrong.contains(year)) continue;
+        EXPECT_EQ(std::filesystem::last_write_time(nsxOf(path)), stamps[year]);
+        EXPECT_EQ(dbf::test::readBytes(nsxOf(path)), bytes[year]);
+    }
+    EXPECT_FALSE(ui.progress().isShown());
+
+    // A year table and the audit's history in use: the pupil data comes first.
+    damage(years[2013]);
+    damage(history);
+    dbf::Cursor year;
+    dbf::CursorOptions o;
+    o.password = tree.password();
+    year.open(years[2019], o);
+    ScriptedUserInterface again;
+    EXPECT_FALSE(
+        ReindexDatabase(tableMaintenanceParts(*ctx), again, daPupilData | daAudit, "", IndexWork::RepairWrong));
+    EXPECT_EQ(again.lastMessage().text,
+              "Cannot open 2019.DBF in exclusive mode while attempting to reindex - process aborted. \r\r"
+              "Please ensure no other users are running TARLO.");
+    EXPECT_TRUE(opens(years[2013], tree.password()));  // before it in the list: mended
+    EXPECT_FALSE(opens(history, tree.password()));     // after it: left as it was
+    EXPECT_FALSE(again.progress().isShown());
 }
 
 TEST(ReindexAllTables, ClosesEveryModuleAfterwards) {
