@@ -1,15 +1,13 @@
 #include "core/dbf/cursor/Cursor.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/dbf/cursor/CursorPrivate.h"
+#include "core/dbf/cursor/ReadCache.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/os/Cipher.h"
 #include "core/dbf/os/File.h"
-#include "core/dbf/os/LargePages.h"
 
 namespace tarlo::dbf {
 
@@ -225,8 +223,7 @@ void Cursor::discard() {
     sequential_ = false;
     block_.clear();
     blockCount_ = 0;
-    cache_.clear();
-    cacheBytes_.reset();
+    cache_.reset();
     tableLocked_ = editLockTaken_ = false;
     heldLocks_.clear();
     bulkDepth_ = 0;
@@ -295,55 +292,14 @@ bool Cursor::readCandidate(std::uint32_t recno, Dir dir) {
 }
 
 void Cursor::readCached(std::uint32_t recno, store::Record &into) {
-    // Enough blocks for the whole table, up to 64 MiB, in one buffer taken at the first read
-    // (its pages are touched as blocks are read into them): no allocation per block, and a
-    // cache of a large table on the system's large pages.
-    constexpr std::size_t kBlockBytes = 2 << 10;
-    constexpr std::size_t kMaxCacheBytes = 64 << 20;
-    constexpr std::size_t kLargeCacheBytes = 4 << 20;
-    const auto length = static_cast<std::uint32_t>(into.size());
-    if (cache_.empty()) {
-        cacheBlockRecords_ = std::max<std::uint32_t>(1, kBlockBytes / length);
-        const std::size_t blockBytes = std::size_t{cacheBlockRecords_} * length;
-        const std::size_t tableBytes = std::size_t{table_->recordCount()} * length;
-        const std::size_t bytes = std::min(kMaxCacheBytes, std::max<std::size_t>(tableBytes, 1 << 20));
-        const std::size_t blocks = std::max<std::size_t>(1, (bytes + blockBytes - 1) / blockBytes);
-        // Large pages pay once a cursor has read a good part of each: only for large tables,
-        // and only the whole ones inside the cache (its tail stays in ordinary pages, so that
-        // no large page is taken for the last few blocks).
-        if (blocks * blockBytes >= kLargeCacheBytes) {
-            const std::size_t size = blocks * blockBytes;
-            const std::size_t rounded = (size + os::kLargePage - 1) / os::kLargePage * os::kLargePage;
-            cacheBytes_.reset(static_cast<std::uint8_t *>(std::aligned_alloc(os::kLargePage, rounded)));
-            if (!cacheBytes_) throw std::bad_alloc();
-            os::preferLargePages(cacheBytes_.get(), size);
-        } else {
-            cacheBytes_.reset(static_cast<std::uint8_t *>(std::malloc(blocks * blockBytes)));
-            if (!cacheBytes_) throw std::bad_alloc();
-        }
-        cache_.assign(blocks, CachedBlock{});
-    }
-    const std::size_t blockBytes = std::size_t{cacheBlockRecords_} * length;
-    const std::uint32_t block = (recno - 1) / cacheBlockRecords_;
-    const std::size_t slot = block % cache_.size();
-    CachedBlock &b = cache_[slot];
-    std::uint8_t *bytes = cacheBytes_.get() + slot * blockBytes;
-    const std::uint32_t first = block * cacheBlockRecords_ + 1;
-    if (b.first != first || recno >= first + b.count) {
-        const std::uint32_t n = std::min(cacheBlockRecords_, table_->recordCount() - first + 1);
-        b.first = 0;
-        table_->readRaw(first, n, bytes);
-        b.first = first;
-        b.count = n;
-    }
-    std::memcpy(into.data(), bytes + std::size_t{recno - first} * length, length);
+    if (!cache_) cache_ = std::make_unique<ReadCache>(static_cast<std::uint32_t>(into.size()));
+    cache_->read(*table_, recno, into.data());
     into.setRecno(recno);
 }
 
 void Cursor::forgetReads() {
     invalidateBlock();
-    cache_.clear();
-    cacheBytes_.reset();
+    if (cache_) cache_->forgetBlocks();
 }
 
 bool Cursor::passesFilter(const store::Record &record) const {

@@ -25,7 +25,6 @@
 #include "core/dbf/cursor/RecordSet.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/dbf/index/NsxFile.h"
-#include "core/dbf/os/LargePages.h"
 #include "core/dbf/store/Table.h"
 
 namespace tarlo::dbf {
@@ -34,6 +33,7 @@ namespace index {
 class NsxIterator;
 }
 class GatheredFields;
+class ReadCache;
 
 using store::CommitLevel;
 using store::FieldDef;
@@ -507,14 +507,9 @@ private:
     std::vector<std::uint8_t> blockParts_;
     bool probeStored_ = false;  // probe_ holds only the filter's fields
 
-    // Exclusive opens of encrypted tables keep decrypted blocks of records, direct-mapped, in one
-    // buffer taken at the first read: slot i's records at i times a block's bytes.
-    struct CachedBlock {
-        std::uint32_t first = 0, count = 0;
-    };
-    std::vector<CachedBlock> cache_;
-    os::AlignedBlock cacheBytes_;
-    std::uint32_t cacheBlockRecords_ = 0;
+    // Exclusive opens of encrypted tables keep decrypted blocks of the records they read
+    // (ReadCache.h), made at the first read.
+    std::unique_ptr<ReadCache> cache_;
 
     // locks
     bool tableLocked_ = false;

@@ -156,13 +156,7 @@ void Cursor::writeRecord(bool append) {
     // The cursor's copies of the record: the block read in sequence is read again, the cached
     // block takes the record as written.
     if (recno >= blockFirst_ && recno < blockFirst_ + blockCount_) invalidateBlock();
-    if (!cache_.empty()) {
-        const std::size_t slot = ((recno - 1) / cacheBlockRecords_) % cache_.size();
-        const CachedBlock &b = cache_[slot];
-        if (recno >= b.first && recno < b.first + b.count)
-            std::memcpy(cacheBytes_.get() + (slot * cacheBlockRecords_ + (recno - b.first)) * rec_->size(),
-                        rec_->data(), rec_->size());
-    }
+    if (cache_) cache_->wrote(recno, rec_->data());
     for (const auto &f : files_) {
         auto mine = [&](const Change &c) { return c.tag->file == f.get(); };
         if (std::none_of(changes.begin(), changes.end(), mine)) continue;
@@ -236,7 +230,7 @@ void Cursor::endAppends(bool abandoned) {
                 if (!error) error = std::current_exception();
             }
         }
-        for (CachedBlock &b : cache_) b.count = 0;
+        if (cache_) cache_->forgetBlocks();
         invalidateBlock();
         if (state_ == CursorState::Browse && recno_ != 0 &&
             std::any_of(added.begin(), added.end(), [&](const BatchAppend &a) { return a.recno == recno_; }))

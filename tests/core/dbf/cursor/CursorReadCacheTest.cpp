@@ -1,6 +1,6 @@
-// An exclusive open of an encrypted table keeps the records it has read decrypted, in one
-// buffer (on large pages for a large table): every read returns the record as it now is, in
-// any order, after posts, deletions, appends and a pack made through the same cursor.
+// An exclusive open of an encrypted table keeps the records it has read decrypted, in a cache
+// that grows as reads come back to blocks: every read returns the record as it now is, in any
+// order, after posts, deletions, appends and a pack made through the same cursor.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ void expectRow(Cursor &c, const std::vector<Row> &model, std::uint32_t recno, co
 }
 
 TEST(CursorReadCache, EveryReadIsTheRecordAsItNowIs) {
-    // 300 records: a cache in ordinary memory; 14,000 year records (over 4 MB): on large pages.
+    // 300 records: fewer blocks than the cache starts with; 14,000 year records: a cache that
+    // grows several times over while it holds blocks.
     for (std::uint32_t count : {300u, 14000u}) {
         SCOPED_TRACE(count);
         TempDir dir;
