@@ -46,7 +46,7 @@ public:
         // Each pupil belongs to the school the file names.
         writePupilRow(parts_, staged_, text(interim_, I::SCHOOL_NUM));
         writeCurrentYear();
-        writeEarlierYearNames(parts_, staged_, tables_.earlier);
+        writeEarlierYearNames(parts_, staged_, tables_.earlier, &earlierRows_);
     }
 
 private:
@@ -103,6 +103,8 @@ private:
     core::TableComponent &interim_;
     core::TdmPupilData &pd_;
     PupilToWrite staged_;
+    // Only this update writes the earlier years while it runs: their rows are read once.
+    EarlierYearRows earlierRows_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "import/pupils/StagedPupilUpdate.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "core/catalogue/TableFields.h"
 #include "core/LookupLists.h"
 #include "core/modules/CursorRecord.h"
+#include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "core/modules/TdmImport.h"
@@ -121,20 +124,99 @@ void writePupilRow(const PupilImportParts &parts, const PupilToWrite &s, const s
     r.post(pupils, found);
 }
 
-void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &s, int earlier) {
+std::uint64_t EarlierYearRows::keyOf(double pupilId) {
+    const std::string key = core::pupilKey(pupilId);
+    std::uint64_t packed = 0;
+    std::memcpy(&packed, key.data(), std::min(key.size(), sizeof packed));
+    return packed;
+}
+
+EarlierYearRows::Found EarlierYearRows::found(const Year &year, const Row &row) {
+    const std::string_view text(year.text);
+    return {row.recno, text.substr(row.names, row.surnameLength),
+            text.substr(row.names + row.surnameLength, row.forenameLength)};
+}
+
+EarlierYearRows::Row EarlierYearRows::keep(Year &year, double pupilId, std::uint32_t recno, const std::string &surname,
+                                           const std::string &forename) {
+    Row row{keyOf(pupilId), recno, static_cast<std::uint32_t>(year.text.size()),
+            static_cast<std::uint32_t>(surname.size()), static_cast<std::uint32_t>(forename.size())};
+    year.text += surname;
+    year.text += forename;
+    return row;
+}
+
+std::optional<EarlierYearRows::Found> EarlierYearRows::find(core::TableComponent &t, int n, double pupilId) {
+    if (years_.size() <= static_cast<std::size_t>(n)) years_.resize(static_cast<std::size_t>(n) + 1);
+    Year &year = years_[static_cast<std::size_t>(n)];
+    if (!year.read) {
+        // The visible records in record order: among the rows of one pupil, the first is the one
+        // the PUPIL_ID order puts first.
+        const int idAt = placeOf(t, SY::PUPIL_ID);
+        t.setOrder("");
+        t.setSequential(true);
+        try {
+            for (bool on = t.first(); on; on = t.next())
+                year.rows.push_back(
+                    keep(year, t.field(idAt).asNumber(), t.recno(), text(t, SY::SURNAME), text(t, SY::FORENAME)));
+        } catch (...) {
+            t.setSequential(false);
+            throw;
+        }
+        t.setSequential(false);
+        std::stable_sort(year.rows.begin(), year.rows.end(), [](const Row &a, const Row &b) { return a.key < b.key; });
+        year.read = true;
+    }
+    const std::uint64_t key = keyOf(pupilId);
+    if (const auto added = year.added.find(key); added != year.added.end()) return found(year, added->second);
+    const auto at = std::lower_bound(year.rows.begin(), year.rows.end(), key,
+                                     [](const Row &r, std::uint64_t k) { return r.key < k; });
+    if (at == year.rows.end() || at->key != key) return std::nullopt;
+    return found(year, *at);
+}
+
+void EarlierYearRows::written(int n, double pupilId, std::uint32_t recno, const std::string &surname,
+                              const std::string &forename) {
+    Year &year = years_.at(static_cast<std::size_t>(n));
+    const Row row = keep(year, pupilId, recno, surname, forename);
+    const auto at = std::lower_bound(year.rows.begin(), year.rows.end(), row.key,
+                                     [](const Row &r, std::uint64_t k) { return r.key < k; });
+    // A row written over keeps its place; a new one is the pupil's first only without another.
+    if (at != year.rows.end() && at->key == row.key) {
+        if (at->recno == recno) *at = row;
+        return;
+    }
+    const auto [added, fresh] = year.added.try_emplace(row.key, row);
+    if (!fresh && added->second.recno == recno) added->second = row;
+}
+
+void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &s, int earlier, EarlierYearRows *rows) {
     const core::TableComponent &interim = parts.dmImport.taInterim;
     const std::string surname = text(interim, SI::SURNAME), forename = text(interim, SI::FORENAME);
     for (int n = 1; n <= earlier; ++n) {
         core::TableComponent &t = parts.dmPupilData.taMinus(n);
         if (!t.isOpen()) break;
-        if (seekPupil(t, s.id)) {
-            if (text(t, SY::SURNAME) == surname && text(t, SY::FORENAME) == forename) continue;
+        std::optional<std::uint32_t> row;
+        bool same = false;
+        if (rows) {
+            if (const auto f = rows->find(t, n, s.id)) {
+                row = f->recno;
+                same = f->surname == surname && f->forename == forename;
+            }
+        } else if (seekPupil(t, s.id)) {
+            row = t.recno();
+            same = text(t, SY::SURNAME) == surname && text(t, SY::FORENAME) == forename;
+        }
+        if (row) {
+            if (same) continue;
+            if (rows) t.goTo(*row);
             t.edit();
             core::EditGuard unfinished(t);
             core::CursorRecord r(t);
             r.set(SY::SURNAME, surname);
             r.set(SY::FORENAME, forename);
             t.post();
+            if (rows) rows->written(n, s.id, *row, text(t, SY::SURNAME), text(t, SY::FORENAME));
             continue;
         }
         if (!s.onRoll || s.yearGroup - n < -2) break;
@@ -145,6 +227,7 @@ void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &s,
         r.set(SY::SURNAME, surname);
         r.set(SY::FORENAME, forename);
         t.post();
+        if (rows) rows->written(n, s.id, t.recno(), text(t, SY::SURNAME), text(t, SY::FORENAME));
     }
 }
 

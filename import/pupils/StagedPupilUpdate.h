@@ -4,13 +4,21 @@
 // progress, the Pupils.dbf row and the names carried into the earlier years. Each import writes
 // its own current-year row.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/dbf/Value.h"
 
 namespace tarlo::dbf {
 class Cursor;
+}
+namespace tarlo::core {
+class TableComponent;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -55,8 +63,43 @@ bool walkStagedPupils(const PupilImportParts &parts, ui::UserInterface &ui, cons
 // are left blank.
 void writePupilRow(const PupilImportParts &parts, const PupilToWrite &pupil, const std::string &schoolNumber);
 
+// The earlier years' rows of an update that alone writes them: each table's pupil numbers and
+// names read in one pass over its records when first needed, rather than sought pupil by pupil.
+class EarlierYearRows {
+public:
+    struct Found {
+        std::uint32_t recno = 0;
+        std::string_view surname, forename;
+    };
+    // The row a seek in PUPIL_ID order finds in earlier year `n` (its lowest visible record).
+    std::optional<Found> find(core::TableComponent &year, int n, double pupilId);
+    // After a row was written: its names as they now are, or a new row.
+    void written(int n, double pupilId, std::uint32_t recno, const std::string &surname, const std::string &forename);
+
+private:
+    struct Row {
+        std::uint64_t key = 0;  // the pupil key's eight bytes
+        std::uint32_t recno = 0;
+        std::uint32_t names = 0;  // where the surname and then the forename start in the year's text
+        std::uint32_t surnameLength = 0, forenameLength = 0;
+    };
+    struct Year {
+        bool read = false;
+        std::vector<Row> rows;                          // by key, then record number
+        std::unordered_map<std::uint64_t, Row> added;  // rows written since the pass
+        std::string text;
+    };
+    static std::uint64_t keyOf(double pupilId);
+    static Found found(const Year &year, const Row &row);
+    static Row keep(Year &year, double pupilId, std::uint32_t recno, const std::string &surname,
+                    const std::string &forename);
+    std::vector<Year> years_;
+};
+
 // The staged names carried into the earlier years' rows the pupil has (the first `earlier`
-// year tables); a pupil on roll gets rows back to two years before reception.
-void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &pupil, int earlier);
+// year tables); a pupil on roll gets rows back to two years before reception. With `rows`, the
+// rows are found through it (and it is kept up to date); else each is sought.
+void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &pupil, int earlier,
+                           EarlierYearRows *rows = nullptr);
 
 }  // namespace tarlo::imports::pupils

@@ -15,6 +15,7 @@
 
 #include "core/archive/BulkWriteJournal.h"
 #include "core/archive/PutBackRestorePoint.h"
+#include "core/base/CursorReading.h"
 #include "core/base/WriteFailure.h"
 #include "core/base/UnicodeCase.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
@@ -589,6 +590,61 @@ TEST_F(LaPupilImportTest, ARefreshWritesEachChangeAndNothingElse) {
         c.open(t.data("Data/PPD/" + table + ".dbf"), o);
         EXPECT_EQ(c.check(), std::vector<std::string>{}) << table;
     }
+}
+
+// An earlier year's row of a pupil deleted, with a new row of the pupil after it (as a hand edit
+// leaves it): the visible row takes the file's name, the deleted one is left as it was, and a
+// pupil with one row takes the name in it.
+TEST_F(LaPupilImportTest, AnEarlierYearsDeletedRowOfAPupilIsLeftAlone) {
+    for (int run = 0; run < 2; ++run) ASSERT_TRUE(import(files + "/pupils_la.csv")) << all();
+    enum Cols { Upn = 1, Surname = 3, Dol = 9 };
+    const std::string earlier = t.data("Data/PPD/2010.dbf");
+    std::map<std::string, std::string> idOfUpn;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) idOfUpn[r.at("UPN")] = r.at("PUPIL_ID");
+    std::set<std::string> inEarlier;
+    for (const Row &r : t.rows("Data/PPD/2010.dbf")) inEarlier.insert(r.at("PUPIL_ID"));
+    std::vector<std::string> upns;  // the pupil with a deleted row, then one with a single row
+    edited([&](std::vector<std::string> &c, int) {
+        if (upns.size() < 2 && c[Dol].empty() && idOfUpn.count(c[Upn]) && inEarlier.count(idOfUpn.at(c[Upn])))
+            upns.push_back(c[Upn]);
+    });
+    ASSERT_EQ(upns.size(), 2u);
+    const std::string deleted = idOfUpn.at(upns[0]), single = idOfUpn.at(upns[1]);
+    dbf::CursorOptions o;
+    o.password = t.ctx.tablePassword();
+    std::string deletedSurname;
+    {
+        dbf::Cursor c;
+        c.open(earlier, o);
+        ASSERT_TRUE(c.locate("PUPIL_ID", dbf::Value::number(std::stod(deleted))));
+        deletedSurname = core::trimmedText(c, "SURNAME");
+        c.deleteRecord();
+        c.append();
+        c.setField("PUPIL_ID", dbf::Value::number(std::stod(deleted)));
+        c.setField("SURNAME", dbf::Value::text("AFTER THE DELETED"));
+        c.post();
+    }
+    const std::string path = edited([&](std::vector<std::string> &c, int) {
+        if (c[Upn] == upns[0]) c[Surname] = "Renamed-First";
+        if (c[Upn] == upns[1]) c[Surname] = "Renamed-Second";
+    });
+    ASSERT_TRUE(import(path)) << all();
+
+    using Rows = std::vector<std::pair<bool, std::string>>;  // in record order: deleted, surname
+    Rows rowsOfDeleted, rowsOfSingle;
+    dbf::Cursor c;
+    o.naturalOrder = true;
+    c.open(earlier, o);
+    c.setShowDeleted(true);
+    for (bool on = c.first(); on; on = c.next()) {
+        const double id = c.field("PUPIL_ID").asNumber();
+        if (id == std::stod(deleted)) rowsOfDeleted.emplace_back(c.isDeleted(), core::trimmedText(c, "SURNAME"));
+        if (id == std::stod(single)) rowsOfSingle.emplace_back(c.isDeleted(), core::trimmedText(c, "SURNAME"));
+    }
+    ASSERT_NE(deletedSurname, "RENAMED-FIRST");
+    EXPECT_EQ(rowsOfDeleted, (Rows{{true, deletedSurname}, {false, "RENAMED-FIRST"}}));
+    EXPECT_EQ(rowsOfSingle, (Rows{{false, "RENAMED-SECOND"}}));
+    EXPECT_EQ(c.check(), std::vector<std::string>{});
 }
 
 // Every order of INTERIM.DBF as a run left it, read by a later open (which builds the tags the
