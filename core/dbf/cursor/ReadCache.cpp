@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/dbf/os/LargePages.h"
 #include "core/dbf/store/Table.h"
 
 namespace tarlo::dbf {
@@ -17,16 +18,21 @@ constexpr std::size_t kMaxBytes = 64 << 20;
 // Grows once blocks read again reach this share of its slots (1 / kReturnShare of them).
 constexpr std::size_t kReturnShare = 4;
 
-std::size_t powerOfTwoAtLeast(std::size_t n) {
-    std::size_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
+// A cache grown this large is read all over, at random: on large pages its reads miss the
+// processor's address cache far less often. Only the whole large pages inside it are offered,
+// so that its tail takes no large page for a few blocks.
+constexpr std::size_t kLargeBytes = 4 << 20;
 
 std::uint8_t *allocate(std::size_t bytes) {
-    auto *p = static_cast<std::uint8_t *>(std::malloc(bytes));
+    void *p = nullptr;
+    if (bytes >= kLargeBytes) {
+        p = std::aligned_alloc(os::kLargePage, (bytes + os::kLargePage - 1) / os::kLargePage * os::kLargePage);
+        if (p) os::preferLargePages(p, bytes);
+    } else {
+        p = std::malloc(bytes);
+    }
     if (!p) throw std::bad_alloc();
-    return p;
+    return static_cast<std::uint8_t *>(p);
 }
 
 }  // namespace
@@ -53,18 +59,18 @@ bool ReadCache::readBefore(std::uint32_t block) {
 void ReadCache::grow(const store::Table &table) {
     returns_ = 0;
     const std::size_t tableBlocks = (std::size_t{table.recordCount()} + blockRecords_ - 1) / blockRecords_;
-    std::size_t limit = powerOfTwoAtLeast(tableBlocks);
-    while (limit > kFirstSlots && limit * blockBytes() > kMaxBytes) limit >>= 1;
+    const std::size_t limit = std::min(tableBlocks, std::max(kFirstSlots, kMaxBytes / blockBytes()));
     if (slots_.size() >= limit) return;
     const std::size_t to = std::min(limit, slots_.size() * 4);
-    // Every held block keeps its bytes: its slot in the larger cache is its own, since blocks
-    // that differed modulo the old count differ modulo a multiple of it.
+    // The held blocks move to their slots in the larger cache; where two meet in one (the last
+    // step up to the whole table need not be a multiple), the first stays.
     std::unique_ptr<std::uint8_t[], FreeBytes> bytes(allocate(to * blockBytes()));
     std::vector<Slot> slots(to);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const Slot &s = slots_[i];
         if (s.count == 0) continue;
-        const std::size_t j = ((s.first - 1) / blockRecords_) & (to - 1);
+        const std::size_t j = ((s.first - 1) / blockRecords_) % to;
+        if (slots[j].count != 0) continue;
         slots[j] = s;
         std::memcpy(bytes.get() + j * blockBytes(), bytes_.get() + i * blockBytes(), std::size_t{s.count} * length_);
     }
@@ -75,11 +81,11 @@ void ReadCache::grow(const store::Table &table) {
 void ReadCache::read(const store::Table &table, std::uint32_t recno, std::uint8_t *out) {
     const std::uint32_t block = (recno - 1) / blockRecords_;
     const std::uint32_t first = block * blockRecords_ + 1;
-    std::size_t slot = block & (slots_.size() - 1);
+    std::size_t slot = block % slots_.size();
     if (slots_[slot].first != first || recno >= first + slots_[slot].count) {
         if (readBefore(block) && ++returns_ * kReturnShare >= slots_.size()) {
             grow(table);
-            slot = block & (slots_.size() - 1);
+            slot = block % slots_.size();
         }
         Slot &s = slots_[slot];
         const std::uint32_t n = std::min(blockRecords_, table.recordCount() - first + 1);
@@ -94,7 +100,7 @@ void ReadCache::read(const store::Table &table, std::uint32_t recno, std::uint8_
 
 void ReadCache::wrote(std::uint32_t recno, const std::uint8_t *record) {
     const std::uint32_t block = (recno - 1) / blockRecords_;
-    const std::size_t slot = block & (slots_.size() - 1);
+    const std::size_t slot = block % slots_.size();
     const Slot &s = slots_[slot];
     if (s.count != 0 && recno >= s.first && recno < s.first + s.count)
         std::memcpy(bytes_.get() + slot * blockBytes() + std::size_t{recno - s.first} * length_, record, length_);

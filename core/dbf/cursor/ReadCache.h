@@ -9,8 +9,7 @@
 // seek per pupil over a large table) keeps a few dozen blocks and never touches fresh memory
 // for the rest, while work that reads blocks again (random seeks over the whole table) grows it
 // up to the whole table (at most 64 MiB). The blocks are direct-mapped: block b lives in slot
-// b mod the number of slots, a power of two, so that growing moves every held block to a slot
-// of its own in the larger buffer.
+// b mod the number of slots, which grows fourfold at a time up to the table's number of blocks.
 
 #include <cstddef>
 #include <cstdint>
