@@ -7,7 +7,9 @@
 // - every row is made before timing starts, and each side times only its own work;
 // - the engine runs as the product runs it ("product": encrypted with the default table
 //   password, year and History tables opened shared) and plain ("plain": no password,
-//   exclusive), so the price of each is visible;
+//   exclusive), so the price of each is visible; seeks also run on the product's table held
+//   exclusively, as imports and checks hold theirs ("product exclusive": its records come
+//   through the cursor's read cache);
 // - SQLite is set up as someone who knows it would: WAL with synchronous=OFF (the engine does
 //   not sync either), a page cache of the engine's own memory budget and a mapping of its
 //   file (as the engine's shared opens map theirs), PUPIL_ID as INTEGER
@@ -82,6 +84,13 @@ struct Config {
 };
 const Config kPlain{"Engine plain", false, false};
 const Config kProduct{"Engine product", true, true};
+// The product's table held exclusively, as imports and checks hold theirs: its records are read
+// through the cursor's read cache.
+const Config kExclusive{"Engine product exclusive", true, false};
+
+std::string openLabel(const Config &c) {
+    return std::string(c.encrypted ? "encrypted" : "plain") + (c.shared ? ", shared" : ", exclusive");
+}
 
 std::string password(const Config &c) {
     return c.encrypted ? std::string(tarlo::core::kDefaultTablePassword) : std::string();
@@ -380,7 +389,7 @@ void engineScan(benchmark::State &state, int n, const Config &c) {
     meter.stop(state.iterations());
     meter.report(state);
     state.counters["matched"] = static_cast<double>(matched);
-    state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
+    state.SetLabel(openLabel(c));
     perRow(state, n);
 }
 
@@ -473,7 +482,7 @@ void engineSeek(benchmark::State &state, int n, const Config &c) {
     meter.stop(state.iterations());
     meter.report(state);
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
-    state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
+    state.SetLabel(openLabel(c));
     perRow(state, static_cast<double>(ids.size()));
 }
 
@@ -494,7 +503,7 @@ void engineSeekAfterOpen(benchmark::State &state, int n, const Config &c) {
     meter.stop(state.iterations());
     meter.report(state);
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
-    state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
+    state.SetLabel(openLabel(c));
     perRow(state, static_cast<double>(ids.size()));
 }
 
@@ -584,7 +593,7 @@ void engineSeekAfterFirstOpen(benchmark::State &state, int n, const Config &c) {
     meter.report(state);
     removeCopies(copies);
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
-    state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
+    state.SetLabel(openLabel(c));
     perRow(state, static_cast<double>(ids.size()));
 }
 
@@ -643,7 +652,7 @@ void engineWalk(benchmark::State &state, int n, const Config &c) {
     meter.stop(state.iterations());
     meter.report(state);
     if (rows != long{kWalks} * kRowsPerPupil) state.SkipWithError("a walk missed rows");
-    state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
+    state.SetLabel(openLabel(c));
     perRow(state, static_cast<double>(rows));
 }
 
@@ -686,13 +695,17 @@ void sqliteWalk(benchmark::State &state, int n) {
 using EngineBench = void (*)(benchmark::State &, int, const Config &);
 using SqliteBench = void (*)(benchmark::State &, int);
 
-void add(const std::string &work, int n, EngineBench engine, SqliteBench sqlite, bool heavy) {
+// `alsoExclusive`: the product's table held exclusively as well.
+void add(const std::string &work, int n, EngineBench engine, SqliteBench sqlite, bool heavy,
+         bool alsoExclusive = false) {
     const std::string prefix = work + "/" + std::to_string(n) + "/";
     auto set = [heavy](benchmark::internal::Benchmark *b) {
         b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
         if (heavy) b->Iterations(1);
     };
-    for (const Config *c : {&kPlain, &kProduct})
+    std::vector<const Config *> configs{&kPlain, &kProduct};
+    if (alsoExclusive) configs.push_back(&kExclusive);
+    for (const Config *c : configs)
         set(benchmark::RegisterBenchmark((prefix + c->name).c_str(),
                                          [engine, n, c](benchmark::State &s) { engine(s, n, *c); }));
     set(benchmark::RegisterBenchmark((prefix + "SQLite").c_str(), [sqlite, n](benchmark::State &s) { sqlite(s, n); }));
@@ -709,8 +722,8 @@ void registerEngineBenchmarks(bool withMillion) {
         add("append", n, engineAppend, sqliteAppend, true);
         add("scan", n, engineScan, sqliteScan, false);
         add("build3tags", n, engineBuild, sqliteBuild, true);
-        add("seek", n, engineSeek, sqliteSeek, n >= 1000000);
-        add("seekopen", n, engineSeekAfterOpen, sqliteSeekAfterOpen, n >= 1000000);
+        add("seek", n, engineSeek, sqliteSeek, n >= 1000000, true);
+        add("seekopen", n, engineSeekAfterOpen, sqliteSeekAfterOpen, n >= 1000000, true);
         add("seekfirstopen", n, engineSeekAfterFirstOpen, sqliteSeekAfterFirstOpen, n >= 1000000);
         add("walk", n, engineWalk, sqliteWalk, n >= 1000000);
     }
