@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -70,6 +73,53 @@ std::unique_ptr<dbf::Cursor> openForChecks(const TableComponent &component) {
     return cursor;
 }
 
+// The register's keys in its PUPIL_ID tag, which the year tables' records are looked up by. A
+// key of eight bytes (STR(PUPIL_ID,8,0), as the catalogue declares the tag) is held packed in a
+// number, so that neither the register's 20,000 keys nor each year record's look-up needs a text
+// of its own; a key of any other length is held as it is.
+class RegisterKeys {
+public:
+    void clear() {
+        packed_.clear();
+        texts_.clear();
+    }
+    void insert(std::string_view key) {
+        if (key.size() == 8)
+            packed_.insert(pack(key.data()));
+        else
+            texts_.emplace(key);
+    }
+    void insertPacked(std::uint64_t key) { packed_.insert(key); }
+
+    // Whether a record with this identifier finds a pupil: its key as core::pupilKey makes it.
+    bool holdsPupil(double pupilId) const {
+        if (const std::optional<std::uint64_t> key = packedPupilKey(pupilId)) return packed_.contains(*key);
+        const std::string key = core::pupilKey(pupilId);
+        return key.size() == 8 ? packed_.contains(pack(key.data())) : texts_.contains(key);
+    }
+
+    // STR(id,8,0) of a whole identifier from 1 to 99,999,999, packed, written straight from its
+    // digits; nothing for any other value (its key is then made as core::pupilKey makes it).
+    static std::optional<std::uint64_t> packedPupilKey(double id) {
+        if (!(id >= 1 && id <= 99999999) || id != std::floor(id)) return std::nullopt;
+        char digits[8];
+        std::memset(digits, ' ', sizeof digits);
+        auto n = static_cast<std::uint32_t>(id);
+        for (int at = 7; n > 0; --at, n /= 10) digits[at] = static_cast<char>('0' + n % 10);
+        return pack(digits);
+    }
+
+private:
+    static std::uint64_t pack(const char *eightBytes) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, eightBytes, 8);
+        return v;
+    }
+
+    std::unordered_set<std::uint64_t> packed_;
+    std::unordered_set<std::string> texts_;
+};
+
 // What the checks need of one table's visible records, gathered in one pass over them: the
 // index check's pass when it lends its records, else a pass of its own.
 class TableFindings final : public dbf::RecordSink {
@@ -102,8 +152,15 @@ public:
         if (kind_ == Kind::Pupils) {
             if (!vorn_) upns_.push_back(record.value(upnField_));
             if (pupilKey_) {
-                pupilKey_->evaluateKey(values, key_);
-                keys.insert(key_);
+                // The catalogue's key needs no evaluation for a whole identifier.
+                const std::optional<std::uint64_t> packed =
+                    standardKey_ && !id.isBlank() ? RegisterKeys::packedPupilKey(id.asNumber()) : std::nullopt;
+                if (packed) {
+                    keys.insertPacked(*packed);
+                } else {
+                    pupilKey_->evaluateKey(values, key_);
+                    keys.insert(key_);
+                }
             }
         }
     }
@@ -126,7 +183,7 @@ public:
     // Whether this table holds a pupil identifier that no visible record of the register has.
     bool orphanedIn(const TableFindings &pupils) const {
         for (const auto &[notBlank, id] : ids_)
-            if (!pupils.keys.contains(core::pupilKey(id))) return true;
+            if (!pupils.keys.holdsPupil(id)) return true;
         return false;
     }
 
@@ -139,8 +196,7 @@ public:
     bool duplicateIds = false;
     bool duplicateUpns = false;
     double highestId = 0;
-    // The register's keys in its PUPIL_ID tag, which the year tables' records are looked up by.
-    std::unordered_set<std::string> keys;
+    RegisterKeys keys;
 
 private:
     void compile(const dbf::store::Schema &schema) {
@@ -154,7 +210,10 @@ private:
                 upnTest_.emplace(
                     dbf::expr::Expression::compile(".not.(Len(AllTrim(UPN))=" + std::to_string(width) + ")", fields));
             }
-            pupilKey_.emplace(dbf::expr::Expression::compile(pupilIdTagExpression(), fields));
+            const std::string keyExpression = pupilIdTagExpression();
+            pupilKey_.emplace(dbf::expr::Expression::compile(keyExpression, fields));
+            standardKey_ = keyExpression == core::kPupilKeyExpression &&
+                           schema.field(idField_).type == dbf::FieldType::Numeric;
         }
         compiled_ = true;
     }
@@ -170,6 +229,7 @@ private:
     Kind kind_;
     bool vorn_;
     bool compiled_ = false;
+    bool standardKey_ = false;  // the register's key is STR(PUPIL_ID,8,0) of a numeric field
     int idField_ = -1;
     int upnField_ = -1;
     std::optional<dbf::expr::Expression> idTest_, upnTest_, pupilKey_;

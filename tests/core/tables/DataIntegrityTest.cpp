@@ -126,6 +126,16 @@ const std::vector<FindingCase> &faultCases() {
          },
          {"Table: Pupils.dbf contains inconsistent PupilId values.",
           "Table: 2025.dbf contains inconsistent PupilId values."}},
+        // The longest identifiers the field holds are looked up as the register's tag keys them.
+        {"identifiers of eight digits",
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(99999999)}, {"UPN", txt("G123456789012")}}});
+             t.tree.append(t.current, {{{"PUPIL_ID", num(99999999)}}});
+             t.tree.append(t.last, {{{"PUPIL_ID", num(99999998)}}});
+         },
+         {"Table: Pupils.dbf contains inconsistent PupilId values.",
+          "Table: 2025.dbf contains inconsistent PupilId values.",
+          "Table: 2024.dbf contains inconsistent PupilId values.", "Table: 2024.dbf contains orphaned records."}},
         {"an empty counter",
          [](PupilTree &t) {
              std::filesystem::remove(t.counter);
