@@ -666,14 +666,16 @@ void Pager::setReadAhead(bool on) {
     if (!on) std::vector<std::uint8_t>().swap(ahead_);
 }
 
-void Pager::readAhead(std::uint32_t pno, std::uint8_t *buf) {
-    // A bulk-built tree's leaves follow each other in the file: runs of up to 128 KB, which
-    // is what a walk reads past its tree's last page at most.
+void Pager::readAhead(std::uint32_t pno, std::uint8_t *buf, std::uint32_t inRow) {
+    // A bulk-built tree's leaves follow each other in the file: runs of up to 128 KB, and no
+    // further than the pages the walk says it reads next (the leaves of one parent), so that it
+    // does not read pages it then reads again for the next parent or tag.
     constexpr std::uint32_t kLongestRun = 16;
     if (pno < aheadFirst_ || pno - aheadFirst_ >= aheadCount_) {
         const bool follows = aheadCount_ != 0 && pno == aheadFirst_ + aheadCount_;
         aheadRun_ = follows ? std::min(aheadRun_ * 2, kLongestRun) : 1;
-        const std::uint32_t run = std::min(aheadRun_, dir_.pageCount - pno);
+        std::uint32_t run = std::min(aheadRun_, dir_.pageCount - pno);
+        if (inRow != 0) run = std::min(run, inRow);
         ahead_.resize(std::size_t(run) * kPageSize);
         const std::size_t got = file_.readAt(ahead_.data(), ahead_.size(), std::uint64_t(pno) * kPageSize);
         aheadFirst_ = pno;
@@ -709,14 +711,14 @@ const std::uint8_t *Pager::page(std::uint32_t pno) {
     return f->data;
 }
 
-const std::uint8_t *Pager::peek(std::uint32_t pno, std::uint8_t *buf) {
+const std::uint8_t *Pager::peek(std::uint32_t pno, std::uint8_t *buf, std::uint32_t inRow) {
     if (pno == 0 || pno >= dir_.pageCount)
         damaged("a reference to page " + std::to_string(pno) + " lies beyond its " + std::to_string(dir_.pageCount) +
                 " pages");
     if (Frame *f = lookup(pno)) return f->data;
     if (!locked_ && readDepth_ > 0 && !options_.exclusive) throw CacheMiss{};
     if (readAhead_)
-        readAhead(pno, buf);
+        readAhead(pno, buf, inRow);
     else
         readPage(pno, buf);
     return buf;

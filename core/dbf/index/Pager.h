@@ -104,8 +104,9 @@ public:
     // and then a rollback cannot bring them back (the tree that held them reads as damaged).
     void releaseMany(const std::vector<std::uint32_t> &pnos);
     // A verified page without adding it to the cache: the cached copy if there is one, else
-    // the page read into buf.
-    const std::uint8_t *peek(std::uint32_t pno, std::uint8_t *buf);
+    // the page read into buf. `inRow` (0: not known): how many pages from this one on the caller
+    // reads next, in page order where they lie so; a read-ahead stops after them.
+    const std::uint8_t *peek(std::uint32_t pno, std::uint8_t *buf, std::uint32_t inRow = 0);
     // Writes whole pages straight to the file (bulk build); their cached copies are dropped.
     void writeDirect(const std::vector<std::uint32_t> &pnos, std::uint8_t *pages);
     // While a walk reads whole trees, which lie mostly in page order (the check), peek() reads
@@ -179,7 +180,7 @@ private:
     void readPage(std::uint32_t pno, std::uint8_t *buf) const;
     // Decrypts a page read from the file and checks its checksum.
     void decodePage(std::uint32_t pno, std::uint8_t *buf) const;
-    void readAhead(std::uint32_t pno, std::uint8_t *buf);
+    void readAhead(std::uint32_t pno, std::uint8_t *buf, std::uint32_t inRow);
     void journal(Frame *f, bool existed);
     void writeFrames(std::vector<Frame *> &frames);
     void markDirty(Frame *f);

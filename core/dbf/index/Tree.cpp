@@ -628,20 +628,22 @@ void Tree::verify(std::vector<std::uint8_t> &seen, EntryVisitor *visit) {
         explicit ReadAhead(Pager &p) : pager(p) { pager.setReadAhead(true); }
         ~ReadAhead() { pager.setReadAhead(false); }
     } ahead(pager_);
-    const std::uint32_t total = walk(tag_.root, tag_.height - 1, nullptr, nullptr, true, seen, bufs, visit);
+    const std::uint32_t total =
+        walk(tag_.root, tag_.height - 1, nullptr, nullptr, true, seen, bufs, visit, tag_.height == 1 ? 1 : 0);
     if (total != tag_.count)
         damaged("tag " + tag_.name + " counts " + std::to_string(tag_.count) + " entries but holds " +
                 std::to_string(total));
 }
 
 std::uint32_t Tree::walk(std::uint32_t pno, int level, const std::uint8_t *lo, const std::uint8_t *hi, bool isRoot,
-                         std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs, EntryVisitor *visit) {
+                         std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs, EntryVisitor *visit,
+                         std::uint32_t inRow) {
     if (pno == 0 || pno >= seen.size())
         damaged("tag " + tag_.name + " refers to page " + std::to_string(pno) + ", beyond its " +
                 std::to_string(seen.size()) + " pages");
     if (seen[pno]) damaged("page " + std::to_string(pno) + " is used twice");
     seen[pno] = 1;
-    const std::uint8_t *p = pager_.peek(pno, bufs.data() + std::size_t(level) * kPageSize);
+    const std::uint8_t *p = pager_.peek(pno, bufs.data() + std::size_t(level) * kPageSize, inRow);
     check(p, pno, level, isRoot && level == 0);
     const int n = static_cast<int>(countOf(p));
     const std::size_t stride = level == 0 ? es_ : rs_;
@@ -669,7 +671,8 @@ std::uint32_t Tree::walk(std::uint32_t pno, int level, const std::uint8_t *lo, c
     for (int c = 0; c <= n; ++c) {
         const std::uint8_t *clo = c == 0 ? lo : p + kPageEntries + std::size_t(c - 1) * rs_;
         const std::uint8_t *chi = c == n ? hi : p + kPageEntries + std::size_t(c) * rs_;
-        total += walk(childAt(p, c), level - 1, clo, chi, false, seen, bufs, visit);
+        total += walk(childAt(p, c), level - 1, clo, chi, false, seen, bufs, visit,
+                      level == 1 ? std::uint32_t(n - c + 1) : 0);
     }
     return total;
 }

@@ -113,8 +113,11 @@ private:
     // Every page of the tree, or nothing when the tree is damaged (its pages are then left
     // unused rather than risk freeing a page twice).
     std::vector<std::uint32_t> collectPages(bool includeRoot);
+    // `inRow`: the pages the walk reads next from this one on, when they are leaves of one
+    // parent (0 when not known): read-ahead goes no further than them.
     std::uint32_t walk(std::uint32_t pno, int level, const std::uint8_t *lo, const std::uint8_t *hi, bool isRoot,
-                       std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs, EntryVisitor *visit);
+                       std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs, EntryVisitor *visit,
+                       std::uint32_t inRow = 0);
     [[noreturn]] void damaged(const std::string &fault) const;
 
     Pager &pager_;
