@@ -143,7 +143,7 @@ struct Region {
 // again and again. The bytes bound what kept mappings can hold of files deleted or replaced behind
 // the process's back (by another program) until the next mapping made here lets go of them.
 constexpr std::size_t kKeptRegions = 32;
-constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 struct Regions {
     std::mutex mutex;
