@@ -23,6 +23,7 @@
 
 #include "core/actions/StandardActions.h"
 #include "core/AppContext.h"
+#include "core/dbf/os/KeptMappings.h"
 #include "core/maintenance/ScoreConversion.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/ui/UserInterface.h"
@@ -222,6 +223,12 @@ void TfmTarloMainForm::showEvent(QShowEvent *event) {
     applyConfiguration();
     UpdateApplicationTitle();
     lblUser_->setText(qt::toQString(userStatusText(ctx_)));
+    // The mappings of closed tables kept for their next open go once they have idled a while,
+    // even while this program does nothing: another program on this computer may be replacing
+    // their files (a restore), and a kept mapping would hold the old files' space on the disk.
+    auto *keptMappings = new QTimer(this);
+    connect(keptMappings, &QTimer::timeout, this, [] { dbf::os::letGoOfIdleKeptMappings(); });
+    keptMappings->start(5000);
     QTimer::singleShot(0, this, [this] {
         ActivationServices services;
         services.checkForUpdates = [this] { execute("acUpdate"); };

@@ -137,6 +137,7 @@ struct Region {
     std::size_t size = 0;
     int users = 0;
     std::uint64_t lastUse = 0;
+    std::chrono::steady_clock::time_point unusedSince;  // when the last user let go
 };
 
 // The unused mappings kept, at most: enough for the tables a lookup or a report opens and closes
@@ -144,15 +145,33 @@ struct Region {
 // the process's back (by another program) until the next mapping made here lets go of them.
 constexpr std::size_t kKeptRegions = 32;
 constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+// Nor for long: a file closed a few seconds ago is reopened at once or not soon. A kept mapping
+// older than this is let go at the next open or close in the process; the program's main window
+// also lets go of such mappings now and then, for a program left idle.
+constexpr std::chrono::seconds kKeptFor{5};
 
 struct Regions {
     std::mutex mutex;
     std::vector<Region> list;
     std::uint64_t clock = 0;
 
+    // Takes out the unused regions unused for `idle` or longer (under the mutex).
+    void takeOutIdle(std::vector<Region> &gone, std::chrono::steady_clock::duration idle) {
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < list.size();) {
+            if (list[i].users == 0 && now - list[i].unusedSince >= idle) {
+                gone.push_back(list[i]);
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+
     // Takes out the unused regions that are to go (under the mutex); the caller unmaps them.
     // With `lookAtFiles`, also those whose file is no longer at its path (deleted or replaced).
     void trim(std::vector<Region> &gone, bool lookAtFiles) {
+        takeOutIdle(gone, kKeptFor);
         auto superseded = [&](const Region &r) {
             return std::any_of(list.begin(), list.end(), [&](const Region &o) {
                 return &o != &r && o.dev == r.dev && o.ino == r.ino && o.size > r.size;
@@ -220,22 +239,19 @@ void forgetFileAt(const std::string &path) {
 
 }  // namespace
 
-void letGoOfKeptMappings() {
+void letGoOfKeptMappingsUnusedFor(std::chrono::milliseconds idle) {
     Regions &rs = regions();
     std::vector<Region> gone;
     {
         std::lock_guard<std::mutex> guard(rs.mutex);
-        for (std::size_t i = 0; i < rs.list.size();) {
-            if (rs.list[i].users == 0) {
-                gone.push_back(rs.list[i]);
-                rs.list.erase(rs.list.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
-            }
-        }
+        rs.takeOutIdle(gone, idle);
     }
     unmapAll(gone);
 }
+
+void letGoOfKeptMappings() { letGoOfKeptMappingsUnusedFor(std::chrono::milliseconds(0)); }
+
+void letGoOfIdleKeptMappings() { letGoOfKeptMappingsUnusedFor(kKeptFor); }
 
 void letGoOfKeptMappingsOf(const std::string &path) { forgetFileAt(path); }
 
@@ -267,6 +283,14 @@ Mapping Mapping::take(const File &f, std::size_t len, bool make) {
     struct stat st;
     if (::fstat(f.fd(), &st) != 0) return m;
     Regions &rs = regions();
+    {
+        std::vector<Region> stale;
+        {
+            std::lock_guard<std::mutex> guard(rs.mutex);
+            rs.takeOutIdle(stale, kKeptFor);
+        }
+        unmapAll(stale);
+    }
     {
         std::lock_guard<std::mutex> guard(rs.mutex);
         for (Region &r : rs.list) {
@@ -343,6 +367,7 @@ void Mapping::reset() {
             known = true;
             unused = --r.users == 0;
             r.lastUse = ++rs.clock;
+            if (unused) r.unusedSince = std::chrono::steady_clock::now();
             break;
         }
         if (known) rs.trim(gone, unused);

@@ -11,17 +11,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
+#include "core/dbf/os/KeptMappings.h"
 #include "core/dbf/store/Table.h"
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
@@ -375,6 +379,40 @@ TEST_P(MappedRead, AFileShorterThanItsHeaderSaysIsReportedNotACrash) {
             if (cut.kept > 0) readEvery(reader, shuffled(cut.kept, 13));
         }
     }
+}
+
+// Whether the process maps the file at `path` (or the file that was there).
+bool isMapped(const std::string &path) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.ends_with(" " + path) || line.ends_with(" " + path + " (deleted)")) return true;
+    return false;
+}
+
+// A closed table's mapping is kept for the next open of its file, but a program left idle lets
+// go of those idle for a while (its main window asks now and then), for another program may be
+// replacing their files: each goes once it has idled as long as asked, and not before.
+TEST_P(MappedRead, KeptMappingsGoOnceIdleAsLongAsAsked) {
+    using namespace std::chrono_literals;
+    const std::string older = dir.file("2010.DBF"), newer = dir.file("2011.DBF");
+    const auto readAndClose = [&](const std::string &path) {
+        writeTable(path, password(), kRecords);
+        Table t = Table::open(path, shared(password()));
+        readEvery(t, shuffled(kRecords, 5));
+    };
+    readAndClose(older);
+    std::this_thread::sleep_for(1s);
+    readAndClose(newer);
+    ASSERT_TRUE(isMapped(older) && isMapped(newer)) << "closed tables keep their mappings for the next open";
+
+    os::letGoOfKeptMappingsUnusedFor(500ms);
+    EXPECT_FALSE(isMapped(older));
+    EXPECT_TRUE(isMapped(newer));
+    os::letGoOfKeptMappings();
+    EXPECT_FALSE(isMapped(newer));
+    // The next open reads the file as ever.
+    Table t = Table::open(newer, shared(password()));
+    readEvery(t, shuffled(kRecords, 6));
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, MappedRead, ::testing::Values("", kPassword),
