@@ -20,11 +20,13 @@
 #include "core/dbf/cursor/ReadCache.h"
 #include "core/dbf/store/Table.h"
 #include "tests/core/dbf/cursor/CursorSupport.h"
+#include "tests/core/dbf/support/InChild.h"
 
 namespace tarlo::dbf::read_cache_blocks {
 namespace {
 
 using test::field;
+using test::inChild;
 using test::TempDir;
 
 const char *const kPassword = "k#r#vbo";
@@ -163,20 +165,6 @@ TEST(ReadCacheBlocks, EachRecordIsTheFilesAsItNowIsInAnyOrderOfReads) {
             }
         }
     }
-}
-
-// Runs `body` in a child process; true when it returned true.
-bool inChild(const std::function<bool()> &body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        bool ok = false;
-        try {
-            ok = body();
-        } catch (...) {}
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string trimmed(std::string s) {

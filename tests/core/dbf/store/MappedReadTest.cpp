@@ -27,6 +27,7 @@
 #include "core/dbf/os/File.h"
 #include "core/dbf/os/KeptMappings.h"
 #include "core/dbf/store/Table.h"
+#include "tests/core/dbf/support/InChild.h"
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
 
@@ -34,6 +35,7 @@ namespace tarlo::dbf::store::mapped_read {
 namespace {
 
 using test::field;
+using test::inChild;
 using test::TempDir;
 
 constexpr std::uint32_t kRecords = 3000;  // 147 KB of records: enough reads to map the file, many pages
@@ -97,20 +99,6 @@ ErrorCode codeOf(const std::function<void()> &f) {
         return e.code();
     }
     return ErrorCode::State;
-}
-
-// Runs `body` in a child process and waits for it; true when it succeeded.
-bool inChild(const std::function<bool()> &body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        bool ok = false;
-        try {
-            ok = body();
-        } catch (...) {}
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class MappedRead : public ::testing::TestWithParam<const char *> {
