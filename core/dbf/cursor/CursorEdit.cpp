@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/dbf/cursor/CursorPrivate.h"
+#include "core/dbf/cursor/ReadCache.h"
 
 namespace tarlo::dbf {
 
