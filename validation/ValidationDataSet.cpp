@@ -25,7 +25,7 @@ bool hasTag(const dbf::Cursor &table, std::string_view tag) {
 
 std::string TableDataSet::name() const { return table_.name(); }
 
-std::size_t TableDataSet::recordCount() { return table_.count(); }
+std::size_t TableDataSet::recordCount() { return visibleRecords_ ? *visibleRecords_ : table_.count(); }
 
 bool TableDataSet::first() {
     slots_.clear();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,10 +51,13 @@ public:
     virtual void restoreOrder() = 0;
 };
 
-// A table component as a data set. It must be open.
+// A table component as a data set. It must be open. `visibleRecords`, when the caller has just
+// counted the records a walk visits (the rows it staged, less those it dropped), spares a count
+// that reads the whole table for the progress bar.
 class TableDataSet : public ValidationDataSet {
 public:
-    explicit TableDataSet(core::TableComponent &table) : table_(table) {}
+    explicit TableDataSet(core::TableComponent &table, std::optional<std::size_t> visibleRecords = std::nullopt)
+        : table_(table), visibleRecords_(visibleRecords) {}
 
     std::string name() const override;
     bool isTable() const override { return true; }
@@ -86,6 +90,7 @@ private:
     const Slot &slot(std::string_view field) const;
 
     core::TableComponent &table_;
+    std::optional<std::size_t> visibleRecords_;
     std::string savedOrder_;
     bool ordered_ = false;
     mutable std::unordered_map<std::string, Slot, NameHash, std::equal_to<>> slots_;

@@ -154,7 +154,13 @@ std::string ukDateText(dbf::Date date) {
     if (date.isBlank()) return {};
     int y = 0, m = 0, d = 0;
     date.toYmd(y, m, d);
-    char buf[16];
+    // Written digit by digit: a validation shows a date of every record it reads.
+    if (d >= 0 && d <= 99 && m >= 0 && m <= 99 && y >= 0 && y <= 9999) {
+        const auto digit = [](int n) { return static_cast<char>('0' + n % 10); };
+        return std::string{digit(d / 10), digit(d), '/', digit(m / 10), digit(m), '/',
+                           digit(y / 1000), digit(y / 100), digit(y / 10), digit(y)};
+    }
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
     return buf;
 }

@@ -16,7 +16,7 @@ bool CsvReader::endOfLine(int c) {
         return true;
     }
     if (c == '\r') {
-        if (in_.peek() == '\n') get();
+        if (peek() == '\n') get();
         ++line_;
         return true;
     }
@@ -40,14 +40,14 @@ bool CsvReader::next(std::vector<std::string> &cells) {
                     throw ImportError("The quoted value that begins on line " + std::to_string(opened) +
                                       " is not closed before the end of the file.");
                 if (c == '"') {
-                    if (in_.peek() == '"') {
+                    if (peek() == '"') {
                         get();
                         cell += '"';
                         continue;
                     }
                     break;
                 }
-                if (c == '\r' && in_.peek() == '\n') {
+                if (c == '\r' && peek() == '\n') {
                     get();
                     cell += "\r\n";
                     ++line_;

@@ -19,7 +19,7 @@ namespace tarlo::imports {
 
 class CsvReader {
 public:
-    explicit CsvReader(std::istream &in) : in_(in) {}
+    explicit CsvReader(std::istream &in) : in_(*in.rdbuf()) {}
 
     // The next record's cells; false at the end. An empty line gives a record with no cells.
     // Throws ImportError for a quoted value left open.
@@ -30,14 +30,17 @@ public:
     std::uint64_t position() const { return position_; }
 
 private:
+    // Straight from the stream's buffer: a character at a time through the stream itself would
+    // check its state for every one.
     int get() {
-        const int c = in_.get();
+        const int c = in_.sbumpc();
         if (c != std::char_traits<char>::eof()) ++position_;
         return c;
     }
+    int peek() { return in_.sgetc(); }
     bool endOfLine(int c);
 
-    std::istream &in_;
+    std::streambuf &in_;
     long line_ = 1;
     long recordLine_ = 0;
     std::uint64_t position_ = 0;

@@ -199,10 +199,14 @@ void requireStagedPupilFits(const core::TableComponent &interim, const StagedPup
     }
 }
 
-void appendStagedPupil(core::TableComponent &interim, const StagedPupil &p, std::string_view schoolNumber) {
+namespace {
+
+// Appends the pupil to INTERIM.DBF (open) with STATUS 0 and the match columns empty. `r` fills the
+// record: one for all the pupils, so that each field's place in the file is found once.
+void appendStagedPupil(core::TableComponent &interim, core::CursorRecord &r, const StagedPupil &p,
+                       std::string_view schoolNumber) {
     interim.append();
     core::EditGuard unfinished(interim);
-    core::CursorRecord r(interim);
     r.set(I::UPN, p.upn);
     r.set(I::SCHOOL_NUM, p.schoolNumber.empty() ? std::string(schoolNumber) : p.schoolNumber);
     r.set(I::FORMER_UPN, p.formerUpn);
@@ -232,13 +236,16 @@ void appendStagedPupil(core::TableComponent &interim, const StagedPupil &p, std:
     interim.post();
 }
 
+}  // namespace
+
 void stagePupils(core::TableComponent &interim, const std::vector<StagedPupil> &pupils, std::string_view schoolNumber,
                  ImportRunState &run, ui::Progress &progress) {
     // The bar goes on from where the reading left it.
     const int from = progress.GetProgressPosition() < 100 ? progress.GetProgressPosition() : 0;
     std::size_t done = 0;
+    core::CursorRecord r(interim);
     for (const StagedPupil &p : pupils) {
-        appendStagedPupil(interim, p, schoolNumber);
+        appendStagedPupil(interim, r, p, schoolNumber);
         ++run.counts.staged;
         progress.SetProgressPosition(from + static_cast<int>(++done * static_cast<std::size_t>(100 - from) / pupils.size()));
     }
@@ -364,7 +371,7 @@ void CsvPupilImporter::read(ImportRunState &run) {
     run.counts.read = rows;
 
     core::OpenedTable table(csv);
-    if (reading_.validateCsv && !reading_.validateCsv()) throw ImportCancelled();
+    if (reading_.validateCsv && !reading_.validateCsv(rows)) throw ImportCancelled();
 
     progress.setStatus("Loading data from " + tag + " file");
     CsvRowRules rules;

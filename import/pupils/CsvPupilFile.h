@@ -4,6 +4,7 @@
 // InterimCSV.dbf, validated there, and each row is checked and copied into INTERIM.DBF, the
 // staging table every pupil import shares; the first bad row stops the import with its message.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,9 +71,6 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
 // field: a fault of the file, said before anything is staged, never cut.
 void requireStagedPupilFits(const core::TableComponent &interim, const StagedPupil &pupil);
 
-// Appends the pupil to INTERIM.DBF (open) with STATUS 0 and the match columns empty.
-void appendStagedPupil(core::TableComponent &interim, const StagedPupil &pupil, std::string_view schoolNumber);
-
 // What every pupil format's reading ends with: its pupils, read and checked whole, appended to
 // INTERIM.DBF (open) in their order and counted as staged, the bar following.
 void stagePupils(core::TableComponent &interim, const std::vector<StagedPupil> &pupils, std::string_view schoolNumber,
@@ -95,8 +93,9 @@ struct CsvPupilReading {
     int auditMethodId = 0;  // of "AUD_PupilsCSV"
     const core::NcYearTable *ncYears = nullptr;
     const std::vector<std::string> *ncYearComboItems = nullptr;
-    // "PreInterimData" over InterimCSV.dbf (open); false after the error list was shown.
-    std::function<bool()> validateCsv;
+    // "PreInterimData" over InterimCSV.dbf (open), which holds `rows` records; false after the
+    // error list was shown.
+    std::function<bool(std::uint32_t rows)> validateCsv;
     dbf::Date today;
 };
 

@@ -20,13 +20,15 @@ namespace {
 namespace I = fields::Interim;
 using ui::MessageKind;
 
-// Deletes every record the test picks; the table is left unfiltered at its first record.
-void dropWhere(core::TableComponent &t, const std::function<bool()> &picks) {
+// Deletes every record the test picks; the table is left unfiltered at its first record. The
+// number of records left.
+std::size_t dropWhere(core::TableComponent &t, const std::function<bool()> &picks) {
     std::vector<std::uint32_t> doomed;
+    std::size_t seen = 0;
     // Read a block of records at a time: the walk only reads.
     t.setSequential(true);
     try {
-        for (bool on = t.first(); on; on = t.next())
+        for (bool on = t.first(); on; on = t.next(), ++seen)
             if (picks()) doomed.push_back(t.recno());
     } catch (...) {
         t.setSequential(false);
@@ -38,6 +40,7 @@ void dropWhere(core::TableComponent &t, const std::function<bool()> &picks) {
         t.deleteRecord();
     }
     t.first();
+    return seen - doomed.size();
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ bool filterInterimPupils(core::TableComponent &t, ui::UserInterface &ui, const I
     return true;
 }
 
-bool dropPupilsOffRoll(core::TableComponent &t, const InterimFacts &f) {
+std::size_t dropPupilsOffRoll(core::TableComponent &t, const InterimFacts &f) {
     t.setOrder("");
     const int ncYearAt = t.fieldIndex(I::NC_YEAR.name), dobAt = t.fieldIndex(I::DOB.name),
               doaAt = t.fieldIndex(I::DOA.name), dolAt = t.fieldIndex(I::DOL.name);
@@ -115,7 +118,7 @@ bool dropPupilsOffRoll(core::TableComponent &t, const InterimFacts &f) {
     const std::string today = f.today.toDtos();
     const std::string blank(8, ' ');
     // One pass over the records, each dropped for the first of these that holds.
-    dropWhere(t, [&] {
+    return dropWhere(t, [&] {
         // Left before 15 August of the year the academic year began.
         const std::string dol = dtosAt(dolAt);
         if (dol != blank && dol < leftBefore) return true;
@@ -129,7 +132,6 @@ bool dropPupilsOffRoll(core::TableComponent &t, const InterimFacts &f) {
         const bool doubtful = y > "Y14" || y == "N/A" || y.empty();
         return doubtful && dol == blank && core::DobToNcYear(t.field(dobAt).asDate(), f.effectiveYear) > "Y14";
     });
-    return t.first();
 }
 
 }  // namespace tarlo::imports::pupils

@@ -4,6 +4,7 @@
 // dropped (left before 15 August of the year the academic year began, not yet admitted, early
 // years, beyond Y14). The conditions are tested on typed values, never written into a filter.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ bool zapInterim(core::TableComponent &interim, ui::UserInterface &ui);
 
 // Drops the staged pupils no import touches: left before 15 August of the year the academic year
 // began, not admitted by today, early years, and beyond Y14 by date of birth when the file gives
-// no usable NC year. True when any pupil is left.
-bool dropPupilsOffRoll(core::TableComponent &interim, const InterimFacts &facts);
+// no usable NC year. The number of pupils left (0: none).
+std::size_t dropPupilsOffRoll(core::TableComponent &interim, const InterimFacts &facts);
 
 // Steps after the reader; `ncYearXUsed` tells whether any pupil came with NC year "X". False
 // after the message when no pupil is left. Leaves the table in NAME order.

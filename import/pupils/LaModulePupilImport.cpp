@@ -31,9 +31,9 @@ std::unique_ptr<Importer> makeLaReader(const PupilImportParts &parts, ui::UserIn
     r.laModule = true;
     r.helpContext = kLaImportHelpContext;
     r.interimCsv = &parts.dmImport.taInterimCSVLaModule;
-    r.validateCsv = [&parts, validate] {
+    r.validateCsv = [&parts, validate](std::uint32_t rows) {
         if (!validate) return true;
-        validation::TableDataSet data(parts.dmImport.taInterimCSVLaModule);
+        validation::TableDataSet data(parts.dmImport.taInterimCSVLaModule, rows);
         return validate(data, "PreInterimData", nullptr);
     };
     return std::make_unique<CsvPupilImporter>(ui, std::move(r), PupilImportMode::Refresh);
@@ -120,7 +120,8 @@ bool finishLaInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, d
     facts.ncYears = &parts.lookups.NcYears;
     facts.ncYearComboItems = &parts.lookups.NcYearComboItems;
     facts.sourceTag = kSourceName;
-    if (!dropPupilsOffRoll(interim, facts)) {
+    const std::size_t left = dropPupilsOffRoll(interim, facts);
+    if (left == 0) {
         ui.inform(ui::MessageKind::Error,
                   "Your CSV pupil data file does not include any pupils whose date of admission is today or earlier "
                   "and whose leaving date is after 15th August " +
@@ -133,7 +134,7 @@ bool finishLaInterimLoad(const PupilImportParts &parts, ui::UserInterface &ui, d
     interim.first();
     importRun.source.PupilImportSourceText = kSourceText;
     if (!validate) return true;
-    validation::TableDataSet data(interim);
+    validation::TableDataSet data(interim, left);
     return validate(data, "ImportCSVLaModule", &importRun);
 }
 

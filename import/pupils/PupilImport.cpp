@@ -74,9 +74,9 @@ std::unique_ptr<Importer> makePupilReader(const PupilImportParts &parts, ui::Use
     r.schoolNumber = parts.installation.SchoolNumber;
     r.schoolType = parts.installation.SchoolType;
     r.virtualSchool = parts.settings.IsVirtualSchool;
-    r.validateCsv = [&parts, validate] {
+    r.validateCsv = [&parts, validate](std::uint32_t rows) {
         if (!validate) return true;
-        validation::TableDataSet data(parts.dmImport.taInterimCSV);
+        validation::TableDataSet data(parts.dmImport.taInterimCSV, rows);
         return validate(data, "PreInterimData", nullptr);
     };
     return std::make_unique<CsvPupilImporter>(ui, std::move(r), run.mode);

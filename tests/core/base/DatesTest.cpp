@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
@@ -89,6 +91,27 @@ TEST(Dates, DayNumbersShowWithTheirTimeOfDay) {
     EXPECT_EQ(dayNumberText(dayNumber(2011, 6, 12, 23, 59, 59.9)), "12/06/2011 23:59:59");
     EXPECT_EQ(ukDateText(Date{}), "");
     EXPECT_EQ(ukDateText(ymd(2004, 3, 5)), "05/03/2004");
+}
+
+// Every day a date field can hold, and the days past either end that a damaged field can hold,
+// reads as dd/mm/yyyy with the year's digits as they are.
+TEST(Dates, EveryDayShowsAsDayMonthYear) {
+    const auto printed = [](Date d) {
+        int y = 0, m = 0, day = 0;
+        d.toYmd(y, m, day);
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", day, m, y);
+        return std::string(buf);
+    };
+    const int first = ymd(1, 1, 1).julian, last = ymd(9999, 12, 31).julian;
+    for (int j = first - 400; j <= last + 800; ++j) {
+        const Date d{j};
+        if (d.isBlank()) continue;
+        ASSERT_EQ(ukDateText(d), printed(d)) << j;
+    }
+    for (const auto &[y, m, d, shown] : {std::tuple{1, 1, 1, "01/01/0001"}, std::tuple{999, 12, 31, "31/12/0999"},
+                                         std::tuple{2000, 2, 29, "29/02/2000"}, std::tuple{9999, 12, 31, "31/12/9999"}})
+        EXPECT_EQ(ukDateText(ymd(y, m, d)), shown);
 }
 
 }  // namespace
