@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/GlobalVariables.h"
@@ -267,12 +268,18 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
         auto add = [&](std::string line, std::function<bool()> passes, bool on) {
             checks.push_back({std::move(line), std::move(passes), on});
         };
+        // Each school number is looked up once: the schools are not written while this runs.
+        std::unordered_map<std::string, bool> schoolFound;
         add(
             "ERROR - Records with invalid DfE number found",
             [&] {
                 const std::string school = ds.text("SCHOOL_NUM");
-                if (parts.installation.LaModule) return school.size() == 7 && schools->seek(dbf::Value::text(school));
-                return school == parts.installation.SchoolNumber;
+                if (!parts.installation.LaModule) return school == parts.installation.SchoolNumber;
+                if (school.size() != 7) return false;
+                auto known = schoolFound.find(school);
+                if (known == schoolFound.end())
+                    known = schoolFound.emplace(school, schools->seek(dbf::Value::text(school))).first;
+                return known->second;
             },
             sw("INV_SCHNUM"));
         add(

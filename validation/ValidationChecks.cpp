@@ -51,23 +51,25 @@ bool isSimsData(const ValidationDataSet &ds) { return core::equalsAsciiNoCase(ds
 
 }  // namespace
 
-ValidationFieldNames validationFieldNamesFor(std::string_view dataSetName) {
+const ValidationFieldNames &validationFieldNamesFor(std::string_view dataSetName) {
     auto is = [&](std::string_view n) { return core::equalsAsciiNoCase(dataSetName, n); };
-    if (is("taSimsData"))
-        return {"CHOSENNAME", "SURNAME",       "DATEOFBIRTH", "GENDER",     "ADMISSIONNUMBER",
-                "REGGROUP",   "ETHNICITYCODE", "SENSTATUS",   "TONGUECODE", "NCYEARACTUAL"};
-    if (is("taXmlPupilData"))
-        return {"FORENAME", "SURNAME",   "DOB",          "GENDER",   "ADMISSIONNUMBER",
-                "REGGROUP", "ETHNICITY", "SENprovision", "LANGUAGE", "NCYEARACTUAL"};
-    if (is("taInterimCSV") || is("taInterimCSVLaModule"))
-        return {"FORENAME", "SURNAME",   "DOB",       "GENDER",    "ADNO",
-                "CLASS",    "ETHNICITY", "SENSTATUS", "FIRSTLANG", "NCYEAR"};
-    if (is("taInterimPivats"))
-        return {"FORENAME", "SURNAME",   "DOB",        "GENDER",     "ADNO",
-                "CLASS",    "ETHNICITY", "SEN_STATUS", "FIRST_LANG", "NC_YEAR"};
-    if (is("taInterimBSquared") || is("taInterimBareOnline") || is("taInterimCTF"))
-        return {"FORENAME", "SURNAME", "DOB", "SEX", "", "", "", "", "", ""};
-    return {"FORENAME", "SURNAME", "DOB", "SEX", "ADNO", "CLASS", "ETHNICITY", "SEN_STATUS", "FIRST_LANG", "NC_YEAR"};
+    static const ValidationFieldNames sims{"CHOSENNAME", "SURNAME",       "DATEOFBIRTH", "GENDER",     "ADMISSIONNUMBER",
+                                           "REGGROUP",   "ETHNICITYCODE", "SENSTATUS",   "TONGUECODE", "NCYEARACTUAL"};
+    static const ValidationFieldNames xml{"FORENAME", "SURNAME",   "DOB",          "GENDER",   "ADMISSIONNUMBER",
+                                          "REGGROUP", "ETHNICITY", "SENprovision", "LANGUAGE", "NCYEARACTUAL"};
+    static const ValidationFieldNames csv{"FORENAME", "SURNAME",   "DOB",       "GENDER",    "ADNO",
+                                          "CLASS",    "ETHNICITY", "SENSTATUS", "FIRSTLANG", "NCYEAR"};
+    static const ValidationFieldNames pivats{"FORENAME", "SURNAME",   "DOB",        "GENDER",     "ADNO",
+                                             "CLASS",    "ETHNICITY", "SEN_STATUS", "FIRST_LANG", "NC_YEAR"};
+    static const ValidationFieldNames assessed{"FORENAME", "SURNAME", "DOB", "SEX", "", "", "", "", "", ""};
+    static const ValidationFieldNames staged{"FORENAME", "SURNAME",   "DOB",        "SEX",        "ADNO",
+                                             "CLASS",    "ETHNICITY", "SEN_STATUS", "FIRST_LANG", "NC_YEAR"};
+    if (is("taSimsData")) return sims;
+    if (is("taXmlPupilData")) return xml;
+    if (is("taInterimCSV") || is("taInterimCSVLaModule")) return csv;
+    if (is("taInterimPivats")) return pivats;
+    if (is("taInterimBSquared") || is("taInterimBareOnline") || is("taInterimCTF")) return assessed;
+    return staged;
 }
 
 bool IsValidCodeForScale(const core::LookupLists &lists, std::string_view code, int scaleType) {

@@ -27,7 +27,8 @@ struct ValidationFieldNames {
     std::string firstLanguage;
     std::string ncYear;
 };
-ValidationFieldNames validationFieldNamesFor(std::string_view dataSetName);
+// The checks ask for every record they read.
+const ValidationFieldNames &validationFieldNamesFor(std::string_view dataSetName);
 
 // The lists the checks read.
 struct CheckLists {

@@ -136,7 +136,12 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
 
     if (p.dol.isBlank()) {
         p.ncYear = stagedNcYear(column("NCYEAR"));
-        p.yearGroup = stagedYearGroup(p.ncYear, rules.ncYears, rules.ncYearComboItems);
+        auto group = rules.yearGroups.find(p.ncYear);
+        if (group == rules.yearGroups.end())
+            group = rules.yearGroups
+                        .emplace(p.ncYear, stagedYearGroup(p.ncYear, rules.ncYears, rules.ncYearComboItems))
+                        .first;
+        p.yearGroup = group->second;
     }
 
     struct TruthColumn {

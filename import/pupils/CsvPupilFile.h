@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ struct CsvRowRules {
     bool schoolColumn = false;  // each row names its school (the LA's file)
     const core::NcYearTable *ncYears = nullptr;
     const std::vector<std::string> *ncYearComboItems = nullptr;  // NC_YEAR <TAB> YEAR
+    // The year group of each staged NC year met so far in the file, found in the lists once.
+    mutable std::map<std::string, std::optional<int>, std::less<>> yearGroups;
 };
 
 // A row of InterimCSV.dbf, each column's text (right-trimmed) by name, checked and converted;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/ImportRun.h"
+#include "core/base/CursorReading.h"
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableAccess.h"
 #include "tests/validation/ValidationFixture.h"
@@ -263,6 +266,54 @@ TEST(ValidationChecks, SingleRecordRules) {
         EXPECT_EQ(check({{"PLASCNEED1", t(c.n1)}, {"PLASCNEED2", t(c.n2)}, {"PLASCNEED3", t(c.n3)}},
                         [&](auto &ds) { return AreValidCensusNeeds(ds, lists); }),
                   c.valid);
+}
+
+// At an LA each record must name one of its schools by a seven-character DfE number; records of
+// one school meet the same answer however many there are and whatever came between them.
+TEST(ValidatePupilData, EveryRecordNamesOneOfTheLasSchools) {
+    ValidationTree tree;
+    tree.ctx.installation.LaModule = true;
+    std::set<std::string> schools;
+    {
+        core::OpenedTable table(tree.ctx.dmLookup.taSchools);
+        for (bool on = table->first(); on && !table->eof(); on = table->next())
+            schools.insert(core::trimmedText(*table, "SCHOOL_NUM"));
+    }
+    ASSERT_FALSE(schools.empty());
+    const std::string known = *schools.begin();
+    const std::string other = *schools.rbegin();
+    std::string unknown = "9999999";
+    while (schools.count(unknown)) unknown[6] = static_cast<char>(unknown[6] - 1);
+    const std::vector<std::vector<std::string>> cases = {
+        {known},
+        {known, other, known, known},
+        {unknown},
+        {known, unknown, known},
+        {unknown, unknown, known},
+        {known, known.substr(0, 6)},
+        {known, "", other},
+        {known, known + "0"},
+    };
+    const std::string line = "ERROR - Records with invalid DfE number found";
+    for (const auto &numbers : cases) {
+        std::string shown;
+        bool anyWrong = false;
+        std::vector<Record> records;
+        for (const std::string &n : numbers) {
+            Record r = csvPupil("A12345678901" + std::to_string(records.size() % 10));
+            r["SCHOOL_NUM"] = t(n);
+            records.push_back(r);
+            anyWrong = anyWrong || !schools.count(n);
+            shown += "'" + n + "' ";
+        }
+        SCOPED_TRACE(shown);
+        tree.view.shown.clear();
+        tree.view.answer(ui::Button::Cancel);
+        RecordListDataSet ds("taInterim", records);
+        tree.validate(ds, "ImportCSVLaModule");
+        const bool listed = !tree.view.shown.empty() && hasLine(tree.view.shown.back(), line);
+        EXPECT_EQ(listed, anyWrong);
+    }
 }
 
 TEST(ValidatePupilData, DuplicateUpnsByKindOfDataSet) {
