@@ -126,6 +126,11 @@ void Cursor::writeRecord(bool append) {
     std::vector<Change> changes;
     for (const auto &t : tags_) {
         if (!t->maintained()) continue;
+        // A tag not built yet takes no keys: it is built from the records as they stand when
+        // first read. Held exclusively, only this cursor can build it, and it marks the tag built
+        // when it does; a shared open makes the keys, for another user may have built the tag
+        // since this one read the directory (the index then drops keys it has no use for).
+        if (t->info.deferred && t->file->nsx->isExclusive()) continue;
         if (sameMark && readsNoChange(t->key) && readsNoChange(t->forCond)) continue;
         Change c;
         c.tag = t.get();

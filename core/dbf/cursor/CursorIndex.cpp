@@ -338,8 +338,10 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
                 if (at > shown) progress(shown = at, total);
             }
         });
-        for (std::size_t i = 0; i < pass.size(); ++i)
+        for (std::size_t i = 0; i < pass.size(); ++i) {
             pass[i]->file->nsx->build(pass[i]->info.name, std::move(batches[i]));
+            pass[i]->info.deferred = false;
+        }
         first += pass.size();
         built += std::uint64_t(total) * pass.size();
     }
@@ -470,8 +472,11 @@ void Cursor::zap() {
         const std::string nsxPath = structural->path;
         recreateStructural(nsxPath, defs, active, {});
     }
-    for (const auto &t : tags_)
-        if (!remake || !t->file->structural) t->file->nsx->clearTag(t->info.name);
+    for (const auto &t : tags_) {
+        if (remake && t->file->structural) continue;
+        t->file->nsx->clearTag(t->info.name);
+        t->info.deferred = false;  // emptied is built
+    }
     useOrder(orderName.empty() ? nullptr : findTag(orderName));
     scoped_ = scoped;
     emptyScope_ = emptyScope;

@@ -153,6 +153,25 @@ const Step kSteps[] = {
          editSome(c);
          c.pack();
      }},
+    // The tags built by a pack or a reindex take the keys of what this open changes next.
+    {"a pack, then changes", true,
+     [](Cursor &c) {
+         c.pack();
+         appendSome(c, 25);
+         editSome(c);
+     }},
+    {"a reindex, then changes", true,
+     [](Cursor &c) {
+         c.reindex();
+         appendSome(c, 26);
+         editSome(c);
+     }},
+    {"the index checked and mended, then changes", true,
+     [](Cursor &c) {
+         EXPECT_TRUE(c.repairIndexes().empty());
+         appendSome(c, 27);
+         editSome(c);
+     }},
     {"a zap, then appends", true,
      [](Cursor &c) {
          c.zap();
