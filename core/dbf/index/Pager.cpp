@@ -482,6 +482,7 @@ void Pager::beginRead(bool optimistic) {
 
 void Pager::lockAfterMiss() {
     optimistic_ = false;
+    if (locked_) return;  // a miss took it, and saw the newer commit
     lock(os::LockKind::Shared);
     try {
         refresh();
@@ -489,6 +490,12 @@ void Pager::lockAfterMiss() {
         unlock();
         throw;
     }
+}
+
+void Pager::lockForMiss() {
+    const std::uint64_t epoch = epoch_;
+    lockAfterMiss();
+    if (epoch_ != epoch) throw CacheMiss{};
 }
 
 void Pager::endRead() {
@@ -698,7 +705,7 @@ const std::uint8_t *Pager::page(std::uint32_t pno) {
         return f->data;
     }
     // Without the lock the file may be in the middle of another process's commit.
-    if (!locked_ && readDepth_ > 0 && !options_.exclusive) throw CacheMiss{};
+    if (!locked_ && readDepth_ > 0 && !options_.exclusive) lockForMiss();
     Frame *f = newFrame(pno);
     try {
         readPage(pno, f->data);
@@ -716,7 +723,7 @@ const std::uint8_t *Pager::peek(std::uint32_t pno, std::uint8_t *buf, std::uint3
         damaged("a reference to page " + std::to_string(pno) + " lies beyond its " + std::to_string(dir_.pageCount) +
                 " pages");
     if (Frame *f = lookup(pno)) return f->data;
-    if (!locked_ && readDepth_ > 0 && !options_.exclusive) throw CacheMiss{};
+    if (!locked_ && readDepth_ > 0 && !options_.exclusive) lockForMiss();
     if (readAhead_)
         readAhead(pno, buf, inRow);
     else

@@ -70,8 +70,10 @@ public:
     // (read from a mapping of the header, without a system call) shows that nobody committed
     // since this pager last looked: the cached pages are then exactly what the file holds, and
     // a writer in the middle of a commit has not yet made its pages current. A page missing
-    // from the cache throws CacheMiss; the caller forgets what the step did, calls
-    // lockAfterMiss() (the scope then holds the lock and sees any newer commit) and repeats
+    // from the cache takes the lock there and then: when nobody committed meanwhile, every page
+    // the step holds is still the file's and the step reads on. Only when somebody did (the
+    // cache is then dropped) does it throw CacheMiss: the caller forgets what the step did,
+    // calls lockAfterMiss() (the scope holds the lock and sees the newer commit) and repeats
     // the step. A plain scope opened inside an optimistic one takes the lock the same way.
     struct CacheMiss {};
     void beginRead(bool optimistic = false);
@@ -213,6 +215,8 @@ private:
     bool knownValid_ = false;
 
     std::uint64_t peekCounter() const;
+    // A page missing from the cache in an optimistic scope (see CacheMiss).
+    void lockForMiss();
     os::Mapping headerMap_;  // the header page, for the change counter (shared files)
     bool optimistic_ = false;
 

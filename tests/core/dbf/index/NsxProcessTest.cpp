@@ -174,6 +174,75 @@ TEST(NsxProcesses, ACachedReaderSeesEveryCommitAndNothingBefore) {
     EXPECT_EQ(readForward(it), std::vector<Entry>(want.begin(), want.end()));
 }
 
+// A commit lands inside a reader's batch, after the pages it holds were read: the first page it
+// then lacks shows the commit. The step that needs it starts again from where the walk was, so
+// the walk stays in order and goes on in the committed tree; a seek that lacks a page finds what
+// the commit left.
+TEST(NsxProcesses, ACommitInsideABatchShowsAtThePageTheReaderLacks) {
+    constexpr int kKeys = 3000;  // about a dozen leaves
+    auto removed = [](int n) { return n % 5 == 4 && n > kKeys / 2; };
+    for (const bool walk : {true, false}) {
+        SCOPED_TRACE(walk ? "a walk" : "a seek");
+        TempDir dir;
+        const std::string path = dir.file("Missed.nsx");
+        std::unique_ptr<NsxFile> writer = NsxFile::create(path);
+        TagSpec s;
+        s.name = "KEY";
+        s.keyLength = kWidth;
+        writer->addTag(s);
+        std::set<Entry> before, after;
+        {
+            NsxFile::WriteGuard guard = writer->writeGuard();
+            for (int n = 0; n < kKeys; ++n) {
+                writer->insert("KEY", writerKey(1, n), std::uint32_t(n + 1));
+                before.insert({writerKey(1, n), std::uint32_t(n + 1)});
+            }
+            guard.commit();
+        }
+        std::unique_ptr<NsxFile> reader = NsxFile::open(path);
+        NsxIterator it(*reader, "KEY");
+        ASSERT_TRUE(it.first());  // the root and the first leaf, no more
+        std::vector<Entry> seen;
+        {
+            NsxFile::ReadGuard batch = reader->batchGuard();
+            ASSERT_TRUE(it.first());
+            // Every leaf splits, and those of the second half lose keys.
+            after = before;
+            NsxFile::WriteGuard guard = writer->writeGuard();
+            for (int n = 0; n < kKeys; ++n) {
+                writer->insert("KEY", writerKey(2, n), std::uint32_t(200001 + n));
+                after.insert({writerKey(2, n), std::uint32_t(200001 + n)});
+                if (!removed(n)) continue;
+                writer->remove("KEY", writerKey(1, n), std::uint32_t(n + 1));
+                after.erase({writerKey(1, n), std::uint32_t(n + 1)});
+            }
+            guard.commit();
+            if (walk) {
+                for (bool on = it.first(); on; on = it.next()) seen.emplace_back(std::string(it.key()), it.recno());
+            } else {
+                EXPECT_TRUE(it.seekExact(writerKey(2, kKeys - 2), 200001 + kKeys - 2));
+                EXPECT_FALSE(it.seekExact(writerKey(1, kKeys - 1), kKeys));
+                EXPECT_TRUE(it.seekExact(writerKey(1, kKeys - 2), kKeys - 1));
+            }
+        }
+        if (!walk) continue;
+        // The old tree's entries up to some entry, then the committed tree's after it.
+        ASSERT_FALSE(seen.empty());
+        bool fits = false;
+        for (std::size_t cut = 1; cut <= seen.size() && !fits; ++cut) {
+            const Entry &last = seen[cut - 1];
+            std::vector<Entry> want;
+            for (const Entry &e : before)
+                if (!(last < e)) want.push_back(e);
+            for (const Entry &e : after)
+                if (last < e) want.push_back(e);
+            fits = want == seen;
+        }
+        EXPECT_TRUE(fits) << seen.size() << " entries seen";
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Entry &e) { return e.second > 200000; }));
+    }
+}
+
 // A reader stepping in batches while two writers insert and remove: every batch comes out in
 // strict order, and a walk begun after the writers finished shows exactly what they left.
 TEST(NsxProcesses, BatchedReadsStayInOrderWhileOthersWrite) {
