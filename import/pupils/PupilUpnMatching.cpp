@@ -73,7 +73,13 @@ struct Positions {
     }
 };
 
-std::string textAt(const dbf::Cursor &t, int at) { return core::trimmedRight(t.field(at).asText()); }
+// A field's text without its trailing blanks; a character field's straight from the record's bytes.
+std::string textAt(const dbf::Cursor &t, int at) {
+    const dbf::FieldDef &f = t.schema().field(at);
+    if (f.type != dbf::FieldType::Character) return core::trimmedRight(t.field(at).asText());
+    const auto *bytes = reinterpret_cast<const char *>(t.record().data()) + f.offset;
+    return core::trimmedRight(std::string_view(bytes, static_cast<std::size_t>(f.width)));
+}
 
 // Visits every visible record in record order, reading the table a block at a time (a walk in an
 // index order reads one record at a time wherever it lies). The table is left in `order`.
@@ -91,11 +97,14 @@ void walkInRecordOrder(core::TableComponent &t, std::string_view order, Visit vi
     t.setOrder(order);
 }
 
-// Items in the order of a tag whose key `keyOf` gave them: an index keeps its entries in key and
-// then record order, and the items were gathered in record order.
-template <class Item>
-void sortAsTheTag(std::vector<std::pair<std::string, Item>> &keyed) {
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+// Where each item goes in the order of a tag that gave `keys` (one per item, gathered in record
+// order): an index keeps its entries in key and then record order. The items themselves are not
+// moved while they are sorted.
+std::vector<std::uint32_t> tagOrder(const std::vector<std::string> &keys) {
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 class Matcher {
@@ -106,10 +115,9 @@ public:
 
     MatchMarks run(ui::Progress &progress) {
         MatchMarks marks;
-        marks.pupilsMarked = validation::markedRecords(pupils_, P::TO_PRINT.name);
-        marks.yearMarked = validation::markedRecords(year_, fields::Year::TO_PRINT.name);
-        readPupils();
-        readYear();
+        // The marks held when the matching began are read in the same walks.
+        readPupils(marks.pupilsMarked);
+        readYear(marks.yearMarked);
         interim_.clearFilter();
         readStaged();
         const std::size_t steps = staged_.size() * 4 + (rules_.unmatchedYearRows ? yearRows_.size() : 0);
@@ -174,14 +182,16 @@ private:
         int status = 0;
     };
 
-    // The pupils in UPN + former UPN order (the order firstFree takes them in).
-    void readPupils() {
+    // The pupils in UPN + former UPN order (the order firstFree takes them in); `marked`: those
+    // marked, in record order.
+    void readPupils(std::vector<std::uint32_t> &marked) {
         pupils_.clearFilter();
         const Positions at{pupils_};
         const int id = at(P::PUPIL_ID.name), upn = at(P::UPN.name), former = at(P::FORMER_UPN.name),
                   school = at(P::SCHOOL_NUM.name), surname = at(P::SURNAME.name), forename = at(P::FORENAME.name),
-                  sex = at(P::SEX.name), dob = at(P::DOB.name);
-        std::vector<std::pair<std::string, FilePupil>> keyed;
+                  sex = at(P::SEX.name), dob = at(P::DOB.name), mark = at(P::TO_PRINT.name);
+        std::vector<FilePupil> read;
+        std::vector<std::string> keys;
         walkInRecordOrder(pupils_, "UPN_FUPN", [&] {
             FilePupil p;
             p.recno = pupils_.recno();
@@ -193,34 +203,41 @@ private:
             p.forename = textAt(pupils_, forename);
             p.sex = textAt(pupils_, sex);
             p.dob = pupils_.field(dob).asDate();
-            keyed.emplace_back(pupils_.keyValue("UPN_FUPN"), std::move(p));
+            if (pupils_.field(mark).asLogical()) marked.push_back(p.recno);
+            keys.push_back(pupils_.keyValue("UPN_FUPN"));
+            read.push_back(std::move(p));
         });
-        sortAsTheTag(keyed);
-        pupilsList_.reserve(keyed.size());
-        for (auto &[key, p] : keyed) {
+        pupilsList_.reserve(read.size());
+        for (std::uint32_t i : tagOrder(keys)) {
+            FilePupil &p = read[i];
             byUpn_[p.upn].push_back(pupilsList_.size());
             byId_.emplace(p.id, pupilsList_.size());
             pupilsList_.push_back(std::move(p));
         }
     }
 
-    // Each identifier's first record in PUPIL_ID order is its lowest record number.
-    void readYear() {
+    // Each identifier's first record in PUPIL_ID order is its lowest record number. `marked`:
+    // the rows marked, in record order.
+    void readYear(std::vector<std::uint32_t> &marked) {
         year_.clearFilter();
-        const int id = Positions{year_}(fields::Year::PUPIL_ID.name);
+        const Positions at{year_};
+        const int id = at(fields::Year::PUPIL_ID.name), mark = at(fields::Year::TO_PRINT.name);
         walkInRecordOrder(year_, "PUPIL_ID", [&] {
             yearRows_.emplace(year_.field(id).asNumber(), std::make_pair(year_.recno(), false));
+            if (year_.field(mark).asLogical()) marked.push_back(year_.recno());
         });
     }
 
-    // The staged pupils no earlier matching processed, in FUPN_UPN order.
+    // The staged pupils no earlier matching processed, in FUPN_UPN order. The table keeps the
+    // order it had: that tag's keys are taken record by record, so it need not be built.
     void readStaged() {
         const Positions at{interim_};
         const int processed = at(I::PROCESSED.name), upn = at(I::UPN.name), former = at(I::FORMER_UPN.name),
                   school = at(I::SCHOOL_NUM.name), surname = at(I::SURNAME.name), forename = at(I::FORENAME.name),
                   sex = at(I::SEX.name), dob = at(I::DOB.name);
-        std::vector<std::pair<std::string, StagedRow>> keyed;
-        walkInRecordOrder(interim_, "FUPN_UPN", [&] {
+        std::vector<StagedRow> read;
+        std::vector<std::string> keys;
+        walkInRecordOrder(interim_, interim_.order(), [&] {
             if (interim_.field(processed).asLogical()) return;
             StagedRow row;
             row.recno = interim_.recno();
@@ -232,11 +249,11 @@ private:
             row.forenameFolded = folded(textAt(interim_, forename));
             row.sexFolded = folded(textAt(interim_, sex));
             row.dob = interim_.field(dob).asDate().toDtos();
-            keyed.emplace_back(interim_.keyValue("FUPN_UPN"), std::move(row));
+            keys.push_back(interim_.keyValue("FUPN_UPN"));
+            read.push_back(std::move(row));
         });
-        sortAsTheTag(keyed);
-        staged_.reserve(keyed.size());
-        for (auto &[key, row] : keyed) staged_.push_back(std::move(row));
+        staged_.reserve(read.size());
+        for (std::uint32_t i : tagOrder(keys)) staged_.push_back(std::move(read[i]));
     }
 
     // The first pupil with the UPN, in UPN + former UPN order, that no staged pupil took yet.
@@ -405,8 +422,15 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
         bool changes = false;  // a matched pupil whose UPN becomes the staged one
         std::string tarloSurname, tarloForename, tarloUpn;
     };
-    std::map<std::string, std::vector<Holder>> byUpn;
-    std::set<double> merged;
+    // A staged pupil with a UPN, as the first walk reads it: its details are read only when its
+    // UPN is one a matched pupil would take.
+    struct StagedUpn {
+        std::uint32_t recno = 0;
+        std::string upn;
+        bool changes = false;
+    };
+    std::vector<StagedUpn> stagedUpns;
+    std::vector<double> mergedIds;
     const std::string stagedOrder = interim.order();
     interim.clearFilter();
     const Positions at{interim};
@@ -414,25 +438,49 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
               formerAt = at(I::FORMER_UPN.name), surnameAt = at(I::SURNAME.name), forenameAt = at(I::FORENAME.name),
               tarloSurnameAt = at(I::TARLO_SNM.name), tarloForenameAt = at(I::TARLO_FNM.name),
               tarloUpnAt = at(I::TARLO_UPN.name);
+    bool anyChanges = false;
     walkInRecordOrder(interim, stagedOrder, [&] {
         const int status = static_cast<int>(interim.field(statusAt).asNumber());
         // A pupil of the year that nothing matched is listed with its own UPN below.
         if (status < 0) return;
+        const double id = status > 0 ? interim.field(idAt).asNumber() : 0;
+        std::string upn = textAt(interim, upnAt);
+        bool changes = false;
+        if (id != 0) {
+            mergedIds.push_back(id);
+            const std::string tarloUpn = textAt(interim, tarloUpnAt);
+            changes = upn != tarloUpn && folded(upn) != folded(tarloUpn);
+        }
+        anyChanges |= changes;
+        if (!upn.empty()) stagedUpns.push_back({interim.recno(), std::move(upn), changes});
+    });
+    // Only a UPN that a matched pupil takes can end up held twice.
+    if (!anyChanges) return {};
+    std::set<std::string> taken;
+    for (const StagedUpn &u : stagedUpns)
+        if (u.changes) taken.insert(folded(u.upn));
+
+    // The holders of those UPNs: the staged pupils in record order, then the pupils of TARLO.
+    std::map<std::string, std::vector<Holder>> byUpn;
+    for (const StagedUpn &u : stagedUpns) {
+        std::string key = folded(u.upn);
+        if (!taken.count(key)) continue;
+        interim.goTo(u.recno);
         Holder h;
         h.staged = true;
-        h.id = status > 0 ? interim.field(idAt).asNumber() : 0;
-        h.upn = textAt(interim, upnAt);
+        h.id = static_cast<int>(interim.field(statusAt).asNumber()) > 0 ? interim.field(idAt).asNumber() : 0;
+        h.upn = u.upn;
         h.formerUpn = textAt(interim, formerAt);
         h.surname = textAt(interim, surnameAt);
         h.forename = textAt(interim, forenameAt);
         h.tarloSurname = textAt(interim, tarloSurnameAt);
         h.tarloForename = textAt(interim, tarloForenameAt);
         h.tarloUpn = textAt(interim, tarloUpnAt);
-        h.changes = h.id != 0 && folded(h.upn) != folded(h.tarloUpn);
-        if (h.id != 0) merged.insert(h.id);
-        if (!h.upn.empty()) byUpn[folded(h.upn)].push_back(std::move(h));
-    });
+        h.changes = u.changes;
+        byUpn[std::move(key)].push_back(std::move(h));
+    }
     // The pupils no staged pupil is matched to keep their UPNs.
+    const std::set<double> merged(mergedIds.begin(), mergedIds.end());
     const std::string pupilsOrder = pupils.order();
     pupils.clearFilter();
     const Positions pupilAt{pupils};
@@ -440,11 +488,15 @@ std::string upnConflictsAfterMatching(core::TableComponent &interim, core::Table
               pupilSurnameAt = pupilAt(P::SURNAME.name), pupilForenameAt = pupilAt(P::FORENAME.name);
     walkInRecordOrder(pupils, pupilsOrder, [&] {
         Holder h;
-        h.id = pupils.field(pupilIdAt).asNumber();
         h.upn = textAt(pupils, pupilUpnAt);
+        if (h.upn.empty()) return;
+        std::string key = folded(h.upn);
+        if (!taken.count(key)) return;
+        h.id = pupils.field(pupilIdAt).asNumber();
+        if (merged.count(h.id)) return;
         h.surname = textAt(pupils, pupilSurnameAt);
         h.forename = textAt(pupils, pupilForenameAt);
-        if (!h.upn.empty() && !merged.count(h.id)) byUpn[folded(h.upn)].push_back(std::move(h));
+        byUpn[std::move(key)].push_back(std::move(h));
     });
 
     std::string lines;

@@ -411,6 +411,100 @@ TEST_F(PupilUpnMatchingTest, AMatchLeavingTwoPupilsWithOneUpnIsRefusedNamingThem
     }
 }
 
+// Who would hold a UPN twice once the staged pupils are written as matched, over staged records
+// as a matching leaves them: only a UPN that a matched pupil takes (its staged UPN differs from its
+// own in more than case) is listed, with every holder of it in any case, the staged ones in record
+// order before the pupils of TARLO that no staged pupil is matched to.
+TEST_F(PupilUpnMatchingTest, TheUpnsTwoPupilsWouldHoldAreListedWithEveryHolder) {
+    const std::vector<Row> year = yearPupils();
+    ASSERT_GE(year.size(), 6u);
+    const auto upn = [&](int i) { return year[static_cast<std::size_t>(i)].at("UPN"); };
+    // A staged record matched to pupil `to` (status 4) or new (to < 0), bringing `stagedUpn`.
+    const auto matched = [&](int to, const std::string &stagedUpn, const std::string &surname) {
+        Row r{{"UPN", stagedUpn}, {"SURNAME", surname}, {"FORENAME", "Staged"}, {"DOA", "20050901"}};
+        if (to >= 0) {
+            const Row &p = year[static_cast<std::size_t>(to)];
+            r.insert({{"STATUS", "4"}, {"PUPIL_ID", p.at("PUPIL_ID")}, {"TARLO_UPN", p.at("UPN")},
+                      {"TARLO_SNM", p.at("SURNAME")}, {"TARLO_FNM", p.at("FORENAME")}, {"PROCESSED", "T"}});
+        }
+        return r;
+    };
+    const std::string s = "your CSV file";
+    const auto takes = [&](int to, const std::string &stagedUpn, const std::string &surname) {
+        const Row &p = year[static_cast<std::size_t>(to)];
+        return "\r        " + surname + ", Staged in " + s + ", matched to " + p.at("SURNAME") + ", " +
+               p.at("FORENAME") + " (UPN " + p.at("UPN") + ") in TARLO, who would take this UPN";
+    };
+    const auto keeps = [&](int i) {
+        const Row &p = year[static_cast<std::size_t>(i)];
+        return "\r        " + p.at("SURNAME") + ", " + p.at("FORENAME") + " in TARLO, who keeps this UPN";
+    };
+    const auto alsoStaged = [&](const std::string &surname) { return "\r        " + surname + ", Staged in " + s; };
+    Row unmatchedOfYear = matched(4, upn(3), "Yearonly");
+    unmatchedOfYear["STATUS"] = "-1";
+    unmatchedOfYear["PROCESSED"] = "F";
+    struct Case {
+        std::string name;
+        std::vector<Row> staged;
+        std::string lowerPupilUpn;  // a pupil of TARLO whose UPN is held in lower case
+        std::string listed;         // the lines after the first; empty: no conflict
+    };
+    const Case cases[] = {
+        {"each keeps its own UPN", {matched(0, upn(0), "Aa"), matched(1, upn(1), "Bb")}, "", ""},
+        {"a UPN differing only in case, a new pupil bringing it too",
+         {matched(0, dbf::lowerAscii(upn(0)), "Aa"), matched(-1, upn(0), "Newer")},
+         "",
+         ""},
+        {"two matched pupils swap UPNs", {matched(0, upn(1), "Aa"), matched(1, upn(0), "Bb")}, "", ""},
+        {"a pupil unmatched keeps the UPN taken",
+         {matched(0, upn(1), "Aa")},
+         "",
+         "\r    UPN " + upn(1) + ":" + takes(0, upn(1), "Aa") + keeps(1)},
+        {"it is held in lower case",
+         {matched(0, upn(2), "Aa")},
+         upn(2),
+         "\r    UPN " + upn(2) + ":" + takes(0, upn(2), "Aa") + keeps(2)},
+        {"a new pupil and an unmatched one hold it too, and a pupil of the year left out does not",
+         {matched(-1, upn(3), "Newer"), matched(0, dbf::lowerAscii(upn(3)), "Aa"), unmatchedOfYear},
+         "",
+         "\r    UPN " + upn(3) + ":" + alsoStaged("Newer") + takes(0, upn(3), "Aa") + keeps(3)},
+        {"two UPNs taken, each listed once",
+         {matched(5, upn(1), "Ff"), matched(0, upn(3), "Aa"), matched(3, upn(3), "Dd")},
+         "",
+         // In the order of the UPNs; pupil 3 is matched, so only its staged record holds its UPN.
+         (upn(1) < upn(3) ? "\r    UPN " + upn(1) + ":" + takes(5, upn(1), "Ff") + keeps(1) + "\r    UPN " + upn(3) +
+                                ":" + takes(0, upn(3), "Aa") + alsoStaged("Dd")
+                          : "\r    UPN " + upn(3) + ":" + takes(0, upn(3), "Aa") + alsoStaged("Dd") + "\r    UPN " +
+                                upn(1) + ":" + takes(5, upn(1), "Ff") + keeps(1))},
+    };
+    core::TableComponent &pupils = t.ctx.dmPupilData.taPupils;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.lowerPupilUpn.empty()) {
+            core::OpenedTable opened(pupils);
+            ASSERT_TRUE(pupils.locate("UPN", dbf::Value::text(c.lowerPupilUpn)));
+            pupils.edit();
+            core::CursorRecord(pupils).set(fields::Pupils::UPN, dbf::lowerAscii(c.lowerPupilUpn));
+            pupils.post();
+        }
+        stage(c.staged);
+        pupils.open();
+        const std::string refusal = upnConflictsAfterMatching(t.ctx.dmImport.taInterim, pupils, s);
+        pupils.close();
+        if (c.listed.empty()) {
+            EXPECT_EQ(refusal, "");
+            continue;
+        }
+        const std::string head = "The import of pupil data from " + s +
+                                 " cannot proceed, because the pupils would be matched so that two pupils in TARLO "
+                                 "would hold one UPN:\r";
+        ASSERT_TRUE(refusal.starts_with(head)) << refusal;
+        const std::size_t end = refusal.find("\r\rNo data has been changed.");
+        ASSERT_NE(end, std::string::npos) << refusal;
+        EXPECT_EQ(refusal.substr(head.size(), end - head.size()), c.listed);
+    }
+}
+
 TEST_F(PupilUpnMatchingTest, NewAndDifferingPupilsAskThroughTheDialogNamingTheirSections) {
     std::vector<Row> rows;
     const std::vector<Row> year = yearPupils();
