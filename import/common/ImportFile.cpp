@@ -199,20 +199,25 @@ std::string decodeToUtf8(std::string_view bytes, TextEncoding encoding) {
     return out;
 }
 
-TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, const core::RunFolder &work,
-                            const CancelCheck &cancel) {
+namespace {
+
+// The guard's reading of a text file: checkImportFile, the encoding from a first pass that refuses
+// binary bytes, then the text as UTF-8 handed to `put` a chunk at a time, checked again after
+// decoding (UTF-16 hides its controls). The encoding decided.
+TextEncoding readImportText(const std::string &path, std::uint64_t limitMb, const CancelCheck &cancel,
+                            const std::function<void(std::string_view)> &put) {
     checkImportFile(path, limitMb);
     std::vector<char> buffer(kChunk);
     const auto notText = [&path] { return ImportError(aborted(path, "is not a text file")); };
 
     // First pass: the byte-order mark, or whether the bytes are UTF-8; binary bytes refuse it.
-    TextCopy copy;
+    TextEncoding encoding = TextEncoding::Utf8;
     {
         FilePtr in = openForReading(path);
         const std::size_t n = std::fread(buffer.data(), 1, 4, in.get());
         const auto bom = bomOf(std::string_view(buffer.data(), n));
         if (bom) {
-            copy.encoding = *bom;
+            encoding = *bom;
         } else {
             std::rewind(in.get());
             Utf8Validator utf8;
@@ -226,17 +231,14 @@ TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, cons
                 if (valid) valid = utf8.feed(chunk);
             }
             if (std::ferror(in.get())) throw ImportError(aborted(path, "cannot be read"));
-            copy.encoding = valid && utf8.complete() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+            encoding = valid && utf8.complete() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
         }
     }
 
-    // Second pass: the UTF-8 copy, checked again after decoding (UTF-16 hides its controls).
-    copy.path = work.file("source.txt");
+    // Second pass: the UTF-8 text.
     FilePtr in = openForReading(path);
-    FilePtr out(std::fopen(copy.path.c_str(), "wb"));
-    if (!out) throw ImportError("Cannot create the working copy of '" + path + "' - process aborted.");
-    std::fseek(in.get(), static_cast<long>(bomLength(copy.encoding)), SEEK_SET);
-    Decoder decoder(copy.encoding);
+    std::fseek(in.get(), static_cast<long>(bomLength(encoding)), SEEK_SET);
+    Decoder decoder(encoding);
     std::string decoded;
     std::size_t got;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
@@ -249,9 +251,7 @@ TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, cons
         }
         for (unsigned char c : decoded)
             if (isBinaryByte(c)) throw notText();
-        if (std::fwrite(decoded.data(), 1, decoded.size(), out.get()) != decoded.size())
-            throw ImportError("Cannot write the working copy of '" + path + "' - process aborted.");
-        copy.bytes += decoded.size();
+        put(decoded);
     }
     if (std::ferror(in.get())) throw ImportError(aborted(path, "cannot be read"));
     try {
@@ -259,9 +259,40 @@ TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, cons
     } catch (const ImportError &) {
         throw notText();
     }
+    return encoding;
+}
+
+}  // namespace
+
+TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, const core::RunFolder &work,
+                            const CancelCheck &cancel) {
+    TextCopy copy;
+    FilePtr out;
+    copy.encoding = readImportText(path, limitMb, cancel, [&](std::string_view text) {
+        if (!out) {
+            copy.path = work.file("source.txt");
+            out.reset(std::fopen(copy.path.c_str(), "wb"));
+            if (!out) throw ImportError("Cannot create the working copy of '" + path + "' - process aborted.");
+        }
+        if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size())
+            throw ImportError("Cannot write the working copy of '" + path + "' - process aborted.");
+        copy.bytes += text.size();
+    });
+    if (!out) {
+        // An empty file still has its (empty) copy.
+        copy.path = work.file("source.txt");
+        out.reset(std::fopen(copy.path.c_str(), "wb"));
+        if (!out) throw ImportError("Cannot create the working copy of '" + path + "' - process aborted.");
+    }
     if (std::fclose(out.release()) != 0)
         throw ImportError("Cannot write the working copy of '" + path + "' - process aborted.");
     return copy;
+}
+
+TextInMemory readImportTextFile(const std::string &path, std::uint64_t limitMb, const CancelCheck &cancel) {
+    TextInMemory read;
+    read.encoding = readImportText(path, limitMb, cancel, [&read](std::string_view text) { read.text.append(text); });
+    return read;
 }
 
 namespace {

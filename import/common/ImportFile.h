@@ -6,7 +6,9 @@
 // is refused before a byte of it is read. A text file is read once to decide its encoding (UTF-8
 // with or without a byte-order mark, UTF-16 with one, otherwise Windows-1252) and to refuse
 // binary bytes, then copied as UTF-8 into the run's work folder, a private folder made in this
-// computer's TempFolder and removed with its contents on every way out. Readers read the copy.
+// computer's TempFolder and removed with its contents on every way out. Readers read the copy; a
+// reader that takes the whole file in one pass may hold the UTF-8 text in memory instead (the
+// limit bounds it), which writes nothing.
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +64,13 @@ struct TextCopy {
 // NUL. Cancellable between chunks.
 TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, const core::RunFolder &work,
                             const CancelCheck &cancel = {});
+
+// The same guard with the UTF-8 text (without a byte-order mark) held in memory, not copied.
+struct TextInMemory {
+    std::string text;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+TextInMemory readImportTextFile(const std::string &path, std::uint64_t limitMb, const CancelCheck &cancel = {});
 
 // The encoding decided for whole bytes held in memory (tests and small inputs): the same rules.
 TextEncoding detectEncoding(std::string_view bytes);

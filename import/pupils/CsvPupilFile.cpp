@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <unordered_map>
 
@@ -295,19 +296,20 @@ CsvPupilImporter::CsvPupilImporter(ui::UserInterface &ui, CsvPupilReading readin
 
 void CsvPupilImporter::check(ImportRunState &run) {
     const std::string &file = run.path;
-    copy_.reset();
+    text_.reset();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) throw ImportError("Cannot find file '" + file + "' - process aborted");
     if (!std::ifstream(file, std::ios::binary))
         throw ImportError("Unable to open and read the CSV data export file '" + file +
                           "'.  Please ensure that this file is not " +
                           "currently open in another application." + "\r\r" + "Import from CSV file aborted.");
-    // The guard refuses binary and oversized files and gives a UTF-8 copy in the run's own folder.
-    TextCopy copy = copyImportTextFile(file, run.limitMb(), run.work(), run.cancel);
-    std::ifstream in(copy.path, std::ios::binary);
-    std::string header;
-    if (std::getline(in, header)) {
-        if (!header.empty() && header.back() == '\r') header.pop_back();
+    // The guard refuses binary and oversized files and gives the UTF-8 text, held until read: the
+    // file is read whole and once, so nothing need be copied to the disk.
+    TextInMemory text = readImportTextFile(file, run.limitMb(), run.cancel);
+    if (!text.text.empty()) {
+        std::string_view header(text.text);
+        header = header.substr(0, header.find('\n'));
+        if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
         const std::string fault = reading_.laModule ? CheckCsvColumnStructure(header, file)
                                                     : CheckCsvHeaderRow(header, file, reading_.virtualSchool);
         if (!fault.empty()) {
@@ -315,7 +317,7 @@ void CsvPupilImporter::check(ImportRunState &run) {
             throw ImportCancelled();
         }
     }
-    copy_ = std::move(copy);
+    text_ = std::move(text);
 }
 
 std::optional<ImportLogKind> CsvPupilImporter::logKind() const {
@@ -329,9 +331,10 @@ const EarlierImportTexts *CsvPupilImporter::refreshQuestion() const {
 
 void CsvPupilImporter::read(ImportRunState &run) {
     const std::string &file = run.path;
-    if (!copy_) check(run);
-    const TextCopy copy = *copy_;
-    copy_.reset();
+    if (!text_) check(run);
+    const std::uint64_t bytes = text_->text.size();
+    std::istringstream in(std::move(text_->text));
+    text_.reset();
 
     const std::string tag(csvPupilSource().tag);
     ui::Progress &progress = ui_.progress();
@@ -350,7 +353,6 @@ void CsvPupilImporter::read(ImportRunState &run) {
     if (csv.isOpen()) csv.close();
     std::uint32_t rows = 0;
     {
-        std::ifstream in(copy.path, std::ios::binary);
         CsvReader reader(in);
         std::vector<std::string> header;
         reader.next(header);
@@ -363,7 +365,7 @@ void CsvPupilImporter::read(ImportRunState &run) {
         // from them in record order.
         s.builtTags = std::vector<std::string_view>{"UPN"};
         s.cancel = run.cancel;
-        s.totalBytes = copy.bytes;
+        s.totalBytes = bytes;
         s.progress = [&progress](int percent) { progress.SetProgressPosition(percent); };
         try {
             rows = stageCsvRows(reader, s);

@@ -120,7 +120,7 @@ private:
     PupilImportMode mode_;
     ImportFormat format_;
     EarlierImportTexts refreshQuestion_;
-    std::optional<TextCopy> copy_;  // the checked file's working copy, read next
+    std::optional<TextInMemory> text_;  // the checked file's text, read next
 };
 
 }  // namespace tarlo::imports::pupils

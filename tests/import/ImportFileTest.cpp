@@ -46,6 +46,9 @@ TEST(ImportFile, ReadsZoeAlikeFromEveryTextEncoding) {
         const TextCopy copy = copyImportTextFile(dir.file("in.csv"), 64, work);
         EXPECT_EQ(copy.encoding, c.encoding);
         EXPECT_EQ(readAll(copy.path), "Zo\xC3\xAB,M\r\n");
+        const TextInMemory held = readImportTextFile(dir.file("in.csv"), 64);
+        EXPECT_EQ(held.encoding, c.encoding);
+        EXPECT_EQ(held.text, "Zo\xC3\xAB,M\r\n");
         EXPECT_EQ(detectEncoding(c.bytes), c.encoding);
         EXPECT_EQ(decodeToUtf8(c.bytes, c.encoding), "Zo\xC3\xAB,M\r\n");
     }
@@ -75,22 +78,26 @@ TEST(ImportFile, RefusesHostileFilesQuicklyWithAClearMessage) {
         {"folder.csv", "' is not a file that can be imported - process aborted."},
         {"missing.csv", "Cannot find file '"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.file);
-        const auto start = std::chrono::steady_clock::now();
-        std::string workPath;
-        try {
-            core::RunFolder work(dir.path(), "import");
-            workPath = work.path();
-            copyImportTextFile(dir.file(c.file), 64, work);
-            ADD_FAILURE() << "accepted";
-        } catch (const ImportError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+    for (const bool inMemory : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.file + (inMemory ? " held in memory" : " copied"));
+            const auto start = std::chrono::steady_clock::now();
+            std::string workPath;
+            try {
+                core::RunFolder work(dir.path(), "import");
+                workPath = work.path();
+                if (inMemory)
+                    readImportTextFile(dir.file(c.file), 64);
+                else
+                    copyImportTextFile(dir.file(c.file), 64, work);
+                ADD_FAILURE() << "accepted";
+            } catch (const ImportError &e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_FALSE(fs::exists(workPath)) << "the work folder outlived the import";
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-        EXPECT_FALSE(fs::exists(workPath)) << "the work folder outlived the import";
-    }
 }
 
 TEST(ImportFile, TheLimitComesFromTarloIni) {
@@ -125,8 +132,13 @@ TEST(ImportFile, CancelLeavesNothingInTheWorkingFolderAndTheFileUntouched) {
     } catch (const ImportCancelled &) {
     }
     EXPECT_TRUE(fs::is_empty(temp.path()));
+    asked = 0;
+    EXPECT_THROW(readImportTextFile(source.file("big.csv"), 64, [&asked] { return ++asked > 1; }), ImportCancelled);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
     EXPECT_EQ(readAll(source.file("big.csv")), text);
     EXPECT_EQ(fs::last_write_time(source.file("big.csv")), before);
+    // Read whole, past the first chunk, when nobody cancels.
+    EXPECT_EQ(readImportTextFile(source.file("big.csv"), 64).text, text);
 }
 
 TEST(ImportFile, AWorkFolderThatCannotBeMadeStopsTheImportWithItsMessage) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "core/dbf/Text.h"
@@ -87,6 +89,10 @@ protected:
         auto reader = makePupilReader(parts, t.ui, run, validate());
         ImportSteps steps;
         steps.chooseFile = [csv](const ImportFormat &) { return std::optional<std::string>(csv); };
+        steps.checkEarlierImports = [this](ImportRunState &) {
+            if (afterCheck) afterCheck();
+            return true;
+        };
         steps.validate = [this](ImportRunState &state) {
             return finishInterimLoad(parts, t.ui, run, state.years, validate());
         };
@@ -102,6 +108,7 @@ protected:
     std::vector<std::map<std::string, std::string>> staged() { return t.rows("Data/IMP/INTERIM.DBF"); }
     bool loaded = false;
     std::vector<std::string> validated;  // "mode:source text the run names"
+    std::function<void()> afterCheck;    // while the import asks about the checked file
 };
 
 TEST_F(CsvPupilLoadTest, StagesEveryColumnAsTheRestOfTheProgramReadsIt) {
@@ -307,6 +314,33 @@ TEST_F(CsvPupilLoadTest, FileFaultsAreToldAndStopTheImport) {
     EXPECT_EQ(load(t.writeCsv({onRoll("A123456789012", "Smith", "Ann")}, header)), ImportOutcome::Stopped);
     EXPECT_TRUE(contains(t.ui.lastMessage().text, "\tFound: 18\r\tExpected: 19"));
     EXPECT_EQ(t.ui.lastMessage().helpContext, 0);
+}
+
+// The rows staged are those of the file as it was checked: a file saved over (by another program)
+// while the import asks about it changes nothing, nor does one removed.
+TEST_F(CsvPupilLoadTest, TheFileIsStagedAsItWasChecked) {
+    const std::vector<std::string> laterTexts = {
+        "", "GARBAGE\r\n",
+        "UPN\r\n\"" + std::string(5000, 'x'),
+    };
+    for (std::size_t i = 0; i <= laterTexts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string csv =
+            t.writeCsv({onRoll("A123456789012", "Smith", "Ann"), onRoll("C123456789012", "Jones", "Bob")});
+        afterCheck = [&] {
+            if (i == laterTexts.size())
+                std::filesystem::remove(csv);
+            else
+                std::ofstream(csv, std::ios::binary | std::ios::trunc) << laterTexts[i];
+        };
+        loaded = false;
+        EXPECT_EQ(load(csv), ImportOutcome::Stopped);
+        EXPECT_TRUE(loaded) << (t.ui.messages().empty() ? "" : t.ui.lastMessage().text);
+        const auto rows = staged();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].at("UPN"), "A123456789012");
+        EXPECT_EQ(rows[1].at("SURNAME"), "JONES");
+    }
 }
 
 TEST_F(CsvPupilLoadTest, FiltersDropThePupilsTheImportMustNotTouch) {
