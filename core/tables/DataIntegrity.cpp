@@ -24,6 +24,7 @@
 #include "core/dbf/os/File.h"
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableFile.h"
+#include "core/tables/ChecksInOneUse.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "core/modules/PupilKey.h"
@@ -120,8 +121,20 @@ private:
     std::unordered_set<std::string> texts_;
 };
 
+// What the checks found of one table's records, as a later check of the same exclusive use takes
+// them over when the table is unchanged.
+struct FindingsOfRecords final : KeptTableFindings {
+    int kind = 0;
+    bool vorn = false;
+    bool blankOrInvalidUpn = false, nonPositiveId = false, duplicateIds = false, duplicateUpns = false;
+    double highestId = 0;
+    std::vector<std::pair<bool, double>> ids;  // once each, in order
+    RegisterKeys keys;
+};
+
 // What the checks need of one table's visible records, gathered in one pass over them: the
-// index check's pass when it lends its records, else a pass of its own.
+// index check's pass when it lends its records, else a pass of its own, or taken over from an
+// earlier check of the same exclusive use when nothing has written to the table since.
 class TableFindings final : public dbf::RecordSink {
 public:
     enum class Kind { Pupils, Year };
@@ -132,6 +145,7 @@ public:
 
     // Forgets what an earlier pass gave: a pass gives the whole table or leaves it unread.
     void restart() {
+        takenOver = false;
         complete = blankOrInvalidUpn = nonPositiveId = duplicateIds = duplicateUpns = false;
         highestId = 0;
         ids_.clear();
@@ -180,6 +194,36 @@ public:
         complete = true;
     }
 
+    // What a whole pass found, for a later check.
+    std::shared_ptr<const FindingsOfRecords> kept() const {
+        auto k = std::make_shared<FindingsOfRecords>();
+        k->kind = static_cast<int>(kind_);
+        k->vorn = vorn_;
+        k->blankOrInvalidUpn = blankOrInvalidUpn;
+        k->nonPositiveId = nonPositiveId;
+        k->duplicateIds = duplicateIds;
+        k->duplicateUpns = duplicateUpns;
+        k->highestId = highestId;
+        k->ids = ids_;
+        k->keys = keys;
+        return k;
+    }
+    // Takes over what an earlier check found of the same table; false when it was found for
+    // another kind of check.
+    bool takeOver(const FindingsOfRecords &k) {
+        if (k.kind != static_cast<int>(kind_) || k.vorn != vorn_) return false;
+        restart();
+        blankOrInvalidUpn = k.blankOrInvalidUpn;
+        nonPositiveId = k.nonPositiveId;
+        duplicateIds = k.duplicateIds;
+        duplicateUpns = k.duplicateUpns;
+        highestId = k.highestId;
+        ids_ = k.ids;
+        keys = k.keys;
+        complete = takenOver = true;
+        return true;
+    }
+
     // Whether this table holds a pupil identifier that no visible record of the register has.
     bool orphanedIn(const TableFindings &pupils) const {
         for (const auto &[notBlank, id] : ids_)
@@ -191,6 +235,7 @@ public:
     const std::string name;
     const std::string path;
     bool complete = false;
+    bool takenOver = false;  // from an earlier check
     bool blankOrInvalidUpn = false;
     bool nonPositiveId = false;
     bool duplicateIds = false;
@@ -269,6 +314,14 @@ private:
     std::vector<TableFindings *> tables_;
     std::vector<std::optional<std::pair<dev_t, ino_t>>> files_;
 };
+
+// The findings of a table the index check did not read, taken over from an earlier check of the
+// same exclusive use that found its index sound, when nothing has written to the table since.
+bool takenOver(ChecksInOneUse *checks, TableFindings &findings) {
+    if (!checks || findings.path.empty()) return false;
+    const auto kept = std::dynamic_pointer_cast<const FindingsOfRecords>(checks->keptFindings(findings.path));
+    return kept && findings.takeOver(*kept);
+}
 
 // Gathers the findings of a table the index check did not read whole (its index was made anew,
 // or its area was not reindexed) with a pass of its own.
@@ -373,6 +426,9 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
     std::vector<TableFindings *> examined{&pupilFindings};
     for (const auto &f : yearFindings) examined.push_back(f.get());
     FindingsBorrower borrower(examined);
+    // Under one exclusive use, a table an earlier check found sound and nothing has written to
+    // since is neither compared again nor read: what that check found of it stands.
+    ChecksInOneUse *const inOneUse = ChecksInOneUse::current();
     bool reindexed = false;
     {
         const dbf::LendRecords lend(borrower);
@@ -387,7 +443,7 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
         auto pupils = openForChecks(pd.taPupils);
         if (!pupils)
             throw dbf::DbfError(dbf::ErrorCode::NotFound, "Table " + pd.taPupils.filePath() + " does not exist");
-        if (!pupilFindings.complete) readWhole(*pupils, pupilFindings);
+        if (!pupilFindings.complete && !takenOver(inOneUse, pupilFindings)) readWhole(*pupils, pupilFindings);
 
         double counter = 0;
         if (!vorn) CheckBlankOrInvalid(pupilFindings, "UPN", checks);
@@ -406,7 +462,7 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
         }
 
         for (const auto &year : yearFindings) {
-            if (!year->complete) {
+            if (!year->complete && !takenOver(inOneUse, *year)) {
                 // Read alone when the index check did not read it whole; gone since: not examined.
                 auto t = openForChecks(year->component);
                 if (!t) continue;
@@ -417,6 +473,10 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
             if (!vorn) CheckPupilIdCounter(*year, counter, checks);
             CheckOrphanedRecords(*year, pupilFindings, checks);
         }
+        // What this check found of the tables it read, for the next check of the exclusive use.
+        if (inOneUse)
+            for (const TableFindings *f : examined)
+                if (f->complete && !f->takenOver && !f->path.empty()) inOneUse->keepFindings(f->path, f->kept());
     }
 
     if (checks.issues) {

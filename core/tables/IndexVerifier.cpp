@@ -9,6 +9,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/cursor/RecordLending.h"
 #include "core/dbf/os/File.h"
+#include "core/tables/ChecksInOneUse.h"
 
 namespace tarlo::core {
 
@@ -54,6 +55,7 @@ IndexVerifier::IndexVerifier(std::vector<std::string> tablePaths, std::string ta
     : tables_(std::move(tablePaths)),
       password_(std::move(tablePassword)),
       borrower_(dbf::currentRecordBorrower()),
+      checks_(ChecksInOneUse::current()),
       states_(tables_.size(), State::Waiting) {
     // The largest first, so that no helper is left with a large table while the others stand idle.
     std::vector<std::uintmax_t> sizes;
@@ -79,7 +81,14 @@ IndexVerifier::~IndexVerifier() {
 }
 
 void IndexVerifier::compare(std::size_t i) {
-    const bool sound = verifiedSound(tables_[i], password_);
+    bool sound = false;
+    if (checks_ && checks_->spares(tables_[i], password_)) {
+        sound = true;
+    } else {
+        const std::optional<TableFilesState> before = checks_ ? tableFilesStateOf(tables_[i]) : std::nullopt;
+        sound = verifiedSound(tables_[i], password_);
+        if (sound && before) checks_->foundSound(tables_[i], password_, *before);
+    }
     std::lock_guard<std::mutex> guard(mutex_);
     states_[i] = sound ? State::Sound : State::NotSound;
     done_.notify_all();

@@ -8,6 +8,10 @@
 // Records the comparison reads are lent, as on the caller's thread, to the borrower the caller
 // has lent records to (dbf::LendRecords): its sinks are asked for from the helper threads, one
 // table at a time on each, never one table on two.
+//
+// Under the checks of one exclusive use (ChecksInOneUse) made on the caller's thread, a table an
+// earlier check found sound and nothing has written to since is told sound without being opened,
+// and each table found sound is remembered for the next check.
 
 #include <condition_variable>
 #include <cstddef>
@@ -22,6 +26,8 @@ class RecordBorrower;
 }
 
 namespace tarlo::core {
+
+class ChecksInOneUse;
 
 class IndexVerifier {
 public:
@@ -49,6 +55,7 @@ private:
     std::vector<std::string> tables_;
     std::string password_;
     dbf::RecordBorrower *borrower_;
+    ChecksInOneUse *checks_;
     std::vector<std::size_t> largestFirst_;
     std::mutex mutex_;
     std::condition_variable done_;

@@ -8,6 +8,7 @@
 #include "core/modules/TableAccess.h"
 #include "core/modules/TdmImport.h"
 #include "core/pupildata/AuditMethods.h"
+#include "core/tables/ChecksInOneUse.h"
 #include "core/tables/TableUtilities.h"
 #include "import/common/ImportRunner.h"
 #include "import/pupils/CsvPupilFile.h"
@@ -47,6 +48,8 @@ bool laImportUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, con
     if (!core::LockForExclusiveUse(parts.exclusiveUse, ui, core::daAll,
                                    "Import of pupil data from " + kSourceText + " in progress"))
         return false;
+    // The check after the import spares the tables the import left alone since the check before.
+    const core::ChecksInOneUse checksInOneUse;
     if (!updateCheckAnswered(parts.dmSettings, ui, s, today)) return false;
 
     ui::Progress &progress = ui.progress();

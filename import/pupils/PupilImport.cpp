@@ -18,6 +18,7 @@
 #include "import/pupils/InterimPupils.h"
 #include "core/lock/SystemLock.h"
 #include "core/modules/CursorRecord.h"
+#include "core/tables/ChecksInOneUse.h"
 #include "core/tables/TableUtilities.h"
 #include "import/common/ImportRunner.h"
 #include "import/pupils/PupilReadingFill.h"
@@ -145,6 +146,8 @@ bool importUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const
     if (!core::LockForExclusiveUse(parts.exclusiveUse, ui, core::daAll,
                                    "Importing pupil data from " + std::string(run.source->text) + " in progress"))
         return false;
+    // The check after the import spares the tables the import left alone since the check before.
+    const core::ChecksInOneUse checksInOneUse;
     if (!updateCheckAnswered(parts.dmSettings, ui, s, run.today)) return false;
     run.mode = pupilImportMode(s.pupilDataState ? s.pupilDataState() : 0);
 

@@ -4,11 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/ImportRun.h"
+#include "core/dbf/index/NsxFile.h"
+#include "core/dbf/os/File.h"
+#include "core/tables/ChecksInOneUse.h"
 #include "core/tables/TableUtilities.h"
+#include "tests/core/dbf/support/TempDir.h"
 #include "tests/core/tables/DataTree.h"
+#include "tests/support/FileTimes.h"
 #include "tests/support/ScriptedUserInterface.h"
 
 namespace tarlo::core {
@@ -19,6 +25,9 @@ using tarlo::test::ScriptedUserInterface;
 using test::DataTree;
 using test::num;
 using test::txt;
+using tarlo::test::lastWriteOf;
+using tarlo::test::setLastWrite;
+using tarlo::test::waitTillSettled;
 
 const std::string kHeading =
     "The following issues were identified during TARLO's data integrity checks and the requested action has been "
@@ -374,6 +383,206 @@ TEST(CheckDataIntegrity, ReindexFailureIsTheReport) {
     EXPECT_EQ(report.rfind("A problem occurred reindexing the tables.\rA record of these messages has been saved", 0),
               0u);
     EXPECT_TRUE(std::filesystem::exists(integrityReportPath(ctx.installation, ctx.folders)));
+}
+
+// ---- the checks of one exclusive use --------------------------------------------------------
+
+std::string indexOf(const std::string &table) {
+    return *dbf::os::resolveExisting(std::filesystem::path(table).replace_extension(".nsx").string());
+}
+
+// Overwrites the file's bytes in place (the same file, as an editor that saves in place does).
+void writeInPlace(const std::string &path, const std::vector<unsigned char> &bytes) {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Gives the year records of pupil `from` the identifier `to` through the engine, then puts the
+// index's bytes back and both files' times of last write, as a hand edit that takes care to
+// leave no trace would: the same files, sizes and times, an index that no longer fits.
+void changeByHandBehindTheIndex(const PupilTree &t, const std::string &path, double from, double to) {
+    const std::string nsx = indexOf(path);
+    const std::vector<unsigned char> index = dbf::test::readBytes(nsx);
+    const auto tableSize = std::filesystem::file_size(path);
+    const struct timespec tableWritten = lastWriteOf(path), indexWritten = lastWriteOf(nsx);
+    {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = t.tree.password();
+        c.open(path, o);
+        for (bool more = c.first(); more; more = c.next()) {
+            if (c.field("PUPIL_ID").asNumber() != from) continue;
+            c.edit();
+            c.setField("PUPIL_ID", num(to));
+            c.post();
+        }
+        c.close();
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), tableSize);
+    ASSERT_EQ(std::filesystem::file_size(nsx), index.size());
+    writeInPlace(nsx, index);
+    setLastWrite(path, tableWritten);
+    setLastWrite(nsx, indexWritten);
+}
+
+// Whether the table's structural index holds exactly what its records give.
+bool indexSound(const PupilTree &t, const std::string &path) {
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = t.tree.password();
+    o.naturalOrder = true;
+    c.open(path, o);
+    return c.verifyIndexes().empty();
+}
+
+std::set<std::string> fileNames(const std::vector<std::string> &paths) {
+    std::set<std::string> names;
+    for (const std::string &p : paths) names.insert(std::filesystem::path(p).filename().string());
+    return names;
+}
+
+// The check after a piece of work under one exclusive use spares the tables nothing wrote to
+// since the check before found them sound: it does not open them (one held open elsewhere does
+// not stop it, as it stops a check that reads it) and finds what the check before found. Every
+// table changed in any way, or that the check before did not find sound, is checked as always,
+// its index mended and its records' faults told.
+TEST(CheckDataIntegrity, UnderOneExclusiveUseTheCheckAfterSparesOnlyTheTablesNothingWroteTo) {
+    struct Case {
+        const char *name;
+        std::function<void(PupilTree &)> beforeFirst;  // what the first check meets
+        std::function<void(PupilTree &)> between;      // the work between the checks
+        std::vector<std::string> lines;                // the second check's findings
+        std::set<std::string> checkedAgain;            // of the pupil tables
+    };
+    const std::set<std::string> pupilTables = {"Pupils.dbf", "2025.dbf", "2024.dbf", "Gcse.dbf"};
+    const auto none = [](PupilTree &) {};
+    const std::vector<Case> cases = {
+        {"nothing written", none, none, {}, {}},
+        {"a GCSE record without its pupil appended, as an import writes",
+         none,
+         [](PupilTree &t) { t.tree.append(t.gcse, {{{"PUPIL_ID", num(5)}}}); },
+         {"Table: Gcse.dbf contains orphaned records."},
+         {"Gcse.dbf"}},
+        {"a pupil and her year record added",
+         none,
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(12)}, {"UPN", txt("C123456789012")}}});
+             t.tree.append(t.current, {{{"PUPIL_ID", num(12)}}});
+         },
+         {},
+         {"Pupils.dbf", "2025.dbf"}},
+        {"last year's records changed by hand behind the index, size and time kept",
+         none,
+         [](PupilTree &t) { changeByHandBehindTheIndex(t, t.last, 11, 10); },
+         {"Table: 2024.dbf contains records with duplicate \"PUPIL_ID\" values."},
+         {"2024.dbf"}},
+        {"a year record twice, and the year's index too damaged to read",
+         none,
+         [](PupilTree &t) {
+             t.tree.append(t.last, {{{"PUPIL_ID", num(11)}}});
+             std::filesystem::resize_file(indexOf(t.last), 700);
+         },
+         {"Table: 2024.dbf contains records with duplicate \"PUPIL_ID\" values."},
+         {"2024.dbf"}},
+        {"the register's index put back from a copy of it (another file, the same size and time)",
+         none,
+         [](PupilTree &t) {
+             const std::string nsx = indexOf(t.pupils);
+             const struct timespec written = lastWriteOf(nsx);
+             std::filesystem::copy_file(nsx, nsx + ".copy");
+             std::filesystem::rename(nsx + ".copy", nsx);
+             setLastWrite(nsx, written);
+         },
+         {},
+         {"Pupils.dbf"}},
+        {"the current year's index wrong before the first check, mended by it",
+         [](PupilTree &t) {
+             auto nsx = dbf::index::NsxFile::open(indexOf(t.current), {.password = t.tree.password(), .exclusive = true});
+             nsx->clearTag(nsx->tags().front().name);
+             nsx->close();
+         },
+         none,
+         {},
+         {"2025.dbf"}},
+        {"the GCSE table's time ahead of the clock (a change after it could keep its time)",
+         [](PupilTree &t) {
+             struct timespec ahead {};
+             ::clock_gettime(CLOCK_REALTIME, &ahead);
+             ahead.tv_sec += 3600;
+             setLastWrite(t.gcse, ahead);
+         },
+         none,
+         {},
+         {"Gcse.dbf"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PupilTree t;
+        c.beforeFirst(t);
+        AppContext &ctx = t.context();
+        waitTillSettled(t.tree.root());
+        ScriptedUserInterface ui;
+        std::string report;
+        const ChecksInOneUse checks;
+        ASSERT_TRUE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData | daAudit, "Pre-import", report))
+            << report;
+        EXPECT_TRUE(checks.spared().empty());
+        c.between(t);
+
+        // A table the second check opens cannot be had while another open holds it.
+        const std::string held = c.checkedAgain.contains("2024.dbf") ? t.current : t.last;
+        dbf::Cursor other;
+        dbf::CursorOptions shared;
+        shared.password = t.tree.password();
+        other.open(held, shared);
+        report.clear();
+        const bool ok =
+            CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData | daAudit, "Post-import", report);
+        other.close();
+        EXPECT_EQ(ok, c.lines.empty());
+        EXPECT_EQ(findings(report.empty() ? kHeading : report), c.lines);
+
+        std::set<std::string> expectedSpared;
+        for (const std::string &name : pupilTables)
+            if (!c.checkedAgain.contains(name)) expectedSpared.insert(name);
+        std::set<std::string> spared;
+        for (const std::string &name : fileNames(checks.spared()))
+            if (pupilTables.contains(name)) spared.insert(name);
+        EXPECT_EQ(spared, expectedSpared);
+        for (const std::string &table : {t.pupils, t.current, t.last, t.gcse})
+            EXPECT_TRUE(indexSound(t, table)) << table;
+    }
+}
+
+// A new exclusive use (the next import) checks every table again, and so does a check outside one.
+TEST(CheckDataIntegrity, AnotherExclusiveUseChecksEveryTableAgain) {
+    PupilTree t;
+    AppContext &ctx = t.context();
+    waitTillSettled(t.tree.root());
+    ScriptedUserInterface ui;
+    std::string report;
+    {
+        const ChecksInOneUse first;
+        ASSERT_TRUE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "Pre-import", report)) << report;
+        ASSERT_TRUE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "Post-import", report)) << report;
+        EXPECT_TRUE(fileNames(first.spared()).contains("2024.dbf"));
+    }
+    dbf::Cursor other;
+    dbf::CursorOptions shared;
+    shared.password = t.tree.password();
+    other.open(t.last, shared);
+    const auto problemReindexing = [](const std::string &r) {
+        return r.rfind("A problem occurred reindexing the tables.", 0) == 0;
+    };
+    {
+        const ChecksInOneUse second;
+        EXPECT_FALSE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "Pre-import", report));
+        EXPECT_TRUE(problemReindexing(report)) << report;
+        EXPECT_TRUE(second.spared().empty());
+    }
+    report.clear();
+    EXPECT_FALSE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, daPupilData, "Pre-import", report));
+    EXPECT_TRUE(problemReindexing(report)) << report;
 }
 
 }  // namespace

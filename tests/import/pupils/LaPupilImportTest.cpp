@@ -18,6 +18,7 @@
 #include "core/base/CursorReading.h"
 #include "core/base/WriteFailure.h"
 #include "core/base/UnicodeCase.h"
+#include "core/dbf/index/NsxFile.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
@@ -31,6 +32,7 @@
 #include "import/pupils/MatchedPupils.h"
 #include "shell/mainform/MainFormLogic.h"
 #include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/FileTimes.h"
 #include "tests/support/SmallDisk.h"
 #include "tools/tarlo-mkdemo/ImportFiles.h"
 #include "validation/UpnMatching.h"
@@ -1172,6 +1174,47 @@ TEST_F(LaPupilImportTest, AwkwardLinesAreStagedAsTheySayAndThePupilsOffRollDropp
     EXPECT_EQ(staged[3].fields.at("DOL"), "20100731");
     for (const char *f : {"IN_CARE"}) EXPECT_EQ(staged[2].fields.at(f), "F") << f;
     for (const char *f : {"ETHNICITY", "FIRST_LANG", "PROVISION"}) EXPECT_EQ(staged[2].fields.at(f), "") << f;
+}
+
+
+// The check after the refresh does not read again the tables the refresh left alone since the check
+// before found them sound (one held open meanwhile, which a check that reads it cannot have, does
+// not stop it), and mends an index changed by hand between the checks with its size and time kept.
+TEST_F(LaPupilImportTest, TheCheckAfterARefreshSparesOnlyWhatNothingWroteToSinceTheCheckBefore) {
+    const std::string held = t.data("Data/AUD/History_2010.dbf");
+    const std::string classes = t.data("Data/PPD/Classes.dbf");
+    const std::string classesIndex = t.data("Data/PPD/Classes.nsx");
+    tarlo::test::waitTillSettled(t.data("Data"));
+    PupilImportServices s = services();
+    dbf::Cursor other;
+    const auto make = s.bulk.createRestorePoint;
+    s.bulk.createRestorePoint = [&, make](std::string_view type, std::string &archive) {
+        // Between the checks, as the refresh writes.
+        dbf::CursorOptions shared;
+        shared.password = t.ctx.tablePassword();
+        other.open(held, shared);
+        const auto size = std::filesystem::file_size(classesIndex);
+        const struct timespec written = tarlo::test::lastWriteOf(classesIndex);
+        auto nsx = dbf::index::NsxFile::open(classesIndex, {.password = t.ctx.tablePassword(), .exclusive = true});
+        nsx->clearTag(nsx->tags().front().name);
+        nsx->close();
+        EXPECT_EQ(std::filesystem::file_size(classesIndex), size);
+        tarlo::test::setLastWrite(classesIndex, written);
+        return make(type, archive);
+    };
+    ASSERT_TRUE(import(files + "/pupils_la.csv", s)) << all();
+    other.close();
+    EXPECT_EQ(t.ui.lastMessage().text,
+              "Import or refresh of pupil data in TARLO from your CSV file has been successfully completed.")
+        << all();
+    EXPECT_FALSE(shown("found faults")) << all();
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = t.ctx.tablePassword();
+    o.naturalOrder = true;
+    c.open(classes, o);
+    EXPECT_GT(c.recordCount(), 0u);
+    EXPECT_TRUE(c.verifyIndexes().empty());
 }
 
 TEST(NcYearCounts, WarningsNeedAMajority) {
