@@ -47,12 +47,12 @@ ReadCache::ReadCache(std::uint32_t recordLength)
 
 ReadCache::~ReadCache() = default;
 
-bool ReadCache::readBefore(std::uint32_t block) {
+bool ReadCache::markBlock(std::vector<std::uint64_t> &bits, std::uint32_t block) {
     const std::size_t word = block / 64;
-    if (word >= seen_.size()) seen_.resize(word + 1 + word / 2, 0);
+    if (word >= bits.size()) bits.resize(word + 1 + word / 2, 0);
     const std::uint64_t bit = std::uint64_t{1} << (block % 64);
-    const bool before = (seen_[word] & bit) != 0;
-    seen_[word] |= bit;
+    const bool before = (bits[word] & bit) != 0;
+    bits[word] |= bit;
     return before;
 }
 
@@ -83,7 +83,15 @@ void ReadCache::read(const store::Table &table, std::uint32_t recno, std::uint8_
     const std::uint32_t first = block * blockRecords_ + 1;
     std::size_t slot = block % slots_.size();
     if (slots_[slot].first != first || recno >= first + slots_[slot].count) {
-        if (readBefore(block) && ++returns_ * kReturnShare >= slots_.size()) {
+        // The first read of a block gives only the record asked for: seeks at random seldom
+        // come back to a block, and decrypting its neighbours would be wasted. A block that
+        // comes back is read whole; one read whole before and let go since shows the cache
+        // too small for the reads.
+        if (!markBlock(seen_, block)) {
+            table.readRaw(recno, 1, out);
+            return;
+        }
+        if (markBlock(held_, block) && ++returns_ * kReturnShare >= slots_.size()) {
             grow(table);
             slot = block % slots_.size();
         }

@@ -5,11 +5,16 @@
 // as long as the cursor hands every record it writes to wrote() and calls forgetBlocks() when
 // records change under it in other ways (a pack, a zap, its own raw writes).
 //
-// It starts small and grows only when blocks come back: a walk that reads each block once (a
-// seek per pupil over a large table) keeps a few dozen blocks and never touches fresh memory
-// for the rest, while work that reads blocks again (random seeks over the whole table) grows it
-// up to the whole table (at most 64 MiB). The blocks are direct-mapped: block b lives in slot
-// b mod the number of slots, which grows fourfold at a time up to the table's number of blocks.
+// A block's first read gives only the record asked for (as a shared open reads it): the first
+// seeks after an open seldom come back to a block, and would pay for decrypting neighbours no
+// one reads. A block that comes back is read whole into the cache.
+//
+// It starts small and grows only when blocks it held come back after it let them go: a walk
+// that reads each block once (a seek per pupil over a large table) keeps a few dozen blocks and
+// never touches fresh memory for the rest, while work that reads blocks again and again (random
+// seeks over the whole table) grows it up to the whole table (at most 64 MiB). The blocks are
+// direct-mapped: block b lives in slot b mod the number of slots, which grows fourfold at a
+// time up to the table's number of blocks.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,16 +55,17 @@ private:
     };
 
     std::size_t blockBytes() const { return std::size_t{blockRecords_} * length_; }
-    // Whether block b was read from the table before, marking it read.
-    bool readBefore(std::uint32_t block);
+    // Whether block b's bit was set, setting it.
+    static bool markBlock(std::vector<std::uint64_t> &bits, std::uint32_t block);
     void grow(const store::Table &table);
 
     std::uint32_t length_;
     std::uint32_t blockRecords_;
     std::vector<Slot> slots_;
     std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
-    std::vector<std::uint64_t> seen_;  // a bit per block of the table: read from it before
-    std::size_t returns_ = 0;          // blocks read again since the cache last grew
+    std::vector<std::uint64_t> seen_;  // a bit per block of the table: a record of it read before
+    std::vector<std::uint64_t> held_;  // a bit per block: read whole into a slot before
+    std::size_t returns_ = 0;          // blocks read whole again since the cache last grew
     std::uint64_t blocksRead_ = 0;
 };
 
