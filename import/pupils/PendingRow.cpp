@@ -47,7 +47,8 @@ void PendingRow::store(std::string_view name, int index, const dbf::Value &v) {
         place = index;
     else
         place = schema_.indexOf(name);
-    values_.push_back({place, std::string(name), v});
+    // The name is kept only for the message that a table without the field gives.
+    values_.push_back({place, place < 0 ? std::string(name) : std::string(), v});
 }
 
 bool PendingRow::changes(const core::TableComponent &table) const {

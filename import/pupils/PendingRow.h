@@ -36,7 +36,7 @@ private:
 
     struct Entry {
         int place;         // the field's position in the table; -1: the table has no such field
-        std::string name;  // for the message when it has none
+        std::string name;  // for the message when it has none (only then)
         dbf::Value value;
     };
     // Lists of values the thread's rows have finished with, kept for the next rows: an update

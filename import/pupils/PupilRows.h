@@ -45,6 +45,16 @@ std::string text(const dbf::Cursor &t, core::Field<T, dbf::FieldType::Character>
     return core::trimmedRight(std::string_view(bytes, static_cast<std::size_t>(stored.width)));
 }
 
+// A character field without its trailing blanks, as a view of the current record's bytes: valid
+// until the cursor moves or the record changes. `at` is the field's position (placeOf).
+inline std::string_view trimmedBytes(const dbf::Cursor &t, int at) {
+    const dbf::FieldDef &stored = t.schema().field(at);
+    const std::string_view bytes(reinterpret_cast<const char *>(t.record().data()) + stored.offset,
+                                 static_cast<std::size_t>(stored.width));
+    const auto end = bytes.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 1);
+}
+
 // Moves to the pupil's record, in PUPIL_ID order; false when the table holds none.
 inline bool seekPupil(core::TableComponent &t, double pupilId) {
     if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");

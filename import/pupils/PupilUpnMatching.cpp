@@ -286,11 +286,15 @@ private:
     }
 
     // The decisions into INTERIM.DBF, the staged records in record order (each post writes its
-    // record where the last one ended), then the pupils of the year added.
+    // record where the last one ended), then the pupils of the year added. In natural order, a
+    // move to a record reads it alone, without finding its place in an index; the table is left
+    // in the order it had.
     void writeMatches() {
         std::stable_sort(matches_.begin(), matches_.end(), [](const Match &a, const Match &b) {
             return (a.recno == 0 ? UINT32_MAX : a.recno) < (b.recno == 0 ? UINT32_MAX : b.recno);
         });
+        const std::string order = interim_.order();
+        interim_.setOrder("");
         for (const Match &m : matches_) {
             if (m.recno == 0) {
                 interim_.append();
@@ -303,6 +307,7 @@ private:
             fillMatch(r, *m.pupil, m.status);
             interim_.post();
         }
+        interim_.setOrder(order);
     }
 
     core::TableComponent &interim_, &pupils_, &year_;

@@ -137,8 +137,8 @@ EarlierYearRows::Found EarlierYearRows::found(const Year &year, const Row &row) 
             text.substr(row.names + row.surnameLength, row.forenameLength)};
 }
 
-EarlierYearRows::Row EarlierYearRows::keep(Year &year, double pupilId, std::uint32_t recno, const std::string &surname,
-                                           const std::string &forename) {
+EarlierYearRows::Row EarlierYearRows::keep(Year &year, double pupilId, std::uint32_t recno, std::string_view surname,
+                                           std::string_view forename) {
     Row row{keyOf(pupilId), recno, static_cast<std::uint32_t>(year.text.size()),
             static_cast<std::uint32_t>(surname.size()), static_cast<std::uint32_t>(forename.size())};
     year.text += surname;
@@ -152,13 +152,22 @@ std::optional<EarlierYearRows::Found> EarlierYearRows::find(core::TableComponent
     if (!year.read) {
         // The visible records in record order: among the rows of one pupil, the first is the one
         // the PUPIL_ID order puts first.
-        const int idAt = placeOf(t, SY::PUPIL_ID);
+        const int idAt = placeOf(t, SY::PUPIL_ID), surnameAt = placeOf(t, SY::SURNAME),
+                  forenameAt = placeOf(t, SY::FORENAME);
+        // The names straight from the record's bytes when they are stored as text (always, in a
+        // file the program made).
+        const bool bytes = t.schema().field(surnameAt).type == dbf::FieldType::Character &&
+                           t.schema().field(forenameAt).type == dbf::FieldType::Character;
         t.setOrder("");
         t.setSequential(true);
         try {
-            for (bool on = t.first(); on; on = t.next())
-                year.rows.push_back(
-                    keep(year, t.field(idAt).asNumber(), t.recno(), text(t, SY::SURNAME), text(t, SY::FORENAME)));
+            for (bool on = t.first(); on; on = t.next()) {
+                const double id = t.field(idAt).asNumber();
+                if (bytes)
+                    year.rows.push_back(keep(year, id, t.recno(), trimmedBytes(t, surnameAt), trimmedBytes(t, forenameAt)));
+                else
+                    year.rows.push_back(keep(year, id, t.recno(), text(t, SY::SURNAME), text(t, SY::FORENAME)));
+            }
         } catch (...) {
             t.setSequential(false);
             throw;

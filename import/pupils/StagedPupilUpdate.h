@@ -91,8 +91,8 @@ private:
     };
     static std::uint64_t keyOf(double pupilId);
     static Found found(const Year &year, const Row &row);
-    static Row keep(Year &year, double pupilId, std::uint32_t recno, const std::string &surname,
-                    const std::string &forename);
+    static Row keep(Year &year, double pupilId, std::uint32_t recno, std::string_view surname,
+                    std::string_view forename);
     std::vector<Year> years_;
 };
 

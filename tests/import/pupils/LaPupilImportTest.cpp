@@ -470,6 +470,11 @@ TEST_F(LaPupilImportTest, ARefreshWritesEachChangeAndNothingElse) {
         {"an earlier year's surname", {},
          [&](const std::string &id) { setStored(earlierYears[0], id, "SURNAME", "EARLIER"); }, false, false, true, {},
          {}, ""},
+        {"an earlier year's forename after a blank (a hand edit)", {},
+         [&](const std::string &id) {
+             setStored(earlierYears[0], id, "FORENAME", " " + rowsOf(earlierYears[0], id).at(0).at("FORENAME"));
+         },
+         false, false, true, {}, {}, ""},
     };
 
     // One pupil for each case: on roll, known to the tree, with a row in the year before.
