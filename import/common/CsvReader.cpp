@@ -24,14 +24,36 @@ bool CsvReader::endOfLine(int c) {
 }
 
 bool CsvReader::next(std::vector<std::string> &cells) {
-    cells.clear();
-    int c = get();
-    if (c == kEof) return false;
-    recordLine_ = line_;
-    if (endOfLine(c)) return true;
+    // Each cell is read into the string the last record left in its place, so that a file of
+    // many rows does not allocate its cells anew for every row.
+    std::size_t count = 0;
+    bool nonAscii = false;
+    const auto newCell = [&]() -> std::string & {
+        if (count == cells.size()) cells.emplace_back();
+        std::string &cell = cells[count++];
+        cell.clear();
+        nonAscii = false;
+        return cell;
+    };
+    const auto endCell = [&](std::string &cell) {
+        // Imported text is composed at the border, whatever form the exporting system wrote.
+        if (nonAscii) cell = core::composedText(cell);
+    };
+    const auto done = [&] {
+        cells.resize(count);
+        return true;
+    };
 
-    std::string cell;
+    int c = get();
+    if (c == kEof) {
+        cells.clear();
+        return false;
+    }
+    recordLine_ = line_;
+    if (endOfLine(c)) return done();
+
     for (;;) {
+        std::string &cell = newCell();
         if (c == '"') {
             const long opened = line_;
             for (;;) {
@@ -54,29 +76,29 @@ bool CsvReader::next(std::vector<std::string> &cells) {
                     continue;
                 }
                 if (c == '\n' || c == '\r') ++line_;
+                nonAscii = nonAscii || c >= 0x80;
                 cell += static_cast<char>(c);
             }
             c = get();
         }
         // Unquoted text, or what follows a closing quote, up to the next comma or line end.
         while (c != kEof && c != ',' && c != '\n' && c != '\r') {
+            nonAscii = nonAscii || c >= 0x80;
             cell += static_cast<char>(c);
             c = get();
         }
-        // Imported text is composed at the border, whatever form the exporting system wrote.
-        cells.push_back(core::composedText(cell));
-        cell.clear();
+        endCell(cell);
         if (c == ',') {
             c = get();
             if (c == kEof || c == '\n' || c == '\r') {
-                cells.emplace_back();  // a line ending in a comma has an empty last cell
+                newCell();  // a line ending in a comma has an empty last cell
                 if (c != kEof) endOfLine(c);
-                return true;
+                return done();
             }
             continue;
         }
         if (c != kEof) endOfLine(c);
-        return true;
+        return done();
     }
 }
 

@@ -43,6 +43,29 @@ TEST(CsvReader, SplitsCellsAsTheRfcDoes) {
     for (const auto &c : cases) EXPECT_EQ(splitCsvLine(c.line), c.cells) << c.line;
 }
 
+// One reader over many records of different shapes gives each record as a reader of that line
+// alone does: nothing of a longer or composed record before it is left in a shorter one.
+TEST(CsvReader, EachRecordReadsAsItWouldAlone) {
+    const std::vector<std::string> lines = {
+        R"(1234,"Smith, J",4a,"long value here",x)",
+        "a,b,",
+        "Zoe\xCC\x88,Jose\xCC\x81,M",  // decomposed: composed on reading
+        "Zo,Jo,M",
+        "",
+        R"("a""b")",
+        "\xC3\x89mile,,",
+        "a,,c",
+        R"("",x)",
+        "plain",
+    };
+    std::string text;
+    for (const std::string &line : lines) text += line + "\r\n";
+    const std::vector<Cells> read = records(text);
+    ASSERT_EQ(read.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(read[i], splitCsvLine(lines[i])) << lines[i];
+    EXPECT_EQ(read[2], (Cells{"Zo\xC3\xAB", "Jos\xC3\xA9", "M"}));
+}
+
 TEST(CsvReader, KeepsQuotedLineBreaksAndNumbersRecordLines) {
     std::istringstream in("UPN,NOTE\r\nA1,\"two\r\nlines\"\r\nA2,plain\nA3,\"x\"\r");
     CsvReader reader(in);
