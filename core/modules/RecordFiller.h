@@ -35,7 +35,8 @@ public:
 
     template <class T>
     void set(Field<T, FieldType::Character> f, std::string_view v) {
-        put(f, dbf::Value::text(std::string(v)));
+        requireTable(f);
+        storeText(f.name, f.index, v);
     }
     template <class T>
     void set(Field<T, FieldType::Numeric> f, double v) {
@@ -67,13 +68,24 @@ protected:
     ~RecordFiller() = default;
     // index is the field's position in the declaration, or -1 when only the name is known.
     virtual void store(std::string_view name, int index, const dbf::Value &v) = 0;
+    // Text for a character field: a filler that can put it in place without making a value of it
+    // first (a writer of many rows) does so; it refuses what does not fit as store() does.
+    virtual void storeText(std::string_view name, int index, std::string_view text) {
+        store(name, index, dbf::Value::text(std::string(text)));
+    }
 
 private:
     template <class T, FieldType K>
-    void put(Field<T, K> f, const dbf::Value &v) {
+    void requireTable(Field<T, K> f) const {
+        // The record's declaration is the catalogue's own in nearly every case: one comparison.
+        if (&table_ == &declarationOf<T>()) return;
         if (T::fileName != table_.fileName)
             throw std::logic_error("Field " + std::string(f.name) + " of " + std::string(T::fileName) +
                                    " written to a record of " + std::string(table_.fileName));
+    }
+    template <class T, FieldType K>
+    void put(Field<T, K> f, const dbf::Value &v) {
+        requireTable(f);
         store(f.name, f.index, v);
     }
 

@@ -1,6 +1,7 @@
 #include "core/modules/TableWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -56,9 +57,16 @@ TableWriter::TableWriter(const TableDecl &table, const std::string &path, const 
 TableWriter::~TableWriter() = default;
 
 void TableWriter::startRow() {
+    if (row_ && !blankRow_.empty()) {
+        // The next row reuses the last one's record, starting again from the blank bytes.
+        std::memcpy(row_->data(), blankRow_.data(), blankRow_.size());
+        row_->setRecno(0);
+        return;
+    }
     row_.emplace(file_->newRecord());
     for (int i = 0; i < row_->schema().fieldCount(); ++i)
         if (row_->schema().field(i).type == FieldType::Logical) row_->setValue(i, dbf::Value::logical(false));
+    blankRow_.assign(row_->data(), row_->data() + row_->size());
 }
 
 // The file was made from the declaration, so a declared field's position is its column.
@@ -67,6 +75,23 @@ void TableWriter::store(std::string_view name, int index, const dbf::Value &v) {
         row_->setValue(index, v);
     else
         row_->setValue(name, v);
+}
+
+// Text that fits its character field goes into the row's bytes as the record stores it: the text,
+// then blanks to the field's width. Anything else (a field not of text, text too long) goes
+// through the record, which refuses it.
+void TableWriter::storeText(std::string_view name, int index, std::string_view text) {
+    if (index >= 0) {
+        const dbf::store::FieldDef &f = row_->schema().field(index);
+        const auto width = static_cast<std::size_t>(f.width);
+        if (f.type == FieldType::Character && text.size() <= width) {
+            std::uint8_t *p = row_->data() + f.offset;
+            std::memcpy(p, text.data(), text.size());
+            std::memset(p + text.size(), ' ', width - text.size());
+            return;
+        }
+    }
+    store(name, index, dbf::Value::text(std::string(text)));
 }
 
 void TableWriter::buildOnly(const std::vector<std::string_view> &tags) {

@@ -45,12 +45,14 @@ public:
 
 private:
     void store(std::string_view name, int index, const dbf::Value &v) override;
+    void storeText(std::string_view name, int index, std::string_view text) override;
     void startRow();
 
     std::string path_, password_;
     dbf::store::CommitLevel commit_ = dbf::store::CommitLevel::None;
     std::optional<dbf::store::Table> file_;
     std::optional<dbf::store::Record> row_;
+    std::vector<std::uint8_t> blankRow_;  // a new row's bytes: blank, logical fields false
     std::unique_ptr<dbf::GatheredFields> gathered_;
     std::optional<std::vector<std::string>> buildOnly_;  // none: every tag
     std::uint32_t rows_ = 0;

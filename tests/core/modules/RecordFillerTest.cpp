@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/catalogue/TableFields.h"
+#include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/Cipher.h"
 #include "core/modules/CatalogueSchema.h"
@@ -64,6 +65,69 @@ TEST_F(RecordFillerTest, TableWriterRowsReadBackByName) {
     EXPECT_DOUBLE_EQ(users.field("ONCE_EXPIR").asNumber(), 45000.5);
     ASSERT_TRUE(users.seek(dbf::Value::text("2   ")));
     EXPECT_FALSE(users.field("LIVE").asLogical());  // logicals of a new row start false
+}
+
+// Text put straight into the writer's row: each case's field holds the text and then blanks to its
+// width, byte for byte; text longer than the field (in bytes) is refused as the record refuses it,
+// and leaves the field as it was. Every row starts blank, logicals false, whatever the row before held.
+TEST_F(RecordFillerTest, TableWriterTextFillsItsFieldAndEachRowStartsBlank) {
+    using TextField = Field<U::Table, FieldType::Character>;
+    const struct {
+        const char *what;
+        TextField field;
+        std::size_t width;  // bytes
+        std::string text;
+        bool fits;
+    } cases[] = {
+        {"empty", U::USER_NAME, 20, "", true},
+        {"short", U::USER_NAME, 20, "Li", true},
+        {"the whole width", U::USER_NAME, 20, std::string(20, 'W'), true},
+        {"multibyte within the width", U::USER_NAME, 20, "Łucja Nguyễn", true},
+        {"one byte too many", U::USER_NAME, 20, std::string(21, 'X'), false},
+        {"fewer characters than the width, more bytes", U::USER_NAME, 20, "Łucja Nguyễn Łucja", false},
+        {"a name of 35 characters, 4 bytes each", U::SURNAME, 140, std::string(35, 'N'), true},
+        {"a name in bytes to the brim", U::SURNAME, 140, [] { std::string t; for (int i = 0; i < 35; ++i) t += "\xF0\x9F\x98\x80"; return t; }(), true},
+        {"a name a byte past", U::SURNAME, 140, std::string(141, 'n'), false},
+    };
+    {
+        TableWriter w(declarationOf<U::Table>(), path_, "");
+        for (const auto &k : cases) {
+            w.set(U::USER_ID, "1");
+            w.set(k.field, "Before");
+            w.set(U::LIVE, true);
+            if (k.fits) {
+                w.set(k.field, k.text);
+            } else {
+                try {
+                    w.set(k.field, k.text);
+                    ADD_FAILURE() << k.what << ": not refused";
+                } catch (const dbf::DbfError &e) {
+                    EXPECT_EQ(e.code(), dbf::ErrorCode::InvalidValue) << k.what;
+                    EXPECT_NE(std::string(e.what()).find(k.field.name), std::string::npos) << e.what();
+                }
+            }
+            w.append();
+            w.append();  // a row nothing was set in
+        }
+        w.finish();
+    }
+    dbf::Cursor users;
+    users.open(path_);
+    ASSERT_EQ(users.recordCount(), 2 * std::size(cases));
+    std::uint32_t recno = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const int field = users.fieldIndex(k.field.name);
+        users.goTo(++recno);
+        const std::string held = k.fits ? k.text : "Before";
+        EXPECT_EQ(users.field(field).asText(), held + std::string(k.width - held.size(), ' '));
+        EXPECT_TRUE(users.field("LIVE").asLogical());
+        users.goTo(++recno);
+        EXPECT_EQ(users.field(field).asText(), std::string(k.width, ' '));
+        EXPECT_EQ(users.field("USER_ID").asText(), "    ");
+        EXPECT_FALSE(users.field("LIVE").isBlank());
+        EXPECT_FALSE(users.field("LIVE").asLogical());
+    }
 }
 
 // 2,500 rows of a comparison's working table, with names, groups and statuses that repeat.
