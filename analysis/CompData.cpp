@@ -24,6 +24,7 @@
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
 #include "core/dbf/DbfError.h"
+#include "core/dbf/Text.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableFileWriter.h"
@@ -91,7 +92,9 @@ private:
     }
 
     std::optional<double> find(const Map &map, const char *field, const std::string &result) {
-        const auto it = map.find(core::upperAscii(result));
+        // Results are nearly always in capitals already: looked up as they stand, without a copy.
+        const bool upper = std::none_of(result.begin(), result.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        const auto it = upper ? map.find(result) : map.find(core::upperAscii(result));
         if (it != map.end()) return it->second;
         const std::string what = std::string("PgXRef.dbf ") + field + " of " + result;
         if (reported_.insert(what).second) issues_.missingCrossReferences.push_back(what);
@@ -260,6 +263,9 @@ std::string textOf(const std::vector<std::string> &v, int code) {
     return s ? core::trimmed(*s) : std::string();
 }
 
+// At most `width` bytes of s, never ending inside a UTF-8 character: a view of s, so s must outlive it.
+std::string_view cut(std::string_view s, std::size_t width) { return s.substr(0, dbf::utf8CutLength(s, width)); }
+
 bool percentileInRange(int percentile) { return percentile >= 3 && percentile <= 97; }
 
 // An end score reaches the expected one when it is at least as high. The expected score comes out
@@ -373,18 +379,17 @@ public:
             p->table = &p->point->table(parts_.pupilData);
             p->kind = kindOf(p->point->offset);
             p->yearGroup = p->point->yearGroup(yearGroup);
-            const std::string yg = std::to_string(p->yearGroup);
-            p->yearGroupText = core::padLeft(yg, 3);
-            p->keyStage = core::YearGroupToKeyStage(lists_.NcYears, yg);
-            p->lastOfKeyStage =
-                !p->keyStage.empty() && core::trimmed(core::KeyStageLastYearGroup(lists_.NcYears, p->keyStage)) == yg;
+            const YearGroupFacts &facts = factsOf(p->yearGroup);
+            p->yearGroupText = facts.text;
+            p->keyStage = facts.keyStage;
+            p->lastOfKeyStage = facts.lastOfKeyStage;
             p->hasRecord = p->table == &current || (!p->table->isEmpty() && !p->table->eof());
         }
         // What every row of the pupil repeats, read once.
         pupil_.schoolNum = core::trimmedText(current, "SCHOOL_NUM");
         pupil_.fullName = core::cutCharacters(fullName(current), CompData::FULLNAME.characters);
         pupil_.className = core::trimmedText(current, "CLASS");
-        pupil_.ncYear = core::YearGroupToNcYear(lists_.NcYears, std::to_string(yearGroup));
+        pupil_.ncYear = factsOf(yearGroup).ncYear;
         pupil_.learnDiff = core::trimmedText(current, "LEARN_DIFF");
         pupil_.otherNeed1 = core::trimmedText(current, "OTHERNEED1");
         pupil_.otherNeed2 = core::trimmedText(current, "OTHERNEED2");
@@ -396,6 +401,28 @@ public:
     }
 
 private:
+    // What the NC year list says of a year group, worked out the first time a pupil needs it.
+    struct YearGroupFacts {
+        std::string text;      // right-aligned in 3
+        std::string keyStage;  // blank when the list lacks the year group
+        bool lastOfKeyStage = false;
+        std::string ncYear;
+    };
+    const YearGroupFacts &factsOf(int yearGroup) {
+        auto it = yearGroups_.find(yearGroup);
+        if (it == yearGroups_.end()) {
+            YearGroupFacts f;
+            const std::string yg = std::to_string(yearGroup);
+            f.text = core::padLeft(yg, 3);
+            f.keyStage = core::YearGroupToKeyStage(lists_.NcYears, yg);
+            f.lastOfKeyStage =
+                !f.keyStage.empty() && core::trimmed(core::KeyStageLastYearGroup(lists_.NcYears, f.keyStage)) == yg;
+            f.ncYear = core::YearGroupToNcYear(lists_.NcYears, yg);
+            it = yearGroups_.emplace(yearGroup, std::move(f)).first;
+        }
+        return it->second;
+    }
+
     // A subject's fitted percentile rows at the two points, each sought once when a row first
     // needs it (FittedRows reports an unusable row the first time it is sought, as before).
     struct SubjectRows {
@@ -546,17 +573,20 @@ private:
                 qtlStatus = idx2 >= uqIdx ? "A" : idx2 >= medIdx ? "B" : idx2 >= lqIdx ? "C" : "D";
         }
 
-        std::string groupKey, groupValue;
+        std::string groupKeyOf, groupValueOf;
+        std::string_view groupKey, groupValue;
         if (request_.bySubject || request_.byAspect) {
             groupKey = s.groupKey;
             groupValue = s.groupValue;
         } else if (!request_.groupField.empty()) {
-            groupOf(current, pupils, yearGroup, startLevel.code, res1, idx1, groupKey, groupValue);
+            groupOf(current, pupils, yearGroup, startLevel.code, res1, idx1, groupKeyOf, groupValueOf);
+            groupKey = groupKeyOf;
+            groupValue = groupValueOf;
         }
 
         core::TableWriter &r = out_;
-        r.set(CompData::GROUP_VAL, core::cutUtf8(groupValue, kGroupWidth));
-        r.set(CompData::GROUP_KEY, core::cutUtf8(groupKey, kGroupWidth));
+        r.set(CompData::GROUP_VAL, cut(groupValue, kGroupWidth));
+        r.set(CompData::GROUP_KEY, cut(groupKey, kGroupWidth));
         r.set(CompData::RECNO, current.recno());
         r.set(CompData::SCHOOL_NUM, pupil_.schoolNum);
         r.set(CompData::FULLNAME, pupil_.fullName);
@@ -565,8 +595,8 @@ private:
         r.set(CompData::LEARN_DIFF, pupil_.learnDiff);
         r.set(CompData::OTHERNEED1, pupil_.otherNeed1);
         r.set(CompData::OTHERNEED2, pupil_.otherNeed2);
-        r.set(CompData::START_LVL, core::cutUtf8(startLevel.name, 10));
-        r.set(CompData::END_LVL, core::cutUtf8(endLevel.name, 10));
+        r.set(CompData::START_LVL, cut(startLevel.name, 10));
+        r.set(CompData::END_LVL, cut(endLevel.name, 10));
         r.set(CompData::START, startLevel.score);
         r.set(CompData::END, endLevel.score);
         r.set(CompData::EXPECTED, expected);
@@ -574,17 +604,17 @@ private:
         r.set(CompData::END_PCTL, endPctl);
         r.set(CompData::PCTLSTATUS, pctlStatus);
         r.set(CompData::RESSTATUS, resStatus);
-        r.set(CompData::PG_RES_1, core::cutUtf8(res1, kResultWidth));
+        r.set(CompData::PG_RES_1, cut(res1, kResultWidth));
         r.set(CompData::PG_LVL_1, lvl1);
         r.set(CompData::PG_IDX_1, idx1);
-        r.set(CompData::PG_RES_2, core::cutUtf8(res2, kResultWidth));
+        r.set(CompData::PG_RES_2, cut(res2, kResultWidth));
         r.set(CompData::PG_LVL_2, lvl2);
         r.set(CompData::PG_IDX_2, idx2);
-        r.set(CompData::PG_LQ_RES, core::cutUtf8(quartiles.lower, kResultWidth));
+        r.set(CompData::PG_LQ_RES, cut(quartiles.lower, kResultWidth));
         r.set(CompData::PG_LQ_IDX, lqIdx);
-        r.set(CompData::PG_MED_RES, core::cutUtf8(quartiles.median, kResultWidth));
+        r.set(CompData::PG_MED_RES, cut(quartiles.median, kResultWidth));
         r.set(CompData::PG_MED_IDX, medIdx);
-        r.set(CompData::PG_UQ_RES, core::cutUtf8(quartiles.upper, kResultWidth));
+        r.set(CompData::PG_UQ_RES, cut(quartiles.upper, kResultWidth));
         r.set(CompData::PG_UQ_IDX, uqIdx);
         r.set(CompData::PROGSTATUS, progStatus);
         r.set(CompData::QTLSTATUS, qtlStatus);
@@ -650,6 +680,7 @@ private:
     CrossReferences xref_;
     FittedRows fitted_;
     std::unordered_map<std::string, std::vector<SubjectRows>> rowsByCohort_;
+    std::unordered_map<int, YearGroupFacts> yearGroups_;
     QuartileRows quartiles_;
     std::vector<SubjectSpec> subjects_;
     PointState start_, end_;
