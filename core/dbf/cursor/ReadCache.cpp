@@ -82,12 +82,14 @@ void ReadCache::read(const store::Table &table, std::uint32_t recno, std::uint8_
     const std::uint32_t block = (recno - 1) / blockRecords_;
     const std::uint32_t first = block * blockRecords_ + 1;
     std::size_t slot = block % slots_.size();
+    const bool walking = lastRead_ != 0 && (recno == lastRead_ + 1 || recno + 1 == lastRead_);
+    lastRead_ = recno;
     if (slots_[slot].first != first || recno >= first + slots_[slot].count) {
         // The first read of a block gives only the record asked for: seeks at random seldom
         // come back to a block, and decrypting its neighbours would be wasted. A block that
-        // comes back is read whole; one read whole before and let go since shows the cache
-        // too small for the reads.
-        if (!markBlock(seen_, block)) {
+        // comes back, or that a walk in record order comes to, is read whole; one read whole
+        // before and let go since shows the cache too small for the reads.
+        if (!markBlock(seen_, block) && !walking) {
             table.readRaw(recno, 1, out);
             return;
         }

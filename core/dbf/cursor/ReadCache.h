@@ -7,7 +7,8 @@
 //
 // A block's first read gives only the record asked for (as a shared open reads it): the first
 // seeks after an open seldom come back to a block, and would pay for decrypting neighbours no
-// one reads. A block that comes back is read whole into the cache.
+// one reads. A block that comes back, or that a walk in record order reaches, is read whole
+// into the cache.
 //
 // It starts small and grows only when blocks it held come back after it let them go: a walk
 // that reads each block once (a seek per pupil over a large table) keeps a few dozen blocks and
@@ -66,6 +67,7 @@ private:
     std::vector<std::uint64_t> seen_;  // a bit per block of the table: a record of it read before
     std::vector<std::uint64_t> held_;  // a bit per block: read whole into a slot before
     std::size_t returns_ = 0;          // blocks read whole again since the cache last grew
+    std::uint32_t lastRead_ = 0;       // the record read last
     std::uint64_t blocksRead_ = 0;
 };
 
