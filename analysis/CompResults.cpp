@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "analysis/CompDataNames.h"
 #include "core/base/Text.h"
@@ -158,7 +161,6 @@ std::array<double, N> markHeights(const std::array<int, N> &counts, int total) {
 struct RowStatus {
     std::uint32_t recno = 0;       // the record: equal keys stand in record order
     std::uint32_t prefix = 0;      // its GROUP_KEY+USES_GCSE+SCHOOL_NUM's rank among the distinct ones
-    std::uint32_t nameEnd = 0;     // where its FULLNAME ends in SortedRows::names
     std::uint32_t groupValue = 0;  // its GROUP_VAL in SortedRows::groupValues
     char usesGcse = ' ', pctl = ' ', res = ' ', prog = ' ', qtl = ' ';
 };
@@ -174,13 +176,8 @@ struct SortedRows {
     std::vector<std::uint32_t> prefixKey;  // by prefix rank: its GROUP_KEY in groupKeys
     std::vector<std::string> groupKeys;    // trailing blanks dropped
     std::vector<std::string> groupValues;  // trimmed
-    std::string names;                     // each row's FULLNAME, trailing blanks dropped
 
     std::uint32_t keyOf(std::uint32_t row) const { return prefixKey[rows[row].prefix]; }
-    std::string_view name(std::uint32_t row) const {
-        const std::uint32_t from = row == 0 ? 0 : rows[row - 1].nameEnd;
-        return std::string_view(names).substr(from, rows[row].nameEnd - from);
-    }
 };
 
 // Two field values without their trailing blanks, compared as the padded values compare.
@@ -193,6 +190,12 @@ int comparePadded(std::string_view a, std::string_view b) {
         if (ch != ' ') return static_cast<unsigned char>(ch) < static_cast<unsigned char>(' ') ? -sign : sign;
     return 0;
 }
+
+// Hashes a name by its bytes, so that a view of a name looks up the names held as strings.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 // Keeps a table in sequential natural order while it is read, and puts its order back.
 class SequentialPass {
@@ -229,6 +232,9 @@ SortedRows readRows(TableComponent &table, bool laModule, CompDataNames &names, 
     std::vector<std::uint32_t> prefixSeen;          // by first seen: its rank
     std::unordered_map<std::string, std::uint32_t> keys, values;
     std::vector<std::uint32_t> keyOfSeen;  // by prefix first seen: its GROUP_KEY
+    // Each distinct name once (a pupil's name comes back in every group), and each row's.
+    std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIds;
+    std::vector<std::uint32_t> nameOfRow;
     std::string prefix, line;
     {
         SequentialPass pass(table, "GRPGCSENAM");
@@ -259,9 +265,9 @@ SortedRows readRows(TableComponent &table, bool laModule, CompDataNames &names, 
             std::string_view name(reinterpret_cast<const char *>(data + fullName.offset),
                                   static_cast<std::size_t>(fullName.width));
             name = name.substr(0, name.find_last_not_of(' ') + 1);
-            out.names += name;
-            if (out.names.size() > UINT32_MAX) throw std::length_error("too many names for one analysis");
-            s.nameEnd = static_cast<std::uint32_t>(out.names.size());
+            auto n = nameIds.find(name);
+            if (n == nameIds.end()) n = nameIds.emplace(std::string(name), static_cast<std::uint32_t>(nameIds.size())).first;
+            nameOfRow.push_back(n->second);
 
             line.clear();
             if (laModule) {
@@ -289,12 +295,25 @@ SortedRows readRows(TableComponent &table, bool laModule, CompDataNames &names, 
     }
     for (RowStatus &s : out.rows) s.prefix = prefixSeen[s.prefix];
 
+    // The distinct names ranked as the tag compares them (no two compare equal: their trailing
+    // blanks are gone), so that the rows sort by numbers alone.
+    std::vector<std::uint32_t> nameRank(nameIds.size());
+    {
+        std::vector<std::pair<std::string_view, std::uint32_t>> ranked;
+        ranked.reserve(nameIds.size());
+        for (const auto &[text, id] : nameIds) ranked.emplace_back(text, id);
+        std::sort(ranked.begin(), ranked.end(),
+                  [](const auto &a, const auto &b) { return comparePadded(a.first, b.first) < 0; });
+        for (std::uint32_t r = 0; r < ranked.size(); ++r) nameRank[ranked[r].second] = r;
+    }
+    for (std::uint32_t &n : nameOfRow) n = nameRank[n];
+
     out.order.resize(out.rows.size());
     for (std::uint32_t i = 0; i < out.order.size(); ++i) out.order[i] = i;
-    std::sort(out.order.begin(), out.order.end(), [&out](std::uint32_t a, std::uint32_t b) {
+    std::sort(out.order.begin(), out.order.end(), [&out, &nameOfRow](std::uint32_t a, std::uint32_t b) {
         const RowStatus &x = out.rows[a], &y = out.rows[b];
         if (x.prefix != y.prefix) return x.prefix < y.prefix;
-        if (const int c = comparePadded(out.name(a), out.name(b)); c != 0) return c < 0;
+        if (nameOfRow[a] != nameOfRow[b]) return nameOfRow[a] < nameOfRow[b];
         return x.recno < y.recno;
     });
     return out;
