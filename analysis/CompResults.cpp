@@ -40,30 +40,32 @@ struct PupilRow {
     double end = 0, expected = 0;
 };
 
-// CompData.dbf's fields, found once: a row is read field by field 26 times a pupil.
+// CompData.dbf's fields, found once: a row is read field by field 26 times a pupil. Its text
+// fields are taken from the record's bytes as they lie, without a value made of each.
 class RowReader {
 public:
-    explicit RowReader(const TableComponent &t) : t_(t) {}
+    explicit RowReader(const TableComponent &t) : t_(t), defs_(t.fields()) {}
 
-    PupilRow read() const {
+    // The current record, whose bytes are `data`.
+    PupilRow read(const std::uint8_t *data) const {
         PupilRow r;
         r.recnoField = number(recno_);
         r.recno = std::to_string(static_cast<long long>(r.recnoField));
-        r.schoolNum = text(schoolNum_);
-        r.learnDiff = text(learnDiff_);
-        r.otherNeed1 = text(otherNeed1_);
-        r.otherNeed2 = text(otherNeed2_);
-        r.startLevel = text(startLevel_);
-        r.endLevel = text(endLevel_);
-        r.res1 = text(res1_);
-        r.res2 = text(res2_);
-        r.pctl = text(pctl_);
-        r.res = text(res_);
-        r.prog = text(prog_);
-        r.qtl = text(qtl_);
-        r.groupKey = core::trimmedRight(t_.field(groupKey_).asText());
-        r.groupValue = text(groupValue_);
-        r.usesGcse = text(usesGcse_);
+        r.schoolNum = text(data, schoolNum_);
+        r.learnDiff = text(data, learnDiff_);
+        r.otherNeed1 = text(data, otherNeed1_);
+        r.otherNeed2 = text(data, otherNeed2_);
+        r.startLevel = text(data, startLevel_);
+        r.endLevel = text(data, endLevel_);
+        r.res1 = text(data, res1_);
+        r.res2 = text(data, res2_);
+        r.pctl = text(data, pctl_);
+        r.res = text(data, res_);
+        r.prog = text(data, prog_);
+        r.qtl = text(data, qtl_);
+        r.groupKey = core::trimmedRight(stored(data, groupKey_));
+        r.groupValue = text(data, groupValue_);
+        r.usesGcse = text(data, usesGcse_);
         r.lvl1 = static_cast<int>(number(lvl1_));
         r.lvl2 = static_cast<int>(number(lvl2_));
         r.startPctl = static_cast<int>(number(startPctl_));
@@ -74,11 +76,27 @@ public:
     }
 
 private:
-    std::string text(int i) const { return core::trimmed(t_.field(i).asText()); }
+    // A character field's bytes as stored; any other field's text as the cursor gives it.
+    std::string stored(const std::uint8_t *data, int i) const {
+        const dbf::FieldDef &f = defs_[static_cast<std::size_t>(i)];
+        if (f.type != dbf::FieldType::Character) return t_.field(i).asText();
+        return std::string(reinterpret_cast<const char *>(data + f.offset), static_cast<std::size_t>(f.width));
+    }
+    std::string text(const std::uint8_t *data, int i) const {
+        const dbf::FieldDef &f = defs_[static_cast<std::size_t>(i)];
+        if (f.type != dbf::FieldType::Character) return core::trimmed(t_.field(i).asText());
+        return core::trimmed(std::string_view(reinterpret_cast<const char *>(data + f.offset), static_cast<std::size_t>(f.width)));
+    }
     double number(int i) const { return t_.field(i).asNumber(); }
-    int at(const auto &f) const { return t_.fieldIndex(f.name); }
+    // A field the table lacks is refused here, as reading it would be.
+    int at(const auto &f) const {
+        const int i = t_.fieldIndex(f.name);
+        if (i < 0 || static_cast<std::size_t>(i) >= defs_.size()) (void)t_.field(f.name);
+        return i;
+    }
 
     const TableComponent &t_;
+    const std::vector<dbf::FieldDef> &defs_;
     const int recno_ = at(In::RECNO);
     const int schoolNum_ = at(In::SCHOOL_NUM);
     const int learnDiff_ = at(In::LEARN_DIFF);
@@ -243,7 +261,7 @@ SortedRows readRows(TableComponent &table, bool laModule, CompDataNames &names, 
             prefix.clear();
             for (const dbf::FieldDef *f : prefixFields)
                 prefix.append(reinterpret_cast<const char *>(data + f->offset), static_cast<std::size_t>(f->width));
-            const PupilRow r = reader.read();
+            const PupilRow r = reader.read(data);
             RowStatus s;
             s.recno = table.recno();
             auto [p, newPrefix] = prefixes.try_emplace(prefix, static_cast<std::uint32_t>(prefixes.size()));
