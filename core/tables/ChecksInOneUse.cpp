@@ -116,6 +116,35 @@ std::shared_ptr<const KeptTableFindings> ChecksInOneUse::keptFindings(const std:
     return it != tables_.end() && it->second.state.sameFiles(*now) ? it->second.findings : nullptr;
 }
 
+void ChecksInOneUse::leaveOutOfTheFirstCheck(std::vector<std::string> tablePaths) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    leaveOut_ = std::move(tablePaths);
+}
+
+bool ChecksInOneUse::leavesOut(const std::string &tablePath) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (checksEnded_ > 0) return false;
+    for (const std::string &p : leaveOut_) {
+        // The same file whatever the letter case of its name.
+        std::error_code ec;
+        const auto path = dbf::os::resolveExisting(p);
+        if (!path || !fs::equivalent(*path, tablePath, ec) || ec) continue;
+        leftOut_.push_back(tablePath);
+        return true;
+    }
+    return false;
+}
+
+void ChecksInOneUse::checkEnded() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++checksEnded_;
+}
+
+std::vector<std::string> ChecksInOneUse::leftOut() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return leftOut_;
+}
+
 std::vector<std::string> ChecksInOneUse::spared() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return spared_;

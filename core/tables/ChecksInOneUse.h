@@ -78,8 +78,18 @@ public:
     // they are not, or nothing was kept.
     std::shared_ptr<const KeptTableFindings> keptFindings(const std::string &tablePath) const;
 
-    // The tables spared so far, each time one is spared.
+    // Staging tables the work makes anew, whole, before anything reads them: the first check of
+    // this use leaves them out, for nothing will read what they hold then; later checks check them.
+    void leaveOutOfTheFirstCheck(std::vector<std::string> tablePaths);
+    // For a check of the table's index (any thread): true when this is the first check of the use
+    // and the table is one it leaves out.
+    bool leavesOut(const std::string &tablePath) const;
+    // A check of this use has ended.
+    void checkEnded();
+
+    // The tables spared so far, each time one is spared, and those left out.
     std::vector<std::string> spared() const;
+    std::vector<std::string> leftOut() const;
 
 private:
     using FileId = std::pair<std::uint64_t, std::uint64_t>;
@@ -92,6 +102,9 @@ private:
     mutable std::mutex mutex_;
     std::map<FileId, Remembered> tables_;  // by the table file's device and inode
     std::vector<std::string> spared_;
+    std::vector<std::string> leaveOut_;
+    mutable std::vector<std::string> leftOut_;
+    int checksEnded_ = 0;
     ChecksInOneUse *previous_;
 };
 

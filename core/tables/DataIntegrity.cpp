@@ -479,6 +479,7 @@ bool CheckDataIntegrity(TableMaintenanceParts parts, ui::UserInterface &ui, TDat
                 if (f->complete && !f->takenOver && !f->path.empty()) inOneUse->keepFindings(f->path, f->kept());
     }
 
+    if (inOneUse) inOneUse->checkEnded();
     if (checks.issues) {
         const std::string path = integrityReportPath(parts.installation, parts.folders);
         const std::string findings = checks.report;

@@ -82,7 +82,7 @@ IndexVerifier::~IndexVerifier() {
 
 void IndexVerifier::compare(std::size_t i) {
     bool sound = false;
-    if (checks_ && checks_->spares(tables_[i], password_)) {
+    if (checks_ && (checks_->leavesOut(tables_[i]) || checks_->spares(tables_[i], password_))) {
         sound = true;
     } else {
         const std::optional<TableFilesState> before = checks_ ? tableFilesStateOf(tables_[i]) : std::nullopt;

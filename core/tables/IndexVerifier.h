@@ -11,7 +11,8 @@
 //
 // Under the checks of one exclusive use (ChecksInOneUse) made on the caller's thread, a table an
 // earlier check found sound and nothing has written to since is told sound without being opened,
-// and each table found sound is remembered for the next check.
+// and each table found sound is remembered for the next check; a staging table the work makes
+// anew before reading it is left out of the first check.
 
 #include <condition_variable>
 #include <cstddef>

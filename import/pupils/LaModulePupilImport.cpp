@@ -48,8 +48,11 @@ bool laImportUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, con
     if (!core::LockForExclusiveUse(parts.exclusiveUse, ui, core::daAll,
                                    "Import of pupil data from " + kSourceText + " in progress"))
         return false;
-    // The check after the import spares the tables the import left alone since the check before.
-    const core::ChecksInOneUse checksInOneUse;
+    // The check after the import spares the tables the import left alone since the check before;
+    // the check before leaves out the staging tables the import makes anew before reading them.
+    core::ChecksInOneUse checksInOneUse;
+    checksInOneUse.leaveOutOfTheFirstCheck(
+        {parts.dmImport.taInterim.filePath(), parts.dmImport.taInterimCSVLaModule.filePath()});
     if (!updateCheckAnswered(parts.dmSettings, ui, s, today)) return false;
 
     ui::Progress &progress = ui.progress();

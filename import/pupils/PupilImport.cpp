@@ -146,8 +146,10 @@ bool importUnderLock(const PupilImportParts &parts, ui::UserInterface &ui, const
     if (!core::LockForExclusiveUse(parts.exclusiveUse, ui, core::daAll,
                                    "Importing pupil data from " + std::string(run.source->text) + " in progress"))
         return false;
-    // The check after the import spares the tables the import left alone since the check before.
-    const core::ChecksInOneUse checksInOneUse;
+    // The check after the import spares the tables the import left alone since the check before;
+    // the check before leaves out the staging table the import makes anew before reading it.
+    core::ChecksInOneUse checksInOneUse;
+    checksInOneUse.leaveOutOfTheFirstCheck({parts.dmImport.taInterim.filePath()});
     if (!updateCheckAnswered(parts.dmSettings, ui, s, run.today)) return false;
     run.mode = pupilImportMode(s.pupilDataState ? s.pupilDataState() : 0);
 

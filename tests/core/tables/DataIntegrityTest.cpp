@@ -585,5 +585,43 @@ TEST(CheckDataIntegrity, AnotherExclusiveUseChecksEveryTableAgain) {
     EXPECT_TRUE(problemReindexing(report)) << report;
 }
 
+// A staging table the work makes anew before reading it is left out of the first check of its
+// exclusive use alone: not opened (one held open elsewhere does not stop that check), its damaged
+// index left as it is; the next check of the use, and a check outside one, mend it.
+TEST(CheckDataIntegrity, TheFirstCheckOfAnExclusiveUseLeavesOutTheStagingTablesTheWorkMakesAnew) {
+    PupilTree t;
+    const std::string interim = t.tree.make("taInterim");
+    t.tree.append(interim, {{{"UPN", txt("A123456789012")}}, {{"UPN", txt("B123456789012")}}});
+    const auto spoilIndex = [&] {
+        auto nsx = dbf::index::NsxFile::open(indexOf(interim), {.password = t.tree.password(), .exclusive = true});
+        nsx->clearTag(nsx->tags().front().name);
+        nsx->close();
+    };
+    spoilIndex();
+    AppContext &ctx = t.context();
+    const TDataAreas areas = daPupilData | daImport;
+    ScriptedUserInterface ui;
+    std::string report;
+    {
+        ChecksInOneUse checks;
+        checks.leaveOutOfTheFirstCheck({interim});
+        dbf::Cursor other;
+        dbf::CursorOptions shared;
+        shared.password = t.tree.password();
+        other.open(interim, shared);
+        EXPECT_TRUE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, areas, "Pre-import", report)) << report;
+        other.close();
+        EXPECT_EQ(fileNames(checks.leftOut()), std::set<std::string>{"INTERIM.DBF"});
+        EXPECT_FALSE(indexSound(t, interim));
+
+        EXPECT_TRUE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, areas, "Post-import", report)) << report;
+        EXPECT_EQ(checks.leftOut().size(), 1u);
+        EXPECT_TRUE(indexSound(t, interim));
+    }
+    spoilIndex();
+    EXPECT_TRUE(CheckDataIntegrity(tableMaintenanceParts(ctx), ui, areas, "Pre-import", report)) << report;
+    EXPECT_TRUE(indexSound(t, interim));
+}
+
 }  // namespace
 }  // namespace tarlo::core

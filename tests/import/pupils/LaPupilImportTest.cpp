@@ -1222,6 +1222,61 @@ TEST_F(LaPupilImportTest, TheCheckAfterARefreshSparesOnlyWhatNothingWroteToSince
     EXPECT_TRUE(c.verifyIndexes().empty());
 }
 
+// The refresh makes its staging tables anew before it reads them, so that whatever they hold when
+// it starts, damaged or not, neither stops it nor changes what it does: the check before it leaves
+// them out, and the check after it finds them sound.
+struct StagingDamage {
+    const char *name;
+    const char *file;
+    bool truncate;  // cut short, else every byte overwritten
+};
+void PrintTo(const StagingDamage &d, std::ostream *os) { *os << d.name; }
+
+class LaStagingDamageTest : public LaPupilImportTest, public ::testing::WithParamInterface<StagingDamage> {};
+
+TEST_P(LaStagingDamageTest, NeitherStopsNorChangesTheRefresh) {
+    const StagingDamage &d = GetParam();
+    const std::string damaged = t.data(d.file);
+    ASSERT_TRUE(std::filesystem::exists(damaged));
+    if (d.truncate)
+        std::filesystem::resize_file(damaged, 100);
+    else
+        shell::test::writeBytes(damaged, std::string(std::filesystem::file_size(damaged), 'Z'));
+    ASSERT_TRUE(import(files + "/pupils_la.csv")) << all();
+    EXPECT_EQ(t.ui.lastMessage().text,
+              "Import or refresh of pupil data in TARLO from your CSV file has been successfully completed.")
+        << all();
+    EXPECT_FALSE(shown("found faults")) << all();
+    int renamed = 0, fresh = 0;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) {
+        renamed += r.at("SURNAME").ends_with("-JONES");
+        fresh += r.at("SURNAME").starts_with("NEW");
+    }
+    EXPECT_EQ(renamed, 3);
+    EXPECT_EQ(fresh, 2);
+    // The staging tables hold this refresh's rows, their indexes right.
+    std::istringstream csv(read(files + "/pupils_la.csv"));
+    std::size_t lines = 0;
+    for (std::string line; std::getline(csv, line);) lines += !line.empty() && line != "\r";
+    EXPECT_EQ(t.rows("Data/IMP/InterimCSVLA.dbf").size(), lines - 1);
+    EXPECT_FALSE(t.rows("Data/IMP/INTERIM.DBF").empty());
+    for (const char *staging : {"Data/IMP/INTERIM.DBF", "Data/IMP/InterimCSVLA.dbf"}) {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        o.naturalOrder = true;
+        c.open(t.data(staging), o);
+        EXPECT_TRUE(c.verifyIndexes().empty()) << staging;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStagingFile, LaStagingDamageTest,
+                         ::testing::Values(StagingDamage{"InterimTableOverwritten", "Data/IMP/INTERIM.DBF", false},
+                                           StagingDamage{"InterimIndexCutShort", "Data/IMP/INTERIM.NSX", true},
+                                           StagingDamage{"LaFileTableCutShort", "Data/IMP/InterimCSVLA.dbf", true},
+                                           StagingDamage{"LaFileIndexOverwritten", "Data/IMP/InterimCSVLA.nsx", false}),
+                         [](const ::testing::TestParamInfo<StagingDamage> &info) { return std::string(info.param.name); });
+
 TEST(NcYearCounts, WarningsNeedAMajority) {
     EXPECT_FALSE((NcYearCounts{.staged = 10, .higher = 5}).agesWarning());
     EXPECT_TRUE((NcYearCounts{.staged = 10, .higher = 6}).agesWarning());
