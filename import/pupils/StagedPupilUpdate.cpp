@@ -137,10 +137,10 @@ EarlierYearRows::Found EarlierYearRows::found(const Year &year, const Row &row) 
             text.substr(row.names + row.surnameLength, row.forenameLength)};
 }
 
-EarlierYearRows::Row EarlierYearRows::keep(Year &year, double pupilId, std::uint32_t recno, std::string_view surname,
+EarlierYearRows::Row EarlierYearRows::keep(Year &year, std::uint32_t recno, std::string_view surname,
                                            std::string_view forename) {
-    Row row{keyOf(pupilId), recno, static_cast<std::uint32_t>(year.text.size()),
-            static_cast<std::uint32_t>(surname.size()), static_cast<std::uint32_t>(forename.size())};
+    Row row{recno, static_cast<std::uint32_t>(year.text.size()), static_cast<std::uint32_t>(surname.size()),
+            static_cast<std::uint32_t>(forename.size())};
     year.text += surname;
     year.text += forename;
     return row;
@@ -151,52 +151,46 @@ std::optional<EarlierYearRows::Found> EarlierYearRows::find(core::TableComponent
     Year &year = years_[static_cast<std::size_t>(n)];
     if (!year.read) {
         // The visible records in record order: among the rows of one pupil, the first is the one
-        // the PUPIL_ID order puts first.
+        // the PUPIL_ID order puts first, and the one kept.
         const int idAt = placeOf(t, SY::PUPIL_ID), surnameAt = placeOf(t, SY::SURNAME),
                   forenameAt = placeOf(t, SY::FORENAME);
         // The names straight from the record's bytes when they are stored as text (always, in a
         // file the program made).
         const bool bytes = t.schema().field(surnameAt).type == dbf::FieldType::Character &&
                            t.schema().field(forenameAt).type == dbf::FieldType::Character;
+        const std::uint32_t records = t.recordCount();
+        year.rows.reserve(records);
+        year.text.reserve(static_cast<std::size_t>(records) * 24);
         t.setOrder("");
         t.setSequential(true);
         try {
             for (bool on = t.first(); on; on = t.next()) {
-                const double id = t.field(idAt).asNumber();
+                const auto [at, first] = year.rows.try_emplace(keyOf(t.field(idAt).asNumber()));
+                if (!first) continue;
                 if (bytes)
-                    year.rows.push_back(keep(year, id, t.recno(), trimmedBytes(t, surnameAt), trimmedBytes(t, forenameAt)));
+                    at->second = keep(year, t.recno(), trimmedBytes(t, surnameAt), trimmedBytes(t, forenameAt));
                 else
-                    year.rows.push_back(keep(year, id, t.recno(), text(t, SY::SURNAME), text(t, SY::FORENAME)));
+                    at->second = keep(year, t.recno(), text(t, SY::SURNAME), text(t, SY::FORENAME));
             }
         } catch (...) {
             t.setSequential(false);
             throw;
         }
         t.setSequential(false);
-        std::stable_sort(year.rows.begin(), year.rows.end(), [](const Row &a, const Row &b) { return a.key < b.key; });
         year.read = true;
     }
-    const std::uint64_t key = keyOf(pupilId);
-    if (const auto added = year.added.find(key); added != year.added.end()) return found(year, added->second);
-    const auto at = std::lower_bound(year.rows.begin(), year.rows.end(), key,
-                                     [](const Row &r, std::uint64_t k) { return r.key < k; });
-    if (at == year.rows.end() || at->key != key) return std::nullopt;
-    return found(year, *at);
+    const auto at = year.rows.find(keyOf(pupilId));
+    if (at == year.rows.end()) return std::nullopt;
+    return found(year, at->second);
 }
 
 void EarlierYearRows::written(int n, double pupilId, std::uint32_t recno, const std::string &surname,
                               const std::string &forename) {
     Year &year = years_.at(static_cast<std::size_t>(n));
-    const Row row = keep(year, pupilId, recno, surname, forename);
-    const auto at = std::lower_bound(year.rows.begin(), year.rows.end(), row.key,
-                                     [](const Row &r, std::uint64_t k) { return r.key < k; });
+    const Row row = keep(year, recno, surname, forename);
     // A row written over keeps its place; a new one is the pupil's first only without another.
-    if (at != year.rows.end() && at->key == row.key) {
-        if (at->recno == recno) *at = row;
-        return;
-    }
-    const auto [added, fresh] = year.added.try_emplace(row.key, row);
-    if (!fresh && added->second.recno == recno) added->second = row;
+    const auto [at, first] = year.rows.try_emplace(keyOf(pupilId), row);
+    if (!first && at->second.recno == recno) at->second = row;
 }
 
 void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &s, int earlier, EarlierYearRows *rows) {

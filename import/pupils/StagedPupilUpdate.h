@@ -78,21 +78,19 @@ public:
 
 private:
     struct Row {
-        std::uint64_t key = 0;  // the pupil key's eight bytes
         std::uint32_t recno = 0;
         std::uint32_t names = 0;  // where the surname and then the forename start in the year's text
         std::uint32_t surnameLength = 0, forenameLength = 0;
     };
     struct Year {
         bool read = false;
-        std::vector<Row> rows;                          // by key, then record number
-        std::unordered_map<std::uint64_t, Row> added;  // rows written since the pass
+        // By the pupil key's eight bytes: the pupil's first row, or the one this update added.
+        std::unordered_map<std::uint64_t, Row> rows;
         std::string text;
     };
     static std::uint64_t keyOf(double pupilId);
     static Found found(const Year &year, const Row &row);
-    static Row keep(Year &year, double pupilId, std::uint32_t recno, std::string_view surname,
-                    std::string_view forename);
+    static Row keep(Year &year, std::uint32_t recno, std::string_view surname, std::string_view forename);
     std::vector<Year> years_;
 };
 
