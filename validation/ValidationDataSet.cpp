@@ -28,7 +28,7 @@ std::string TableDataSet::name() const { return table_.name(); }
 std::size_t TableDataSet::recordCount() { return visibleRecords_ ? *visibleRecords_ : table_.count(); }
 
 bool TableDataSet::first() {
-    slots_.clear();
+    forgetSlots();
     table_.first();
     return !table_.eof() && !table_.isEmpty();
 }
@@ -38,18 +38,33 @@ bool TableDataSet::next() {
     return !table_.eof();
 }
 
+void TableDataSet::forgetSlots() const {
+    slots_.clear();
+    asked_.clear();
+    nextAsked_ = 0;
+}
+
 const TableDataSet::Slot &TableDataSet::slot(std::string_view field) const {
     const dbf::store::Schema &schema = table_.schema();
     if (slotsOf_ != &schema || slotsFieldCount_ != schema.fieldCount()) {
-        slots_.clear();
+        forgetSlots();
         slotsOf_ = &schema;
         slotsFieldCount_ = schema.fieldCount();
     }
-    if (const auto it = slots_.find(field); it != slots_.end()) {
+    const std::pair<const std::string, Named> *found = nullptr;
+    if (nextAsked_ < asked_.size() && asked_[nextAsked_]->first == field) {
+        found = asked_[nextAsked_];
+    } else if (const auto it = slots_.find(field); it != slots_.end()) {
+        found = &*it;
+    }
+    if (found) {
         // A layout opened in the place of another is told apart by its fields' names, too.
-        const Slot &s = it->second;
-        if (s.index < 0 || core::equalsAsciiNoCase(schema.field(s.index).name, field)) return s;
-        slots_.clear();
+        const Slot &s = found->second.slot;
+        if (s.index < 0 || core::equalsAsciiNoCase(schema.field(s.index).name, field)) {
+            nextAsked_ = found->second.asked + 1 == asked_.size() ? 0 : found->second.asked + 1;
+            return s;
+        }
+        forgetSlots();
     }
     Slot s;
     s.index = schema.indexOf(field);
@@ -62,7 +77,10 @@ const TableDataSet::Slot &TableDataSet::slot(std::string_view field) const {
                 break;
             }
     }
-    return slots_.emplace(std::string(field), s).first->second;
+    const auto added = slots_.emplace(std::string(field), Named{s, asked_.size()}).first;
+    asked_.push_back(&*added);
+    nextAsked_ = 0;
+    return added->second.slot;
 }
 
 bool TableDataSet::hasField(std::string_view field) const {

@@ -88,12 +88,21 @@ private:
     // of each walk and whenever the table has been opened again (it may be another file of
     // another layout since).
     const Slot &slot(std::string_view field) const;
+    void forgetSlots() const;
 
     core::TableComponent &table_;
     std::optional<std::size_t> visibleRecords_;
     std::string savedOrder_;
     bool ordered_ = false;
-    mutable std::unordered_map<std::string, Slot, NameHash, std::equal_to<>> slots_;
+    struct Named {
+        Slot slot;
+        std::size_t asked = 0;  // its place in asked_
+    };
+    mutable std::unordered_map<std::string, Named, NameHash, std::equal_to<>> slots_;
+    // The names in the order first asked. The checks ask for the same names in much the same
+    // order for every record, so the name after the one last asked is tried before the hash.
+    mutable std::vector<const std::pair<const std::string, Named> *> asked_;
+    mutable std::size_t nextAsked_ = 0;
     mutable const dbf::store::Schema *slotsOf_ = nullptr;
     mutable int slotsFieldCount_ = 0;
 };

@@ -461,6 +461,29 @@ TEST(TableDataSet, ReadsEachFileItsTableIsOpenedOnByThatFilesLayout) {
     }
 }
 
+// Each name reads its own field however the names are asked: in turn, skipped, repeated, in
+// another letter case, or naming no field, record after record.
+TEST(TableDataSet, NamesAskedInAnyOrderReadTheirOwnFields) {
+    ValidationTree tree;
+    core::OpenedTable year(tree.ctx.dmPupilData.taMinus0);
+    const std::vector<std::string> names = {"SURNAME", "FORENAME", "UPN",      "DOB",  "YEAR_GRP",
+                                            "NO_SUCH", "surname",  "NC_YEAR", "SEX", "PUPIL_ID"};
+    TableDataSet ds(*year);
+    std::size_t records = 0;
+    for (bool on = ds.first(); on; on = ds.next(), ++records) {
+        const std::size_t n = names.size();
+        std::vector<std::string> asked;
+        for (std::size_t k = 0; k < n; ++k)
+            if (k != records % n) asked.push_back(names[(k + records / 3) % n]);
+        asked.push_back(asked[records % asked.size()]);
+        for (const std::string &name : asked) {
+            TableDataSet fresh(*year);
+            ASSERT_EQ(ds.text(name), fresh.text(name)) << name << " of record " << records;
+        }
+    }
+    EXPECT_GT(records, 5u);
+}
+
 class DemoYears : public ::testing::Test {
 protected:
     void SetUp() override {
