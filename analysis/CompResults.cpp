@@ -49,7 +49,7 @@ public:
     // The current record, whose bytes are `data`.
     PupilRow read(const std::uint8_t *data) const {
         PupilRow r;
-        r.recnoField = number(recno_);
+        r.recnoField = whole(data, recno_);
         r.recno = std::to_string(static_cast<long long>(r.recnoField));
         r.schoolNum = text(data, schoolNum_);
         r.learnDiff = text(data, learnDiff_);
@@ -66,10 +66,10 @@ public:
         r.groupKey = core::trimmedRight(stored(data, groupKey_));
         r.groupValue = text(data, groupValue_);
         r.usesGcse = text(data, usesGcse_);
-        r.lvl1 = static_cast<int>(number(lvl1_));
-        r.lvl2 = static_cast<int>(number(lvl2_));
-        r.startPctl = static_cast<int>(number(startPctl_));
-        r.endPctl = static_cast<int>(number(endPctl_));
+        r.lvl1 = static_cast<int>(whole(data, lvl1_));
+        r.lvl2 = static_cast<int>(whole(data, lvl2_));
+        r.startPctl = static_cast<int>(whole(data, startPctl_));
+        r.endPctl = static_cast<int>(whole(data, endPctl_));
         r.end = number(end_);
         r.expected = number(expected_);
         return r;
@@ -88,6 +88,24 @@ private:
         return core::trimmed(std::string_view(reinterpret_cast<const char *>(data + f.offset), static_cast<std::size_t>(f.width)));
     }
     double number(int i) const { return t_.field(i).asNumber(); }
+    // A numeric field that holds a whole number, as its digits lie (blanks, a minus sign, up to
+    // nine digits); anything else (blank, a fraction) as the cursor reads it.
+    double whole(const std::uint8_t *data, int i) const {
+        const dbf::FieldDef &f = defs_[static_cast<std::size_t>(i)];
+        if (f.type != dbf::FieldType::Numeric) return number(i);
+        const char *p = reinterpret_cast<const char *>(data + f.offset);
+        const char *const end = p + f.width;
+        while (p != end && *p == ' ') ++p;
+        const bool negative = p != end && *p == '-';
+        if (negative) ++p;
+        if (p == end || end - p > 9) return number(i);
+        long value = 0;
+        for (; p != end; ++p) {
+            if (*p < '0' || *p > '9') return number(i);
+            value = value * 10 + (*p - '0');
+        }
+        return static_cast<double>(negative ? -value : value);
+    }
     // A field the table lacks is refused here, as reading it would be.
     int at(const auto &f) const {
         const int i = t_.fieldIndex(f.name);
