@@ -295,6 +295,8 @@ private:
         });
         const std::string order = interim_.order();
         interim_.setOrder("");
+        // One filler for every record: it finds each field's place once.
+        core::CursorRecord r(interim_);
         for (const Match &m : matches_) {
             if (m.recno == 0) {
                 interim_.append();
@@ -303,7 +305,6 @@ private:
                 interim_.edit();
             }
             core::EditGuard unfinished(interim_);
-            core::CursorRecord r(interim_);
             fillMatch(r, *m.pupil, m.status);
             interim_.post();
         }
@@ -396,6 +397,7 @@ NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, c
         });
     }
     interim.clearFilter();
+    std::unordered_map<std::string, std::string> ncYearOf;
     const Positions at{interim};
     const int ncAt = at(I::NC_YEAR.name), dobAt = at(I::DOB.name), idAt = at(I::PUPIL_ID.name);
     walkInRecordOrder(interim, "", [&] {
@@ -412,7 +414,12 @@ NcYearCounts countNcYears(const core::LookupLists &lookups, int effectiveYear, c
         const auto held = id > 0 ? yearGroups.find(id) : yearGroups.end();
         if (held != yearGroups.end()) {
             ++c.held;
-            if (nc != core::YearGroupToNcYear(lookups.NcYears, core::trimmed(held->second))) ++c.differing;
+            // A year has a few year groups: each one's NC year is looked up once.
+            auto ncOf = ncYearOf.find(held->second);
+            if (ncOf == ncYearOf.end())
+                ncOf = ncYearOf.emplace(held->second, core::YearGroupToNcYear(lookups.NcYears, core::trimmed(held->second)))
+                           .first;
+            if (nc != ncOf->second) ++c.differing;
         }
     });
     return c;

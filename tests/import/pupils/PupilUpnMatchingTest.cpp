@@ -10,6 +10,7 @@
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
+#include "core/conversions/NcYears.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
@@ -588,6 +589,46 @@ TEST_F(PupilUpnMatchingTest, AllExactShowsNoWarningReportOrDialog) {
     EXPECT_TRUE(has(m.back(), "Are you certain that the pupil data exported from your CSV file relates to the "
                               "academic year 2010/2011"));
     for (const auto &x : t.ui.messages()) EXPECT_NE(x.kind, ui::MessageKind::Error);
+}
+
+// The staged NC years against the year groups held, pupil by pupil over pupils of several year
+// groups: each staged pupil of the year is held, and differs when its NC year is not its year
+// group's; a pupil outside the year and one without an NC year are not held.
+TEST_F(PupilUpnMatchingTest, EachHeldPupilsNcYearIsComparedWithItsOwnYearGroup) {
+    const std::vector<Row> year = yearPupils();
+    const core::NcYearTable &ncYears = t.ctx.lookups.NcYears;
+    std::set<std::string> groups;
+    std::vector<Row> rows;
+    int differing = 0;
+    for (std::size_t i = 0; i < year.size(); ++i) {
+        const std::string own = core::YearGroupToNcYear(ncYears, core::trimmed(year[i].at("YEAR_GRP")));
+        ASSERT_FALSE(own.empty()) << year[i].at("YEAR_GRP");
+        groups.insert(own);
+        Row r = staged(year[i]);
+        r["PUPIL_ID"] = year[i].at("PUPIL_ID");
+        // Every third pupil brings another NC year than its year group's.
+        const bool differs = i % 3 == 1;
+        r["NC_YEAR"] = differs ? (own == "Y13" ? "Y12" : "Y13") : own;
+        differing += differs;
+        rows.push_back(r);
+    }
+    ASSERT_GE(groups.size(), 3u) << "the demo year holds too few year groups";
+    Row outside = staged(year[0]);
+    outside["PUPIL_ID"] = "99999998";
+    outside["NC_YEAR"] = "Y05";
+    rows.push_back(outside);
+    Row without = staged(year[1]);
+    without["PUPIL_ID"] = year[1].at("PUPIL_ID");
+    rows.push_back(without);
+    stage(rows);
+    core::TableComponent &current = t.ctx.dmPupilData.taMinus0Edit;
+    current.open();
+    const NcYearCounts c =
+        countNcYears(t.ctx.lookups, t.ctx.years.EffectiveYear, t.ctx.dmImport.taInterim, current, true);
+    current.close();
+    EXPECT_EQ(c.staged, static_cast<int>(year.size()) + 1);
+    EXPECT_EQ(c.held, static_cast<int>(year.size()));
+    EXPECT_EQ(c.differing, differing);
 }
 
 TEST_F(PupilUpnMatchingTest, NcYearsAheadOfMostPupilsAgesAddToTheSummary) {
