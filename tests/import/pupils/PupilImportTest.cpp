@@ -135,6 +135,22 @@ TEST_F(PupilImportTest, ARefreshOfTheWholeYearChangesTwoSurnamesAndLogsItOnce) {
     EXPECT_FALSE(t.ctx.dmPupilData.taPupils.exclusive());
 }
 
+// The import makes its staging table anew before it reads it: left damaged by an earlier run, it
+// neither stops the refresh (the check before leaves it out) nor changes what it does.
+TEST_F(PupilImportTest, ADamagedStagingTableNeitherStopsNorChangesARefresh) {
+    const std::string interim = t.data("Data/IMP/INTERIM.DBF");
+    ASSERT_TRUE(std::filesystem::exists(interim));
+    shell::test::writeBytes(interim, std::string(std::filesystem::file_size(interim), 'Z'));
+    ASSERT_TRUE(import(files + "/pupils_refresh.csv")) << (texts().empty() ? "" : texts().back());
+    EXPECT_EQ(t.ui.lastMessage().text,
+              "Your refresh of pupil data in TARLO from your CSV file has been successfully completed.");
+    EXPECT_FALSE(shown("found faults"));
+    int pupils = 0;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) pupils += r.at("SURNAME").ends_with("-SMITH");
+    EXPECT_EQ(pupils, 2);
+    EXPECT_FALSE(t.rows("Data/IMP/INTERIM.DBF").empty());
+}
+
 TEST_F(PupilImportTest, NewPupilsTakeNumbersInNameOrderAndTheCounterEndsAboveThem) {
     shell::test::setFields(t.data("Data/PPD/PupilCounter.dbf"), {{"NXTPUPILID", dbf::Value::number(100000)}});
     std::string csv = read(files + "/pupils_refresh.csv");
