@@ -53,12 +53,16 @@ std::string CompDataNames::of(std::string_view fullName, double number) {
     if (number < 1) return name;
     const auto recno = static_cast<std::uint32_t>(number);
     auto at = read_.find(recno);
-    if (at == read_.end()) at = read_.emplace(recno, wholeName(recno)).first;
-    const std::string &whole = at->second;
+    if (at == read_.end()) {
+        Whole w;
+        w.name = wholeName(recno);
+        if (!w.name.empty()) w.cut = core::trimmed(core::cutCharacters(w.name, std::size_t(CompData::FULLNAME.characters)));
+        at = read_.emplace(recno, std::move(w)).first;
+    }
+    const Whole &whole = at->second;
     // Nothing read, or another pupil's record by now (the table was packed since the analysis).
-    if (whole.empty() || core::trimmed(core::cutCharacters(whole, std::size_t(CompData::FULLNAME.characters))) != name)
-        return name;
-    return whole;
+    if (whole.name.empty() || whole.cut != name) return name;
+    return whole.name;
 }
 
 }  // namespace tarlo::analysis

@@ -51,7 +51,11 @@ private:
     bool surnameOnly_;
     bool moved_ = false;
     std::uint32_t keptRecord_ = 0;
-    std::unordered_map<std::uint32_t, std::string> read_;  // whole names by RECNO
+    struct Whole {
+        std::string name;  // empty when it cannot be read
+        std::string cut;   // the name cut as the analysis cuts it, without surrounding blanks
+    };
+    std::unordered_map<std::uint32_t, Whole> read_;  // by RECNO
 };
 
 }  // namespace tarlo::analysis

@@ -150,26 +150,53 @@ std::string quartileTag(const std::string &status) {
     return {};
 }
 
-// The text after the pupil's name: the Progression Materials part and the Tarlo part, or what
-// is missing.
-std::string measurementText(const PupilRow &r) {
+// Whole numbers as the lists show a change: a plus sign before any that is not negative.
+void appendSigned(std::string &text, int n) {
+    if (n >= 0) text += '+';
+    text += std::to_string(n);
+}
+
+// Appends the text after the pupil's name: the Progression Materials part and the Tarlo part, or
+// what is missing.
+void appendMeasurement(std::string &text, const PupilRow &r) {
     if (r.pctl == "Z" || r.res == "Z") {
         const bool noStart = r.startLevel.empty(), noEnd = r.endLevel.empty();
-        if (noStart && noEnd) return " no start or end level";
-        if (!noStart && !noEnd && r.res1.empty() && r.res2.empty()) return " no specific start or end level";
-        const std::string start = noStart ? " no start level" : r.res1.empty() ? " no specific start level" : "";
-        const std::string end = noEnd ? " no end level" : r.res2.empty() ? " no specific end level" : "";
-        return start + (!start.empty() && !end.empty() ? "," : "") + end;
+        if (noStart && noEnd) {
+            text += " no start or end level";
+            return;
+        }
+        if (!noStart && !noEnd && r.res1.empty() && r.res2.empty()) {
+            text += " no specific start or end level";
+            return;
+        }
+        const std::string_view start = noStart ? " no start level" : r.res1.empty() ? " no specific start level" : "";
+        const std::string_view end = noEnd ? " no end level" : r.res2.empty() ? " no specific end level" : "";
+        text += start;
+        if (!start.empty() && !end.empty()) text += ',';
+        text += end;
+        return;
     }
     const int levels = r.lvl2 - r.lvl1;
-    std::string text = "     PM: " + r.res1 + " to " + r.res2 + ", " + core::WithPlusSign(std::to_string(levels)) +
-                       (std::abs(levels) == 1 ? " Lvl" : " Lvls");
-    if (const std::string tag = quartileTag(r.qtl); !tag.empty()) text += ", " + tag;
+    text += "     PM: ";
+    text += r.res1;
+    text += " to ";
+    text += r.res2;
+    text += ", ";
+    appendSigned(text, levels);
+    text += std::abs(levels) == 1 ? " Lvl" : " Lvls";
+    if (const std::string tag = quartileTag(r.qtl); !tag.empty()) {
+        text += ", ";
+        text += tag;
+    }
     text += "     TARLO: ";
     if (r.pctl != "X" && r.res != "X") {
-        text += r.startLevel + " to " + r.endLevel + ", " + "Pctl " +
-                core::WithPlusSign(std::to_string(r.endPctl - r.startPctl)) + ", " + "Pts " +
-                core::WithPlusSign(core::FormatFixed(r.end - r.expected, 5, 2));
+        text += r.startLevel;
+        text += " to ";
+        text += r.endLevel;
+        text += ", Pctl ";
+        appendSigned(text, r.endPctl - r.startPctl);
+        text += ", Pts ";
+        text += core::WithPlusSign(core::FormatFixed(r.end - r.expected, 5, 2));
     } else if (!inRange(r.startPctl) && !inRange(r.endPctl)) {
         text += "start and end levels OOR";
     } else if (!inRange(r.startPctl)) {
@@ -177,7 +204,6 @@ std::string measurementText(const PupilRow &r) {
     } else {
         text += "end level OOR";
     }
-    return text;
 }
 
 // A family of stacked bands: each mark at the middle of its band, in per cent of the total.
@@ -314,7 +340,7 @@ SortedRows readRows(TableComponent &table, bool laModule, CompDataNames &names, 
             line += ' ';
             line += core::DescribePupilNeeds(r.learnDiff, r.otherNeed1, r.otherNeed2);
             line += ':';
-            line += measurementText(r);
+            appendMeasurement(line, r);
             texts.add(r.recno, line);
             out.rows.push_back(s);
         }

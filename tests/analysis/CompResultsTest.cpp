@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "analysis/CompData.h"
 #include "analysis/CompResults.h"
@@ -120,28 +122,48 @@ TEST(CompResults, F5Lines) {
     EXPECT_EQ(r.QuartilePupilList.size(), 3u);
 }
 
-// A result the cross-references lack gives level -1 in CompData.dbf; the pupil's line counts
-// the levels from the numbers as stored there, sign and all.
-TEST(CompResults, ALevelOfMinusOneCountsAsStored) {
-    SynExtras extras;
-    extras.withoutXRef = {12};
-    std::vector<SynPupil> pupils = SynTree::f5();
-    pupils[1].codes[0]["NUMBER"] = 12;  // Bell ends on 12, which the cross-references lack
-    SynTree t(pupils, extras);
-    const Built b = build(t, number(), {});
-    const std::vector<Row> data = t.readCompData();
-    const auto bell = std::find_if(data.begin(), data.end(), [](const Row &r) { return r.at("FULLNAME") == "Bell, Bo"; });
-    ASSERT_NE(bell, data.end());
-    ASSERT_EQ(bell->at("PG_LVL_2"), "-1");
-    const int levels = std::stoi(bell->at("PG_LVL_2")) - std::stoi(bell->at("PG_LVL_1"));
-    ASSERT_LT(levels, -1);
-    const std::string expected = "PM: 13 to 12, " + std::to_string(levels) + " Lvls";
-    std::vector<std::string> lines;
-    for (const PupilList *l : {&b.results.ComparablePupilList, &b.results.OutOfRangePupilList})
-        for (const std::string &line : *l)
-            if (line.starts_with("2=")) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(expected), std::string::npos) << lines[0] << " lacks " << expected;
+// The levels a pupil moved, in the pupil's line, counted from the numbers CompData.dbf stores:
+// a result the cross-references lack stores level -1, and no move shows as +0.
+TEST(CompResults, TheLevelsMovedCountAsStoredWithTheirSign) {
+    const struct {
+        const char *what;
+        int endCode;
+        std::vector<int> withoutXRef;
+        const char *levelsText;  // as the line should show them, when known beforehand
+    } cases[] = {
+        {"an end result the cross-references lack", 12, {12}, nullptr},
+        {"no move", 13, {}, "+0 Lvls"},
+        {"one up", 14, {}, "+1 Lvl"},
+        {"two up", 15, {}, "+2 Lvls"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        SynExtras extras;
+        extras.withoutXRef = k.withoutXRef;
+        std::vector<SynPupil> pupils = SynTree::f5();
+        pupils[1].codes[0]["NUMBER"] = k.endCode;  // Bell starts on 13
+        SynTree t(pupils, extras);
+        const Built b = build(t, number(), {});
+        const std::vector<Row> data = t.readCompData();
+        const auto bell =
+            std::find_if(data.begin(), data.end(), [](const Row &r) { return r.at("FULLNAME") == "Bell, Bo"; });
+        ASSERT_NE(bell, data.end());
+        const int levels = std::stoi(bell->at("PG_LVL_2")) - std::stoi(bell->at("PG_LVL_1"));
+        const std::string counted = (levels < 0 ? "" : "+") + std::to_string(levels) + (std::abs(levels) == 1 ? " Lvl" : " Lvls");
+        if (k.levelsText) {
+            EXPECT_EQ(counted, k.levelsText);
+        } else {
+            EXPECT_EQ(bell->at("PG_LVL_2"), "-1");
+            EXPECT_LT(levels, -1);
+        }
+        const std::string expected = "PM: 13 to " + bell->at("PG_RES_2") + ", " + counted;
+        std::vector<std::string> lines;
+        for (const PupilList *l : {&b.results.ComparablePupilList, &b.results.OutOfRangePupilList})
+            for (const std::string &line : *l)
+                if (line.starts_with("2=")) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(expected + ","), std::string::npos) << lines[0] << " lacks " << expected;
+    }
 }
 
 // What a pupil without a comparison lacks, for each mix of a blank level and a level without a
