@@ -1,6 +1,7 @@
 #include "import/pupils/StagedPupilUpdate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -125,10 +126,79 @@ void writePupilRow(const PupilImportParts &parts, const PupilToWrite &s, const s
 }
 
 std::uint64_t EarlierYearRows::keyOf(double pupilId) {
-    const std::string key = core::pupilKey(pupilId);
+    // A whole number of up to eight digits, as every pupil number is: its key is the digits
+    // right-aligned in blanks, made here without the formatting of any other number.
+    const double whole = std::round(pupilId);
+    char key[8];
+    if (whole >= 0 && whole <= 99999999) {
+        auto n = static_cast<std::uint32_t>(whole);
+        int at = 8;
+        do {
+            key[--at] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        std::memset(key, ' ', static_cast<std::size_t>(at));
+    } else {
+        const std::string text = core::pupilKey(pupilId);
+        std::memset(key, 0, sizeof key);
+        std::memcpy(key, text.data(), std::min(text.size(), sizeof key));
+    }
     std::uint64_t packed = 0;
-    std::memcpy(&packed, key.data(), std::min(key.size(), sizeof packed));
+    std::memcpy(&packed, key, sizeof packed);
     return packed;
+}
+
+namespace {
+
+std::size_t spread(std::uint64_t key) {
+    const std::uint64_t h = key * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+void EarlierYearRows::makeRoom(Year &year, std::size_t rows) {
+    std::size_t places = 64;
+    while (places < rows * 2) places *= 2;
+    if (places <= year.keys.size()) return;
+    std::vector<std::uint64_t> keys(places, 0);
+    std::vector<Row> kept(places);
+    const std::size_t mask = places - 1;
+    for (std::size_t k = 0; k < year.keys.size(); ++k) {
+        if (year.keys[k] == 0) continue;
+        std::size_t i = spread(year.keys[k]) & mask;
+        while (keys[i] != 0) i = (i + 1) & mask;
+        keys[i] = year.keys[k];
+        kept[i] = year.rows[k];
+    }
+    year.keys = std::move(keys);
+    year.rows = std::move(kept);
+}
+
+EarlierYearRows::Row &EarlierYearRows::place(Year &year, std::uint64_t key, bool &added) {
+    makeRoom(year, year.used + 1);
+    const std::size_t mask = year.keys.size() - 1;
+    for (std::size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+        if (year.keys[i] == key) {
+            added = false;
+            return year.rows[i];
+        }
+        if (year.keys[i] == 0) {
+            year.keys[i] = key;
+            ++year.used;
+            added = true;
+            return year.rows[i];
+        }
+    }
+}
+
+const EarlierYearRows::Row *EarlierYearRows::rowOf(const Year &year, std::uint64_t key) {
+    if (year.keys.empty()) return nullptr;
+    const std::size_t mask = year.keys.size() - 1;
+    for (std::size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+        if (year.keys[i] == key) return &year.rows[i];
+        if (year.keys[i] == 0) return nullptr;
+    }
 }
 
 EarlierYearRows::Found EarlierYearRows::found(const Year &year, const Row &row) {
@@ -159,18 +229,19 @@ std::optional<EarlierYearRows::Found> EarlierYearRows::find(core::TableComponent
         const bool bytes = t.schema().field(surnameAt).type == dbf::FieldType::Character &&
                            t.schema().field(forenameAt).type == dbf::FieldType::Character;
         const std::uint32_t records = t.recordCount();
-        year.rows.reserve(records);
+        makeRoom(year, records);
         year.text.reserve(static_cast<std::size_t>(records) * 24);
         t.setOrder("");
         t.setSequential(true);
         try {
             for (bool on = t.first(); on; on = t.next()) {
-                const auto [at, first] = year.rows.try_emplace(keyOf(t.field(idAt).asNumber()));
+                bool first = false;
+                Row &row = place(year, keyOf(t.field(idAt).asNumber()), first);
                 if (!first) continue;
                 if (bytes)
-                    at->second = keep(year, t.recno(), trimmedBytes(t, surnameAt), trimmedBytes(t, forenameAt));
+                    row = keep(year, t.recno(), trimmedBytes(t, surnameAt), trimmedBytes(t, forenameAt));
                 else
-                    at->second = keep(year, t.recno(), text(t, SY::SURNAME), text(t, SY::FORENAME));
+                    row = keep(year, t.recno(), text(t, SY::SURNAME), text(t, SY::FORENAME));
             }
         } catch (...) {
             t.setSequential(false);
@@ -179,9 +250,9 @@ std::optional<EarlierYearRows::Found> EarlierYearRows::find(core::TableComponent
         t.setSequential(false);
         year.read = true;
     }
-    const auto at = year.rows.find(keyOf(pupilId));
-    if (at == year.rows.end()) return std::nullopt;
-    return found(year, at->second);
+    const Row *row = rowOf(year, keyOf(pupilId));
+    if (!row) return std::nullopt;
+    return found(year, *row);
 }
 
 void EarlierYearRows::written(int n, double pupilId, std::uint32_t recno, const std::string &surname,
@@ -189,8 +260,9 @@ void EarlierYearRows::written(int n, double pupilId, std::uint32_t recno, const 
     Year &year = years_.at(static_cast<std::size_t>(n));
     const Row row = keep(year, recno, surname, forename);
     // A row written over keeps its place; a new one is the pupil's first only without another.
-    const auto [at, first] = year.rows.try_emplace(keyOf(pupilId), row);
-    if (!first && at->second.recno == recno) at->second = row;
+    bool first = false;
+    Row &held = place(year, keyOf(pupilId), first);
+    if (first || held.recno == recno) held = row;
 }
 
 void writeEarlierYearNames(const PupilImportParts &parts, const PupilToWrite &s, int earlier, EarlierYearRows *rows) {

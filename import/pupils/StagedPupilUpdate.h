@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/dbf/Value.h"
@@ -82,15 +81,22 @@ private:
         std::uint32_t names = 0;  // where the surname and then the forename start in the year's text
         std::uint32_t surnameLength = 0, forenameLength = 0;
     };
+    // The rows of one earlier year by the pupil key's eight bytes (never all zero: the key is
+    // printable text), in a table of open places: the pupil's first row, or the one this update added.
     struct Year {
         bool read = false;
-        // By the pupil key's eight bytes: the pupil's first row, or the one this update added.
-        std::unordered_map<std::uint64_t, Row> rows;
+        std::vector<std::uint64_t> keys;  // 0: a free place
+        std::vector<Row> rows;            // beside their keys
+        std::size_t used = 0;
         std::string text;
     };
     static std::uint64_t keyOf(double pupilId);
     static Found found(const Year &year, const Row &row);
     static Row keep(Year &year, std::uint32_t recno, std::string_view surname, std::string_view forename);
+    // The place of `key`, taken for it when it has none (`added` then).
+    static Row &place(Year &year, std::uint64_t key, bool &added);
+    static const Row *rowOf(const Year &year, std::uint64_t key);
+    static void makeRoom(Year &year, std::size_t rows);
     std::vector<Year> years_;
 };
 

@@ -19,6 +19,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "import/pupils/PupilImport.h"
 #include "import/pupils/PupilUpnMatching.h"
+#include "import/pupils/StagedPupilUpdate.h"
 #include "shell/mainform/MainFormLogic.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tools/tarlo-mkdemo/ImportFiles.h"
@@ -469,6 +470,52 @@ TEST_F(PupilImportTest, AVirtualSchoolsFileCarriesItsNeedsAndProvision) {
     t.ui.file = t.writeCsv({p}, csvPupilColumns(false), "mainstream.csv");
     EXPECT_FALSE(ImportPupilData(pupilImportParts(t.ctx), t.ui, "CSVData", s));
     EXPECT_NE(t.ui.lastMessage().text.find("\tFound: 19\r\tExpected: 23"), std::string::npos);
+}
+
+// The earlier years' rows an update finds by pupil number: every visible row of a real year table
+// by its own number, none for a number it lacks, and many rows written after the read (the lookup
+// grows past its first size) each found with its names, the rows read before still found as they were.
+TEST(EarlierYearRows, EveryRowIsFoundByItsPupilNumberBeforeAndAfterManyAreAdded) {
+    PupilImportTree t;
+    core::TableComponent &year = t.ctx.dmPupilData.taMinus(1);
+    core::OpenedTable opened(year);
+    struct Held {
+        std::uint32_t recno;
+        std::string surname, forename;
+    };
+    std::map<double, Held> held;  // the first visible row of each number, in record order
+    year.setOrder("");
+    for (bool on = year.first(); on; on = year.next())
+        held.try_emplace(year.field("PUPIL_ID").asNumber(),
+                         Held{year.recno(), core::trimmedText(year, "SURNAME"), core::trimmedText(year, "FORENAME")});
+    ASSERT_GE(held.size(), 10u);
+    EarlierYearRows rows;
+    const auto expectFound = [&](double id, const Held &h) {
+        const auto f = rows.find(year, 1, id);
+        ASSERT_TRUE(f) << id;
+        EXPECT_EQ(f->recno, h.recno) << id;
+        EXPECT_EQ(f->surname, h.surname) << id;
+        EXPECT_EQ(f->forename, h.forename) << id;
+    };
+    for (const auto &[id, h] : held) expectFound(id, h);
+    for (const double absent : {0.0, 99999998.0, held.rbegin()->first + 1})
+        EXPECT_FALSE(rows.find(year, 1, absent)) << absent;
+
+    // Ten times as many rows as the table held, with numbers of up to eight digits.
+    std::map<double, Held> added;
+    for (std::uint32_t k = 0; k < 10 * held.size(); ++k) {
+        const double id = 10000000.0 + k * 7919.0;
+        if (held.count(id)) continue;
+        added[id] = Held{100000 + k, "ADDED" + std::to_string(k), "No" + std::to_string(k)};
+        rows.written(1, id, added[id].recno, added[id].surname, added[id].forename);
+    }
+    // A row written again over an added one takes its new names; one at another record does not.
+    const double again = added.begin()->first;
+    added[again].surname = "AGAIN";
+    rows.written(1, again, added[again].recno, "AGAIN", added[again].forename);
+    rows.written(1, again, 1, "ELSEWHERE", "X");
+    for (const auto &[id, h] : added) expectFound(id, h);
+    for (const auto &[id, h] : held) expectFound(id, h);
 }
 
 }  // namespace
