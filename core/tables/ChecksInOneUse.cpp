@@ -1,13 +1,13 @@
 #include "core/tables/ChecksInOneUse.h"
 
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <time.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "core/dbf/os/File.h"
+#include "core/dbf/os/LocalFileSystem.h"
 
 namespace tarlo::core {
 
@@ -18,23 +18,6 @@ namespace fs = std::filesystem;
 thread_local ChecksInOneUse *currentChecks = nullptr;
 
 std::int64_t nanoseconds(const struct timespec &t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
-// File systems whose times the system itself gives every write, to the clock's tick or finer.
-bool localFileSystem(const std::string &path) {
-    struct statfs fs {};
-    if (::statfs(path.c_str(), &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53:      // ext2, ext3, ext4
-    case 0x58465342:  // xfs
-    case 0x9123683E:  // btrfs
-    case 0x01021994:  // tmpfs
-    case 0xF2F52010:  // f2fs
-    case 0x794C7630:  // overlay
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The file as the system tells it, and whether its times lie before `nowNs`: a file system that
 // keeps whole milliseconds or coarser (times without a finer fraction) must have changed two
@@ -69,7 +52,7 @@ std::optional<TableFilesState> tableFilesStateOf(const std::string &tablePath) {
     if (!table || !nsx) return std::nullopt;
     s.table = *table;
     s.index = *nsx;
-    s.local = localFileSystem(tablePath) && localFileSystem(*index);
+    s.local = dbf::os::onLocalFileSystem(tablePath) && dbf::os::onLocalFileSystem(*index);
     return s;
 }
 

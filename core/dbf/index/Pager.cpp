@@ -1,7 +1,6 @@
 #include "Pager.h"
 
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/index/Crc32c.h"
+#include "core/dbf/os/LocalFileSystem.h"
 
 namespace tarlo::dbf::index {
 
@@ -88,22 +88,6 @@ void forgetKept(std::uint64_t dev, std::uint64_t ino) {
     if (gone) freeFrames(gone->frames);
 }
 
-bool localFileSystem(int fd) {
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53:      // ext2, ext3, ext4
-    case 0x58465342:  // xfs
-    case 0x9123683E:  // btrfs
-    case 0x01021994:  // tmpfs
-    case 0xF2F52010:  // f2fs
-    case 0x794C7630:  // overlay
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace
 
 // The clock is read before the file's times: a change after this call gets a time at or after
@@ -123,7 +107,7 @@ Pager::FileState Pager::stateNow() const {
     const bool fine = st.st_ctim.tv_nsec % 1000000 != 0 || st.st_mtim.tv_nsec % 1000000 != 0;
     const std::int64_t nowNs = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
     s.settled = std::max(s.ctimeNs, s.mtimeNs) + (fine ? 0 : 2000000000) < nowNs;
-    s.local = localFileSystem(file_.fd());
+    s.local = os::onLocalFileSystem(file_.fd());
     return s;
 }
 
