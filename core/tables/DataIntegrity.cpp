@@ -86,7 +86,7 @@ public:
     }
     void insert(std::string_view key) {
         if (key.size() == 8)
-            packed_.insert(pack(key.data()));
+            packed_.insert(core::packedKey(key));
         else
             texts_.emplace(key);
     }
@@ -94,29 +94,12 @@ public:
 
     // Whether a record with this identifier finds a pupil: its key as core::pupilKey makes it.
     bool holdsPupil(double pupilId) const {
-        if (const std::optional<std::uint64_t> key = packedPupilKey(pupilId)) return packed_.contains(*key);
+        if (const std::optional<std::uint64_t> key = core::packedPupilKey(pupilId)) return packed_.contains(*key);
         const std::string key = core::pupilKey(pupilId);
-        return key.size() == 8 ? packed_.contains(pack(key.data())) : texts_.contains(key);
-    }
-
-    // STR(id,8,0) of a whole identifier from 1 to 99,999,999, packed, written straight from its
-    // digits; nothing for any other value (its key is then made as core::pupilKey makes it).
-    static std::optional<std::uint64_t> packedPupilKey(double id) {
-        if (!(id >= 1 && id <= 99999999) || id != std::floor(id)) return std::nullopt;
-        char digits[8];
-        std::memset(digits, ' ', sizeof digits);
-        auto n = static_cast<std::uint32_t>(id);
-        for (int at = 7; n > 0; --at, n /= 10) digits[at] = static_cast<char>('0' + n % 10);
-        return pack(digits);
+        return key.size() == 8 ? packed_.contains(core::packedKey(key)) : texts_.contains(key);
     }
 
 private:
-    static std::uint64_t pack(const char *eightBytes) {
-        std::uint64_t v = 0;
-        std::memcpy(&v, eightBytes, 8);
-        return v;
-    }
-
     std::unordered_set<std::uint64_t> packed_;
     std::unordered_set<std::string> texts_;
 };
@@ -168,7 +151,7 @@ public:
             if (pupilKey_) {
                 // The catalogue's key needs no evaluation for a whole identifier.
                 const std::optional<std::uint64_t> packed =
-                    standardKey_ && !id.isBlank() ? RegisterKeys::packedPupilKey(id.asNumber()) : std::nullopt;
+                    standardKey_ && !id.isBlank() ? core::packedPupilKey(id.asNumber()) : std::nullopt;
                 if (packed) {
                     keys.insertPacked(*packed);
                 } else {

@@ -126,26 +126,8 @@ void writePupilRow(const PupilImportParts &parts, const PupilToWrite &s, const s
 }
 
 std::uint64_t EarlierYearRows::keyOf(double pupilId) {
-    // A whole number of up to eight digits, as every pupil number is: its key is the digits
-    // right-aligned in blanks, made here without the formatting of any other number.
-    const double whole = std::round(pupilId);
-    char key[8];
-    if (whole >= 0 && whole <= 99999999) {
-        auto n = static_cast<std::uint32_t>(whole);
-        int at = 8;
-        do {
-            key[--at] = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n != 0);
-        std::memset(key, ' ', static_cast<std::size_t>(at));
-    } else {
-        const std::string text = core::pupilKey(pupilId);
-        std::memset(key, 0, sizeof key);
-        std::memcpy(key, text.data(), std::min(text.size(), sizeof key));
-    }
-    std::uint64_t packed = 0;
-    std::memcpy(&packed, key, sizeof packed);
-    return packed;
+    if (const std::optional<std::uint64_t> key = core::packedPupilKey(pupilId)) return *key;
+    return core::packedKey(core::pupilKey(pupilId));
 }
 
 namespace {
