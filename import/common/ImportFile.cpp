@@ -268,22 +268,19 @@ TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, cons
                             const CancelCheck &cancel) {
     TextCopy copy;
     FilePtr out;
+    const auto openCopy = [&] {
+        copy.path = work.file("source.txt");
+        out.reset(std::fopen(copy.path.c_str(), "wb"));
+        if (!out) throw ImportError("Cannot create the working copy of '" + path + "' - process aborted.");
+    };
+    // Made at the first text, once the file has passed the guard's first checks.
     copy.encoding = readImportText(path, limitMb, cancel, [&](std::string_view text) {
-        if (!out) {
-            copy.path = work.file("source.txt");
-            out.reset(std::fopen(copy.path.c_str(), "wb"));
-            if (!out) throw ImportError("Cannot create the working copy of '" + path + "' - process aborted.");
-        }
+        if (!out) openCopy();
         if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size())
             throw ImportError("Cannot write the working copy of '" + path + "' - process aborted.");
         copy.bytes += text.size();
     });
-    if (!out) {
-        // An empty file still has its (empty) copy.
-        copy.path = work.file("source.txt");
-        out.reset(std::fopen(copy.path.c_str(), "wb"));
-        if (!out) throw ImportError("Cannot create the working copy of '" + path + "' - process aborted.");
-    }
+    if (!out) openCopy();  // an empty file still has its (empty) copy
     if (std::fclose(out.release()) != 0)
         throw ImportError("Cannot write the working copy of '" + path + "' - process aborted.");
     return copy;
